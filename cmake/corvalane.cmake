@@ -1,0 +1,42 @@
+# Shared flags and the two helpers every directory uses.
+
+add_library(corvalane_flags INTERFACE)
+target_compile_options(corvalane_flags INTERFACE
+  -Wall -Wextra -Wno-unused-parameter
+  # No fusing behind our back: a kernel that wants a fused multiply-add says so
+  # with std::fma, so results are identical on every machine.
+  -ffp-contract=off
+  # Log records and check failures name files as src/base/alloc.cc.
+  -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+target_include_directories(corvalane_flags INTERFACE ${CMAKE_SOURCE_DIR}/src)
+
+if(CORVALANE_SANITIZE STREQUAL "address")
+  target_compile_options(corvalane_flags INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(corvalane_flags INTERFACE -fsanitize=address,undefined)
+elseif(CORVALANE_SANITIZE STREQUAL "thread")
+  target_compile_options(corvalane_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(corvalane_flags INTERFACE -fsanitize=thread)
+elseif(NOT CORVALANE_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "CORVALANE_SANITIZE must be empty, address or thread")
+endif()
+
+# corvalane_library(NAME base SOURCES a.cc b.cc DEPS corvalane::platform PRIVATE_DEPS BZip2::BZip2)
+# makes the static library corvalane_<NAME> with the alias corvalane::<NAME>.
+function(corvalane_library)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(corvalane_${ARG_NAME} STATIC ${ARG_SOURCES})
+  add_library(corvalane::${ARG_NAME} ALIAS corvalane_${ARG_NAME})
+  target_link_libraries(corvalane_${ARG_NAME} PUBLIC corvalane_flags ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# corvalane_test(NAME base_tests SOURCES x_unittest.cc DEPS corvalane::base)
+# makes one GoogleTest executable and registers its tests with CTest.
+function(corvalane_test)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_link_libraries(${ARG_NAME} PRIVATE corvalane_flags ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${ARG_NAME} PRIVATE CORVALANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "CORVALANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()

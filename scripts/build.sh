@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Configures and builds one build tree.
+#   scripts/build.sh [release|asan|tsan]   (default release)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+kind=${1:-release}
+case "$kind" in
+  release) flags=() ;;
+  asan) flags=(-DCORVALANE_SANITIZE=address) ;;
+  tsan) flags=(-DCORVALANE_SANITIZE=thread) ;;
+  *) echo "build.sh: unknown build kind '$kind' (release, asan, tsan)" >&2; exit 2 ;;
+esac
+cmake -S . -B "build/$kind" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null
+cmake --build "build/$kind"
