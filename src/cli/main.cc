@@ -1,32 +1,47 @@
 // The corvalane command: runs the benchmark's operations from the terminal.
 
 #include <cstdio>
-#include <cstring>
 #include <string_view>
+
+#include "cli/commands.h"
 
 namespace {
 
-constexpr const char kUsage[] =
-    "usage: corvalane [--help] [--version]\n"
-    "\n"
-    "  --help       show this help\n"
-    "  --version    show the version\n";
+// One row per subcommand; see commands.h.
+constexpr Command kCommands[] = {
+    {nullptr, nullptr, nullptr},  // Keeps the table non-empty.
+};
+
+void print_usage(FILE* out) {
+  std::fputs("usage: corvalane <command> [options]\n       corvalane --help | --version\n\n",
+             out);
+  std::fputs("commands:\n", out);
+  for (const Command& command : kCommands) {
+    if (command.name) std::fprintf(out, "  %-12s %s\n", command.name, command.summary);
+  }
+  std::fputs("\nRun 'corvalane <command> --help' for a command's options.\n", out);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-    std::fputs(kUsage, stdout);
+  if (argc < 2) {
+    print_usage(stderr);
+    return 2;
+  }
+  std::string_view first(argv[1]);
+  if (first == "--help" || first == "-h" || first == "help") {
+    print_usage(stdout);
     return 0;
   }
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+  if (first == "--version") {
     std::printf("corvalane %s\n", CORVALANE_VERSION);
     return 0;
   }
-  if (argc < 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
+  for (const Command& command : kCommands) {
+    if (command.name && first == command.name) return command.run(argc - 1, argv + 1);
   }
-  std::fprintf(stderr, "corvalane: unknown command '%s'\n\n%s", argv[1], kUsage);
+  std::fprintf(stderr, "corvalane: unknown command '%s'\n\n", argv[1]);
+  print_usage(stderr);
   return 2;
 }
