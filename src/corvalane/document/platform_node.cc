@@ -1,0 +1,25 @@
+#include "corvalane/document/platform_node.h"
+
+const NodeElement PlatformNode::s_elements[] = {
+    node_element<&PlatformNode::os>("os"),
+    node_element<&PlatformNode::architecture>("architecture"),
+    node_element<&PlatformNode::bits>("bits"),
+    {},
+};
+
+PlatformNode* PlatformNode::current() {
+  auto* node = new PlatformNode;
+  node->os = "Linux";
+  // TEMPORARY until the platform layer's machine name lands.
+#if defined(__aarch64__)
+  node->architecture = "aarch64";
+#else
+  node->architecture = "x86_64";
+#endif
+  node->bits = 64;
+  return node;
+}
+
+const NodeElement* PlatformNode::elements() const { return s_elements; }
+
+std::string PlatformNode::checksum() const { return os + architecture + std::to_string(bits); }
