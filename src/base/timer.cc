@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 
 #include "base/check.h"
+#include "base/string_util.h"
 #include "platform/clock.h"
 
 namespace {
@@ -72,9 +72,7 @@ std::string Timer::elapsed_string(double seconds) {
   int hours = t / 3600;
   int minutes = (t / 60) % 60;
   int secs = t % 60;
-  char text[48];
-  std::snprintf(text, sizeof(text), "%02d:%02d:%02d", hours, minutes, secs);
-  return text;
+  return string_format("%02d:%02d:%02d", hours, minutes, secs);
 }
 
 // elapsed() is never negative, so flooring equals truncation here.
