@@ -1,8 +1,8 @@
 #ifndef CORVALANE_DOCUMENT_DEPENDENCY_STUBS_H_
 #define CORVALANE_DOCUMENT_DEPENDENCY_STUBS_H_
 
-// TEMPORARY: stands in for sysinfo/sysinfo.h, base/string_table.h and
-// base/file_path.h until they land on main.
+// TEMPORARY: stands in for sysinfo/sysinfo.h and base/string_table.h
+// until they land on main.
 
 #include <cstdint>
 #include <string>
@@ -30,13 +30,5 @@ class StringTable {
   }
 };
 
-class FilePath {
- public:
-  explicit FilePath(std::string path) : path_(std::move(path)) {}
-  const std::string& value() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 #endif  // CORVALANE_DOCUMENT_DEPENDENCY_STUBS_H_

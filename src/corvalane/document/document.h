@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_path.h"
 #include "corvalane/document/browser_node.h"
 #include "corvalane/document/dependency_stubs.h"
 #include "corvalane/document/node.h"

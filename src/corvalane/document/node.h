@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "corvalane/document/refcountable_stub.h"
+#include "base/refcountable.h"
 
 // The JSON library's value; the document library links it privately.
 struct json_t;
