@@ -1,5 +1,7 @@
 #include "corvalane/document/platform_node.h"
 
+#include "platform/os_info.h"
+
 const NodeElement PlatformNode::s_elements[] = {
     node_element<&PlatformNode::os>("os"),
     node_element<&PlatformNode::architecture>("architecture"),
@@ -10,12 +12,7 @@ const NodeElement PlatformNode::s_elements[] = {
 PlatformNode* PlatformNode::current() {
   auto* node = new PlatformNode;
   node->os = "Linux";
-  // TEMPORARY until the platform layer's machine name lands.
-#if defined(__aarch64__)
-  node->architecture = "aarch64";
-#else
-  node->architecture = "x86_64";
-#endif
+  node->architecture = platform::machine_architecture();
   node->bits = 64;
   return node;
 }
