@@ -3,17 +3,18 @@
 #include <cmath>
 #include <utility>
 
+#include "base/alloc.h"
 #include "base/check.h"
-#include "base/image_alloc_shim.h"
 
 // The resamplers call for fused multiply-adds. A baseline x86_64 build would
-// reach them through the slow software fmaf, so they also get a variant for
-// processors with FMA units, picked at load time; results are identical.
+// reach them through the slow software fmaf, so each kernel also gets a
+// variant for processors with FMA units, picked on first use; results are
+// identical. (Load-time ifunc dispatch would run before ThreadSanitizer is
+// initialised.) The kernel bodies are forced inline into both variants.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define CV_FMA_DISPATCH __attribute__((target_clones("fma", "default")))
-#else
-#define CV_FMA_DISPATCH
+#define CV_HAS_FMA_VARIANT 1
 #endif
+#define CV_ALWAYS_INLINE inline __attribute__((always_inline))
 
 namespace {
 
@@ -25,7 +26,7 @@ struct Source {
   uint32_t height;
   uint32_t channels;
 
-  float at(int32_t x, int32_t y, uint32_t c) const {
+  CV_ALWAYS_INLINE float at(int32_t x, int32_t y, uint32_t c) const {
     uint32_t ux = static_cast<uint32_t>(x);
     uint32_t uy = static_cast<uint32_t>(y);
     if (ux < width && uy < height) return data[channels * (uy * width + ux) + c];
@@ -34,7 +35,7 @@ struct Source {
 };
 
 // Truncates, never rounds; NaN and negatives give 0.
-inline unsigned char to_byte(float v) {
+CV_ALWAYS_INLINE unsigned char to_byte(float v) {
   if (v > 255.0f) return 255;
   if (!(v > 0.0f)) return 0;
   return static_cast<unsigned char>(static_cast<int32_t>(v));
@@ -45,15 +46,15 @@ struct Position {
   int32_t index;
   float fraction;
 
-  Position(float ratio, int i) {
+  CV_ALWAYS_INLINE Position(float ratio, int i) {
     float f = ratio * static_cast<float>(i);
     index = static_cast<int32_t>(f);
     fraction = f - static_cast<float>(index);
   }
 };
 
-CV_FMA_DISPATCH void bilinear_kernel(const Source& src, int width, int height,
-                                     unsigned char* out) {
+CV_ALWAYS_INLINE void bilinear_body(const Source& src, int width, int height,
+                                    unsigned char* out) {
   const uint32_t k = src.channels;
   const float rx = static_cast<float>(src.width) / static_cast<float>(width);
   const float ry = static_cast<float>(src.height) / static_cast<float>(height);
@@ -93,7 +94,7 @@ struct CubicWeights {
   float t3_1_5;   // 1.5 t^3
   float t3_0_5;   // 0.5 t^3
 
-  explicit CubicWeights(float fraction) : t(fraction) {
+  CV_ALWAYS_INLINE explicit CubicWeights(float fraction) : t(fraction) {
     t2 = t * t;
     float t3 = t * t2;
     half_t = 0.5f * t;
@@ -108,7 +109,7 @@ struct CubicWeights {
 // p1 + 0.5t(p2 - p0) + t^2(p0 - 2.5p1 + 2p2 - 0.5p3) + t^3(1.5(p1 - p2) + 0.5(p3 - p0)),
 // evaluated as this exact chain so results match bit for bit everywhere; at
 // t = 0 it returns p1 exactly.
-inline float cubic(float p0, float p1, float p2, float p3, const CubicWeights& w) {
+CV_ALWAYS_INLINE float cubic(float p0, float p1, float p2, float p3, const CubicWeights& w) {
   float a = std::fma(w.half_t, p2 - p0, p1);
   a = std::fma(w.t2, p0, a);
   a = std::fma(-w.t2_2_5, p1, a);
@@ -119,8 +120,8 @@ inline float cubic(float p0, float p1, float p2, float p3, const CubicWeights& w
   return a;
 }
 
-CV_FMA_DISPATCH void bicubic_kernel(const Source& src, int width, int height,
-                                    unsigned char* out) {
+CV_ALWAYS_INLINE void bicubic_body(const Source& src, int width, int height,
+                                   unsigned char* out) {
   const uint32_t k = src.channels;
   const float rx = static_cast<float>(src.width) / static_cast<float>(width);
   const float ry = static_cast<float>(src.height) / static_cast<float>(height);
@@ -146,6 +147,44 @@ CV_FMA_DISPATCH void bicubic_kernel(const Source& src, int width, int height,
       }
     }
   }
+}
+
+using Kernel = void (*)(const Source& src, int width, int height, unsigned char* out);
+
+void bilinear_portable(const Source& src, int width, int height, unsigned char* out) {
+  bilinear_body(src, width, height, out);
+}
+
+void bicubic_portable(const Source& src, int width, int height, unsigned char* out) {
+  bicubic_body(src, width, height, out);
+}
+
+#ifdef CV_HAS_FMA_VARIANT
+__attribute__((target("fma"))) void bilinear_fma(const Source& src, int width, int height,
+                                                 unsigned char* out) {
+  bilinear_body(src, width, height, out);
+}
+
+__attribute__((target("fma"))) void bicubic_fma(const Source& src, int width, int height,
+                                                unsigned char* out) {
+  bicubic_body(src, width, height, out);
+}
+#endif
+
+// Chosen once, on the first resample.
+struct Kernels {
+  Kernel bilinear;
+  Kernel bicubic;
+};
+
+const Kernels& kernels() {
+  static const Kernels chosen = [] {
+#ifdef CV_HAS_FMA_VARIANT
+    if (__builtin_cpu_supports("fma")) return Kernels{bilinear_fma, bicubic_fma};
+#endif
+    return Kernels{bilinear_portable, bicubic_portable};
+  }();
+  return chosen;
 }
 
 }  // namespace
@@ -193,7 +232,7 @@ void Image::bilinear(int width, int height, Image* out) const {
   CV_CHECK(out != this);
   out->reset(static_cast<uint32_t>(width), static_cast<uint32_t>(height), channels_);
   if (height < 1 || width < 1) return;
-  bilinear_kernel(Source{data_, width_, height_, channels_}, width, height, out->data_);
+  kernels().bilinear(Source{data_, width_, height_, channels_}, width, height, out->data_);
 }
 
 void Image::bicubic(int width, int height, Image* out) const {
@@ -201,5 +240,5 @@ void Image::bicubic(int width, int height, Image* out) const {
   CV_CHECK(out != this);
   out->reset(static_cast<uint32_t>(width), static_cast<uint32_t>(height), channels_);
   if (height < 1 || width < 1) return;
-  bicubic_kernel(Source{data_, width_, height_, channels_}, width, height, out->data_);
+  kernels().bicubic(Source{data_, width_, height_, channels_}, width, height, out->data_);
 }

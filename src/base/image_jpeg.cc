@@ -10,7 +10,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "base/image_alloc_shim.h"
+#include "base/alloc.h"
 #include "base/logging.h"
 
 namespace {
@@ -203,7 +203,9 @@ bool Image::decompress_jpeg(const unsigned char* data, unsigned int length) {
   const uint32_t row_bytes = width_ * channels_;
   while (cinfo.output_scanline < cinfo.output_height) {
     // Our source never suspends, so each call delivers its row.
-    if (jpeg_read_scanlines(&cinfo, row, 1) != 1) ERREXIT(&cinfo, JERR_BAD_STATE);
+    if (jpeg_read_scanlines(&cinfo, row, 1) != 1) {
+      ERREXIT1(&cinfo, JERR_BAD_STATE, cinfo.global_state);
+    }
     std::memcpy(data_ + row_bytes * (cinfo.output_scanline - 1), row[0], row_bytes);
   }
   jpeg_finish_decompress(&cinfo);

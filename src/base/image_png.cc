@@ -9,8 +9,8 @@
 
 #include <png.h>
 
+#include "base/alloc.h"
 #include "base/check.h"
-#include "base/image_alloc_shim.h"
 #include "base/logging.h"
 
 namespace {

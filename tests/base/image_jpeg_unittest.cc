@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
-#include "base/image_alloc_shim.h"
+#include "base/alloc.h"
 #include "base/logging.h"
 #include "image_test_util.h"
 
@@ -35,8 +38,15 @@ Bytes encode(const Image& image, unsigned int quality) {
 
 class ImageJpegTest : public testing::Test {
  protected:
-  void SetUp() override { dir_ = image_test::make_temp_dir(); }
-  void TearDown() override { logging::min_log_level = 0; }
+  void SetUp() override {
+    dir_ = image_test::make_temp_dir();
+    ASSERT_FALSE(dir_.empty());
+  }
+  void TearDown() override {
+    logging::min_log_level = 0;
+    std::error_code ignored;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+  }
 
   // Writes `source` as a PPM and compresses it with cjpeg and `options`.
   Bytes cjpeg(const Image& source, const std::string& options) {
@@ -212,6 +222,49 @@ TEST_F(ImageJpegTest, HeaderClaimingMoreThanFourGigabytesIsRefused) {
   EXPECT_NE(err.find("65500 x 65500"), std::string::npos) << err;
 }
 
+TEST_F(ImageJpegTest, TinyImageGetsA64KiBBlockAndItsEncodedLength) {
+  Image image;
+  fill_picture(&image, 2, 2, 3, 1);
+  const uint64_t before = cv_alloc_stats().first;
+  unsigned char* out = nullptr;
+  unsigned int length = 0;
+  ASSERT_TRUE(image.compress_jpeg(90, &out, &length));
+  EXPECT_EQ(cv_alloc_stats().first - before, 65536u);
+  EXPECT_GT(length, 0u);
+  EXPECT_LT(length, 1000u);
+  cv_free(out);
+  EXPECT_EQ(cv_alloc_stats().first, before);
+}
+
+TEST_F(ImageJpegTest, ThreadsShareOneSourceAndOneInput) {
+  // The coding workloads encode one image and decode one buffer on every
+  // thread at once; each call keeps its state to itself.
+  Image source;
+  fill_picture(&source, 48, 32, 3, 2);
+  const Bytes input = encode(source, 90);
+  Image reference;
+  ASSERT_TRUE(reference.decompress_jpeg(input.data(), static_cast<unsigned int>(input.size())));
+  std::vector<Bytes> encoded(4);
+  std::vector<Bytes> decoded(4);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 3; ++i) {
+        encoded[t] = encode(source, 90);
+        Image image;
+        if (image.decompress_jpeg(input.data(), static_cast<unsigned int>(input.size()))) {
+          decoded[t] = image_bytes(image);
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (size_t t = 0; t < 4; ++t) {
+    EXPECT_EQ(encoded[t], input) << "thread " << t;
+    EXPECT_EQ(decoded[t], image_bytes(reference)) << "thread " << t;
+  }
+}
+
 // Thousands of damaged files: every call must come back (true or false) with
 // the process alive and, under the sanitizers, without a bad memory access.
 TEST_F(ImageJpegTest, DamagedFilesNeverEndTheProcess) {
@@ -219,6 +272,7 @@ TEST_F(ImageJpegTest, DamagedFilesNeverEndTheProcess) {
   fill_picture(&source, 24, 16, 3, 3);
   const Bytes bases[] = {encode(source, 75), cjpeg(source, "-quality 60 -progressive")};
   logging::min_log_level = logging::kFatal + 1;  // Thousands of expected records.
+  const uint64_t allocated = cv_alloc_stats().first;
 
   std::mt19937 random(20240611);
   int decoded = 0;
@@ -245,6 +299,7 @@ TEST_F(ImageJpegTest, DamagedFilesNeverEndTheProcess) {
     }
   }
   logging::min_log_level = 0;
+  EXPECT_EQ(cv_alloc_stats().first, allocated) << "failed calls left blocks behind";
   // Both outcomes occur, so the cases reach past the header checks.
   EXPECT_GT(decoded, 0);
   EXPECT_LT(decoded, kCases);

@@ -7,8 +7,10 @@
 
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
-#include "base/image_alloc_shim.h"
+#include "base/alloc.h"
 #include "base/logging.h"
 #include "image_test_util.h"
 
@@ -181,6 +183,20 @@ TEST_F(ImagePngTest, UnusualChannelCountsAndEmptyImages) {
   }
 }
 
+TEST_F(ImagePngTest, TinyImageGetsA64KiBBlockAndItsEncodedLength) {
+  Image image;
+  fill_picture(&image, 2, 2, 3, 1);
+  const uint64_t before = cv_alloc_stats().first;
+  unsigned char* out = nullptr;
+  unsigned int length = 0;
+  ASSERT_TRUE(image.compress_png(&out, &length));
+  EXPECT_EQ(cv_alloc_stats().first - before, 65536u);
+  EXPECT_GT(length, 0u);
+  EXPECT_LT(length, 1000u);
+  cv_free(out);
+  EXPECT_EQ(cv_alloc_stats().first, before);
+}
+
 uint32_t crc32(const unsigned char* data, size_t length) {
   uint32_t crc = 0xFFFFFFFFu;
   for (size_t i = 0; i < length; ++i) {
@@ -229,6 +245,33 @@ TEST_F(ImagePngTest, HeaderClaimingMoreThanFourGigabytesIsRefused) {
   EXPECT_NE(err.find("larger than 4 GiB"), std::string::npos) << err;
 }
 
+TEST_F(ImagePngTest, ThreadsShareOneSourceAndOneInput) {
+  // The coding workloads encode one image and decode one buffer on every
+  // thread at once; each call keeps its state to itself.
+  Image source;
+  fill_picture(&source, 48, 32, 3, 2);
+  const Bytes input = encode(source);
+  Image reference;
+  ASSERT_TRUE(decode(input, &reference));
+  std::vector<Bytes> encoded(4);
+  std::vector<Bytes> decoded(4);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 3; ++i) {
+        encoded[t] = encode(source);
+        Image image;
+        if (decode(input, &image)) decoded[t] = image_bytes(image);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (size_t t = 0; t < 4; ++t) {
+    EXPECT_EQ(encoded[t], input) << "thread " << t;
+    EXPECT_EQ(decoded[t], image_bytes(reference)) << "thread " << t;
+  }
+}
+
 // Thousands of damaged files: every call must come back (true or false) with
 // the process alive and, under the sanitizers, without a bad memory access.
 TEST_F(ImagePngTest, DamagedFilesNeverEndTheProcess) {
@@ -239,6 +282,7 @@ TEST_F(ImagePngTest, DamagedFilesNeverEndTheProcess) {
   const Bytes bases[] = {encode(rgb), encode(grey_alpha), fixture("interlaced_rgb8.png"),
                          fixture("palette8.png")};
   logging::min_log_level = logging::kFatal + 1;  // Thousands of expected records.
+  const uint64_t allocated = cv_alloc_stats().first;
 
   std::mt19937 random(20240612);
   int decoded = 0;
@@ -268,6 +312,7 @@ TEST_F(ImagePngTest, DamagedFilesNeverEndTheProcess) {
     }
   }
   logging::min_log_level = 0;
+  EXPECT_EQ(cv_alloc_stats().first, allocated) << "failed calls left blocks behind";
   EXPECT_GT(decoded, 0);
   EXPECT_LT(decoded, kCases);
 }

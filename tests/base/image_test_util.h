@@ -54,8 +54,11 @@ inline std::string make_temp_dir() {
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   const char* made = mkdtemp(buffer.data());
-  EXPECT_NE(made, nullptr);
-  return made ? std::string(made) + "/" : testing::TempDir();
+  if (!made) {
+    ADD_FAILURE() << "mkdtemp failed for " << pattern;
+    return "";
+  }
+  return std::string(made) + "/";
 }
 
 inline Bytes read_file(const std::string& path) {
