@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/string_util.h"
+
 std::map<std::pair<std::string, std::string>, MacModel*> MacModel::models;
 
 namespace {
@@ -12,16 +14,6 @@ namespace {
 std::vector<std::unique_ptr<MacModel>>& records() {
   static std::vector<std::unique_ptr<MacModel>> all;
   return all;
-}
-
-// Blanks, tabs and newlines off both ends; inner runs stay.
-// TODO(sysinfo): use trim() from base/string_util.h once it is on main.
-std::string trim_brand(const std::string& s) {
-  const char* const kBlanks = " \t\n";
-  size_t first = s.find_first_not_of(kBlanks);
-  if (first == std::string::npos) return std::string();
-  size_t last = s.find_last_not_of(kBlanks);
-  return s.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -46,6 +38,6 @@ void MacModel::initialize_models() {
 
 const MacModel* MacModel::lookup(const std::string& model_id, const std::string& cpu_brand) {
   initialize_models();
-  auto it = models.find({model_id, trim_brand(cpu_brand)});
+  auto it = models.find({model_id, trim(cpu_brand)});
   return it == models.end() ? nullptr : it->second;
 }

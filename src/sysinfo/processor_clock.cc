@@ -2,23 +2,7 @@
 
 #include <cmath>
 
-#include "platform/clock.h"
-
-namespace {
-
-// TODO(sysinfo): replace with Timer from base/timer.h once it is on main.
-class ProbeTimer {
- public:
-  void start() { start_ = platform::monotonic_ticks(); }
-  void stop() { stop_ = platform::monotonic_ticks(); }
-  double elapsed() const { return static_cast<double>(stop_ - start_) * 1e-9; }
-
- private:
-  uint64_t start_ = 0;
-  uint64_t stop_ = 0;
-};
-
-}  // namespace
+#include "base/timer.h"
 
 // The empty asm after every addition claims to read and rewrite the sum, so
 // the compiler must perform each addition, in order, in a register: it can
@@ -58,7 +42,7 @@ uint64_t processor_clock_from_time(double best_seconds) {
 uint64_t estimate_processor_clock(int runs) {
   double best = 1e10;
   for (int run = 0; run < runs; ++run) {
-    ProbeTimer timer;
+    Timer timer;
     timer.start();
     ios_processor_clock(9999999);
     timer.stop();

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/fake_machines.h"
+#include "support/fake_machines.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "tests/platform/fake_machines.h"
+#include "support/fake_machines.h"
 
 namespace {
 

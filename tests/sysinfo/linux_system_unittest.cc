@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "sysinfo/processor_clock.h"
-#include "tests/platform/fake_machines.h"
-#include "tests/sysinfo/fake_sysctl.h"
+#include "support/fake_machines.h"
+#include "support/fake_sysctl.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sysinfo/sysctl_query.h"
-#include "tests/sysinfo/fake_sysctl.h"
+#include "support/fake_sysctl.h"
 
 namespace {
 

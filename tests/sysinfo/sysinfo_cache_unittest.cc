@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "sysinfo/linux_system.h"
-#include "tests/platform/fake_machines.h"
-#include "tests/sysinfo/fake_sysctl.h"
+#include "support/fake_machines.h"
+#include "support/fake_sysctl.h"
 
 namespace {
 

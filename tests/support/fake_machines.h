@@ -1,5 +1,5 @@
-#ifndef TESTS_PLATFORM_FAKE_MACHINES_H_
-#define TESTS_PLATFORM_FAKE_MACHINES_H_
+#ifndef SUPPORT_FAKE_MACHINES_H_
+#define SUPPORT_FAKE_MACHINES_H_
 
 // The fake machine trees of tests/platform/data, with the kernel facts that
 // files cannot carry, and a scratch tree for tests that need a variation.
@@ -83,4 +83,4 @@ class TempTree {
 
 }  // namespace fake_machines
 
-#endif  // TESTS_PLATFORM_FAKE_MACHINES_H_
+#endif  // SUPPORT_FAKE_MACHINES_H_

@@ -1,5 +1,5 @@
-#ifndef TESTS_SYSINFO_FAKE_SYSCTL_H_
-#define TESTS_SYSINFO_FAKE_SYSCTL_H_
+#ifndef SUPPORT_FAKE_SYSCTL_H_
+#define SUPPORT_FAKE_SYSCTL_H_
 
 // Named kernel values given by the test, each with the exact bytes (and so
 // the width) the kernel would report. Unlisted names fail.
@@ -39,4 +39,4 @@ class FakeSysctl : public platform::Sysctl {
   std::map<std::string, std::vector<unsigned char>> values_;
 };
 
-#endif  // TESTS_SYSINFO_FAKE_SYSCTL_H_
+#endif  // SUPPORT_FAKE_SYSCTL_H_
