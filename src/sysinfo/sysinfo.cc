@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <map>
+#include <string>
+#include <utility>
 
 #include "platform/sysctl.h"
 #include "sysinfo/linux_system.h"
