@@ -1,7 +1,6 @@
 #include "tools/asset_packer.h"
 
 #include <bzlib.h>
-#include <openssl/sha.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +11,8 @@
 #include <map>
 #include <system_error>
 #include <vector>
+
+#include "base/crypto/sha1.h"
 
 namespace {
 
@@ -90,6 +91,10 @@ bool pack_asset_directory(const std::string& directory, const std::string& archi
       *error = "cannot read " + it->path().string();
       return false;
     }
+    if (entry.content.size() >= kMaxArchiveSize) {
+      *error = it->path().string() + " reaches 2 GiB, beyond what the reader can seek";
+      return false;
+    }
     entries.push_back(std::move(entry));
   }
   if (ec) {
@@ -108,16 +113,14 @@ bool pack_asset_directory(const std::string& directory, const std::string& archi
       return false;
     }
     if (!store_form(entry.content, &entry.stored, error)) return false;
-    SHA1(reinterpret_cast<const unsigned char*>(entry.content.data()), entry.content.size(),
-         entry.tag);
+    crypto::sha1(reinterpret_cast<const unsigned char*>(entry.content.data()),
+                 static_cast<unsigned int>(entry.content.size()), entry.tag);
     index_size += kEntryFixedSize + entry.name.size();
   }
 
   uint64_t data_offset = kHeaderSize + index_size;
   uint64_t total = data_offset;
   for (const Entry& entry : entries) total += entry.stored.size();
-  // Content sizes bound the stored sizes, and both must stay seekable.
-  for (const Entry& entry : entries) total = std::max<uint64_t>(total, entry.content.size());
   if (total >= kMaxArchiveSize) {
     *error = "archive would reach 2 GiB, beyond what the reader can seek";
     return false;

@@ -6,8 +6,9 @@
 
 #include "base/asset_manager.h"
 #include "base/file_asset.h"
+#include "base/file_path.h"
 #include "base/logging.h"
-#include "base/assets_temp_stubs.h"
+#include "base/path_service.h"
 
 namespace {
 

@@ -4,9 +4,10 @@
 
 #include "base/archive_file.h"
 #include "base/file_asset.h"
+#include "base/image.h"
 #include "base/logging.h"
 #include "base/string_table.h"
-#include "base/assets_temp_stubs.h"
+#include "base/string_util.h"
 
 namespace {
 

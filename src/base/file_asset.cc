@@ -7,10 +7,11 @@
 #include <memory>
 #include <new>
 
+#include "base/alloc.h"
 #include "base/archive_file.h"
 #include "base/check.h"
+#include "base/image.h"
 #include "base/logging.h"
-#include "base/assets_temp_stubs.h"
 
 FileAsset::FileAsset() = default;
 
@@ -99,6 +100,12 @@ bool FileAsset::uncompress() {
   owns_heap_data_ = true;
   is_compressed = false;
   return true;
+}
+
+// Image's decoder for archive entries lives here, so the image code needs
+// nothing of the archive.
+bool Image::decompress_jpeg(const FileAsset& asset) {
+  return decompress_jpeg(asset.data, asset.length);
 }
 
 std::string FileAsset::string() const {

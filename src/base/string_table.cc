@@ -4,7 +4,7 @@
 #include "base/file_asset.h"
 #include "base/json.h"
 #include "base/logging.h"
-#include "base/assets_temp_stubs.h"
+#include "base/string_util.h"
 
 namespace {
 

@@ -11,6 +11,9 @@
 #include "base/asset_manager.h"
 #include "base/file_asset.h"
 #include "base/logging.h"
+#include "base/path_service.h"
+#include "platform/process_info.h"
+#include "support/scoped_environment.h"
 #include "asset_test_util.h"
 #include "tools/asset_packer.h"
 
@@ -170,11 +173,49 @@ TEST(ArchiveFileTest, CompressedEntriesDecompressOnFirstLookup) {
 TEST(ArchiveFileTest, MissingArchiveOverrideFails) {
   ScopedArchive scoped("");
   std::string missing = scoped.path() + ".missing";
-  setenv("CORVALANE_ASSETS", missing.c_str(), 1);
+  test::ScopedEnvironment environment("CORVALANE_ASSETS", missing.c_str());
   testing::internal::CaptureStderr();
   EXPECT_FALSE(scoped.load());
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("Could not find archive at " + missing), std::string::npos) << log;
+}
+
+TEST(ArchiveFileTest, OpenLooksBesideTheExecutableThenInTheDataDirectory) {
+  test::ScopedEnvironment environment("CORVALANE_ASSETS", nullptr);
+  // A name of this test's own, so no other test can meet the file.
+  const std::string name =
+      "corvalane_open_test_" + std::to_string(platform::current_process_id()) + ".vxar";
+  const std::string beside = PathService::get(kPathExecutableDirectory).append(name).value();
+  const std::string installed = PathService::get(kPathResources).append(name).value();
+
+  StreamArchiveFile missing;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(missing.open(name));
+  std::string log = testing::internal::GetCapturedStderr();
+  // One WARNING per place, in this order (the data directory falls back to the
+  // executable's when it is not installed, so the two may be the same).
+  size_t first = log.find(":WARNING:src/base/archive_file.cc(");
+  size_t at_beside = log.find("Could not find archive at " + beside + "\n");
+  size_t at_installed = log.find("Could not find archive at " + installed + "\n", at_beside + 1);
+  EXPECT_LT(first, at_beside) << log;
+  EXPECT_NE(at_beside, std::string::npos) << log;
+  EXPECT_NE(at_installed, std::string::npos) << log;
+
+  asset_test::write_file(beside, "VXAR0123");
+  StreamArchiveFile found;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(found.open(name));
+  log = testing::internal::GetCapturedStderr();
+  std::remove(beside.c_str());
+  EXPECT_NE(log.find("Found archive at " + beside), std::string::npos) << log;
+  EXPECT_EQ(found.size(), 8);
+  char bytes[4];
+  EXPECT_TRUE(found.seek(4));
+  EXPECT_TRUE(found.read(bytes, 4));
+  EXPECT_EQ(std::string(bytes, 4), "0123");
+  EXPECT_FALSE(found.read(bytes, 1));  // a short read fails, and the failure sticks
+  EXPECT_FALSE(found.good());
+  EXPECT_FALSE(found.seek(0));
 }
 
 // Corrupt archives never crash: every load and lookup of a mutated packed

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "asset_test_util.h"
+#include "base/alloc.h"
 #include "base/file_asset.h"
+#include "base/image.h"
 #include "base/string_table.h"
-#include "base/assets_temp_stubs.h"
 
 namespace {
 
@@ -108,14 +109,37 @@ TEST(AssetManagerTest, ScaleIsPartOfTheKey) {
 
 // The image coders hand out cv_alloc_impl blocks; an asset filled with one frees
 // it with cv_free when the registry goes (the sanitizer build checks the pairing).
-TEST(AssetManagerTest, CallerFilledFileAssetKeepsItsBlock) {
+TEST(AssetManagerTest, CallerFilledFileAssetFreesItsBlockWithCvFree) {
+  uint64_t before = cv_alloc_stats().first;
+  {
+    ScopedArchive scoped(archive({}));
+    auto* asset = new FileAsset;
+    asset->data = static_cast<unsigned char*>(cv_alloc_impl(5, 1));
+    std::copy_n("bytes", 5, asset->data);
+    asset->length = 5;
+    ASSERT_TRUE(AssetManager::add("workload/photo.jpg", 0.5f, asset));
+    EXPECT_EQ(AssetManager::find_file("workload/photo.jpg", 0.5f)->string(), "bytes");
+    EXPECT_EQ(cv_alloc_stats().first, before + 5);
+  }
+  EXPECT_EQ(cv_alloc_stats().first, before);  // the registry is gone, and the block with it
+}
+
+// The image workloads' path: encode, register the bytes as a file asset, find
+// and decode it again.
+TEST(AssetManagerTest, ImageDecodesARegisteredJpeg) {
   ScopedArchive scoped(archive({}));
-  auto* asset = new FileAsset;
-  asset->data = static_cast<unsigned char*>(cv_alloc_impl(5, 1));
-  std::copy_n("bytes", 5, asset->data);
-  asset->length = 5;
-  ASSERT_TRUE(AssetManager::add("workload/photo.jpg", 0.5f, asset));
-  EXPECT_EQ(AssetManager::find_file("workload/photo.jpg", 0.5f)->string(), "bytes");
+  Image picture;
+  picture.reset(16, 8, 3);
+  for (uint32_t i = 0; i < 16 * 8 * 3; ++i) picture.data()[i] = static_cast<unsigned char>(i * 7);
+  auto* encoded = new FileAsset;
+  ASSERT_TRUE(picture.compress_jpeg(90, &encoded->data, &encoded->length));
+  ASSERT_TRUE(AssetManager::add("workload/picture.jpg", 0.5f, encoded));
+
+  Image decoded;
+  ASSERT_TRUE(decoded.decompress_jpeg(*AssetManager::find_file("workload/picture.jpg", 0.5f)));
+  EXPECT_EQ(decoded.width(), 16u);
+  EXPECT_EQ(decoded.height(), 8u);
+  EXPECT_EQ(decoded.channels(), 3u);
 }
 
 TEST(AssetManagerTest, ConcurrentLookupsDecompressOnce) {

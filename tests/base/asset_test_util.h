@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/asset_manager.h"
+#include "support/scoped_environment.h"
 
 // Helpers for tests that run the asset registry against archives of their own.
 namespace asset_test {
@@ -85,16 +86,15 @@ class ScopedArchive {
  public:
   explicit ScopedArchive(const std::string& bytes)
       : path_(testing::TempDir() + "corvalane_test_" +
-              testing::UnitTest::GetInstance()->current_test_info()->name() + ".vxar") {
+              testing::UnitTest::GetInstance()->current_test_info()->name() + ".vxar"),
+        environment_("CORVALANE_ASSETS", path_.c_str()) {
     write_file(path_, bytes);
-    setenv("CORVALANE_ASSETS", path_.c_str(), 1);
     AssetManager::reset_for_testing();
   }
   ScopedArchive(const ScopedArchive&) = delete;
   ScopedArchive& operator=(const ScopedArchive&) = delete;
   ~ScopedArchive() {
     AssetManager::reset_for_testing();
-    unsetenv("CORVALANE_ASSETS");
     std::remove(path_.c_str());
   }
 
@@ -118,6 +118,7 @@ class ScopedArchive {
 
  private:
   std::string path_;
+  test::ScopedEnvironment environment_;
 };
 
 }  // namespace asset_test
