@@ -1,5 +1,6 @@
 #include "base/archive_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>

@@ -75,6 +75,30 @@ TEST(AssetManagerTest, AddRefusesATakenKeyAndLeavesTheAssetToTheCaller) {
   EXPECT_EQ(AssetManager::find_image("shared"), image);
 }
 
+// A kind whose type code disagrees with its identifier.
+class MislabelledAsset : public Asset {
+ public:
+  MislabelledAsset(AssetType type, const char* identifier) : type_(type), identifier_(identifier) {}
+  AssetType type() const override { return type_; }
+  std::string type_identifier() const override { return identifier_; }
+
+ private:
+  AssetType type_;
+  std::string identifier_;
+};
+
+TEST(AssetManagerTest, TypedLookupsCheckTheKindQuietly) {
+  ScopedArchive scoped(archive({}));
+  ASSERT_TRUE(AssetManager::add("odd", new MislabelledAsset(kAssetTypeImage, "file")));
+  ASSERT_TRUE(AssetManager::add("odd", new MislabelledAsset(kAssetTypeFile, "image")));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(thrown([] { AssetManager::find_file("odd"); }),
+            "Incorrect asset type; expecting kAssetTypeFile");
+  EXPECT_EQ(thrown([] { AssetManager::find_image("ODD"); }),
+            "Incorrect asset type; expecting kAssetTypeImage");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(AssetManagerTest, ScaleIsPartOfTheKey) {
   ScopedArchive scoped(archive({}));
   auto* half = new Image;
