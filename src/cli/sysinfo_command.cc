@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/logging.h"
 #include "sysinfo/linux_system.h"
 #include "sysinfo/sysinfo.h"
 
@@ -18,6 +19,8 @@ int run_sysinfo_command(int argc, char** argv) {
     return help ? 0 : 2;
   }
   initialize_system_instance(system_instance());
+  // As at start-up: once the system is measured, only errors are logged.
+  logging::SetMinLogLevel(logging::kError);
   for (int32_t number = 1; number <= 44; ++number) {
     SystemMetricType type = static_cast<SystemMetricType>(number);
     SystemMetric metric;

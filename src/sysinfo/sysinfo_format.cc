@@ -1,11 +1,13 @@
 // Metric labels and display formatting.
 
+#include "sysinfo/sysinfo.h"
+
 #include <cmath>
 #include <iomanip>
 #include <locale>
 #include <sstream>
 
-#include "sysinfo/sysinfo.h"
+#include "base/string_table.h"
 
 namespace {
 
@@ -61,16 +63,12 @@ static_assert(sizeof(kMetricKeys) / sizeof(kMetricKeys[0]) == 45);
 
 constexpr const char* kPrefixes[] = {"", "K", "M", "G", "T", "P", "E", "Z", "Y"};
 
-// TODO(sysinfo): StringTable::instance()->get_string(key, "", "", "", "")
-// once base/string_table.h is on main.
-std::string label_text(const char* key) { return std::string(); }
-
 }  // namespace
 
 std::string sysinfo_name(SystemMetricType metric) {
   int32_t number = static_cast<int32_t>(metric);
   if (number < 1 || number > 44 || !kMetricKeys[number]) return std::string();
-  return label_text(kMetricKeys[number]);
+  return StringTable::instance()->get_string(kMetricKeys[number], "", "", "", "");
 }
 
 std::string sysinfo_format(long long value, SystemMetricUnitType unit) {

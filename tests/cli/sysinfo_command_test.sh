@@ -11,12 +11,14 @@ printf '%s\n' "$output"
 lines=$(printf '%s\n' "$output" | wc -l)
 [[ $lines -eq 27 ]] || fail "expected the 27 cached metrics, got $lines lines"
 
-# Each line is "<label>: <value>"; labels hold no colon.
+# Each line is "<label>: <value>"; labels hold no colon and are never empty.
+if grep -q '^:' <<<"$output"; then fail "a metric without its label"; fi
 values=$(printf '%s\n' "$output" | sed 's/^[^:]*: //')
 release=$(uname -r)
 grep -qxF -- "Linux $release" <<<"$values" || grep -qF -- " (kernel $release)" <<<"$values" ||
   fail "no line names kernel $release"
 grep -qxF -- "$(getconf _NPROCESSORS_ONLN)" <<<"$values" || fail "no line with the online CPU count"
+grep -qxF -- "Threads: $(getconf _NPROCESSORS_ONLN)" <<<"$output" || fail "no Threads line"
 model_name=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 if [[ -n $model_name ]]; then
   grep -qxF -- "$model_name" <<<"$values" || fail "no line with the processor '$model_name'"

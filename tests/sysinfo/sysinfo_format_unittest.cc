@@ -2,7 +2,11 @@
 
 #include <climits>
 #include <locale>
+#include <set>
+#include <string>
 
+#include "base/string_table.h"
+#include "support/scoped_environment.h"
 #include "sysinfo/sysinfo.h"
 
 namespace {
@@ -79,6 +83,41 @@ TEST(SysinfoNameTest, NumbersWithoutALabel) {
   for (int number : {33, 34, 35, 0, -1, 45, INT_MIN, INT_MAX}) {
     EXPECT_EQ(sysinfo_name(static_cast<SystemMetricType>(number)), "") << number;
   }
+}
+
+TEST(SysinfoNameTest, LabelsFromTheEnglishTable) {
+  // The archive this build packed from assets/.
+  test::ScopedEnvironment archive("CORVALANE_ASSETS", CORVALANE_ARCHIVE_PATH);
+  const char* const kNames[] = {
+      nullptr,        "platform",          "compiler",          "os",
+      "modelid",      "model",             "motherboard",       "processorid",
+      "processorbrand", "processor",       "processorcodename", "processorpackage",
+      "threads",      "cores",             "processors",        "processorfrequency",
+      "processorstockfrequency", "processorl1i", "processorl1icount", "processorl1d",
+      "processorl1dcount", "processorl2",  "processorl2count",  "processorl3",
+      "processorl3count", "busfrequency",  "busstockfrequency", "memory",
+      "memorytype",   "bios",              "northbridge",       "southbridge",
+      "gpu1",         nullptr,             nullptr,             nullptr,
+      "build",        "build_tags",        "secure",            "processorl4",
+      "processorl4count", "chassis_manufacturer", "chassis_type", "governor",
+      "power_mode",
+  };
+  std::set<std::string> labels;
+  for (int number = 1; number <= 44; ++number) {
+    std::string label = sysinfo_name(static_cast<SystemMetricType>(number));
+    if (!kNames[number]) {
+      EXPECT_EQ(label, "") << number;
+      continue;
+    }
+    EXPECT_EQ(label, StringTable::instance()->get_string(std::string("sysinfo_") + kNames[number]))
+        << number;
+    EXPECT_FALSE(label.empty()) << number;
+    labels.insert(label);
+  }
+  EXPECT_EQ(labels.size(), 41u);  // one label per metric, none shared
+  EXPECT_EQ(sysinfo_name(SystemMetricType::modelid), "Model ID");
+  EXPECT_EQ(sysinfo_name(SystemMetricType::model), "Model");
+  EXPECT_EQ(sysinfo_name(SystemMetricType::processorl4), "L4 Cache");
 }
 
 }  // namespace
