@@ -12,7 +12,10 @@ target_include_directories(corvalane_flags INTERFACE ${CMAKE_SOURCE_DIR}/src)
 
 if(CORVALANE_SANITIZE STREQUAL "address")
   target_compile_options(corvalane_flags INTERFACE
-    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+    # GCC 12 reports false maybe-uninitialized warnings inside the standard
+    # library when sanitizers instrument it.
+    -Wno-maybe-uninitialized)
   target_link_options(corvalane_flags INTERFACE -fsanitize=address,undefined)
 elseif(CORVALANE_SANITIZE STREQUAL "thread")
   target_compile_options(corvalane_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
