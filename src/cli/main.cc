@@ -5,10 +5,13 @@
 
 #include "cli/commands.h"
 
+int run_workload_command(int argc, char** argv);
+
 namespace {
 
 // One row per subcommand; see commands.h.
 constexpr Command kCommands[] = {
+    {"workload", "run one workload and print its rate", &run_workload_command},
     {nullptr, nullptr, nullptr},  // Keeps the table non-empty.
 };
 
