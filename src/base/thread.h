@@ -1,0 +1,77 @@
+#ifndef BASE_THREAD_H_
+#define BASE_THREAD_H_
+
+#include <pthread.h>
+
+#include <memory>
+
+// One operating-system thread per worker object, started at construction and
+// timed: once the worker's thread_main has returned, start() holds the
+// monotonic second (as a Timer reads it) at which the body began and
+// elapsed() the seconds it took; both read -1.0 until then.
+//
+// There is no pool: owners create a Thread on the heap per worker, join() it,
+// read the timing, delete the Thread, then delete the worker. The worker is
+// borrowed and must outlive the thread's run.
+//
+// start() and elapsed() are written by the new thread as its last action;
+// read them from another thread only after join() has returned.
+//
+// A thread that failed to start is never joined (join() returns at once) and
+// keeps both times at -1.0. Deleting a Thread that was not joined does not end
+// the program: the thread is let go and still runs its body to the end.
+class Thread {
+ public:
+  // The body of a thread. Implementations keep their own state.
+  class Worker {
+   public:
+    virtual ~Worker();
+    // Runs on the new thread.
+    virtual void thread_main() = 0;
+  };
+
+  explicit Thread(Worker* worker);
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+  virtual ~Thread();
+
+  // Waits for the thread to end. Called by the owner only.
+  void join();
+
+  float start() const { return run_->start; }
+  float elapsed() const { return run_->elapsed; }
+
+ private:
+  // What the running thread writes. Shared with it, so a Thread deleted
+  // before its body ends leaves the thread nothing dangling to write to.
+  struct Run {
+    Worker* worker;
+    float start = -1.0f;
+    float elapsed = -1.0f;
+  };
+
+  static void* thread_function(void* arg);
+
+  std::shared_ptr<Run> run_;
+  pthread_t thread_{};
+  bool joinable_ = false;  // Started and not yet joined.
+};
+
+namespace base {
+
+// Sleeps for the given milliseconds, once: a sleep interrupted by a signal
+// ends early. 0 returns at once.
+void sleep(unsigned int milliseconds);
+
+}  // namespace base
+
+// Thread-placement hooks. Nothing depends on where threads run, and on this
+// platform they leave placement to the scheduler.
+// Before the whole-benchmark timers are started.
+void set_timer_affinity();
+// First thing on each workload worker thread, with its index.
+void set_worker_affinity(unsigned long thread_index);
+// After the benchmark has finished and its timers are stopped.
+void set_default_affinity();
+
+#endif  // BASE_THREAD_H_
