@@ -115,7 +115,7 @@ void Workload::run() {
   TimerClock timer_clock;
   IterationClock* clock = clock_ ? clock_ : &timer_clock;
 
-  CV_LOG(kInfo) << "workload " << id << " alloc size " << cv_alloc_stats().current << " bytes";
+  CV_LOG(kInfo) << "workload " << id << " alloc size " << cv_alloc_stats().first << " bytes";
   CV_LOG(kInfo) << "workload " << id << " spawning " << n << " worker(s)";
   for (int tid = 0; tid < n; ++tid) {
     workers.push_back(std::make_unique<Worker>(this, &init, &start, &end, &stop, tid));

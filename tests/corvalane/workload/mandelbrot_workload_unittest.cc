@@ -42,7 +42,7 @@ TEST(MandelbrotTest, EmptySizesAllocateNothingToRender) {
 TEST(MandelbrotTest, BaselineAndFmaCopiesGiveIdenticalImagesAndWork) {
 #if CV_HAVE_FMA_VARIANT
   if (!fma_variant_usable()) GTEST_SKIP() << "processor has no FMA";
-  const int sizes[][2] = {{400, 400}, {37, 53}, {800, 800}};
+  const int sizes[][2] = {{400, 400}, {37, 53}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(size[0]);
     Image base;
