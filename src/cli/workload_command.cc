@@ -154,6 +154,7 @@ int run_workload_command(int argc, char** argv) {
       return 1;
     }
     if (g_cancel.load()) {
+      std::fflush(stdout);
       std::fputs("cancelled\n", stderr);
       return 130;
     }
