@@ -72,6 +72,9 @@ TEST(MetadataTest, Sections) {
 }
 
 TEST(MetadataTest, LocalisedSectionTexts) {
+  EXPECT_EQ(Metadata::l10n_section_name(kSectionInteger), "Integer");
+  EXPECT_EQ(Metadata::l10n_section_name(kSectionFloatingPoint), "Floating Point");
+  EXPECT_EQ(Metadata::l10n_section_name(kSectionMemory), "Memory");
   EXPECT_EQ(Metadata::l10n_section_name(kSectionInteger), text("document.section.integer"));
   EXPECT_EQ(Metadata::l10n_section_name(kSectionFloatingPoint),
             text("document.section.floating"));

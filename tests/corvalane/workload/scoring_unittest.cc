@@ -5,13 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "base/string_table.h"
-
 namespace {
-
-std::string text(const char* key) {
-  return StringTable::instance()->get_string(key, "", "", "", "");
-}
 
 TEST(ScoringTest, Baselines) {
   EXPECT_EQ(get_baseline(kWorkloadAES), 2297304827.712579);
@@ -57,33 +51,31 @@ TEST(ScoringTest, PassScoresAndBarWidths) {
 }
 
 TEST(ScoringTest, RateTexts) {
-  const std::string kilo = text("prefix_kilo");
-  const std::string giga = text("prefix_giga");
-  const std::string tera = text("prefix_tera");
-  const std::string flops = text("unit_flops");
   struct Case {
     float rate;
     uint32_t unit;
-    std::string expected;
+    const char* expected;
   };
   const Case cases[] = {
-      {1500000000.0f, 1, "1.50 " + giga + flops},
-      {9.5f, 1, "9.50 " + flops},
-      {10.0f, 1, "10.00 " + flops},
-      {10.5f, 1, "10.5 " + flops},
-      {999.0f, 1, "999.0 " + flops},
-      {1000.0f, 1, "1.00 " + kilo + flops},
-      {1e16f, 1, "10000.0 " + tera + flops},
-      {2048.0f, 2, "2.00 " + kilo + text("unit_bytes_second")},
-      {1023.0f, 2, "1023.0 " + text("unit_bytes_second")},
-      {1000.0f, 2, "1000.0 " + text("unit_bytes_second")},
-      {5.0f, 4, "5.00 " + text("unit_allocs_sec")},
-      {5.0f, 9, "5.00 " + text("unit_pixels_sec")},
-      {5.0f, 10, "5.00 " + text("unit_nodes_sec")},
-      {5.0f, 11, "5.00 " + text("unit_pairs_sec")},
-      {1500000000.0f, 3, "1.50 " + giga},
+      {1500000000.0f, 1, "1.50 GFlops"},
+      {9.5f, 1, "9.50 Flops"},
+      {10.0f, 1, "10.00 Flops"},
+      {10.5f, 1, "10.5 Flops"},
+      {999.0f, 1, "999.0 Flops"},
+      {1000.0f, 1, "1.00 KFlops"},
+      {2500000.0f, 1, "2.50 MFlops"},
+      {1e16f, 1, "10000.0 TFlops"},
+      {2048.0f, 2, "2.00 KB/sec"},
+      {1023.0f, 2, "1023.0 B/sec"},
+      {1000.0f, 2, "1000.0 B/sec"},
+      {11796840626.0f, 2, "11.0 GB/sec"},
+      {5.0f, 4, "5.00 allocs/sec"},
+      {5.0f, 9, "5.00 pixels/sec"},
+      {5.0f, 10, "5.00 nodes/sec"},
+      {5.0f, 11, "5.00 pairs/sec"},
+      {1500000000.0f, 3, "1.50 G"},
       {5.0f, 5, "5.00 "},
-      {0.0f, 1, "0.00 " + flops},
+      {0.0f, 1, "0.00 Flops"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(format_workload_rate(c.rate, static_cast<WorkloadUnit>(c.unit)), c.expected)
