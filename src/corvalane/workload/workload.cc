@@ -73,7 +73,7 @@ class TimerClock : public IterationClock {
 }  // namespace
 
 WorkloadOptions::WorkloadOptions() {
-  threads = static_cast<uint32_t>(std::max<int64_t>(threads_available(), 2));
+  threads = std::max<uint32_t>(threads_available(), 2);
 }
 
 Workload::Workload(const WorkloadParameters* params, const WorkloadOptions* options,
@@ -89,7 +89,7 @@ void Workload::initialize(int tid) {}
 int Workload::processor_governor(int n) { return n; }
 
 int Workload::memory_governor(int n) {
-  return internal::memory_governor(n, sysinfo_value_integer(kSystemMetricProcessors));
+  return internal::memory_governor(n, sysinfo_value_integer(SystemMetricType::processors));
 }
 
 bool Workload::cancelled() const {

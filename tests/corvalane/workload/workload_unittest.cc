@@ -204,7 +204,7 @@ TEST(WorkloadTest, MemoryGovernorCapsAtTwoPerPackageAndNeverYieldsZero) {
     EXPECT_EQ(internal::memory_governor(c.n, c.packages), c.expected)
         << "n " << c.n << " packages " << c.packages;
   }
-  const int64_t packages = std::max<int64_t>(sysinfo_value_integer(kSystemMetricProcessors), 1);
+  const int64_t packages = std::max<int64_t>(sysinfo_value_integer(SystemMetricType::processors), 1);
   EXPECT_EQ(Workload::memory_governor(6), std::min<int64_t>(6, 2 * packages));
 }
 
@@ -216,7 +216,7 @@ TEST(WorkloadTest, DefaultOptions) {
   EXPECT_EQ(options.size_class, 0u);
   EXPECT_TRUE(options.single_threaded);
   EXPECT_TRUE(options.multi_threaded);
-  EXPECT_EQ(options.threads, static_cast<uint32_t>(std::max<int64_t>(threads_available(), 2)));
+  EXPECT_EQ(options.threads, std::max<uint32_t>(threads_available(), 2));
   EXPECT_EQ(options.cancel, nullptr);
 }
 
