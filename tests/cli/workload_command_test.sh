@@ -35,13 +35,13 @@ done
 "$corvalane" workload --help | grep -q '^usage: corvalane workload' || fail "--help"
 
 # Ctrl-C during a long run ends it at the next iteration with what it measured.
-"$corvalane" workload 2002 --size 1 --single --iterations 100000 >"$scratch/out" 2>"$scratch/err" &
+"$corvalane" workload 2002 --single --iterations 100000 >"$scratch/out" 2>"$scratch/err" &
 pid=$!
 for _ in $(seq 300); do
   grep -q 'single-threaded:' "$scratch/out" 2>/dev/null && break
   sleep 0.1
 done
-sleep 0.5
+sleep 0.3
 kill -INT "$pid"
 status=0
 wait "$pid" || status=$?
