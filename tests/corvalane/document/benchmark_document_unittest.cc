@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "corvalane/document/score_math.h"
+#include "mustache/array.h"
+#include "mustache/hash_map.h"
 #include "corvalane/document/pending_deps_stub.h"
 #include "sha1sum_tool.h"
 #include "test_nodes.h"
@@ -297,6 +299,33 @@ TEST(BenchmarkDocumentTest, WritesItsTableInOrder) {
   }
   EXPECT_EQ(json.find("\"browser\""), std::string::npos);
   EXPECT_EQ(json.find("\"processor_status\""), std::string::npos);
+}
+
+// The sections, workloads and results inside the page map carry their own
+// extra keys.
+TEST(BenchmarkDocumentTest, MapNestsSectionsWorkloadsAndResults) {
+  auto document = make_run();
+  mustache::HashMap* map = document->mustache_hash_map();
+  EXPECT_NE(map->get("score"), nullptr);
+  EXPECT_NE(map->get("sysinfo"), nullptr);
+  auto* sections = dynamic_cast<mustache::Array*>(map->get("sections"));
+  ASSERT_NE(sections, nullptr);
+  ASSERT_EQ(sections->size(), 2u);
+  auto* integer = dynamic_cast<mustache::HashMap*>(sections->get(0));
+  ASSERT_NE(integer, nullptr);
+  EXPECT_NE(integer->get("section_title"), nullptr);
+  EXPECT_NE(integer->get("score_title"), nullptr);
+  EXPECT_NE(integer->get("description"), nullptr);
+  auto* workloads = dynamic_cast<mustache::Array*>(integer->get("workloads"));
+  ASSERT_NE(workloads, nullptr);
+  ASSERT_EQ(workloads->size(), 2u);
+  auto* results = dynamic_cast<mustache::Array*>(static_cast<mustache::HashMap*>(workloads->get(1))->get("results"));
+  ASSERT_NE(results, nullptr);
+  ASSERT_EQ(results->size(), 2u);
+  auto* result = static_cast<mustache::HashMap*>(results->get(1));
+  EXPECT_NE(result->get("description"), nullptr);
+  EXPECT_NE(result->get("mobile_description"), nullptr);
+  delete map;
 }
 
 TEST(BenchmarkDocumentTest, TextWithoutTypeLoadsAsBenchmark) {

@@ -1,5 +1,6 @@
 #include "corvalane/document/section_document.h"
 
+#include <locale>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,22 @@ TEST(SectionDocumentTest, TextPutsTheSummaryFirstOrLast) {
             "<html>\n<head>\n</head>\n<body>\n<code><pre>\n" + body + summary + "</pre></code>\n</body>\n</html>\n");
   // The best result fills its bar.
   EXPECT_NE(body.find("12345 " + std::string(40, '|') + "\n"), std::string::npos) << body;
+}
+
+// Digit grouping or a comma as decimal point must not reach the reports.
+TEST(SectionDocumentTest, TextIgnoresTheProgramsLocale) {
+  struct CommaPunct : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+  };
+  auto document = make_document();
+  const std::string classic = document->text(true, true);
+  const std::locale saved = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
+  const std::string grouped = document->text(true, true);
+  std::locale::global(saved);
+  EXPECT_EQ(grouped, classic);
+  EXPECT_NE(grouped.find("  12345 "), std::string::npos) << grouped;
 }
 
 TEST(SectionDocumentTest, ChecksumMatchesSha1sumAndReloadsGenuine) {
