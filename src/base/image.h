@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+class FileAsset;
+
 // An 8-bit raster that owns its pixel buffer. Rows run top to bottom, each
 // width x channels bytes directly after the one before, with the channels of
 // a pixel side by side: sample (x, y, c) is data()[channels * (y * width + x) + c].
@@ -66,6 +68,8 @@ class Image {
   // cannot turn into RGB (CMYK) fail. Input cut short still decodes to full
   // size after the warning "Premature end of JPEG file".
   [[nodiscard]] bool decompress_jpeg(const unsigned char* data, unsigned int length);
+  // The same for the content of a file asset (as AssetManager::find_file gives it).
+  [[nodiscard]] bool decompress_jpeg(const FileAsset& asset);
 
   // Baseline JPEG at `quality` (0-100) over the library's defaults.
   // Fails for images that are not 3-channel or are empty.
