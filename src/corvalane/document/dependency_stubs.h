@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-enum SystemMetricType : int32_t {};
+enum class SystemMetricType : int32_t {};
 
 struct SystemMetric {
   int64_t integer = 0;

@@ -160,7 +160,7 @@ void Document::set_platform(PlatformNode* node) {
   platform = node;
 }
 
-std::string Document::find_metric(SystemMetricType id) const { return metric_text(id); }
+std::string Document::find_metric(SystemMetricType id) const { return metric_text(static_cast<int32_t>(id)); }
 
 const SystemNode* Document::metric_node(int32_t id) const {
   for (const SystemNode* node : metrics) {

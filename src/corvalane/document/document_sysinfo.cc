@@ -75,10 +75,10 @@ std::string Document::processor_count() const {
 }
 
 std::string Document::cache_count(SystemMetricType size, SystemMetricType count) const {
-  const SystemNode* size_node = metric_node(size);
+  const SystemNode* size_node = metric_node(static_cast<int32_t>(size));
   if (size_node == nullptr) return "";
   std::string text = size_node->value;
-  const SystemNode* count_node = metric_node(count);
+  const SystemNode* count_node = metric_node(static_cast<int32_t>(count));
   if (count_node != nullptr && count_node->ivalue >= 2) text += " x " + std::to_string(count_node->ivalue);
   return text;
 }

@@ -16,6 +16,7 @@
 #include "base/logging.h"
 #include "corvalane/document/document.h"
 #include "mustache/hash_map.h"
+#include "support/scoped_temp_dir.h"
 #include "test_document.h"
 #include "test_nodes.h"
 
@@ -101,8 +102,7 @@ std::string mutate(std::string text, std::mt19937& random) {
 class DocumentFuzzTest : public testing::Test {
  protected:
   void SetUp() override {
-    log_path_ = testing::TempDir() + "corvalane_document_fuzz.log";
-    std::remove(log_path_.c_str());
+    log_path_ = (dir_.path() / "fuzz.log").string();
     logging::internal::close_log_file_for_testing();
     logging::log_file_name = log_path_;
     logging::logging_destination = logging::kLogToFile;
@@ -111,7 +111,6 @@ class DocumentFuzzTest : public testing::Test {
     logging::logging_destination = logging::kLogToStderr;
     logging::internal::close_log_file_for_testing();
     logging::log_file_name.reset();
-    std::remove(log_path_.c_str());
   }
 
   // The log text written since the last call.
@@ -124,6 +123,7 @@ class DocumentFuzzTest : public testing::Test {
     return text.str();
   }
 
+  test::ScopedTempDir dir_{"document-fuzz"};
   std::string log_path_;
   size_t log_read_ = 0;
   ScopedTestKinds kinds_{{kBenchmarkDocument, kStressDocument, kWorkloadDocument, kSectionDocument,
@@ -132,7 +132,7 @@ class DocumentFuzzTest : public testing::Test {
 
 TEST_F(DocumentFuzzTest, MutatedDocumentsLoadOrFailWithAReason) {
   const std::vector<std::string> seeds = seed_documents();
-  const std::string file = testing::TempDir() + "corvalane_document_fuzz.cv3";
+  const std::string file = (dir_.path() / "input.cv3").string();
   std::mt19937 random(kSeed);
   int loaded = 0, refused = 0, not_genuine = 0;
   // ERROR records also go to standard error; keep thousands of them off the
@@ -185,7 +185,6 @@ TEST_F(DocumentFuzzTest, MutatedDocumentsLoadOrFailWithAReason) {
     new_log();
   }
   testing::internal::GetCapturedStderr();
-  std::remove(file.c_str());
   std::printf("%d inputs: %d loaded (%d not genuine), %d refused\n", kInputs, loaded, not_genuine, refused);
   // The mutations reach both roads.
   EXPECT_GT(loaded, kInputs / 10);

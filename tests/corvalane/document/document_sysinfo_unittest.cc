@@ -1,6 +1,6 @@
-#include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +9,7 @@
 #include "corvalane/document/document.h"
 #include "mustache/array.h"
 #include "mustache/hash_map.h"
+#include "support/scoped_environment.h"
 #include "test_document.h"
 #include "test_nodes.h"
 
@@ -39,25 +40,17 @@ ScopedNode<TestDocument> with_metrics(const std::vector<SystemNode*>& metrics) {
   return document;
 }
 
-// Sets TZ for one test and restores it.
+// Sets TZ for one scope and restores it, telling the C library each time.
 class ScopedTimeZone {
  public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) saved_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
+  explicit ScopedTimeZone(const char* zone) : zone_(std::in_place, "TZ", zone) { tzset(); }
   ~ScopedTimeZone() {
-    if (saved_.empty()) {
-      unsetenv("TZ");
-    } else {
-      setenv("TZ", saved_.c_str(), 1);
-    }
+    zone_.reset();
     tzset();
   }
 
  private:
-  std::string saved_;
+  std::optional<test::ScopedEnvironment> zone_;
 };
 
 TEST(DocumentSysinfoTest, DocumentWithoutMetrics) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_temp_dir.h"
 #include "test_document.h"
 #include "test_nodes.h"
 
@@ -204,7 +205,8 @@ TEST_F(DocumentTest, ParseDocumentFillsAnExistingDocument) {
 }
 
 TEST_F(DocumentTest, SaveThenLoadRoundTrip) {
-  const std::string path = testing::TempDir() + "corvalane_document_round_trip.cv3";
+  test::ScopedTempDir dir("document");
+  const std::string path = (dir.path() / "round_trip.cv3").string();
   auto document = make_document();
   ASSERT_TRUE(document->save_document(FilePath(path)));
   std::ifstream in(path, std::ios::binary);
@@ -223,7 +225,7 @@ TEST_F(DocumentTest, SaveThenLoadRoundTrip) {
   std::remove(path.c_str());
 
   EXPECT_FALSE(loaded->load_document(FilePath(path)));
-  EXPECT_FALSE(document->save_document(FilePath(testing::TempDir() + "no/such/dir/x.cv3")));
+  EXPECT_FALSE(document->save_document(FilePath((dir.path() / "no/such/dir/x.cv3").string())));
   EXPECT_EQ(loaded->label, "first");
 }
 
