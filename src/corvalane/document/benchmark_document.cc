@@ -4,7 +4,7 @@
 
 #include "corvalane/document/checksum_salts.h"
 #include "corvalane/document/score_math.h"
-#include "corvalane/document/pending_deps_stub.h"
+#include "corvalane/workload/metadata.h"
 
 const NodeElement BenchmarkDocument::s_elements[] = {
     shared_element("version"),

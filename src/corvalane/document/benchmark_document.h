@@ -8,7 +8,7 @@
 #include "corvalane/document/document.h"
 #include "corvalane/document/processor_status_node.h"
 #include "corvalane/document/section_node.h"
-#include "corvalane/document/pending_deps_stub.h"
+#include "corvalane/workload/workload_types.h"
 
 // The result of one processor benchmark run (kind 0): its sections in run
 // order, the overall single-core and multi-core scores (the sections' scores

@@ -20,8 +20,6 @@ namespace {
 constexpr int32_t kKindCount = 6;
 constexpr int32_t kFirstMetric = 1;
 constexpr int32_t kLastMetric = 44;
-constexpr int32_t kPlatformMetric = 1;
-constexpr int32_t kCompilerMetric = 2;
 
 internal::DocumentFactory g_test_factories[kKindCount] = {};
 
@@ -160,21 +158,21 @@ void Document::set_platform(PlatformNode* node) {
   platform = node;
 }
 
-std::string Document::find_metric(SystemMetricType id) const { return metric_text(static_cast<int32_t>(id)); }
+std::string Document::find_metric(SystemMetricType id) const { return metric_text(id); }
 
-const SystemNode* Document::metric_node(int32_t id) const {
+const SystemNode* Document::metric_node(SystemMetricType id) const {
   for (const SystemNode* node : metrics) {
-    if (node->id == id) return node;
+    if (node->id == static_cast<int32_t>(id)) return node;
   }
   return nullptr;
 }
 
-std::string Document::metric_text(int32_t id) const {
+std::string Document::metric_text(SystemMetricType id) const {
   const SystemNode* node = metric_node(id);
   return node != nullptr ? node->value : std::string();
 }
 
-uint64_t Document::metric_number(int32_t id) const {
+uint64_t Document::metric_number(SystemMetricType id) const {
   const SystemNode* node = metric_node(id);
   return node != nullptr ? node->ivalue : 0;
 }
@@ -199,7 +197,8 @@ void Document::update_sysinfo() {
   begin_update();
   std::vector<SystemNode*> kept;
   for (SystemNode* node : metrics) {
-    if (node->id == kPlatformMetric || node->id == kCompilerMetric) {
+    if (node->id == static_cast<int32_t>(SystemMetricType::platform) ||
+        node->id == static_cast<int32_t>(SystemMetricType::compiler)) {
       kept.push_back(node);
     } else {
       node->release();

@@ -8,11 +8,11 @@
 
 #include "base/file_path.h"
 #include "corvalane/document/browser_node.h"
-#include "corvalane/document/dependency_stubs.h"
 #include "corvalane/document/node.h"
 #include "corvalane/document/options_node.h"
 #include "corvalane/document/platform_node.h"
 #include "corvalane/document/system_node.h"
+#include "sysinfo/sysinfo.h"
 
 // The section numbers of the processor benchmark (defined with the
 // workload tables).
@@ -159,9 +159,9 @@ class Document : public Node {
 
  private:
   // The first metric node with the id, or null.
-  const SystemNode* metric_node(int32_t id) const;
-  std::string metric_text(int32_t id) const;
-  uint64_t metric_number(int32_t id) const;
+  const SystemNode* metric_node(SystemMetricType id) const;
+  std::string metric_text(SystemMetricType id) const;
+  uint64_t metric_number(SystemMetricType id) const;
 
   bool genuine_ = true;
   std::string checksum_;

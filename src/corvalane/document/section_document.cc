@@ -4,9 +4,9 @@
 #include <locale>
 #include <sstream>
 
-#include "corvalane/document/pending_deps_stub.h"
+#include "base/string_table.h"
 #include "corvalane/document/checksum_salts.h"
-#include "corvalane/document/pending_deps_stub.h"
+#include "corvalane/workload/metadata.h"
 
 const NodeElement SectionDocument::s_elements[] = {
     shared_element("version"),

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "corvalane/document/pending_deps_stub.h"
+#include "base/string_table.h"
 #include "corvalane/document/score_math.h"
-#include "corvalane/document/pending_deps_stub.h"
+#include "corvalane/workload/metadata.h"
 #include "mustache/hash_map.h"
 #include "mustache/object.h"
 

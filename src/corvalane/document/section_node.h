@@ -7,7 +7,7 @@
 
 #include "corvalane/document/node.h"
 #include "corvalane/document/workload_node.h"
-#include "corvalane/document/pending_deps_stub.h"
+#include "corvalane/workload/workload_types.h"
 
 // One section of a processor benchmark (integer, floating point, memory):
 // its workloads in run order, and the section scores computed from them as

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "corvalane/document/pending_deps_stub.h"
+#include "base/string_table.h"
 #include "corvalane/document/checksum_salts.h"
 
 const NodeElement WorkloadDocument::s_elements[] = {

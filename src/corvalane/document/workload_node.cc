@@ -5,7 +5,8 @@
 #include <locale>
 #include <sstream>
 
-#include "corvalane/document/pending_deps_stub.h"
+#include "base/string_table.h"
+
 
 namespace {
 

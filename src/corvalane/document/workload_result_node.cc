@@ -1,6 +1,6 @@
 #include "corvalane/document/workload_result_node.h"
 
-#include "corvalane/document/pending_deps_stub.h"
+#include "base/string_table.h"
 #include "mustache/hash_map.h"
 #include "mustache/object.h"
 

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "corvalane/document/score_math.h"
+#include "corvalane/workload/metadata.h"
 #include "mustache/array.h"
 #include "mustache/hash_map.h"
-#include "corvalane/document/pending_deps_stub.h"
 #include "sha1sum_tool.h"
 #include "test_nodes.h"
 

@@ -8,6 +8,7 @@
 
 #include "corvalane/document/document.h"
 #include "mustache/array.h"
+#include "base/string_table.h"
 #include "mustache/hash_map.h"
 #include "support/scoped_environment.h"
 #include "test_document.h"
@@ -16,8 +17,6 @@
 namespace {
 
 std::string label(const std::string& key) { return StringTable::instance()->get_string(key, "", "", "", ""); }
-
-SystemMetricType metric(int32_t id) { return static_cast<SystemMetricType>(id); }
 
 // The rows under "sysinfo" as (name, value) pairs.
 std::vector<std::pair<std::string, std::string>> rows(const mustache::HashMap& map) {
@@ -56,8 +55,7 @@ class ScopedTimeZone {
 TEST(DocumentSysinfoTest, DocumentWithoutMetrics) {
   ScopedNode<TestDocument> document(new TestDocument);
   std::unique_ptr<mustache::HashMap> map(document->mustache_hash_map());
-  EXPECT_EQ(map->get("platform")->ono(),
-            StringTable::instance()->get_string("document.version", "Corvalane 3.4.1", "", "", ""));
+  EXPECT_EQ(map->get("platform")->ono(), "Corvalane 3.4.1 for ");
   EXPECT_EQ(map->get("platform_mobile")->ono(), "");
   EXPECT_EQ(map->get("model")->ono(), "");
   EXPECT_EQ(map->get("os")->ono(), "");
@@ -66,8 +64,8 @@ TEST(DocumentSysinfoTest, DocumentWithoutMetrics) {
   EXPECT_EQ(map->get("build")->ono(), "1047");
   EXPECT_NE(map->get("metrics"), nullptr);
   const auto expected = std::vector<std::pair<std::string, std::string>>{
-      {label("sysinfo_processor"), " @ <br />0 " + label("sysinfo_processor")},
-      {label("sysinfo_memory"), " "},
+      {"Processor", " @ <br />0 Processor"},
+      {"Memory", " "},
   };
   EXPECT_EQ(rows(*map), expected);
 }
@@ -86,8 +84,7 @@ TEST(DocumentSysinfoTest, EveryRowInOrder) {
       make_metric(39, "128 MB"), make_metric(40, "0", 0), make_metric(43, "performance"),
   });
   std::unique_ptr<mustache::HashMap> map(document->mustache_hash_map());
-  EXPECT_EQ(map->get("platform")->ono(),
-            StringTable::instance()->get_string("document.version", "Corvalane 3.4.1", "Linux x86_64", "", ""));
+  EXPECT_EQ(map->get("platform")->ono(), "Corvalane 3.4.1 for Linux x86_64");
   EXPECT_EQ(map->get("platform_mobile")->ono(), "Linux x86_64");
   EXPECT_EQ(map->get("model")->ono(), "Model One");
   EXPECT_EQ(map->get("os")->ono(), "Debian 12");
@@ -145,8 +142,7 @@ TEST(DocumentSysinfoTest, EveryRowInOrder) {
 }
 
 TEST(DocumentSysinfoTest, ProcessorCounts) {
-  const std::string p = " " + label("sysinfo_processor"), ps = " " + label("sysinfo_processors");
-  const std::string c = " " + label("sysinfo_cores"), t = " " + label("sysinfo_threads");
+  const std::string p = " Processor", ps = " Processors", c = " Cores", t = " Threads";
   struct Row {
     uint64_t processors, cores, threads;
     bool has_cores;
@@ -175,10 +171,10 @@ TEST(DocumentSysinfoTest, ProcessorCounts) {
 TEST(DocumentSysinfoTest, CacheCounts) {
   auto document = with_metrics({make_metric(17, "32 KB"), make_metric(18, "1", 1), make_metric(19, "48 KB"),
                                 make_metric(20, "2", 2), make_metric(21, "1 MB")});
-  EXPECT_EQ(document->cache_count(metric(17), metric(18)), "32 KB");
-  EXPECT_EQ(document->cache_count(metric(19), metric(20)), "48 KB x 2");
-  EXPECT_EQ(document->cache_count(metric(21), metric(22)), "1 MB");
-  EXPECT_EQ(document->cache_count(metric(23), metric(24)), "");
+  EXPECT_EQ(document->cache_count(SystemMetricType::processorl1i, SystemMetricType::processorl1icount), "32 KB");
+  EXPECT_EQ(document->cache_count(SystemMetricType::processorl1d, SystemMetricType::processorl1dcount), "48 KB x 2");
+  EXPECT_EQ(document->cache_count(SystemMetricType::processorl2, SystemMetricType::processorl2count), "1 MB");
+  EXPECT_EQ(document->cache_count(SystemMetricType::processorl3, SystemMetricType::processorl3count), "");
 }
 
 TEST(DocumentSysinfoTest, CacheRowsNeedTheL1InstructionCache) {
@@ -202,35 +198,33 @@ TEST(DocumentSysinfoTest, CacheRowsNeedTheL1InstructionCache) {
 
 TEST(DocumentSysinfoTest, Descriptions) {
   ScopedNode<TestDocument> document(new TestDocument);
-  const char* keys[] = {"document_description_benchmark", "document_description_stress",
-                        "document_description_workload",  "document_description_section",
-                        "document_description_battery",   "document_description_thermal",
-                        "document_description_unknown",   "document_description_unknown"};
+  const char* texts[] = {"Processor Benchmark", "Stress Test",       "Workload Benchmark", "Section Benchmark",
+                         "Battery Benchmark",   "Thermal Benchmark", "Result",             "Result"};
   for (int type = 0; type < 8; ++type) {
     document->type = static_cast<DocumentType>(type);
-    EXPECT_EQ(document->suggest_description(), label(keys[type])) << type;
+    EXPECT_EQ(document->suggest_description(), texts[type]) << type;
   }
   document->type = static_cast<DocumentType>(-1);
-  EXPECT_EQ(document->suggest_description(), label("document_description_unknown"));
+  EXPECT_EQ(document->suggest_description(), "Result");
 }
 
 TEST(DocumentSysinfoTest, SuggestedFileNameUsesLocalTime) {
   const std::time_t when = 1425305109;  // 2015-03-02 14:05:09 UTC (date -u -d @1425305109)
   auto document = with_metrics({make_metric(5, "Model One")});
   document->type = kBenchmarkDocument;
-  const std::string description = label("document_description_benchmark");
   {
     ScopedTimeZone zone("UTC");
-    EXPECT_EQ(document->suggest_filename_at(when), "Model One " + description + " - 2015-03-02 14:05:09.cv3");
+    EXPECT_EQ(document->suggest_filename_at(when), "Model One Processor Benchmark - 2015-03-02 14:05:09.cv3");
   }
   {
     ScopedTimeZone zone("XXX-3");  // three hours east of UTC
-    EXPECT_EQ(document->suggest_filename_at(when), "Model One " + description + " - 2015-03-02 17:05:09.cv3");
+    EXPECT_EQ(document->suggest_filename_at(when), "Model One Processor Benchmark - 2015-03-02 17:05:09.cv3");
   }
   ScopedNode<TestDocument> bare(new TestDocument);
   const std::string name = bare->suggest_filename();
-  EXPECT_EQ(name.substr(0, 1), " ");
-  EXPECT_EQ(name.size(), 1 + label("document_description_workload").size() + 3 + 19 + 4) << name;
+  ASSERT_EQ(name.size(), std::string(" Workload Benchmark - 2015-03-02 14:05:09.cv3").size()) << name;
+  EXPECT_EQ(name.substr(0, 22), " Workload Benchmark - ");
+  EXPECT_EQ(name.substr(name.size() - 4), ".cv3");
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "corvalane/document/pending_deps_stub.h"
-#include "corvalane/document/pending_deps_stub.h"
+#include "base/string_table.h"
+#include "corvalane/workload/metadata.h"
 #include "sha1sum_tool.h"
 #include "test_nodes.h"
 

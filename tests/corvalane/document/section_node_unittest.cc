@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "corvalane/document/pending_deps_stub.h"
+#include "base/string_table.h"
 #include "corvalane/document/workload_node.h"
-#include "corvalane/document/pending_deps_stub.h"
+#include "corvalane/workload/metadata.h"
 #include "mustache/array.h"
 #include "mustache/hash_map.h"
 #include "mustache/object.h"
@@ -136,6 +136,7 @@ TEST(SectionNodeTest, MapAddsLocalisedTitlesAndDescription) {
   EXPECT_EQ(string_value(*map, "section_title"), strings->get_string("document.title.performance", name, "", "", ""));
   EXPECT_EQ(string_value(*map, "score_title"), strings->get_string("document.section.score", name, "", "", ""));
   EXPECT_EQ(string_value(*map, "description"), Metadata::section_description(kSectionFloatingPoint));
+  EXPECT_EQ(string_value(*map, "section_title"), "Floating Point Performance");
   EXPECT_EQ(string_value(*map, "name"), "Floating Point");
   auto* workloads = dynamic_cast<mustache::Array*>(map->get("workloads"));
   ASSERT_NE(workloads, nullptr);

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "corvalane/document/pending_deps_stub.h"
+#include "base/string_table.h"
 #include "sha1sum_tool.h"
 #include "test_nodes.h"
 
@@ -105,6 +105,9 @@ TEST(WorkloadDocumentTest, TextShowsTheResultLinesWithEmptyBars) {
                            "    " + label("result_singlecore") + "       " + "   2500 \n" +
                            "    " + label("result_multicore") + "        " + "   9000 \n";
   EXPECT_EQ(document->text(false, false), body);
+  // With the English texts the two labels line up.
+  EXPECT_NE(body.find("\n    Single-Core          2500 \n    Multi-Core           9000 \n"), std::string::npos)
+      << body;
   EXPECT_EQ(document->text(false, true), body);
   EXPECT_EQ(document->text(true, false),
             "<html>\n<head>\n</head>\n<body>\n<code><pre>\n" + body + "</pre></code>\n</body>\n</html>\n");

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "corvalane/document/pending_deps_stub.h"
+#include "base/string_table.h"
 #include "corvalane/document/workload_result_node.h"
 #include "mustache/hash_map.h"
 #include "mustache/object.h"
