@@ -53,8 +53,8 @@ std::string SectionDocument::text_summary() const {
   if (section == nullptr) return "";
   std::ostringstream out;
   out.imbue(std::locale::classic());
-  const std::string label =
-      StringTable::instance()->get_string("document.section.score", Metadata::section_name(section->id), "", "", "");
+  const std::string label = StringTable::instance()->get_string(
+      "document.section.score", Metadata::section_name(section->id), "", "", "");
   out << "  " << std::left << std::setw(24) << label << std::right << std::setw(7) << section->score
       << std::setw(7) << section->multicore_score << "\n";
   return out.str();
@@ -63,9 +63,10 @@ std::string SectionDocument::text_summary() const {
 std::string SectionDocument::text(bool html_wrapper, bool summary_first) const {
   const StringTable* strings = StringTable::instance();
   const float scale = static_cast<float>(find_maximum_score());
+  const std::string summary = strings->get_string("document.title.summary", "", "", "", "") + "\n" + text_summary();
   std::string out;
   if (html_wrapper) out += "<html>\n<head>\n</head>\n<body>\n<code><pre>\n";
-  if (summary_first) out += strings->get_string("document.title.summary", "", "", "", "") + "\n" + text_summary() + "\n";
+  if (summary_first) out += summary + "\n";
   out += strings->get_string("sysinfo_title", "", "", "", "") + "\n";
   out += text_metrics() + "\n";
   if (section != nullptr) {
@@ -73,7 +74,7 @@ std::string SectionDocument::text(bool html_wrapper, bool summary_first) const {
     for (const WorkloadNode* workload : section->workloads) out += workload->text(scale);
     out += "\n";
   }
-  if (!summary_first) out += strings->get_string("document.title.summary", "", "", "", "") + "\n" + text_summary();
+  if (!summary_first) out += summary;
   if (html_wrapper) out += "</pre></code>\n</body>\n</html>\n";
   return out;
 }

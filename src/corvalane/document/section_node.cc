@@ -73,10 +73,10 @@ mustache::HashMap* SectionNode::mustache_hash_map() const {
     section_name = Metadata::l10n_section_name(id);
     description = Metadata::section_description(id);
   }
-  map->set("section_title",
-           new mustache::Value<std::string>(strings->get_string("document.title.performance", section_name, "", "", "")));
-  map->set("score_title",
-           new mustache::Value<std::string>(strings->get_string("document.section.score", section_name, "", "", "")));
+  const std::string section_title = strings->get_string("document.title.performance", section_name, "", "", "");
+  const std::string score_title = strings->get_string("document.section.score", section_name, "", "", "");
+  map->set("section_title", new mustache::Value<std::string>(section_title));
+  map->set("score_title", new mustache::Value<std::string>(score_title));
   map->set("description", new mustache::Value<std::string>(description));
   return map;
 }

@@ -53,7 +53,8 @@ std::string WorkloadNode::text(float scale) const {
   const StringTable* strings = StringTable::instance();
   for (const WorkloadResultNode* result : results) {
     const bool multicore = result->threads >= 2;
-    out << "    " << strings->get_string(multicore ? "result_multicore" : "result_singlecore", "", "", "", "");
+    const char* label = multicore ? "result_multicore" : "result_singlecore";
+    out << "    " << strings->get_string(label, "", "", "", "");
     out << (multicore ? "        " : "       ");
     out << std::setw(7) << result->score << " ";
     out << std::string(bar_count(result->score, scale), '|') << "\n";
