@@ -12,11 +12,8 @@
 #include "corvalane/document/options_node.h"
 #include "corvalane/document/platform_node.h"
 #include "corvalane/document/system_node.h"
+#include "corvalane/workload/workload_types.h"
 #include "sysinfo/sysinfo.h"
-
-// The section numbers of the processor benchmark (defined with the
-// workload tables).
-enum SectionType : uint32_t;
 
 // The kind of a document, saved as its member "type".
 enum DocumentType : int32_t {

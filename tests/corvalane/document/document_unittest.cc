@@ -262,7 +262,7 @@ TEST_F(DocumentTest, ScoresAreUnavailableFromTheBase) {
   document->type = kBatteryDocument;
   const std::string log = logged([&] {
     EXPECT_EQ(document->score(), -1);
-    EXPECT_EQ(document->find_section_score(static_cast<SectionType>(1)), -1);
+    EXPECT_EQ(document->find_section_score(kSectionInteger), -1);
     EXPECT_EQ(document->find_maximum_score(), -1);
     EXPECT_EQ(document->multicore_score(), -1);
     EXPECT_EQ(document->multicore_rate(), 0.0);
