@@ -1,7 +1,6 @@
 #include "corvalane/document/benchmark_document.h"
 
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -14,6 +13,7 @@
 #include "mustache/array.h"
 #include "mustache/hash_map.h"
 #include "sha1sum_tool.h"
+#include "support/scoped_temp_dir.h"
 #include "test_nodes.h"
 
 namespace {
@@ -359,10 +359,10 @@ TEST(BenchmarkDocumentTest, SavedRunReloadsGenuineWithTheSameScores) {
   run->processor_status = status;
   run->end_update();
 
-  const std::string path = testing::TempDir() + "corvalane_benchmark_document.cv3";
+  test::ScopedTempDir dir("benchmark-document");
+  const std::string path = (dir.path() / "run.cv3").string();
   ASSERT_TRUE(run->save_document(FilePath(path)));
   Document* loaded = Document::create(read_file(path));
-  std::remove(path.c_str());
   ASSERT_NE(loaded, nullptr);
   auto* benchmark = dynamic_cast<BenchmarkDocument*>(loaded);
   ASSERT_NE(benchmark, nullptr);

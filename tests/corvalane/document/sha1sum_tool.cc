@@ -1,16 +1,14 @@
 #include "sha1sum_tool.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 
-#include <gtest/gtest.h>
+#include "support/scoped_temp_dir.h"
 
 std::string sha1sum_of(const std::string& text) {
-  // Named after the running test: ctest runs tests in parallel processes.
-  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-  const std::string path = testing::TempDir() + "corvalane_sha1sum_" +
-                           (test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "input");
+  // A directory of this process's own: ctest runs tests in parallel.
+  test::ScopedTempDir dir("sha1sum");
+  const std::string path = (dir.path() / "input").string();
   {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << text;
@@ -22,6 +20,5 @@ std::string sha1sum_of(const std::string& text) {
     while (fgets(buffer, sizeof(buffer), pipe) != nullptr) output += buffer;
     pclose(pipe);
   }
-  std::filesystem::remove(path);
   return output.size() >= 40 ? output.substr(0, 40) : "";
 }
