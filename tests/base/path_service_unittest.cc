@@ -8,56 +8,25 @@
 #include <string>
 
 #include "platform/paths.h"
-#include "platform/process_info.h"
+#include "support/scoped_environment.h"
+#include "support/scoped_temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Sets or unsets one environment variable and restores it afterwards.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-  ~ScopedEnvironment() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test::ScopedEnvironment;
 
 class PathServiceTest : public testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::path(testing::TempDir()) /
-            ("corvalane-path-service-" + std::to_string(platform::current_process_id()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    // Resolved once, in case the temporary directory itself lies under a link.
-    root_ = fs::canonical(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
 
   std::string make_directory(const std::string& relative) {
     fs::create_directories(root_ / relative);
     return (root_ / relative).string();
   }
 
-  fs::path root_;
+  test::ScopedTempDir temp_{"path-service"};
+  const fs::path& root_ = temp_.path();
 };
 
 bool has_link_or_dot_component(const std::string& path) {

@@ -8,50 +8,20 @@
 #include <optional>
 #include <string>
 
-#include "platform/process_info.h"
+#include "support/scoped_environment.h"
+#include "support/scoped_temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Sets or unsets one environment variable and restores it afterwards.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-  ~ScopedEnvironment() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test::ScopedEnvironment;
 
 class PathsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::path(testing::TempDir()) /
-            ("corvalane-paths-" + std::to_string(platform::current_process_id()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    root_ = fs::canonical(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
 
-  fs::path root_;
+  test::ScopedTempDir temp_{"paths"};
+  const fs::path& root_ = temp_.path();
 };
 
 TEST_F(PathsTest, ExecutablePathReadsTheProcLink) {

@@ -1,0 +1,127 @@
+#include "base/archive_file.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "base/asset_manager.h"
+#include "base/file_asset.h"
+#include "base/file_path.h"
+#include "base/logging.h"
+#include "base/path_service.h"
+
+namespace {
+
+constexpr uint32_t kHeaderSize = 12;
+constexpr uint32_t kEntryFixedSize = 36;
+
+uint32_t read_u32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+}  // namespace
+
+ArchiveFile::~ArchiveFile() = default;
+
+StreamArchiveFile::~StreamArchiveFile() = default;
+
+bool StreamArchiveFile::open(const std::string& name) {
+  FilePath path;
+  const char* override_path = std::getenv("CORVALANE_ASSETS");
+  if (override_path && *override_path) {
+    // An explicit path that is wrong fails; falling back would hide the mistake.
+    path = FilePath(override_path);
+    if (!path.exists()) {
+      CV_LOG(kWarning) << "Could not find archive at " << path.value();
+      return false;
+    }
+  } else {
+    path = PathService::get(kPathExecutableDirectory).append(name);
+    if (!path.exists()) {
+      CV_LOG(kWarning) << "Could not find archive at " << path.value();
+      path = PathService::get(kPathResources).append(name);
+      if (!path.exists()) {
+        CV_LOG(kWarning) << "Could not find archive at " << path.value();
+        return false;
+      }
+    }
+  }
+  CV_LOG(kInfo) << "Found archive at " << path.value();
+
+  stream_.open(path.value(), std::ios::in | std::ios::binary);
+  if (!stream_.is_open()) {
+    CV_LOG(kWarning) << "Could not open archive file at " << path.value();
+    return true;
+  }
+  if (stream_.seekg(0, std::ios::end)) {
+    std::streamoff end = stream_.tellg();
+    if (end >= 0) size_ = end;
+  }
+  stream_.clear();
+  stream_.seekg(0, std::ios::beg);
+  return true;
+}
+
+bool StreamArchiveFile::good() { return stream_.is_open() && stream_.good(); }
+
+bool StreamArchiveFile::read(void* buffer, int32_t count) {
+  if (count < 0) stream_.setstate(std::ios::failbit);
+  if (count > 0) stream_.read(static_cast<char*>(buffer), count);
+  return good();
+}
+
+bool StreamArchiveFile::seek(int32_t position) {
+  if (position < 0) stream_.setstate(std::ios::failbit);
+  // A failed stream stays failed: seekg would clear only end-of-file.
+  if (good()) stream_.seekg(position, std::ios::beg);
+  return good();
+}
+
+bool AssetArchive::load(const std::string& name, AssetManager* registry) {
+  auto file = std::make_unique<StreamArchiveFile>();
+  if (!file->open(name)) return false;
+
+  unsigned char header[kHeaderSize - 4];
+  file->seek(4);
+  file->read(header, sizeof(header));
+  if (!file->good()) return false;
+  uint32_t index_offset = read_u32(header);
+  uint32_t index_size = read_u32(header + 4);
+
+  // Refuse an index that cannot lie inside the file before allocating for it.
+  int64_t file_size = file->size();
+  if (file_size >= 0 && static_cast<uint64_t>(index_offset) + index_size >
+                            static_cast<uint64_t>(file_size)) {
+    return false;
+  }
+  std::vector<unsigned char> index(index_size);
+  file->seek(static_cast<int32_t>(index_offset));
+  file->read(index.data(), static_cast<int32_t>(index_size));
+  if (!file->good()) return false;
+  if (index_size == 0) return true;
+
+  const unsigned char* cursor = index.data();
+  uint64_t remaining = index_size;
+  while (true) {
+    auto asset = std::make_unique<FileAsset>();
+    if (remaining < kEntryFixedSize) return false;
+    uint32_t name_length = read_u32(cursor);
+    asset->offset = read_u32(cursor + 4);
+    asset->length = read_u32(cursor + 8);
+    asset->stored_length = read_u32(cursor + 12);
+    std::copy(cursor + 16, cursor + kEntryFixedSize, asset->entry_tag);
+    asset->is_compressed = asset->length != asset->stored_length;
+    if (remaining < kEntryFixedSize + static_cast<uint64_t>(name_length)) return false;
+    asset->name.assign(reinterpret_cast<const char*>(cursor + kEntryFixedSize), name_length);
+
+    if (!asset->load(file.get())) return false;
+    // A repeated name keeps the earlier entry; the later one is not ours to keep.
+    if (registry->add_asset(asset->name, asset.get())) asset.release();
+
+    cursor += kEntryFixedSize + name_length;
+    remaining -= kEntryFixedSize + name_length;
+    if (remaining == 0) return true;
+  }
+}

@@ -1,0 +1,77 @@
+#ifndef BASE_ARCHIVE_FILE_H_
+#define BASE_ARCHIVE_FILE_H_
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+class AssetManager;
+
+// The asset archive "corvalane.vxar". All integers are unsigned 32-bit
+// little-endian; offsets are absolute.
+//
+//   header (12 bytes): 4 bytes the reader ignores, index_offset, index_size
+//   index: index_size bytes of entries packed back to back, each
+//     name_length, offset, length (content size), stored_length (bytes in the
+//     file), a 20-byte tag, then name_length name bytes
+//
+// An entry is bzip2-compressed exactly when stored_length differs from length
+// (and a stored_length above length is refused). The index must be filled to
+// its last byte by whole entries; an empty index is an empty archive. Nothing
+// in the system writes archives; the packer in tools/ builds them.
+
+// Reads the archive. Used by one thread at a time.
+class ArchiveFile {
+ public:
+  ArchiveFile() = default;
+  ArchiveFile(const ArchiveFile&) = delete;
+  ArchiveFile& operator=(const ArchiveFile&) = delete;
+  virtual ~ArchiveFile();
+
+  // Locates and opens the archive file of that name.
+  virtual bool open(const std::string& name) = 0;
+  // Open, and no read or seek has failed.
+  virtual bool good() = 0;
+  // Reads exactly `count` bytes at the current position; a short read fails.
+  virtual bool read(void* buffer, int32_t count) = 0;
+  // Moves to an absolute position.
+  virtual bool seek(int32_t position) = 0;
+  // The archive's length in bytes, -1 when unknown; lets the loader refuse
+  // sizes that cannot fit before allocating for them.
+  virtual int64_t size() = 0;
+};
+
+// The archive on disk, read through a binary input stream.
+class StreamArchiveFile : public ArchiveFile {
+ public:
+  StreamArchiveFile() = default;
+  ~StreamArchiveFile() override;
+
+  // Looks for `name` in the executable's directory, then in the resources
+  // directory (the installed data directory), logging a WARNING per miss; the
+  // environment variable CORVALANE_ASSETS, when set, is the archive's path
+  // instead. True once a file was found, even if it cannot be opened (good()
+  // then says so).
+  bool open(const std::string& name) override;
+  bool good() override;
+  bool read(void* buffer, int32_t count) override;
+  bool seek(int32_t position) override;
+  int64_t size() override { return size_; }
+
+ private:
+  std::ifstream stream_;
+  int64_t size_ = -1;
+};
+
+// Reads a whole archive into the registry.
+class AssetArchive {
+ public:
+  // Opens the archive `name` and hands every entry, its stored bytes in memory,
+  // to `registry` (the process-wide registry being created). False when the
+  // archive is missing, unreadable or malformed; entries registered before the
+  // failure stay registered. A later entry whose name repeats an earlier one
+  // (ignoring case) is dropped.
+  static bool load(const std::string& name, AssetManager* registry);
+};
+
+#endif  // BASE_ARCHIVE_FILE_H_
