@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/process_info.h"
+#include "support/scoped_temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -24,16 +24,8 @@ std::string read(const fs::path& path) {
 
 class ResultFilesTest : public testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::path(testing::TempDir()) /
-            ("corvalane-results-" +
-             std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-             std::to_string(platform::current_process_id()));
-    fs::remove_all(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  fs::path root_;
+  test::ScopedTempDir temp_{"result-files"};
+  const fs::path root_ = temp_.path();
 };
 
 TEST(ResultTitleTest, DayWithoutLeadingZeroAbbreviatedMonthAnd24HourTime) {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/process_info.h"
+#include "support/scoped_temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -15,15 +15,6 @@ namespace {
 
 class AtomicFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::path(testing::TempDir()) /
-            ("corvalane-atomic-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
-             "-" + std::to_string(platform::current_process_id()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   static std::string read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -35,7 +26,8 @@ class AtomicFileTest : public testing::Test {
     return static_cast<size_t>(std::distance(fs::directory_iterator(root_), fs::directory_iterator()));
   }
 
-  fs::path root_;
+  test::ScopedTempDir temp_{"atomic-file"};
+  const fs::path root_ = temp_.path();
 };
 
 TEST_F(AtomicFileTest, WritesAndReplacesWholeContentsLeavingNoTemporaryFile) {
