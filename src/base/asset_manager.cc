@@ -98,6 +98,9 @@ bool AssetManager::add(const std::string& name, float scale, Asset* asset) {
 }
 
 bool AssetManager::add(const std::string& name, Image* image) {
+  // A first call may throw while creating the registry: do that before the
+  // wrapper exists, so the throw leaks nothing.
+  instance();
   auto* wrapper = new ImageAsset(name, image);
   if (add(name, static_cast<Asset*>(wrapper))) return true;
   wrapper->image = nullptr;  // The image stays the caller's.
@@ -106,6 +109,7 @@ bool AssetManager::add(const std::string& name, Image* image) {
 }
 
 bool AssetManager::add(const std::string& name, float scale, Image* image) {
+  instance();
   auto* wrapper = new ImageAsset(name, image);
   if (add(scaled_name(name, scale), static_cast<Asset*>(wrapper))) return true;
   wrapper->image = nullptr;

@@ -35,6 +35,12 @@ bool FileAsset::load(ArchiveFile* file) {
                    << " bytes, more than its length of " << length << " bytes.";
     return false;
   }
+  // The reader seeks with a signed 32-bit position, so a larger offset fails
+  // as the seek it is.
+  if (offset > static_cast<uint32_t>(INT32_MAX)) {
+    CV_LOG(kError) << "Could not seek to offset " << offset << " in archive.";
+    return false;
+  }
   // Bytes past the end of the file cannot be read; say so before allocating for them.
   int64_t file_size = file->size();
   if (file_size >= 0 &&

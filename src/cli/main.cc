@@ -5,11 +5,14 @@
 
 #include "cli/commands.h"
 
+int run_sysinfo_command(int argc, char** argv);
+
 namespace {
 
 // One row per subcommand; see commands.h.
 constexpr Command kCommands[] = {
     {nullptr, nullptr, nullptr},  // Keeps the table non-empty.
+    {"sysinfo", "print the system information", run_sysinfo_command},
 };
 
 void print_usage(FILE* out) {

@@ -119,7 +119,7 @@ TEST(ArchiveFileTest, OffsetBeyondTheSeekableRangeIsRefused) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(scoped.load());
   std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("Could not read 1 bytes at offset 2147483648 in archive."), std::string::npos)
+  EXPECT_NE(log.find("Could not seek to offset 2147483648 in archive."), std::string::npos)
       << log;
 }
 

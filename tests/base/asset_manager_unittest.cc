@@ -75,6 +75,19 @@ TEST(AssetManagerTest, AddRefusesATakenKeyAndLeavesTheAssetToTheCaller) {
   EXPECT_EQ(AssetManager::find_image("shared"), image);
 }
 
+TEST(AssetManagerTest, ImageAddThatFailsToCreateTheRegistryLeavesTheImageToTheCaller) {
+  ScopedArchive scoped("VXAR");  // unreadable header: the creating call throws
+  auto* image = new Image;
+  EXPECT_NE(thrown([image] { AssetManager::add("picture", image); }), "(no throw)");
+  AssetManager::reset_for_testing();
+  EXPECT_NE(thrown([image] { AssetManager::add("picture", 0.5f, image); }), "(no throw)");
+  // Nothing was registered and nothing else holds the image (the leak checker
+  // of the sanitizer build sees any wrapper left behind).
+  EXPECT_EQ(AssetManager::search_image("picture"), nullptr);
+  EXPECT_EQ(AssetManager::search_image("picture", 0.5f), nullptr);
+  delete image;
+}
+
 // A kind whose type code disagrees with its identifier.
 class MislabelledAsset : public Asset {
  public:
