@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 
 int run_sysinfo_command(int argc, char** argv);
+int run_workload_command(int argc, char** argv);
 
 namespace {
 
@@ -13,6 +14,7 @@ namespace {
 constexpr Command kCommands[] = {
     {nullptr, nullptr, nullptr},  // Keeps the table non-empty.
     {"sysinfo", "print the system information", run_sysinfo_command},
+    {"workload", "run one workload and print its rate", run_workload_command},
 };
 
 void print_usage(FILE* out) {

@@ -1,0 +1,34 @@
+#ifndef CORVALANE_WORKLOAD_METADATA_H_
+#define CORVALANE_WORKLOAD_METADATA_H_
+
+#include <string>
+
+#include "corvalane/workload/workload.h"
+#include "corvalane/workload/workload_types.h"
+
+// Makes a new workload for the parameters and options, or returns null when
+// the options ask for something it cannot build (an unknown size class). The
+// caller owns the result and deletes it through the virtual destructor.
+using WorkloadFactory = Workload* (*)(const WorkloadParameters*, const WorkloadOptions*);
+
+// The static tables of sections and workloads. Built before main and never
+// changed, so any thread may read them without a lock.
+class Metadata {
+ public:
+  Metadata() = delete;
+
+  // "Unknown Benchmark" for an id the table lacks.
+  static std::string workload_name(WorkloadType type);
+  // Null for an id the table lacks, and for a workload not built yet.
+  static WorkloadFactory workload_factory(WorkloadType type);
+  // "Unknown Section" for an id the table lacks.
+  static std::string section_name(SectionType type);
+  // Score weight; -1.0 for an id the table lacks.
+  static double section_weight(SectionType type);
+  // Localised name and description. REQUIRES: type is 1, 2 or 3 (the program
+  // stops otherwise).
+  static std::string l10n_section_name(SectionType type);
+  static std::string section_description(SectionType type);
+};
+
+#endif  // CORVALANE_WORKLOAD_METADATA_H_

@@ -1,0 +1,133 @@
+#ifndef CORVALANE_WORKLOAD_WORKLOAD_H_
+#define CORVALANE_WORKLOAD_WORKLOAD_H_
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "corvalane/workload/workload_types.h"
+
+// What one benchmark run asks of every workload. One instance per run, shared
+// read-only by the workloads of that run; it must outlive them.
+struct WorkloadOptions {
+  // Sets the defaults; threads = max(threads_available(), 2).
+  WorkloadOptions();
+
+  bool integer_and_floating_point_only = false;  // driver: skip section 3
+  bool gather_system_information = true;         // driver: begin with system information
+  uint32_t iterations = 4;                       // timed iterations per run
+  uint32_t size_class = 0;                       // 0 small (mobile) inputs, 1 large
+  bool single_threaded = true;                   // driver: run a one-thread pass
+  bool multi_threaded = true;                    // driver: run a many-thread pass
+  uint32_t threads = 2;                          // threads of a many-thread pass
+  // Set by another thread to stop the run at the next iteration boundary.
+  // Not owned; null means the run cannot be cancelled.
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+// Which workload a factory builds, and whether it runs on one thread.
+struct WorkloadParameters {
+  WorkloadType type = static_cast<WorkloadType>(0);
+  bool multithreaded = false;  // false: one thread; true: thread count from the governor
+};
+
+// What Workload::run leaves for the driver. All zero (times empty) until run.
+struct WorkloadResult {
+  uint32_t workload_id = 0;
+  uint32_t units = 0;         // WorkloadUnit of rate
+  int32_t threads = 0;        // threads that ran
+  double rate = 0.0;          // work / runtime_min
+  double runtime_min = 0.0;   // seconds
+  double runtime_max = 0.0;
+  double runtime_mean = 0.0;
+  double runtime_median = 0.0;
+  double runtime_stddev = 0.0;  // sample deviation; 0 with fewer than two times
+  std::vector<double> times;    // every iteration time in run order
+  uint64_t work = 0;            // work of one iteration, in the unit's numerator
+};
+
+// Times one iteration for Workload::run on the coordinating thread. The
+// default reads the monotonic timer; tests install a scripted clock so that
+// times, statistics and rates come out exact.
+class IterationClock {
+ public:
+  virtual ~IterationClock() = default;
+  // Called just before the coordinator arrives at the iteration's start.
+  virtual void start() = 0;
+  // Called right after every thread has finished the iteration; returns the
+  // seconds since start().
+  virtual double stop() = 0;
+};
+
+// An abstract benchmark kernel. A factory builds it (inputs made on the
+// caller's thread, thread count fixed), run() times it once, the caller reads
+// result() and deletes it. Not for use by several threads at once, apart from
+// what run() does itself.
+class Workload {
+ public:
+  using Governor = int (*)(int);
+
+  // params and options are not owned and must outlive the workload.
+  // thread_count = governor(options->threads) when params->multithreaded,
+  // else 1.
+  Workload(const WorkloadParameters* params, const WorkloadOptions* options, Governor governor);
+  Workload(const Workload&) = delete;
+  Workload& operator=(const Workload&) = delete;
+  virtual ~Workload();
+
+  virtual WorkloadUnit units() const = 0;
+  // Called once on each worker thread before the first iteration; buffers a
+  // thread works on are first touched here. Does nothing by default.
+  virtual void initialize(int tid);
+  // Called on the coordinating thread before every iteration while every
+  // worker is parked, so it may touch shared state without locks.
+  virtual void reset() = 0;
+  // The timed work of thread tid for one iteration.
+  virtual void worker(int tid) = 0;
+  // Work of one iteration; called on the coordinating thread between
+  // iterations. Must give the same value throughout a run.
+  virtual uint64_t compute_work() const = 0;
+
+  // Runs the timed iterations on thread_count() worker threads and fills
+  // result(). Called once, on the caller's thread; every thread it starts is
+  // joined before it returns, also after a cancel.
+  void run();
+
+  // Replaces the iteration clock of run(). Not owned; null restores the
+  // monotonic timer. REQUIRES: not called during run().
+  void set_clock(IterationClock* clock) { clock_ = clock; }
+
+  const WorkloadParameters* params() const { return params_; }
+  const WorkloadOptions* options() const { return options_; }
+  const WorkloadResult& result() const { return result_; }
+  int thread_count() const { return thread_count_; }
+
+  // Governors: the thread count of a many-thread pass given the asked count.
+  // Every workload but Stream runs as many threads as asked.
+  static int processor_governor(int n);
+  // Memory workloads run at most two threads per processor package.
+  static int memory_governor(int n);
+
+ private:
+  class Worker;
+
+  bool cancelled() const;
+
+  const WorkloadParameters* params_;
+  const WorkloadOptions* options_;
+  WorkloadResult result_;
+  int thread_count_;
+  IterationClock* clock_ = nullptr;
+};
+
+// Median of a non-empty vector: the middle element of a sorted copy, or the
+// mean of the two middle elements for an even count.
+double median(const std::vector<double>& values);
+
+namespace internal {
+// memory_governor for a given package count; a count below 1 counts as 1, so
+// the governor never yields 0 threads.
+int memory_governor(int n, int64_t packages);
+}  // namespace internal
+
+#endif  // CORVALANE_WORKLOAD_WORKLOAD_H_

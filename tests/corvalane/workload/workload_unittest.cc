@@ -1,0 +1,233 @@
+#include "corvalane/workload/workload.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "sysinfo/sysinfo.h"
+
+namespace {
+
+// Hands out the given iteration times in order.
+class ScriptedClock : public IterationClock {
+ public:
+  explicit ScriptedClock(std::vector<double> times) : times_(std::move(times)) {}
+  void start() override { ++starts_; }
+  double stop() override { return times_.at(stops_++); }
+  int starts() const { return starts_; }
+
+ private:
+  std::vector<double> times_;
+  int starts_ = 0;
+  size_t stops_ = 0;
+};
+
+// Counts what the run loop calls; thread 0 raises the cancel flag during
+// iteration cancel_at (counted from 0) when asked to.
+class FakeWorkload : public Workload {
+ public:
+  FakeWorkload(const WorkloadParameters* params, const WorkloadOptions* options)
+      : Workload(params, options, &Workload::processor_governor),
+        initialized_(thread_count(), 0),
+        calls_(thread_count(), 0) {}
+
+  WorkloadUnit units() const override { return kWorkloadUnitPixelsPerSecond; }
+  void initialize(int tid) override { initialized_[tid] = 1; }
+  void reset() override { ++resets_; }
+  void worker(int tid) override {
+    if (tid == 0 && cancel_ && calls_[0] == cancel_at_) cancel_->store(true);
+    ++calls_[tid];
+  }
+  uint64_t compute_work() const override { return 1000; }
+
+  void cancel_during(int iteration, std::atomic<bool>* flag) {
+    cancel_at_ = iteration;
+    cancel_ = flag;
+  }
+
+  std::vector<int> initialized_;  // each slot written by its own thread
+  std::vector<int> calls_;        // each slot written by its own thread
+  int resets_ = 0;
+
+ private:
+  int cancel_at_ = -1;
+  std::atomic<bool>* cancel_ = nullptr;
+};
+
+struct RunSetup {
+  WorkloadParameters params;
+  WorkloadOptions options;
+  RunSetup(int threads, uint32_t iterations) {
+    params.type = kWorkloadMandelbrot;
+    params.multithreaded = true;
+    options.threads = threads;
+    options.iterations = iterations;
+  }
+};
+
+TEST(WorkloadTest, StatisticsFromScriptedTimes) {
+  struct Case {
+    std::vector<double> times;
+    double min, max, mean, median, stddev;
+  };
+  const Case cases[] = {
+      {{3, 1, 2}, 1, 3, 2, 2, 1},
+      {{4, 1, 3, 2}, 1, 4, 2.5, 2.5, 1.2909944487358056},
+      {{0.5}, 0.5, 0.5, 0.5, 0.5, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.times));
+    RunSetup setup(3, static_cast<uint32_t>(c.times.size()));
+    FakeWorkload workload(&setup.params, &setup.options);
+    ScriptedClock clock(c.times);
+    workload.set_clock(&clock);
+    workload.run();
+
+    const WorkloadResult& r = workload.result();
+    EXPECT_EQ(r.times, c.times);
+    EXPECT_EQ(r.runtime_min, c.min);
+    EXPECT_EQ(r.runtime_max, c.max);
+    EXPECT_EQ(r.runtime_mean, c.mean);
+    EXPECT_EQ(r.runtime_median, c.median);
+    EXPECT_DOUBLE_EQ(r.runtime_stddev, c.stddev);
+    EXPECT_EQ(r.work, 1000u);
+    EXPECT_EQ(r.rate, 1000.0 / c.min);
+    EXPECT_EQ(r.workload_id, static_cast<uint32_t>(kWorkloadMandelbrot));
+    EXPECT_EQ(r.units, static_cast<uint32_t>(kWorkloadUnitPixelsPerSecond));
+    EXPECT_EQ(r.threads, 3);
+    EXPECT_EQ(workload.resets_, static_cast<int>(c.times.size()));
+    EXPECT_EQ(clock.starts(), static_cast<int>(c.times.size()));
+    for (int tid = 0; tid < 3; ++tid) {
+      EXPECT_EQ(workload.initialized_[tid], 1) << "tid " << tid;
+      EXPECT_EQ(workload.calls_[tid], static_cast<int>(c.times.size())) << "tid " << tid;
+    }
+  }
+}
+
+TEST(WorkloadTest, MedianOfOddAndEvenCounts) {
+  EXPECT_EQ(median({3, 1, 2}), 2.0);
+  EXPECT_EQ(median({4, 1, 3, 2}), 2.5);
+  EXPECT_EQ(median({7}), 7.0);
+}
+
+void expect_empty_result(const Workload& workload, int threads) {
+  const WorkloadResult& r = workload.result();
+  EXPECT_TRUE(r.times.empty());
+  EXPECT_EQ(r.rate, 0.0);
+  EXPECT_EQ(r.runtime_min, 0.0);
+  EXPECT_EQ(r.runtime_max, 0.0);
+  EXPECT_EQ(r.runtime_mean, 0.0);
+  EXPECT_EQ(r.runtime_median, 0.0);
+  EXPECT_EQ(r.runtime_stddev, 0.0);
+  EXPECT_EQ(r.work, 0u);
+  EXPECT_EQ(r.workload_id, static_cast<uint32_t>(kWorkloadMandelbrot));
+  EXPECT_EQ(r.units, static_cast<uint32_t>(kWorkloadUnitPixelsPerSecond));
+  EXPECT_EQ(r.threads, threads);
+}
+
+size_t count(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+TEST(WorkloadTest, CancelledBeforeFirstIterationRunsNothingAndJoinsEveryThread) {
+  RunSetup setup(4, 4);
+  std::atomic<bool> cancel{true};
+  setup.options.cancel = &cancel;
+  FakeWorkload workload(&setup.params, &setup.options);
+
+  testing::internal::CaptureStderr();
+  workload.run();
+  const std::string log = testing::internal::GetCapturedStderr();
+
+  expect_empty_result(workload, 4);
+  EXPECT_EQ(workload.resets_, 0);
+  for (int tid = 0; tid < 4; ++tid) {
+    EXPECT_EQ(workload.initialized_[tid], 1) << "tid " << tid;
+    EXPECT_EQ(workload.calls_[tid], 0) << "tid " << tid;
+  }
+  EXPECT_EQ(count(log, "workload 2002 alloc size "), 1u) << log;
+  EXPECT_EQ(count(log, "workload 2002 spawning 4 worker(s)"), 1u) << log;
+  for (int tid = 0; tid < 4; ++tid) {
+    EXPECT_EQ(count(log, "workload 2002 tid " + std::to_string(tid) + " "), 1u) << log;
+  }
+  EXPECT_EQ(count(log, " iteration "), 0u) << log;
+}
+
+TEST(WorkloadTest, ZeroIterationsLeavesZeros) {
+  RunSetup setup(2, 0);
+  FakeWorkload workload(&setup.params, &setup.options);
+  workload.run();
+  expect_empty_result(workload, 2);
+}
+
+TEST(WorkloadTest, CancelDuringIterationKFinishesItAndStartsNoOther) {
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    RunSetup setup(3, 10);
+    std::atomic<bool> cancel{false};
+    setup.options.cancel = &cancel;
+    FakeWorkload workload(&setup.params, &setup.options);
+    workload.cancel_during(k, &cancel);
+    workload.run();
+
+    EXPECT_EQ(workload.result().times.size(), static_cast<size_t>(k + 1));
+    for (int tid = 0; tid < 3; ++tid) EXPECT_EQ(workload.calls_[tid], k + 1) << "tid " << tid;
+    EXPECT_GT(workload.result().rate, 0.0);
+  }
+}
+
+TEST(WorkloadTest, ThreadCountFromGovernor) {
+  WorkloadOptions options;
+  options.threads = 6;
+  WorkloadParameters single{kWorkloadMandelbrot, false};
+  WorkloadParameters multi{kWorkloadMandelbrot, true};
+  EXPECT_EQ(FakeWorkload(&single, &options).thread_count(), 1);
+  EXPECT_EQ(FakeWorkload(&multi, &options).thread_count(), 6);
+  EXPECT_EQ(Workload::processor_governor(6), 6);
+}
+
+TEST(WorkloadTest, MemoryGovernorCapsAtTwoPerPackageAndNeverYieldsZero) {
+  struct Case {
+    int n;
+    int64_t packages;
+    int expected;
+  };
+  const Case cases[] = {
+      {6, 1, 2}, {6, 2, 4}, {6, 4, 6}, {1, 4, 1}, {6, 0, 2}, {6, -3, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(internal::memory_governor(c.n, c.packages), c.expected)
+        << "n " << c.n << " packages " << c.packages;
+  }
+  const int64_t packages = std::max<int64_t>(sysinfo_value_integer(SystemMetricType::processors), 1);
+  EXPECT_EQ(Workload::memory_governor(6), std::min<int64_t>(6, 2 * packages));
+}
+
+TEST(WorkloadTest, DefaultOptions) {
+  WorkloadOptions options;
+  EXPECT_FALSE(options.integer_and_floating_point_only);
+  EXPECT_TRUE(options.gather_system_information);
+  EXPECT_EQ(options.iterations, 4u);
+  EXPECT_EQ(options.size_class, 0u);
+  EXPECT_TRUE(options.single_threaded);
+  EXPECT_TRUE(options.multi_threaded);
+  EXPECT_EQ(options.threads, std::max<uint32_t>(threads_available(), 2));
+  EXPECT_EQ(options.cancel, nullptr);
+}
+
+TEST(WorkloadTest, ResultIsZeroBeforeRun) {
+  RunSetup setup(2, 4);
+  FakeWorkload workload(&setup.params, &setup.options);
+  const WorkloadResult& r = workload.result();
+  EXPECT_EQ(r.workload_id, 0u);
+  EXPECT_EQ(r.threads, 0);
+  EXPECT_EQ(r.rate, 0.0);
+  EXPECT_TRUE(r.times.empty());
+}
+
+}  // namespace
