@@ -222,7 +222,7 @@ TEST(ArchiveFileTest, OpenLooksBesideTheExecutableThenInTheDataDirectory) {
 // archive either works or fails in the documented way.
 TEST(ArchiveFileTest, MutatedArchivesFailCleanly) {
   namespace fs = std::filesystem;
-  fs::path folder = fs::path(testing::TempDir()) / "corvalane_fuzz_assets";
+  fs::path folder = test::unique_temp_path("fuzz-assets");
   fs::remove_all(folder);
   fs::create_directories(folder / "l10n");
   fs::create_directories(folder / "html");

@@ -20,9 +20,7 @@ using asset_test::u32;
 class AssetPackerTest : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::path(testing::TempDir()) /
-              (std::string("corvalane_pack_") +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ = fs::path(test::unique_temp_path("pack"));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     archive_ = folder_.string() + ".vxar";

@@ -14,6 +14,7 @@
 
 #include "base/asset_manager.h"
 #include "support/scoped_environment.h"
+#include "support/scoped_temp_dir.h"
 
 // Helpers for tests that run the asset registry against archives of their own.
 namespace asset_test {
@@ -69,7 +70,7 @@ inline void write_file(const std::string& path, const std::string& bytes) {
 
 // `content` compressed by the bzip2 program, an implementation independent of ours.
 inline std::string bzip2_tool(const std::string& content) {
-  std::string in = testing::TempDir() + "corvalane_bzip2_input";
+  std::string in = test::unique_temp_path("bzip2-input");
   write_file(in, content);
   std::string command = "bzip2 -c -9 '" + in + "' > '" + in + ".bz2'";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("bzip2 failed");
@@ -85,8 +86,7 @@ inline std::string bzip2_tool(const std::string& content) {
 class ScopedArchive {
  public:
   explicit ScopedArchive(const std::string& bytes)
-      : path_(testing::TempDir() + "corvalane_test_" +
-              testing::UnitTest::GetInstance()->current_test_info()->name() + ".vxar"),
+      : path_(test::unique_temp_path("archive") + ".vxar"),
         environment_("CORVALANE_ASSETS", path_.c_str()) {
     write_file(path_, bytes);
     AssetManager::reset_for_testing();

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/scoped_temp_dir.h"
+
 namespace {
 
 // Restores every logging setting a test changes.
@@ -40,8 +42,7 @@ class LoggingTest : public testing::Test {
   }
 
   std::string temp_log_path() {
-    return testing::TempDir() + "corvalane_log_" +
-           testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
+    return test::unique_temp_path("log") + ".log";
   }
 };
 

@@ -10,14 +10,21 @@
 
 namespace test {
 
+// A path under the test temporary directory that no other test process uses:
+// ctest runs tests of every binary (and both build trees) side by side.
+inline std::string unique_temp_path(const std::string& tag) {
+  static int counter = 0;
+  return testing::TempDir() + "corvalane-" + tag + "-" +
+         std::to_string(platform::current_process_id()) + "-" + std::to_string(++counter);
+}
+
 // A fresh, empty directory under the test temporary directory, removed with
 // everything in it when the scope ends. The path is canonical, so tests can
 // compare it with paths the system resolves.
 class ScopedTempDir {
  public:
   explicit ScopedTempDir(const std::string& tag) {
-    path_ = std::filesystem::path(testing::TempDir()) /
-            ("corvalane-" + tag + "-" + std::to_string(platform::current_process_id()));
+    path_ = unique_temp_path(tag);
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
     path_ = std::filesystem::canonical(path_);
