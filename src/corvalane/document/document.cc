@@ -10,7 +10,10 @@
 #include "base/crypto/sha1.h"
 #include "base/logging.h"
 #include "base/string_util.h"
+#include "corvalane/document/benchmark_document.h"
+#include "corvalane/document/section_document.h"
 #include "corvalane/document/utf8_text.h"
+#include "corvalane/document/workload_document.h"
 
 namespace {
 
@@ -66,6 +69,9 @@ Document* Document::create_by_type(DocumentType type) {
   if (static_cast<uint32_t>(type) >= kKindCount) return nullptr;
   if (g_test_factories[type] != nullptr) return g_test_factories[type]();
   // The kinds' classes join here as they are built.
+  if (type == kBenchmarkDocument) return new BenchmarkDocument;
+  if (type == kWorkloadDocument) return new WorkloadDocument;
+  if (type == kSectionDocument) return new SectionDocument;
   return nullptr;
 }
 

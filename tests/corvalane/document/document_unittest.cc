@@ -178,8 +178,6 @@ TEST_F(DocumentTest, UnknownTypesAndBadTextGiveNullWithALoggedReason) {
       {"{\"type\": -1}", "Document::create_by_type() failed with type '-1'"},
       {"{\"type\": 4294967298}", "Document::create_by_type() failed with type '4294967298'"},
       // Kinds not built yet.
-      {"{}", "Document::create_by_type() failed with type '0'"},
-      {"{\"type\": \"2\"}", "Document::create_by_type() failed with type '0'"},
       {"{\"type\": 5}", "Document::create_by_type() failed with type '5'"},
       {"{\"type\": 2", "json_loads(): "},
       {"", "json_loads(): "},

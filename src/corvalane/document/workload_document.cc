@@ -1,0 +1,49 @@
+#include "corvalane/document/workload_document.h"
+
+#include <limits>
+
+#include "base/string_table.h"
+#include "corvalane/document/checksum_salts.h"
+
+const NodeElement WorkloadDocument::s_elements[] = {
+    shared_element("version"),
+    shared_element("build"),
+    shared_element("commit"),
+    shared_element("checksum"),
+    shared_element("options"),
+    shared_element("platform"),
+    shared_element("metrics"),
+    shared_element("runtime"),
+    shared_element("type"),
+    node_element<&WorkloadDocument::workload>("workload"),
+    {},
+};
+
+WorkloadDocument::WorkloadDocument() : Document(kWorkloadDocument) {}
+
+WorkloadDocument::~WorkloadDocument() {
+  if (workload != nullptr) workload->release();
+}
+
+const NodeElement* WorkloadDocument::elements() const { return s_elements; }
+
+std::string WorkloadDocument::checksum() const {
+  std::string text = internal::kSectionChecksumSalt;
+  if (options != nullptr) text += options->checksum();
+  for (const SystemNode* metric : metrics) text += metric->checksum();
+  if (workload != nullptr) text += workload->checksum();
+  return sha1_hex_digest(text);
+}
+
+std::string WorkloadDocument::text(bool html_wrapper, bool /*summary_first*/) const {
+  const StringTable* strings = StringTable::instance();
+  std::string out;
+  if (html_wrapper) out += "<html>\n<head>\n</head>\n<body>\n<code><pre>\n";
+  out += strings->get_string("sysinfo_title", "", "", "", "") + "\n";
+  out += text_metrics() + "\n";
+  out += strings->get_string("document.header.score", "", "", "", "") + "\n";
+  // With the largest float as the full-bar score every bar stays empty.
+  if (workload != nullptr) out += workload->text(std::numeric_limits<float>::max());
+  if (html_wrapper) out += "</pre></code>\n</body>\n</html>\n";
+  return out;
+}

@@ -1,0 +1,155 @@
+#include "corvalane/document/workload_node.h"
+
+#include <jansson.h>
+
+#include <cfloat>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/string_table.h"
+#include "corvalane/document/workload_result_node.h"
+#include "mustache/hash_map.h"
+#include "mustache/object.h"
+#include "test_nodes.h"
+
+namespace {
+
+std::string label(const char* key) { return StringTable::instance()->get_string(key, "", "", "", ""); }
+
+WorkloadResultNode* make_result(int32_t threads, int32_t score) {
+  auto* result = new WorkloadResultNode;
+  result->threads = threads;
+  result->score = score;
+  return result;
+}
+
+std::string string_value(const mustache::HashMap& map, const std::string& key) {
+  auto* value = dynamic_cast<mustache::Value<std::string>*>(map.get(key));
+  EXPECT_NE(value, nullptr) << key;
+  return value == nullptr ? "" : value->value();
+}
+
+TEST(WorkloadResultNodeTest, ChecksumCoversThreadsScoreWorkAndRateText) {
+  ScopedNode<WorkloadResultNode> result(new WorkloadResultNode);
+  EXPECT_EQ(result->checksum(), "100");
+
+  result->threads = 4;
+  result->score = 1234;
+  result->work = 1048576;
+  result->rate_string = "abc";
+  EXPECT_EQ(result->checksum(), "412341048576abc");
+
+  // Timings, the rate and the bar width are not covered.
+  result->graph_width = 77;
+  result->runtime = 1.5;
+  result->runtimes = {1.5, 2.5};
+  result->workload_rate = 99.0;
+  result->factory_runtime = 3.0;
+  EXPECT_EQ(result->checksum(), "412341048576abc");
+
+  result->work = UINT64_MAX;
+  result->score = -1;
+  EXPECT_EQ(result->checksum(), "4-118446744073709551615abc");
+}
+
+TEST(WorkloadResultNodeTest, WritesItsTableInOrder) {
+  ScopedNode<WorkloadResultNode> result(make_result(2, 2500));
+  result->graph_width = 100;
+  result->runtime = 0.5;
+  result->runtimes = {0.5, 0.75};
+  result->work = 1000;
+  result->rate_string = "2.00 KFlops";
+  EXPECT_EQ(result->json(),
+            "{\"threads\": 2, \"score\": 2500, \"graph_width\": 100, \"factory_runtime\": 0.0, "
+            "\"runtime\": 0.5, \"runtime_max\": 0.0, \"runtime_mean\": 0.0, \"runtime_median\": 0.0, "
+            "\"runtime_stddev\": 0.0, \"runtimes\": [0.5, 0.75], \"workload_rate\": 0.0, \"work\": 1000, "
+            "\"rate_string\": \"2.00 KFlops\"}\n");
+}
+
+TEST(WorkloadResultNodeTest, MapDescribesThePass) {
+  for (int32_t threads : {1, 2, 8}) {
+    SCOPED_TRACE(threads);
+    ScopedNode<WorkloadResultNode> result(make_result(threads, 10));
+    mustache::HashMap* map = result->mustache_hash_map();
+    const std::string expected = label(threads >= 2 ? "result_multicore" : "result_singlecore");
+    EXPECT_EQ(string_value(*map, "description"), expected);
+    EXPECT_EQ(string_value(*map, "mobile_description"), expected);
+    EXPECT_NE(map->get("score"), nullptr);
+    EXPECT_NE(map->get("rate_string"), nullptr);
+    EXPECT_EQ(map->get("runtimes"), nullptr);
+    EXPECT_EQ(map->size(), 14u);  // 12 table fields and the two descriptions
+    delete map;
+  }
+}
+
+TEST(WorkloadNodeTest, ChecksumCoversIdNameScoresAndResults) {
+  ScopedNode<WorkloadNode> workload(new WorkloadNode);
+  workload->id = 1001;
+  workload->name = "AES";
+  workload->score = 2500;
+  workload->multicore_score = 9000;
+  workload->multicore_rate = 3.6;
+  workload->units = 2;
+  workload->results = {make_result(1, 2500), make_result(4, 9000)};
+  EXPECT_EQ(workload->checksum(), "1001AES25009000" "125000" "490000");
+}
+
+TEST(WorkloadNodeTest, JsonRoundTripKeepsResultsInOrder) {
+  ScopedNode<WorkloadNode> workload(new WorkloadNode);
+  workload->id = 2002;
+  workload->name = "Mandelbrot";
+  workload->score = 10;
+  workload->results = {make_result(1, 10), make_result(2, 19)};
+  const std::string json = workload->json();
+  const std::string head =
+      "{\"name\": \"Mandelbrot\", \"id\": 2002, \"units\": 0, \"score\": 10, "
+      "\"multicore_score\": 0, \"multicore_rate\": 0.0, \"results\": [{\"threads\": 1, \"score\": 10, ";
+  EXPECT_EQ(json.compare(0, head.size(), head), 0) << json;
+
+  json_t* root = json_loads(json.c_str(), 0, nullptr);
+  ASSERT_NE(root, nullptr);
+  ScopedNode<WorkloadNode> copy(new WorkloadNode);
+  copy->parse_json(root);
+  json_decref(root);
+  ASSERT_EQ(copy->results.size(), 2u);
+  EXPECT_EQ(copy->results[1]->threads, 2);
+  EXPECT_EQ(copy->results[1]->score, 19);
+  EXPECT_EQ(copy->checksum(), workload->checksum());
+  EXPECT_EQ(copy->json(), json);
+}
+
+TEST(WorkloadNodeTest, TextDrawsBarsAgainstTheScale) {
+  const std::string single = label("result_singlecore");
+  const std::string multi = label("result_multicore");
+  ScopedNode<WorkloadNode> workload(new WorkloadNode);
+  workload->name = "AES";
+  workload->results = {make_result(1, 500), make_result(4, 2000), make_result(1, -1), make_result(1, 1234567)};
+  EXPECT_EQ(workload->text(1000.0f),
+            "  AES\n"
+            "    " + single + "       " + "    500 " + std::string(20, '|') + "\n" +
+            "    " + multi + "        " + "   2000 " + std::string(40, '|') + "\n" +
+            "    " + single + "       " + "     -1 " + "\n" +
+            "    " + single + "       " + "1234567 " + std::string(40, '|') + "\n");
+}
+
+TEST(WorkloadNodeTest, BarCountTable) {
+  struct Row {
+    int32_t score;
+    float scale;
+    size_t bars;
+  } rows[] = {
+      {500, 1000.0f, 20}, {2000, 1000.0f, 40}, {999, 1000.0f, 39}, {24, 1000.0f, 0},
+      {25, 1000.0f, 1},   {-1, 1000.0f, 0},    {0, 0.0f, 0},       {5, 0.0f, 40},
+      {500, FLT_MAX, 0},
+  };
+  for (const Row& row : rows) {
+    ScopedNode<WorkloadNode> workload(new WorkloadNode);
+    workload->results = {make_result(1, row.score)};
+    const std::string text = workload->text(row.scale);
+    const size_t bars = text.size() - text.find_last_not_of('|', text.size() - 2) - 2;
+    EXPECT_EQ(bars, row.bars) << "score " << row.score << " scale " << row.scale << ": " << text;
+  }
+}
+
+}  // namespace
