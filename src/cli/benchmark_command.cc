@@ -31,7 +31,7 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 std::atomic<bool> g_interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
-extern "C" void on_interrupt(int) {
+extern "C" void on_benchmark_interrupt(int) {
   g_interrupted.store(true);
   // A second Ctrl-C ends the process at once.
   std::signal(SIGINT, SIG_DFL);
@@ -152,7 +152,7 @@ int run(const BenchmarkCommandOptions& options) {
   BenchmarkDocument* document = nullptr;
   int status = 0;
   g_interrupted.store(false);
-  std::signal(SIGINT, on_interrupt);
+  std::signal(SIGINT, on_benchmark_interrupt);
   try {
     progress = new BenchmarkProgress(0, &run_timer, terminal ? nullptr : stdout);
     driver = new BenchmarkDriver(progress);

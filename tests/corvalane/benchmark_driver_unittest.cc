@@ -18,6 +18,10 @@
 
 namespace {
 
+// Passes whose fake workload does no work, so rate and score are 0.
+enum NoWork { kNone, kSinglePass, kBothPasses };
+NoWork g_no_work = kNone;
+
 // Runs no kernel; its work is the baseline rate rounded up, so with the
 // one-second iterations of ScriptedIterationClock its rate is the baseline's
 // (to within 1 in 10^6, which no score shows).
@@ -30,6 +34,9 @@ class FakeWorkload : public Workload {
   void reset() override {}
   void worker(int) override {}
   uint64_t compute_work() const override {
+    if (g_no_work == (params()->multithreaded ? kBothPasses : kSinglePass) || g_no_work == kBothPasses) {
+      return 0;
+    }
     const double baseline = get_baseline(params()->type);
     return baseline > 0.0 ? static_cast<uint64_t>(std::ceil(baseline)) : 1000;
   }
@@ -120,6 +127,7 @@ class BenchmarkDriverTest : public testing::Test {
  protected:
   void SetUp() override {
     g_made.clear();
+    g_no_work = kNone;
     g_cancel_at = static_cast<WorkloadType>(0);
     delegate_ = new RecordingDelegate();
     driver_ = new BenchmarkDriver(delegate_);
@@ -297,6 +305,26 @@ TEST_F(BenchmarkDriverTest, OnePassOnly) {
   EXPECT_EQ(workload->multicore_rate, 0.0);
 }
 
+TEST_F(BenchmarkDriverTest, MulticoreRateOfZeroScoresStaysFinite) {
+  // 0 / 0 would be NaN and 2500 / 0 infinite.
+  g_no_work = kBothPasses;
+  ASSERT_NE(run(quick()), nullptr);
+  const WorkloadNode* workload = document_->sections[0]->workloads[0];
+  EXPECT_EQ(workload->score, 0);
+  EXPECT_EQ(workload->multicore_score, 0);
+  EXPECT_EQ(workload->multicore_rate, 0.0);
+  document_->release();
+  document_ = nullptr;
+
+  g_no_work = kSinglePass;
+  ASSERT_NE(run(quick()), nullptr);
+  workload = document_->sections[0]->workloads[0];
+  EXPECT_EQ(workload->score, 0);
+  EXPECT_EQ(workload->multicore_score, 2500);
+  EXPECT_EQ(workload->multicore_rate, 2147483647.0);
+  EXPECT_TRUE(std::isfinite(document_->multicore_rate()));
+}
+
 TEST_F(BenchmarkDriverTest, BothPassesOffIsOneStep) {
   DriverOptions options;
   options.single_threaded = false;
@@ -392,7 +420,7 @@ TEST_F(BenchmarkDriverTest, TimerDisagreementDiscardsTheRun) {
       {101.0, 100.0, true, ""},  // a difference equal to the tolerance passes
       {505.0, 500.0, true, ""},
       {495.0, 500.0, true, ""},
-      {101.5, 100.0, false, "0.5 100 102"},
+      {101.5, 100.0, false, "1.5 100 102"},
       {2.345, 0.0, false, "2.35 0 2.35"},
       {1234.0, 1200.0, false, "34 1.2e+03 1.23e+03"},
   };
