@@ -11,7 +11,7 @@ const char kBenchmarkUsage[] =
     "Runs the processor benchmark: every workload single-threaded and multi-threaded,\n"
     "scored against its baseline, and saves the result.\n"
     "  --iterations N  timed iterations per pass (default 4)\n"
-    "  --threads N     threads of the multi-threaded passes (default: the processor's, at least 2)\n"
+    "  --threads N     threads of multi-threaded passes (default: hardware threads, at least 2)\n"
     "  --size 0|1      input size class: 0 small (default), 1 large\n"
     "  --single-only   single-threaded passes only\n"
     "  --multi-only    multi-threaded passes only\n"

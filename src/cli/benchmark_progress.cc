@@ -74,7 +74,8 @@ void BenchmarkProgress::progress(float fraction) {
   MutexLock hold(mutex_);
   // The driver reports done / total; the count is what the display shows.
   const double steps = std::round(static_cast<double>(fraction) * snapshot_.total);
-  snapshot_.done = steps > 0.0 ? static_cast<uint32_t>(std::min<double>(steps, snapshot_.total)) : 0;
+  snapshot_.done =
+      steps > 0.0 ? static_cast<uint32_t>(std::min<double>(steps, snapshot_.total)) : 0;
 }
 
 void BenchmarkProgress::error(const std::string& title, const std::string& body) {

@@ -44,7 +44,8 @@ struct SavedResultPaths {
 // Writes the data file, then the record. When the data file cannot be written
 // the record is not written either. Returns false with *error set.
 [[nodiscard]] bool save_result_pair(const std::string& folder, const std::string& base_name,
-                                    const std::string& document_json, const std::string& record_json,
-                                    SavedResultPaths* paths, std::string* error);
+                                    const std::string& document_json,
+                                    const std::string& record_json, SavedResultPaths* paths,
+                                    std::string* error);
 
 #endif  // CLI_RESULT_FILES_H_

@@ -26,22 +26,21 @@ namespace {
 constexpr SectionType kSectionOrder[] = {kSectionInteger, kSectionFloatingPoint, kSectionMemory};
 
 constexpr WorkloadType kIntegerWorkloads[] = {
-    kWorkloadAES,          kWorkloadTwofish,        kWorkloadSHA1,
-    kWorkloadSHA2,         kWorkloadBZip2Compress,  kWorkloadBZip2Decompress,
-    kWorkloadJPEGCompress, kWorkloadJPEGDecompress, kWorkloadPNGCompress,
-    kWorkloadPNGDecompress, kWorkloadSobel,         kWorkloadLua,
+    kWorkloadAES,           kWorkloadTwofish,        kWorkloadSHA1,
+    kWorkloadSHA2,          kWorkloadBZip2Compress,  kWorkloadBZip2Decompress,
+    kWorkloadJPEGCompress,  kWorkloadJPEGDecompress, kWorkloadPNGCompress,
+    kWorkloadPNGDecompress, kWorkloadSobel,          kWorkloadLua,
     kWorkloadDijkstra,
 };
 
 // No 2009; Bicubic (2012) has a table row but is not part of the benchmark.
 constexpr WorkloadType kFloatingPointWorkloads[] = {
-    kWorkloadBlackScholes, kWorkloadMandelbrot, kWorkloadSharpen, kWorkloadBlur,
-    kWorkloadSGEMM,        kWorkloadDGEMM,      kWorkloadSFFT,    kWorkloadDFFT,
-    kWorkloadNBody,        kWorkloadRaytrace,
+    kWorkloadBlackScholes, kWorkloadMandelbrot, kWorkloadSharpen, kWorkloadBlur,  kWorkloadSGEMM,
+    kWorkloadDGEMM,        kWorkloadSFFT,       kWorkloadDFFT,    kWorkloadNBody, kWorkloadRaytrace,
 };
 
-constexpr WorkloadType kMemoryWorkloads[] = {
-    kWorkloadStreamCopy, kWorkloadStreamScale, kWorkloadStreamAdd, kWorkloadStreamTriad};
+constexpr WorkloadType kMemoryWorkloads[] = {kWorkloadStreamCopy, kWorkloadStreamScale,
+                                             kWorkloadStreamAdd, kWorkloadStreamTriad};
 
 constexpr char kGatheringSystemInformation[] = "Gathering system information";
 
@@ -125,7 +124,9 @@ void BenchmarkDriver::step() {
 
 WorkloadOptions BenchmarkDriver::workload_options(const DriverOptions& driver_options) {
   WorkloadOptions options;
-  if (driver_options.iterations >= 1) options.iterations = static_cast<uint32_t>(driver_options.iterations);
+  if (driver_options.iterations >= 1) {
+    options.iterations = static_cast<uint32_t>(driver_options.iterations);
+  }
   if (driver_options.threads >= 1) options.threads = static_cast<uint32_t>(driver_options.threads);
   options.size_class = static_cast<uint32_t>(driver_options.size_class);
   options.single_threaded = driver_options.single_threaded;
@@ -181,10 +182,10 @@ BenchmarkDocument* BenchmarkDriver::run_benchmarks_internal(const WorkloadOption
   if (!check.passed()) {
     document->release();
     const StringTable* strings = StringTable::instance();
-    delegate_->error(strings->get_string("error.timer.title"),
-                     strings->get_string("error.timer.body", format_timer_number(check.difference),
-                                         format_timer_number(check.wall),
-                                         format_timer_number(check.timer), ""));
+    delegate_->error(
+        strings->get_string("error.timer.title"),
+        strings->get_string("error.timer.body", format_timer_number(check.difference),
+                            format_timer_number(check.wall), format_timer_number(check.timer), ""));
   } else if (is_canceled()) {
     document->release();
   } else {
@@ -206,7 +207,8 @@ SectionNode* BenchmarkDriver::run_section(SectionType type, const WorkloadOption
   if (!section_skipped(type, *options)) {
     for (const WorkloadType id : section_workloads(type)) {
       if (is_canceled()) break;
-      if (WorkloadNode* workload = run_workload(id, options)) section->workloads.push_back(workload);
+      WorkloadNode* workload = run_workload(id, options);
+      if (workload != nullptr) section->workloads.push_back(workload);
     }
   }
   delegate_->finish_workload_section(section);
@@ -293,8 +295,8 @@ WorkloadResultNode* BenchmarkDriver::run_workload(const WorkloadParameters* para
   node->runtimes = result.times;
   node->workload_rate = result.rate;
   node->work = result.work;
-  node->rate_string =
-      format_workload_rate(static_cast<float>(result.rate), static_cast<WorkloadUnit>(result.units));
+  node->rate_string = format_workload_rate(static_cast<float>(result.rate),
+                                           static_cast<WorkloadUnit>(result.units));
 
   step();
   // The next pass's workload is made only after this one is gone.

@@ -73,7 +73,8 @@ class BenchmarkDriver : public Refcountable {
   // is skipped.
   WorkloadNode* run_workload(WorkloadType type, const WorkloadOptions* options);
   // One pass (owned by the caller); null when its factory builds nothing.
-  WorkloadResultNode* run_workload(const WorkloadParameters* params, const WorkloadOptions* options);
+  WorkloadResultNode* run_workload(const WorkloadParameters* params,
+                                   const WorkloadOptions* options);
 
   // Progress steps of a run: one for the system-information stage plus one
   // per enabled pass of every workload of every section that runs (55 with

@@ -16,6 +16,7 @@ TimerCheck check_timers(double timer, double wall) {
 std::string format_timer_number(double value) {
   // to_chars is printf's %.3g without the locale's decimal point.
   char text[64];
-  const auto written = std::to_chars(text, text + sizeof(text), value, std::chars_format::general, 3);
+  const auto written =
+      std::to_chars(text, text + sizeof(text), value, std::chars_format::general, 3);
   return std::string(text, written.ptr);
 }

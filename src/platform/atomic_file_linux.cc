@@ -1,5 +1,3 @@
-#include "platform/atomic_file.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -7,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+
+#include "platform/atomic_file.h"
 
 namespace platform {
 
@@ -28,8 +28,8 @@ std::string directory_of(const std::string& path) {
 int open_temporary(const std::string& path, std::string* temp_path) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate = path + ".tmp." + std::to_string(getpid()) + "." +
-                                  std::to_string(counter.fetch_add(1));
+    const std::string candidate =
+        path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(counter.fetch_add(1));
     const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       *temp_path = candidate;

@@ -1,5 +1,6 @@
 #include "cli/benchmark_command.h"
 
+#include <gtest/gtest.h>
 #include <jansson.h>
 
 #include <chrono>
@@ -8,8 +9,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "corvalane/benchmark_driver.h"
 #include "corvalane/document/benchmark_document.h"

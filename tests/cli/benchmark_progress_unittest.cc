@@ -1,9 +1,9 @@
 #include "cli/benchmark_progress.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace {
 

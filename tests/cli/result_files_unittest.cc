@@ -1,13 +1,12 @@
 #include "cli/result_files.h"
 
+#include <gtest/gtest.h>
 #include <jansson.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "support/scoped_temp_dir.h"
 

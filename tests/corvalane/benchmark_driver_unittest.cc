@@ -1,12 +1,12 @@
 #include "corvalane/benchmark_driver.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "base/string_table.h"
 #include "corvalane/benchmark_delegate.h"
@@ -34,7 +34,8 @@ class FakeWorkload : public Workload {
   void reset() override {}
   void worker(int) override {}
   uint64_t compute_work() const override {
-    if (g_no_work == (params()->multithreaded ? kBothPasses : kSinglePass) || g_no_work == kBothPasses) {
+    if (g_no_work == (params()->multithreaded ? kBothPasses : kSinglePass) ||
+        g_no_work == kBothPasses) {
       return 0;
     }
     const double baseline = get_baseline(params()->type);
@@ -105,7 +106,9 @@ class RecordingDelegate : public BenchmarkDelegate {
     calls.push_back("finish_workload_section " + section->name + " " +
                     std::to_string(section->workloads.size()));
   }
-  void start_workload(const std::string& name) override { calls.push_back("start_workload " + name); }
+  void start_workload(const std::string& name) override {
+    calls.push_back("start_workload " + name);
+  }
   void finish_workload(WorkloadNode* workload) override {
     std::string call = "finish_workload " + workload->name;
     for (const WorkloadResultNode* result : workload->results) {
@@ -175,8 +178,7 @@ TEST_F(BenchmarkDriverTest, StepCounts) {
     driver_options.multi_threaded = c.multi;
     WorkloadOptions options = BenchmarkDriver::workload_options(driver_options);
     options.integer_and_floating_point_only = c.restricted;
-    EXPECT_EQ(driver_->count_workloads(&options), c.steps)
-        << c.single << c.multi << c.restricted;
+    EXPECT_EQ(driver_->count_workloads(&options), c.steps) << c.single << c.multi << c.restricted;
   }
 }
 
@@ -253,8 +255,9 @@ TEST_F(BenchmarkDriverTest, DefaultRunCallsTheDelegateInOrderAndScoresTheBaselin
       EXPECT_EQ(single->score, 2500);
       EXPECT_EQ(single->runtime, 1.0);
       EXPECT_EQ(single->runtimes, (std::vector<double>{1.0, 1.0}));
-      EXPECT_EQ(single->work, static_cast<uint64_t>(std::ceil(get_baseline(
-                                  static_cast<WorkloadType>(workload->id)))));
+      EXPECT_EQ(
+          single->work,
+          static_cast<uint64_t>(std::ceil(get_baseline(static_cast<WorkloadType>(workload->id)))));
       EXPECT_FALSE(single->rate_string.empty());
       EXPECT_EQ(workload->results[1]->threads, 2);
     }
@@ -359,9 +362,9 @@ TEST_F(BenchmarkDriverTest, SectionRestrictionLeavesMemoryEmpty) {
   EXPECT_EQ(delegate_->progress_values.size(), 48u);
   EXPECT_EQ(delegate_->progress_values.back(), 1.0f);
   const std::vector<std::string> tail(delegate_->calls.end() - 3, delegate_->calls.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"start_workload_section Memory",
-                                            "finish_workload_section Memory 0",
-                                            "finish_benchmark"}));
+  EXPECT_EQ(tail,
+            (std::vector<std::string>{"start_workload_section Memory",
+                                      "finish_workload_section Memory 0", "finish_benchmark"}));
 }
 
 TEST_F(BenchmarkDriverTest, WithoutSystemInformationTheStepIsStillReported) {

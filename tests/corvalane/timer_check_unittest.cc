@@ -1,19 +1,25 @@
 #include "corvalane/timer_check.h"
 
+#include <gtest/gtest.h>
+
 #include <clocale>
 #include <cmath>
-
-#include <gtest/gtest.h>
 
 TEST(TimerCheckTest, ToleranceIsOnePercentOfWallButAtLeastOneSecond) {
   struct Case {
     double timer, wall, tolerance;
     bool passed;
   } const cases[] = {
-      {100.0, 100.0, 1.0, true},   {101.0, 100.0, 1.0, true},  // equal to the tolerance passes
-      {99.0, 100.0, 1.0, true},    {101.5, 100.0, 1.0, false}, {98.9, 100.0, 1.0, false},
-      {505.0, 500.0, 5.0, true},   {505.5, 500.0, 5.0, false}, {0.4, 0.0, 1.0, true},
-      {1.0, 0.0, 1.0, true},       {1.2, 0.0, 1.0, false},
+      {100.0, 100.0, 1.0, true},
+      {101.0, 100.0, 1.0, true},  // equal to the tolerance passes
+      {99.0, 100.0, 1.0, true},
+      {101.5, 100.0, 1.0, false},
+      {98.9, 100.0, 1.0, false},
+      {505.0, 500.0, 5.0, true},
+      {505.5, 500.0, 5.0, false},
+      {0.4, 0.0, 1.0, true},
+      {1.0, 0.0, 1.0, true},
+      {1.2, 0.0, 1.0, false},
       // A wall clock set back during the run.
       {60.0, -3540.0, 1.0, false},
   };

@@ -1,11 +1,11 @@
 #include "platform/atomic_file.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "support/scoped_temp_dir.h"
 
@@ -23,7 +23,8 @@ class AtomicFileTest : public testing::Test {
   }
 
   size_t file_count() const {
-    return static_cast<size_t>(std::distance(fs::directory_iterator(root_), fs::directory_iterator()));
+    return static_cast<size_t>(
+        std::distance(fs::directory_iterator(root_), fs::directory_iterator()));
   }
 
   test::ScopedTempDir temp_{"atomic-file"};
