@@ -74,28 +74,6 @@ std::vector<CpuInfoEntry> parse_cpuinfo(std::string_view text) {
   return entries;
 }
 
-std::optional<std::vector<int64_t>> parse_cpu_list(std::string_view text) {
-  std::vector<int64_t> cpus;
-  text = strip_text(text);
-  while (!text.empty()) {
-    size_t comma = text.find(',');
-    std::string_view range = text.substr(0, comma);
-    text.remove_prefix(comma == std::string_view::npos ? text.size() : comma + 1);
-
-    size_t dash = range.find('-');
-    std::optional<int64_t> first = parse_decimal(range.substr(0, dash));
-    std::optional<int64_t> last =
-        dash == std::string_view::npos ? first : parse_decimal(range.substr(dash + 1));
-    // The kernel never lists more CPUs than it supports (a few thousand);
-    // the bound keeps a corrupt range from allocating without limit.
-    if (!first || !last || *first < 0 || *last < *first || *last - *first > 65536) {
-      return std::nullopt;
-    }
-    for (int64_t cpu = *first; cpu <= *last; ++cpu) cpus.push_back(cpu);
-  }
-  return cpus;
-}
-
 std::optional<uint64_t> parse_cache_size(std::string_view text) {
   text = strip_text(text);
   uint64_t scale = 1;

@@ -27,10 +27,6 @@ struct CpuInfoEntry {
 // "processor" line, and lines before the first one (ARM's header) are ignored.
 std::vector<CpuInfoEntry> parse_cpuinfo(std::string_view text);
 
-// A kernel CPU list such as "0-3,8,10-11\n" as the listed numbers in order;
-// nullopt when the text is not such a list. "" and "\n" are the empty list.
-std::optional<std::vector<int64_t>> parse_cpu_list(std::string_view text);
-
 // A sysfs cache size: "32K" is 32768, "8M" 8388608, "512" 512.
 std::optional<uint64_t> parse_cache_size(std::string_view text);
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -48,11 +47,16 @@ std::string SystemSource::path(std::string_view relative) const {
 std::optional<std::string> SystemSource::read_file(std::string_view relative) const {
   std::ifstream in(path(relative), std::ios::binary);
   if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  // A kernel attribute that refuses reads (EIO, EINVAL) leaves the stream bad.
+  // read() turns a failed read (a kernel attribute that refuses reads with
+  // EIO or ENODEV, a directory) into badbit on in; copying through rdbuf()
+  // would instead fail the output stream and look like an empty file.
+  std::string text;
+  char buffer[4096];
+  while (in.read(buffer, sizeof(buffer)) || in.gcount() > 0) {
+    text.append(buffer, static_cast<size_t>(in.gcount()));
+  }
   if (in.bad()) return std::nullopt;
-  return std::move(text).str();
+  return text;
 }
 
 bool SystemSource::exists(std::string_view relative) const {

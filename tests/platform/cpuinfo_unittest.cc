@@ -64,16 +64,6 @@ TEST(CpuInfoTest, BrokenTextGivesWhatItCan) {
   EXPECT_FALSE(entries[0].siblings.has_value());
 }
 
-TEST(CpuInfoTest, CpuLists) {
-  using List = std::vector<int64_t>;
-  EXPECT_EQ(platform::parse_cpu_list("0-7\n"), List({0, 1, 2, 3, 4, 5, 6, 7}));
-  EXPECT_EQ(platform::parse_cpu_list("0,2-3,8\n"), List({0, 2, 3, 8}));
-  EXPECT_EQ(platform::parse_cpu_list("5"), List({5}));
-  EXPECT_EQ(platform::parse_cpu_list("\n"), List());
-  const char* bad[] = {"3-1", "a", "0-", "-2", "1,,2", "0-99999999"};
-  for (const char* text : bad) EXPECT_FALSE(platform::parse_cpu_list(text).has_value()) << text;
-}
-
 TEST(CpuInfoTest, CacheSizes) {
   struct {
     const char* text;
