@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 
+int run_benchmark_command(int argc, char** argv);
 int run_sysinfo_command(int argc, char** argv);
 int run_workload_command(int argc, char** argv);
 
@@ -13,6 +14,7 @@ namespace {
 // One row per subcommand; see commands.h.
 constexpr Command kCommands[] = {
     {nullptr, nullptr, nullptr},  // Keeps the table non-empty.
+    {"benchmark", "run the processor benchmark and save its result", run_benchmark_command},
     {"sysinfo", "print the system information", run_sysinfo_command},
     {"workload", "run one workload and print its rate", run_workload_command},
 };

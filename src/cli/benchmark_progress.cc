@@ -1,0 +1,104 @@
+#include "cli/benchmark_progress.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/string_util.h"
+
+namespace {
+
+constexpr int kBarWidth = 20;
+
+std::string activity_text(const ProgressSnapshot& snapshot) {
+  if (snapshot.section.empty()) return snapshot.activity;
+  return snapshot.section + ": " + snapshot.activity;
+}
+
+std::string step_text(const ProgressSnapshot& snapshot) {
+  return string_format("%3u/%u", snapshot.done, snapshot.total);
+}
+
+}  // namespace
+
+std::string progress_bar_line(const ProgressSnapshot& snapshot, double elapsed_seconds,
+                              int columns) {
+  int filled = 0;
+  if (snapshot.total > 0) {
+    filled = static_cast<int>(static_cast<uint64_t>(std::min(snapshot.done, snapshot.total)) *
+                              kBarWidth / snapshot.total);
+  }
+  std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, ' ') + "] " +
+                     step_text(snapshot) + "  " + Timer::elapsed_string(elapsed_seconds) + "  " +
+                     activity_text(snapshot);
+  const size_t limit = static_cast<size_t>(std::max(columns - 1, 0));
+  if (line.size() > limit) line.resize(limit);
+  return line;
+}
+
+std::string progress_plain_line(const ProgressSnapshot& snapshot, double elapsed_seconds) {
+  return "[" + step_text(snapshot) + " " + Timer::elapsed_string(elapsed_seconds) + "] " +
+         activity_text(snapshot);
+}
+
+BenchmarkProgress::BenchmarkProgress(uint32_t total_steps, const Timer* run_timer, FILE* plain_out)
+    : run_timer_(run_timer), plain_out_(plain_out) {
+  snapshot_.total = total_steps;
+}
+
+void BenchmarkProgress::set_total_steps(uint32_t total_steps) {
+  MutexLock hold(mutex_);
+  snapshot_.total = total_steps;
+}
+
+ProgressSnapshot BenchmarkProgress::snapshot() const {
+  MutexLock hold(mutex_);
+  return snapshot_;
+}
+
+bool BenchmarkProgress::has_error() const {
+  MutexLock hold(mutex_);
+  return has_error_;
+}
+
+std::string BenchmarkProgress::error_title() const {
+  MutexLock hold(mutex_);
+  return error_title_;
+}
+
+std::string BenchmarkProgress::error_body() const {
+  MutexLock hold(mutex_);
+  return error_body_;
+}
+
+void BenchmarkProgress::progress(float fraction) {
+  MutexLock hold(mutex_);
+  // The driver reports done / total; the count is what the display shows.
+  const double steps = std::round(static_cast<double>(fraction) * snapshot_.total);
+  snapshot_.done =
+      steps > 0.0 ? static_cast<uint32_t>(std::min<double>(steps, snapshot_.total)) : 0;
+}
+
+void BenchmarkProgress::error(const std::string& title, const std::string& body) {
+  MutexLock hold(mutex_);
+  has_error_ = true;
+  error_title_ = title;
+  error_body_ = body;
+}
+
+void BenchmarkProgress::start_workload_section(const std::string& name) {
+  MutexLock hold(mutex_);
+  snapshot_.section = name;
+}
+
+void BenchmarkProgress::start_workload(const std::string& name) {
+  std::string line;
+  {
+    MutexLock hold(mutex_);
+    snapshot_.activity = name;
+    if (plain_out_ != nullptr) line = progress_plain_line(snapshot_, run_timer_->elapsed());
+  }
+  if (plain_out_ != nullptr) {
+    std::fprintf(plain_out_, "%s\n", line.c_str());
+    std::fflush(plain_out_);
+  }
+}

@@ -1,0 +1,51 @@
+#ifndef CLI_RESULT_FILES_H_
+#define CLI_RESULT_FILES_H_
+
+#include <ctime>
+#include <string>
+
+// A saved result is a pair of files side by side in the folder of its kind:
+// the data file "<name>.cv3", the result document's JSON, and the record
+// "<name>.cv3i", a one-line JSON object with the title, the creation time and
+// (for processor results) the overall score, enough to list results without
+// reading the documents:
+//   {"Title": "Benchmark on 3 Mar 2026 09:05", "CreatedAt": 1772528700.25, "Score": "1520"}
+// The data file is written first, so a record never points at a missing or
+// partial data file; each file is replaced atomically.
+
+extern const char kProcessorResultsFolder[];  // "Processor Benchmarks"
+extern const char kBatteryResultsFolder[];    // "Battery Benchmarks"
+extern const char kThermalResultsFolder[];    // "Thermal Benchmarks"
+
+// "Benchmark on " and the local time as day without leading zero,
+// abbreviated month, four-digit year, 24-hour time: "Benchmark on 3 Mar 2026
+// 09:05".
+std::string benchmark_title(std::time_t created_at);
+
+// The base name of a processor result's pair: the document's suggested file
+// name without its ".cv3", with every "/" and NUL replaced by "_" (the model
+// in it comes from the machine and must not reach another folder). Blanks and
+// colons stay.
+std::string result_base_name(const std::string& suggested_filename);
+
+// The record's one line of JSON (no newline).
+std::string result_record_json(const std::string& title, double created_at,
+                               const std::string& score);
+
+// Creates `root` and its three result folders where they are missing.
+// Returns false with *error naming the folder and the reason.
+[[nodiscard]] bool create_result_folders(const std::string& root, std::string* error);
+
+struct SavedResultPaths {
+  std::string data_path;    // <folder>/<base_name>.cv3
+  std::string record_path;  // <folder>/<base_name>.cv3i
+};
+
+// Writes the data file, then the record. When the data file cannot be written
+// the record is not written either. Returns false with *error set.
+[[nodiscard]] bool save_result_pair(const std::string& folder, const std::string& base_name,
+                                    const std::string& document_json,
+                                    const std::string& record_json, SavedResultPaths* paths,
+                                    std::string* error);
+
+#endif  // CLI_RESULT_FILES_H_

@@ -1,0 +1,117 @@
+#ifndef CORVALANE_BENCHMARK_DRIVER_H_
+#define CORVALANE_BENCHMARK_DRIVER_H_
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+
+#include "base/refcountable.h"
+#include "corvalane/driver_options.h"
+#include "corvalane/workload/metadata.h"
+#include "corvalane/workload/workload.h"
+#include "corvalane/workload/workload_types.h"
+
+class BenchmarkDelegate;
+class BenchmarkDocument;
+class SectionNode;
+class WorkloadNode;
+class WorkloadResultNode;
+
+// Runs the processor benchmark from start to end on the caller's thread: the
+// sections Integer, Floating Point and Memory in that order, every workload of
+// a section once on one thread and once on many, each pass scored against its
+// baseline, the run timed by the high-resolution timer and cross-checked with
+// the wall clock, everything gathered in a scored BenchmarkDocument.
+// Everything it reports on the way goes through its BenchmarkDelegate.
+//
+// A workload whose table row has no factory yet (not built in this program)
+// is skipped: it is logged once per run, gets no node in the document, and its
+// passes still count as progress steps so that progress ends at 1.0.
+//
+// One driver serves one run. Every method but cancel() and is_canceled() is
+// called on the thread that runs the benchmark; cancel() may come from any
+// thread at any moment and takes effect at the driver's next test (before
+// every section and workload) or the workload's (before every iteration).
+//
+// Reference-counted (plain count): release it, never delete it. It holds one
+// reference to its delegate for its whole life.
+class BenchmarkDriver : public Refcountable {
+ public:
+  // Finds the factory of a workload id; null when the program has none.
+  using FactoryLookup = WorkloadFactory (*)(WorkloadType type);
+
+  // The two clocks that time a whole run. The default reads the monotonic
+  // Timer and the wall-clock SystemTimer; tests script them.
+  class RunClocks {
+   public:
+    virtual ~RunClocks() = default;
+    // Start the high-resolution timer, then the wall-clock timer.
+    virtual void start() = 0;
+    // Stop them in the same order.
+    virtual void stop() = 0;
+    virtual double timer_elapsed() const = 0;  // seconds
+    virtual double wall_elapsed() const = 0;   // whole seconds
+  };
+
+  // Takes one reference to the delegate (not null) until destruction.
+  explicit BenchmarkDriver(BenchmarkDelegate* delegate);
+
+  // The WorkloadOptions a run with these driver options uses, without the
+  // cancel flag: defaults, then the iterations and threads when they are 1 or
+  // more, the size class and the two pass switches.
+  static WorkloadOptions workload_options(const DriverOptions& options);
+
+  // The whole run. Returns the scored document with one reference that the
+  // caller owns, or null after a cancel or a failed timer check.
+  BenchmarkDocument* run_benchmarks(const DriverOptions* options);
+  // One run with prepared options; the document before its graph widths are
+  // recalculated against the best score.
+  BenchmarkDocument* run_benchmarks_internal(const WorkloadOptions* options);
+  // One section; the node's workloads in run order (owned by the caller).
+  SectionNode* run_section(SectionType type, const WorkloadOptions* options);
+  // Both passes of one workload (owned by the caller); null when the workload
+  // is skipped.
+  WorkloadNode* run_workload(WorkloadType type, const WorkloadOptions* options);
+  // One pass (owned by the caller); null when its factory builds nothing.
+  WorkloadResultNode* run_workload(const WorkloadParameters* params,
+                                   const WorkloadOptions* options);
+
+  // Progress steps of a run: one for the system-information stage plus one
+  // per enabled pass of every workload of every section that runs (55 with
+  // the defaults).
+  uint32_t count_workloads(const WorkloadOptions* options) const;
+
+  // Stops the run at the next test; never undone.
+  void cancel() { cancel_.store(true); }
+  bool is_canceled() const { return cancel_.load(); }
+
+  // The run order of the sections and the workload ids of each, in run
+  // order (empty for a section the table does not know).
+  static std::span<const SectionType> section_order();
+  static std::span<const WorkloadType> section_workloads(SectionType type);
+
+  // Test seams. Not owned; they must outlive the run. Null restores the
+  // default. REQUIRES: not called during a run.
+  void set_factory_lookup(FactoryLookup lookup);
+  void set_run_clocks(RunClocks* clocks) { run_clocks_ = clocks; }
+  // Installed in every workload the driver makes (Workload::set_clock).
+  void set_iteration_clock(IterationClock* clock) { iteration_clock_ = clock; }
+
+ protected:
+  ~BenchmarkDriver() override;
+
+ private:
+  // done += 1 and tell the delegate.
+  void step();
+
+  uint32_t total_steps_ = 0;
+  uint32_t done_steps_ = 0;
+  BenchmarkDelegate* delegate_;  // one reference held
+  // Written by cancel() on another thread.
+  std::atomic<bool> cancel_{false};
+  FactoryLookup factory_lookup_;
+  RunClocks* run_clocks_ = nullptr;
+  IterationClock* iteration_clock_ = nullptr;
+};
+
+#endif  // CORVALANE_BENCHMARK_DRIVER_H_

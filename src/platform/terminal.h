@@ -1,0 +1,16 @@
+#ifndef PLATFORM_TERMINAL_H_
+#define PLATFORM_TERMINAL_H_
+
+namespace platform {
+
+// Whether the process's standard output is a terminal (rather than a file or
+// a pipe).
+bool stdout_is_terminal();
+
+// The width of the terminal on standard output in columns; 80 when it cannot
+// be told (no terminal, or the terminal reports 0).
+int stdout_terminal_columns();
+
+}  // namespace platform
+
+#endif  // PLATFORM_TERMINAL_H_

@@ -1,0 +1,16 @@
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "platform/terminal.h"
+
+namespace platform {
+
+bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
+int stdout_terminal_columns() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
+  return size.ws_col;
+}
+
+}  // namespace platform

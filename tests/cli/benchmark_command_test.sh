@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# corvalane benchmark cancelled with Ctrl-C: a run too long to finish on its
+# own stops, says so, exits 130 and saves nothing.
+#   benchmark_command_test.sh <path to corvalane>
+set -euo pipefail
+corvalane=$1
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+
+"$corvalane" benchmark --iterations 100000 --output "$dir" >"$dir/out" 2>"$dir/err" &
+pid=$!
+# The first progress line comes once the Ctrl-C handler is in place.
+for _ in $(seq 300); do
+  grep -q "Gathering system information" "$dir/out" && break
+  sleep 0.1
+done
+grep -q "Gathering system information" "$dir/out" || fail "no progress line"
+kill -INT "$pid"
+status=0
+wait "$pid" || status=$?
+cat "$dir/out" "$dir/err"
+
+[[ $status -eq 130 ]] || fail "exit status $status, not 130"
+grep -qx "Cancelled." "$dir/err" || fail "no cancel notice"
+[[ -d "$dir/Processor Benchmarks" ]] || fail "no results folder"
+[[ -z $(ls -A "$dir/Processor Benchmarks") ]] || fail "a cancelled run saved files"
+echo PASS

@@ -1,0 +1,457 @@
+#include "corvalane/benchmark_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/string_table.h"
+#include "corvalane/benchmark_delegate.h"
+#include "corvalane/document/benchmark_document.h"
+#include "corvalane/document/section_node.h"
+#include "corvalane/document/workload_node.h"
+#include "corvalane/document/workload_result_node.h"
+#include "corvalane/workload/scoring.h"
+
+namespace {
+
+// Passes whose fake workload does no work, so rate and score are 0.
+enum NoWork { kNone, kSinglePass, kBothPasses };
+NoWork g_no_work = kNone;
+
+// Runs no kernel; its work is the baseline rate rounded up, so with the
+// one-second iterations of ScriptedIterationClock its rate is the baseline's
+// (to within 1 in 10^6, which no score shows).
+class FakeWorkload : public Workload {
+ public:
+  FakeWorkload(const WorkloadParameters* params, const WorkloadOptions* options)
+      : Workload(params, options, &Workload::processor_governor) {}
+
+  WorkloadUnit units() const override { return kWorkloadUnitFlops; }
+  void reset() override {}
+  void worker(int) override {}
+  uint64_t compute_work() const override {
+    if (g_no_work == (params()->multithreaded ? kBothPasses : kSinglePass) ||
+        g_no_work == kBothPasses) {
+      return 0;
+    }
+    const double baseline = get_baseline(params()->type);
+    return baseline > 0.0 ? static_cast<uint64_t>(std::ceil(baseline)) : 1000;
+  }
+};
+
+BenchmarkDriver* g_driver = nullptr;
+WorkloadType g_cancel_at = static_cast<WorkloadType>(0);
+std::vector<std::string> g_made;  // "<id> single" / "<id> multi", in order
+
+Workload* make_fake(const WorkloadParameters* params, const WorkloadOptions* options) {
+  g_made.push_back(std::to_string(params->type) + (params->multithreaded ? " multi" : " single"));
+  // A cancel arriving while this workload's single-threaded pass is made.
+  if (params->type == g_cancel_at && !params->multithreaded) g_driver->cancel();
+  return new FakeWorkload(params, options);
+}
+
+WorkloadFactory every_workload(WorkloadType) { return &make_fake; }
+
+// As if only the Memory section and Mandelbrot were built.
+WorkloadFactory some_workloads(WorkloadType type) {
+  return (type >= 3001 || type == kWorkloadMandelbrot) ? &make_fake : nullptr;
+}
+
+class OneSecondIterations : public IterationClock {
+ public:
+  void start() override {}
+  double stop() override { return 1.0; }
+};
+
+class ScriptedRunClocks : public BenchmarkDriver::RunClocks {
+ public:
+  ScriptedRunClocks(double timer, double wall) : timer_(timer), wall_(wall) {}
+  void start() override { calls += "start "; }
+  void stop() override { calls += "stop "; }
+  double timer_elapsed() const override { return timer_; }
+  double wall_elapsed() const override { return wall_; }
+  std::string calls;
+
+ private:
+  double timer_;
+  double wall_;
+};
+
+// Writes down every call, with the names and sizes the driver passes.
+class RecordingDelegate : public BenchmarkDelegate {
+ public:
+  void progress(float fraction) override {
+    progress_values.push_back(fraction);
+    calls.push_back("progress");
+  }
+  void error(const std::string& title, const std::string& body) override {
+    calls.push_back("error");
+    error_title = title;
+    error_body = body;
+  }
+  void start_benchmark(Document* document) override {
+    calls.push_back(document ? "start_benchmark" : "start_benchmark null");
+  }
+  void finish_benchmark(Document* document) override {
+    calls.push_back(document ? "finish_benchmark" : "finish_benchmark null");
+  }
+  void start_workload_section(const std::string& name) override {
+    calls.push_back("start_workload_section " + name);
+  }
+  void finish_workload_section(SectionNode* section) override {
+    calls.push_back("finish_workload_section " + section->name + " " +
+                    std::to_string(section->workloads.size()));
+  }
+  void start_workload(const std::string& name) override {
+    calls.push_back("start_workload " + name);
+  }
+  void finish_workload(WorkloadNode* workload) override {
+    std::string call = "finish_workload " + workload->name;
+    for (const WorkloadResultNode* result : workload->results) {
+      call += " " + std::to_string(result->threads) + ":" + std::to_string(result->runtimes.size());
+    }
+    calls.push_back(call);
+  }
+
+  std::vector<std::string> calls;
+  std::vector<float> progress_values;
+  std::string error_title;
+  std::string error_body;
+
+ protected:
+  ~RecordingDelegate() override = default;
+};
+
+class BenchmarkDriverTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_made.clear();
+    g_no_work = kNone;
+    g_cancel_at = static_cast<WorkloadType>(0);
+    delegate_ = new RecordingDelegate();
+    driver_ = new BenchmarkDriver(delegate_);
+    g_driver = driver_;
+    driver_->set_factory_lookup(&every_workload);
+    driver_->set_iteration_clock(&iterations_);
+    driver_->set_run_clocks(&run_clocks_);
+  }
+  void TearDown() override {
+    if (document_ != nullptr) document_->release();
+    g_driver = nullptr;
+    driver_->release();
+    delegate_->release();
+  }
+
+  BenchmarkDocument* run(const DriverOptions& options) {
+    document_ = driver_->run_benchmarks(&options);
+    return document_;
+  }
+  static DriverOptions quick() {
+    DriverOptions options;
+    options.iterations = 2;
+    options.threads = 2;
+    return options;
+  }
+
+  OneSecondIterations iterations_;
+  ScriptedRunClocks run_clocks_{100.0, 100.0};
+  RecordingDelegate* delegate_ = nullptr;
+  BenchmarkDriver* driver_ = nullptr;
+  BenchmarkDocument* document_ = nullptr;
+};
+
+TEST_F(BenchmarkDriverTest, StepCounts) {
+  struct Case {
+    bool single, multi, restricted;
+    uint32_t steps;
+  } const cases[] = {
+      {true, true, false, 55},  {true, false, false, 28}, {false, true, false, 28},
+      {false, false, false, 1}, {true, true, true, 47},   {false, true, true, 24},
+  };
+  for (const Case& c : cases) {
+    DriverOptions driver_options;
+    driver_options.single_threaded = c.single;
+    driver_options.multi_threaded = c.multi;
+    WorkloadOptions options = BenchmarkDriver::workload_options(driver_options);
+    options.integer_and_floating_point_only = c.restricted;
+    EXPECT_EQ(driver_->count_workloads(&options), c.steps) << c.single << c.multi << c.restricted;
+  }
+}
+
+TEST_F(BenchmarkDriverTest, DriverOptionsBecomeWorkloadOptions) {
+  const WorkloadOptions defaults;
+  DriverOptions driver_options;
+  WorkloadOptions options = BenchmarkDriver::workload_options(driver_options);
+  EXPECT_EQ(options.iterations, defaults.iterations);
+  EXPECT_EQ(options.threads, defaults.threads);
+  EXPECT_EQ(options.size_class, 0u);
+  EXPECT_FALSE(options.integer_and_floating_point_only);
+  EXPECT_TRUE(options.gather_system_information);
+
+  driver_options.iterations = 7;
+  driver_options.threads = 3;
+  driver_options.size_class = 1;
+  driver_options.single_threaded = false;
+  options = BenchmarkDriver::workload_options(driver_options);
+  EXPECT_EQ(options.iterations, 7u);
+  EXPECT_EQ(options.threads, 3u);
+  EXPECT_EQ(options.size_class, 1u);
+  EXPECT_FALSE(options.single_threaded);
+  EXPECT_TRUE(options.multi_threaded);
+}
+
+TEST_F(BenchmarkDriverTest, DefaultRunCallsTheDelegateInOrderAndScoresTheBaseline) {
+  ASSERT_NE(run(quick()), nullptr);
+
+  // The delegate's view, in the order the driver promises.
+  std::vector<std::string> expected = {"progress", "start_workload Gathering system information",
+                                       "progress", "start_benchmark"};
+  for (const SectionType section : BenchmarkDriver::section_order()) {
+    const std::string name = Metadata::section_name(section);
+    expected.push_back("start_workload_section " + name);
+    for (const WorkloadType id : BenchmarkDriver::section_workloads(section)) {
+      expected.push_back("start_workload " + Metadata::workload_name(id));
+      expected.push_back("progress");
+      expected.push_back("progress");
+      expected.push_back("finish_workload " + Metadata::workload_name(id) + " 1:2 2:2");
+    }
+    expected.push_back("finish_workload_section " + name + " " +
+                       std::to_string(BenchmarkDriver::section_workloads(section).size()));
+  }
+  expected.push_back("finish_benchmark");
+  EXPECT_EQ(delegate_->calls, expected);
+  EXPECT_EQ(run_clocks_.calls, "start stop ");
+
+  ASSERT_EQ(delegate_->progress_values.size(), 56u);
+  for (size_t i = 0; i < delegate_->progress_values.size(); ++i) {
+    EXPECT_EQ(delegate_->progress_values[i], static_cast<float>(i) / 55.0f) << i;
+  }
+  EXPECT_EQ(delegate_->progress_values.back(), 1.0f);
+
+  // One workload at a time, single-threaded first.
+  ASSERT_EQ(g_made.size(), 54u);
+  EXPECT_EQ(g_made[0], "1001 single");
+  EXPECT_EQ(g_made[1], "1001 multi");
+
+  ASSERT_EQ(document_->sections.size(), 3u);
+  const size_t sizes[] = {13, 10, 4};
+  for (size_t s = 0; s < 3; ++s) {
+    const SectionNode* section = document_->sections[s];
+    EXPECT_EQ(section->id, BenchmarkDriver::section_order()[s]);
+    ASSERT_EQ(section->workloads.size(), sizes[s]);
+    for (const WorkloadNode* workload : section->workloads) {
+      SCOPED_TRACE(workload->name);
+      EXPECT_EQ(workload->units, 0);
+      EXPECT_EQ(workload->score, 2500);
+      EXPECT_EQ(workload->multicore_score, 2500);
+      EXPECT_EQ(workload->multicore_rate, 1.0);
+      ASSERT_EQ(workload->results.size(), 2u);
+      const WorkloadResultNode* single = workload->results[0];
+      EXPECT_EQ(single->threads, 1);
+      EXPECT_EQ(single->score, 2500);
+      EXPECT_EQ(single->runtime, 1.0);
+      EXPECT_EQ(single->runtimes, (std::vector<double>{1.0, 1.0}));
+      EXPECT_EQ(
+          single->work,
+          static_cast<uint64_t>(std::ceil(get_baseline(static_cast<WorkloadType>(workload->id)))));
+      EXPECT_FALSE(single->rate_string.empty());
+      EXPECT_EQ(workload->results[1]->threads, 2);
+    }
+    EXPECT_EQ(section->score, 2500);
+    EXPECT_EQ(section->multicore_score, 2500);
+  }
+  EXPECT_EQ(document_->score(), 2500);
+  EXPECT_EQ(document_->multicore_score(), 2500);
+  EXPECT_EQ(document_->runtime, 100.0);
+  ASSERT_NE(document_->options, nullptr);
+  EXPECT_EQ(document_->options->workers, 2);
+  EXPECT_EQ(document_->options->iterations, 2);
+  ASSERT_NE(document_->platform, nullptr);
+  EXPECT_EQ(document_->platform->os, "Linux");
+  EXPECT_FALSE(document_->metrics.empty());
+  // All passes score alike, so each is the best: a full bar.
+  EXPECT_EQ(document_->sections[0]->workloads[0]->results[0]->graph_width, 100);
+}
+
+TEST_F(BenchmarkDriverTest, OnePassOnly) {
+  DriverOptions options = quick();
+  options.multi_threaded = false;
+  ASSERT_NE(run(options), nullptr);
+  EXPECT_EQ(delegate_->progress_values.size(), 29u);
+  for (const SectionNode* section : document_->sections) {
+    for (const WorkloadNode* workload : section->workloads) {
+      ASSERT_EQ(workload->results.size(), 1u);
+      EXPECT_EQ(workload->results[0]->threads, 1);
+      EXPECT_EQ(workload->score, 2500);
+      EXPECT_EQ(workload->multicore_score, 0);
+      EXPECT_EQ(workload->multicore_rate, 0.0);
+    }
+  }
+  document_->release();
+  document_ = nullptr;
+
+  BenchmarkDriverTest::TearDown();
+  BenchmarkDriverTest::SetUp();
+  options.multi_threaded = true;
+  options.single_threaded = false;
+  ASSERT_NE(run(options), nullptr);
+  EXPECT_EQ(delegate_->progress_values.size(), 29u);
+  const WorkloadNode* workload = document_->sections[1]->workloads[0];
+  ASSERT_EQ(workload->results.size(), 1u);
+  EXPECT_EQ(workload->results[0]->threads, 2);
+  EXPECT_EQ(workload->score, 0);
+  EXPECT_EQ(workload->multicore_score, 2500);
+  EXPECT_EQ(workload->multicore_rate, 0.0);
+}
+
+TEST_F(BenchmarkDriverTest, MulticoreRateOfZeroScoresStaysFinite) {
+  // 0 / 0 would be NaN and 2500 / 0 infinite.
+  g_no_work = kBothPasses;
+  ASSERT_NE(run(quick()), nullptr);
+  const WorkloadNode* workload = document_->sections[0]->workloads[0];
+  EXPECT_EQ(workload->score, 0);
+  EXPECT_EQ(workload->multicore_score, 0);
+  EXPECT_EQ(workload->multicore_rate, 0.0);
+  document_->release();
+  document_ = nullptr;
+
+  g_no_work = kSinglePass;
+  ASSERT_NE(run(quick()), nullptr);
+  workload = document_->sections[0]->workloads[0];
+  EXPECT_EQ(workload->score, 0);
+  EXPECT_EQ(workload->multicore_score, 2500);
+  EXPECT_EQ(workload->multicore_rate, 2147483647.0);
+  EXPECT_TRUE(std::isfinite(document_->multicore_rate()));
+}
+
+TEST_F(BenchmarkDriverTest, BothPassesOffIsOneStep) {
+  DriverOptions options;
+  options.single_threaded = false;
+  options.multi_threaded = false;
+  ASSERT_NE(run(options), nullptr);
+  EXPECT_TRUE(g_made.empty());
+  EXPECT_EQ(delegate_->progress_values, (std::vector<float>{0.0f, 1.0f}));
+  ASSERT_EQ(document_->sections.size(), 3u);
+  EXPECT_EQ(document_->sections[0]->workloads.size(), 13u);
+  for (const SectionNode* section : document_->sections) {
+    for (const WorkloadNode* workload : section->workloads) {
+      EXPECT_TRUE(workload->results.empty());
+      EXPECT_EQ(workload->score, 0);
+      EXPECT_EQ(workload->multicore_score, 0);
+    }
+  }
+  EXPECT_EQ(document_->score(), 0);
+}
+
+TEST_F(BenchmarkDriverTest, SectionRestrictionLeavesMemoryEmpty) {
+  WorkloadOptions options;
+  options.iterations = 1;
+  options.threads = 2;
+  options.integer_and_floating_point_only = true;
+  document_ = driver_->run_benchmarks_internal(&options);
+  ASSERT_NE(document_, nullptr);
+  ASSERT_EQ(document_->sections.size(), 3u);
+  EXPECT_EQ(document_->sections[0]->workloads.size(), 13u);
+  EXPECT_EQ(document_->sections[1]->workloads.size(), 10u);
+  EXPECT_EQ(document_->sections[2]->workloads.size(), 0u);
+  EXPECT_EQ(g_made.size(), 46u);
+  EXPECT_EQ(delegate_->progress_values.size(), 48u);
+  EXPECT_EQ(delegate_->progress_values.back(), 1.0f);
+  const std::vector<std::string> tail(delegate_->calls.end() - 3, delegate_->calls.end());
+  EXPECT_EQ(tail,
+            (std::vector<std::string>{"start_workload_section Memory",
+                                      "finish_workload_section Memory 0", "finish_benchmark"}));
+}
+
+TEST_F(BenchmarkDriverTest, WithoutSystemInformationTheStepIsStillReported) {
+  WorkloadOptions options;
+  options.gather_system_information = false;
+  options.single_threaded = false;
+  options.multi_threaded = false;
+  document_ = driver_->run_benchmarks_internal(&options);
+  ASSERT_NE(document_, nullptr);
+  EXPECT_TRUE(document_->metrics.empty());
+  EXPECT_EQ(delegate_->calls[0], "progress");
+  EXPECT_EQ(delegate_->calls[1], "progress");
+  EXPECT_EQ(delegate_->calls[2], "start_benchmark");
+  EXPECT_EQ(delegate_->progress_values, (std::vector<float>{0.0f, 1.0f}));
+}
+
+TEST_F(BenchmarkDriverTest, UnbuiltWorkloadsAreLeftOutButCounted) {
+  driver_->set_factory_lookup(&some_workloads);
+  ASSERT_NE(run(quick()), nullptr);
+  EXPECT_EQ(g_made.size(), 10u);
+  ASSERT_EQ(document_->sections.size(), 3u);
+  EXPECT_TRUE(document_->sections[0]->workloads.empty());
+  ASSERT_EQ(document_->sections[1]->workloads.size(), 1u);
+  EXPECT_EQ(document_->sections[1]->workloads[0]->name, "Mandelbrot");
+  EXPECT_EQ(document_->sections[2]->workloads.size(), 4u);
+  EXPECT_EQ(delegate_->progress_values.size(), 56u);
+  EXPECT_EQ(delegate_->progress_values.back(), 1.0f);
+  for (const std::string& call : delegate_->calls) EXPECT_NE(call, "start_workload AES");
+}
+
+TEST_F(BenchmarkDriverTest, CancelDuringAWorkloadFinishesItsPassesAndStops) {
+  g_cancel_at = kWorkloadSHA1;
+  EXPECT_EQ(run(quick()), nullptr);
+  EXPECT_TRUE(driver_->is_canceled());
+  // Both passes of SHA1 were made; neither ran an iteration.
+  ASSERT_EQ(g_made.size(), 6u);
+  EXPECT_EQ(g_made[5], "1003 multi");
+  const std::vector<std::string> tail(delegate_->calls.end() - 4, delegate_->calls.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"progress", "finish_workload SHA1 1:0 2:0",
+                                            "finish_workload_section Integer 3",
+                                            "finish_benchmark null"}));
+  for (const std::string& call : delegate_->calls) EXPECT_NE(call, "error");
+
+  // The driver stays cancelled: a second run starts nothing.
+  g_made.clear();
+  EXPECT_EQ(run(quick()), nullptr);
+  EXPECT_TRUE(g_made.empty());
+}
+
+TEST_F(BenchmarkDriverTest, TimerDisagreementDiscardsTheRun) {
+  struct Case {
+    double timer, wall;
+    bool passes;
+    const char* numbers;  // difference, wall, timer as the error shows them
+  } const cases[] = {
+      {101.0, 100.0, true, ""},  // a difference equal to the tolerance passes
+      {505.0, 500.0, true, ""},
+      {495.0, 500.0, true, ""},
+      {101.5, 100.0, false, "1.5 100 102"},
+      {2.345, 0.0, false, "2.35 0 2.35"},
+      {1234.0, 1200.0, false, "34 1.2e+03 1.23e+03"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "timer " << c.timer << " wall " << c.wall);
+    BenchmarkDriverTest::TearDown();
+    BenchmarkDriverTest::SetUp();
+    ScriptedRunClocks clocks(c.timer, c.wall);
+    driver_->set_run_clocks(&clocks);
+    DriverOptions options;
+    options.single_threaded = false;
+    options.multi_threaded = false;
+    EXPECT_EQ(run(options) != nullptr, c.passes);
+    EXPECT_EQ(delegate_->calls.back(), c.passes ? "finish_benchmark" : "finish_benchmark null");
+    if (c.passes) {
+      EXPECT_EQ(document_->runtime, c.timer);
+      EXPECT_EQ(std::count(delegate_->calls.begin(), delegate_->calls.end(), "error"), 0);
+      continue;
+    }
+    EXPECT_EQ(delegate_->calls.end()[-2], "error");
+    EXPECT_EQ(delegate_->error_title, StringTable::instance()->get_string("error.timer.title"));
+    EXPECT_FALSE(delegate_->error_title.empty());
+    std::istringstream numbers(c.numbers);
+    std::string difference, wall, timer;
+    numbers >> difference >> wall >> timer;
+    EXPECT_EQ(delegate_->error_body,
+              StringTable::instance()->get_string("error.timer.body", difference, wall, timer, ""));
+  }
+}
+
+}  // namespace

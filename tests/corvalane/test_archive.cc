@@ -1,0 +1,11 @@
+// Points the asset registry at the archive this build packs from assets/, so
+// the tests see the real English string table and the workloads' inputs.
+
+#include "support/scoped_environment.h"
+
+namespace {
+
+// Set before main, so before the string table is first built.
+const test::ScopedEnvironment archive("CORVALANE_ASSETS", CORVALANE_TEST_ARCHIVE);
+
+}  // namespace
