@@ -133,20 +133,25 @@ bool AssetManager::image_exists(const std::string& name, float scale) {
   return image_exists(scaled_name(name, scale));
 }
 
-FileAsset* AssetManager::find_file(const std::string& name) {
-  AssetManager* registry = instance();
-  std::string key = make_key(FileAsset::s_type_identifier, name);
-  MutexLock hold(registry->lock_);
-  auto it = registry->assets_.find(key);
-  if (it == registry->assets_.end()) {
+Asset* AssetManager::find_locked(const std::string& key, AssetType type,
+                                 const char* type_name) {
+  auto it = assets_.find(key);
+  if (it == assets_.end()) {
     std::string message = "Unable to find asset \"" + key + "\".";
     CV_LOG(kError) << message;
     throw std::runtime_error(message);
   }
-  if (it->second->type() != kAssetTypeFile) {
-    throw std::runtime_error("Incorrect asset type; expecting kAssetTypeFile");
+  if (it->second->type() != type) {
+    throw std::runtime_error(std::string("Incorrect asset type; expecting ") + type_name);
   }
-  auto* asset = static_cast<FileAsset*>(it->second);
+  return it->second;
+}
+
+FileAsset* AssetManager::find_file(const std::string& name) {
+  AssetManager* registry = instance();
+  MutexLock hold(registry->lock_);
+  auto* asset = static_cast<FileAsset*>(registry->find_locked(
+      make_key(FileAsset::s_type_identifier, name), kAssetTypeFile, "kAssetTypeFile"));
   // Under the registry lock, so an entry is decompressed once however many ask.
   if (asset->is_compressed && !asset->uncompress()) {
     std::string message = "Unable to decompress asset \"" + name + "\".";
@@ -162,18 +167,11 @@ FileAsset* AssetManager::find_file(const std::string& name, float scale) {
 
 Image* AssetManager::find_image(const std::string& name) {
   AssetManager* registry = instance();
-  std::string key = make_key(ImageAsset::s_type_identifier, name);
   MutexLock hold(registry->lock_);
-  auto it = registry->assets_.find(key);
-  if (it == registry->assets_.end()) {
-    std::string message = "Unable to find asset \"" + key + "\".";
-    CV_LOG(kError) << message;
-    throw std::runtime_error(message);
-  }
-  if (it->second->type() != kAssetTypeImage) {
-    throw std::runtime_error("Incorrect asset type; expecting kAssetTypeImage");
-  }
-  return static_cast<ImageAsset*>(it->second)->image;
+  return static_cast<ImageAsset*>(
+             registry->find_locked(make_key(ImageAsset::s_type_identifier, name),
+                                   kAssetTypeImage, "kAssetTypeImage"))
+      ->image;
 }
 
 Image* AssetManager::find_image(const std::string& name, float scale) {

@@ -121,6 +121,9 @@ class AssetManager {
   // on the registry it fills.
   bool add_asset(const std::string& name, Asset* asset);
   bool contains(const std::string& key);
+  // The entry under the key, which must be of the type; throws the lookup
+  // errors otherwise. Called with lock_ held.
+  Asset* find_locked(const std::string& key, AssetType type, const char* type_name);
 
   std::map<std::string, Asset*> assets_;  // Guarded by lock_.
   Mutex lock_;

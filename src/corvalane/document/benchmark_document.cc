@@ -4,6 +4,7 @@
 
 #include "corvalane/document/checksum_salts.h"
 #include "corvalane/document/score_math.h"
+#include "corvalane/workload/scoring.h"
 #include "corvalane/workload/metadata.h"
 
 const NodeElement BenchmarkDocument::s_elements[] = {
@@ -67,8 +68,8 @@ void BenchmarkDocument::calculate_scores() {
     multicore_score = std::fma(static_cast<double>(section->multicore_score), weight, multicore_score);
     rate = std::fma(section->multicore_rate, weight, rate);
   }
-  score_ = internal::truncate_score(score);
-  multicore_score_ = internal::truncate_score(multicore_score);
+  score_ = truncate_score(score);
+  multicore_score_ = truncate_score(multicore_score);
   multicore_rate_ = rate;
 }
 

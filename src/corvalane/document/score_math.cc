@@ -1,22 +1,10 @@
 #include "corvalane/document/score_math.h"
 
-#include <cmath>
 #include <limits>
 
 #include "base/check.h"
 
 namespace internal {
-
-int32_t truncate_score(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
-    return std::numeric_limits<int32_t>::max();
-  }
-  if (value <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
-    return std::numeric_limits<int32_t>::min();
-  }
-  return static_cast<int32_t>(value);
-}
 
 int32_t percent_of(int32_t value, int32_t maximum) {
   CV_CHECK(maximum != 0);

@@ -4,6 +4,7 @@
 
 #include "base/string_table.h"
 #include "corvalane/document/score_math.h"
+#include "corvalane/workload/scoring.h"
 #include "corvalane/workload/metadata.h"
 #include "mustache/hash_map.h"
 #include "mustache/object.h"
@@ -48,8 +49,8 @@ void SectionNode::calculate_scores() {
       multicore_scores.push_back(static_cast<double>(workload->multicore_score));
       rates.push_back(workload->multicore_rate);
     }
-    score = internal::truncate_score(geometric_mean(scores));
-    multicore_score = internal::truncate_score(geometric_mean(multicore_scores));
+    score = truncate_score(geometric_mean(scores));
+    multicore_score = truncate_score(geometric_mean(multicore_scores));
     // A negative product has no real root; like the scores, it counts as 0.
     const double rate = geometric_mean(rates);
     multicore_rate = std::isnan(rate) ? 0.0 : rate;

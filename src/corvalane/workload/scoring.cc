@@ -28,17 +28,6 @@ constexpr Baseline kBaselines[] = {
     {0, 0.0},
 };
 
-int32_t to_score(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
-    return std::numeric_limits<int32_t>::max();
-  }
-  if (value <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
-    return std::numeric_limits<int32_t>::min();
-  }
-  return static_cast<int32_t>(value);
-}
-
 std::string localized(const char* key) {
   return StringTable::instance()->get_string(key, "", "", "", "");
 }
@@ -63,6 +52,17 @@ const char* unit_key(WorkloadUnit unit) {
 
 }  // namespace
 
+int32_t truncate_score(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
+    return std::numeric_limits<int32_t>::max();
+  }
+  if (value <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
+    return std::numeric_limits<int32_t>::min();
+  }
+  return static_cast<int32_t>(value);
+}
+
 double get_baseline(WorkloadType type) {
   const Baseline* row = kBaselines;
   while (row->id != type && row->id != 0) ++row;
@@ -72,7 +72,7 @@ double get_baseline(WorkloadType type) {
 PassScore score_pass(double rate, double baseline) {
   PassScore pass;
   if (baseline == 0.0) return pass;
-  pass.score = to_score(rate / baseline * 2500.0);
+  pass.score = truncate_score(rate / baseline * 2500.0);
   if (pass.score > 25249) {
     pass.graph_width = 100;
   } else {

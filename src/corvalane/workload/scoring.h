@@ -13,6 +13,10 @@
 // (2009, 2012 and unknown ids).
 double get_baseline(WorkloadType type);
 
+// A double as a score: truncated toward zero (1234.999 gives 1234, -0.5
+// gives 0), saturated at the 32-bit bounds, and 0 for not-a-number.
+int32_t truncate_score(double value);
+
 // Score and provisional bar width of one pass.
 struct PassScore {
   int32_t score = -1;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "corvalane/document/score_math.h"
+#include "corvalane/workload/scoring.h"
 #include "corvalane/workload/metadata.h"
 #include "mustache/array.h"
 #include "mustache/hash_map.h"
@@ -130,7 +131,7 @@ TEST(BenchmarkDocumentTest, OverallScoreUsesTheWidenedWeights) {
   decimal = std::fma(43.0, 0.4, decimal);
   decimal = std::fma(1.0, 0.4, decimal);
   decimal = std::fma(2.0, 0.2, decimal);
-  EXPECT_EQ(internal::truncate_score(decimal), 17);
+  EXPECT_EQ(truncate_score(decimal), 17);
 }
 
 TEST(BenchmarkDocumentTest, RateKeepsItsFraction) {
@@ -178,7 +179,7 @@ TEST(BenchmarkDocumentTest, TruncationTable) {
       {1234.999, 1234}, {-0.5, 0},       {-1.5, -1},       {nan, 0},
       {3e9, kMax32},    {-3e9, kMin32},  {2147483647.9, kMax32},
   };
-  for (const auto& row : rows) EXPECT_EQ(internal::truncate_score(row.value), row.score) << row.value;
+  for (const auto& row : rows) EXPECT_EQ(truncate_score(row.value), row.score) << row.value;
 }
 
 TEST(BenchmarkDocumentTest, GraphWidthsAreRelativeToTheBestResult) {
