@@ -14,6 +14,7 @@
 #include "base/file_asset.h"
 #include "base/image.h"
 #include "base/string_table.h"
+#include "support/thrown.h"
 
 namespace {
 
@@ -21,14 +22,7 @@ using asset_test::archive;
 using asset_test::plain;
 using asset_test::ScopedArchive;
 
-std::string thrown(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "(no throw)";
-}
+using test::thrown;
 
 TEST(AssetManagerTest, FindFileIgnoresCaseAndNamesTheKeyWhenMissing) {
   ScopedArchive scoped(archive({plain("l10n/en.json", "{}"), plain("Html/Page.HTML", "<p>")}));

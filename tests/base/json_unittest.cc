@@ -9,17 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "support/thrown.h"
+
 namespace {
 
-// The exact message of the runtime_error that `f` throws, or "(no throw)".
-std::string thrown(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "(no throw)";
-}
+using test::thrown;
 
 TEST(JsonTest, ParseErrorsCarryTheLibraryText) {
   for (const char* text : {"", "12", "{\"a\": }", "{\"a\": 1} trailing", "nul"}) {
