@@ -162,6 +162,8 @@ int run(const BenchmarkCommandOptions& options) {
     status = fail(e.what());
   }
   std::signal(SIGINT, SIG_DFL);
+  // A press between the driver's end and the handler's removal still cancels.
+  if (g_interrupted.load() && driver != nullptr) driver->cancel();
   run_timer.stop();
 
   if (status == 0) {
