@@ -5,16 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/command_output.h"
+
 namespace {
 
 TEST(OsInfoTest, MachineArchitectureMatchesUname) {
-  std::string expected;
-  if (FILE* pipe = popen("uname -m", "r")) {
-    char buffer[128];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) expected += buffer;
-    pclose(pipe);
-  }
-  while (!expected.empty() && expected.back() == '\n') expected.pop_back();
+  const std::string expected = test::command_output("uname -m");
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(platform::machine_architecture(), expected);
 }

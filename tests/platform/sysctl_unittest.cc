@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "support/command_output.h"
 #include "support/fake_machines.h"
 
 namespace {
@@ -174,16 +175,7 @@ TEST(SysctlTest, OverrideIsScoped) {
   EXPECT_EQ(platform::sysctlbyname(nullptr, &memory, &size), -1);
 }
 
-std::string command_output(const char* command) {
-  std::string output;
-  if (FILE* pipe = popen(command, "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof(buffer), pipe)) output += buffer;
-    pclose(pipe);
-  }
-  while (!output.empty() && output.back() == '\n') output.pop_back();
-  return output;
-}
+using test::command_output;
 
 // The live machine: plausibility only.
 TEST(SysctlTest, LiveMachineAgreesWithTheKernel) {

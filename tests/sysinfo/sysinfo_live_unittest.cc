@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/command_output.h"
 #include "sysinfo/linux_system.h"
 #include "sysinfo/sysinfo.h"
 
@@ -13,16 +14,7 @@ namespace {
 
 using M = SystemMetricType;
 
-std::string command_output(const char* command) {
-  std::string output;
-  if (FILE* pipe = popen(command, "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof(buffer), pipe)) output += buffer;
-    pclose(pipe);
-  }
-  while (!output.empty() && output.back() == '\n') output.pop_back();
-  return output;
-}
+using test::command_output;
 
 // The first value of key in /proc/cpuinfo or /proc/meminfo style text.
 std::string proc_value(const char* file, const std::string& key) {

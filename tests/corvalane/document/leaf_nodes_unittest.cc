@@ -13,20 +13,12 @@
 #include "corvalane/document/processor_status_node.h"
 #include "corvalane/document/system_node.h"
 #include "mustache/hash_map.h"
+#include "support/command_output.h"
 #include "test_nodes.h"
 
 namespace {
 
-std::string command_output(const char* command) {
-  std::string text;
-  if (FILE* pipe = popen(command, "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-    pclose(pipe);
-  }
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
+using test::command_output;
 
 TEST(LeafNodesTest, CurrentPlatformSaysWhatTheMachineIs) {
   const std::string machine = command_output("uname -m");
