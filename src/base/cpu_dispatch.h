@@ -1,0 +1,73 @@
+#ifndef BASE_CPU_DISPATCH_H_
+#define BASE_CPU_DISPATCH_H_
+
+#include <cstdint>
+
+// Processor-feature dispatch, chosen once.
+//
+// Kernels that fuse multiply-adds write std::fma explicitly (and nothing else
+// is contracted), so their results are the same on every machine. On x86_64
+// the portable baseline has no FMA instruction and std::fma becomes a library
+// call; such kernels are therefore compiled twice, once as is and once with
+// CV_TARGET_FMA, and the FMA copy is chosen at run time when the processor
+// has the instruction. Both copies give bit-identical results.
+//
+// A kernel body meant for both copies is an always-inline function, so that
+// it is compiled into each copy with that copy's instruction set:
+//
+//   CV_KERNEL_INLINE void body(...) { ... std::fma(a, b, c) ... }
+//   void kernel_baseline(...) { body(...); }
+//   #if CV_HAVE_FMA_VARIANT
+//   CV_TARGET_FMA void kernel_fma(...) { body(...); }
+//   #endif
+//
+// The choice is a table of function pointers built on first use, never an
+// ifunc (load-time resolvers run before ThreadSanitizer is initialised):
+//
+//   const Kernels& kernels() {
+//     static const Kernels chosen = cpu::has_fma() ? Kernels{kernel_fma}
+//                                                  : Kernels{kernel_baseline};
+//     return chosen;
+//   }
+//
+// Choosers that pick among instruction-set extensions take the feature word
+// as an argument (see Arm64Features), so tests can pass every combination.
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define CV_HAVE_FMA_VARIANT 1
+#define CV_TARGET_FMA __attribute__((target("fma")))
+#else
+#define CV_HAVE_FMA_VARIANT 0
+#define CV_TARGET_FMA
+#endif
+
+#define CV_KERNEL_INLINE [[gnu::always_inline]] inline
+
+namespace cpu {
+
+// True when the FMA copies may run on this processor. Always false where no
+// such copies exist (the baseline itself fuses there, as on AArch64).
+bool has_fma();
+
+// The AArch64 cryptography extensions, as the kernel's HWCAP word reports
+// them. Bits as Linux defines them for arm64.
+struct Arm64Features {
+  bool aes = false;
+  bool pmull = false;
+  bool sha1 = false;
+  bool sha2 = false;
+};
+
+inline constexpr uint64_t kHwcapAes = 1u << 3;
+inline constexpr uint64_t kHwcapPmull = 1u << 4;
+inline constexpr uint64_t kHwcapSha1 = 1u << 5;
+inline constexpr uint64_t kHwcapSha2 = 1u << 6;
+
+Arm64Features arm64_features_from_hwcap(uint64_t hwcap);
+
+// This processor's features: getauxval(AT_HWCAP) on AArch64, none elsewhere.
+Arm64Features arm64_features();
+
+}  // namespace cpu
+
+#endif  // BASE_CPU_DISPATCH_H_
