@@ -40,7 +40,8 @@ std::string progress_plain_line(const ProgressSnapshot& snapshot, double elapsed
          activity_text(snapshot);
 }
 
-BenchmarkProgress::BenchmarkProgress(uint32_t total_steps, const Timer* run_timer, FILE* plain_out)
+BenchmarkProgress::BenchmarkProgress(uint32_t total_steps, const Timer* run_timer,
+                                     std::ostream* plain_out)
     : run_timer_(run_timer), plain_out_(plain_out) {
   snapshot_.total = total_steps;
 }
@@ -98,7 +99,7 @@ void BenchmarkProgress::start_workload(const std::string& name) {
     if (plain_out_ != nullptr) line = progress_plain_line(snapshot_, run_timer_->elapsed());
   }
   if (plain_out_ != nullptr) {
-    std::fprintf(plain_out_, "%s\n", line.c_str());
-    std::fflush(plain_out_);
+    *plain_out_ << line << "\n";
+    plain_out_->flush();
   }
 }

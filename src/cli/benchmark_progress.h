@@ -2,7 +2,7 @@
 #define CLI_BENCHMARK_PROGRESS_H_
 
 #include <cstdint>
-#include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "base/mutex.h"
@@ -35,7 +35,7 @@ class BenchmarkProgress : public BenchmarkDelegate {
  public:
   // `run_timer` is borrowed, already started and left alone while the driver
   // runs. `plain_out` may be null (no plain lines).
-  BenchmarkProgress(uint32_t total_steps, const Timer* run_timer, FILE* plain_out);
+  BenchmarkProgress(uint32_t total_steps, const Timer* run_timer, std::ostream* plain_out);
 
   // Sets the step count shown; for a delegate made before its driver could
   // count the run.
@@ -56,7 +56,7 @@ class BenchmarkProgress : public BenchmarkDelegate {
 
  private:
   const Timer* run_timer_;
-  FILE* plain_out_;
+  std::ostream* plain_out_;
   mutable Mutex mutex_;
   ProgressSnapshot snapshot_;  // Guarded by mutex_.
   bool has_error_ = false;     // Guarded by mutex_.

@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 #include <jansson.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "corvalane/benchmark_driver.h"
 #include "corvalane/document/benchmark_document.h"
 #include "corvalane/document/section_node.h"
+#include "command_test_util.h"
+#include "corvalane/workload/metadata.h"
 #include "support/scoped_temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -20,12 +24,32 @@ namespace fs = std::filesystem;
 namespace {
 
 int run_command(std::vector<std::string> args) {
-  args.insert(args.begin(), "benchmark");
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  return run_benchmark_command(static_cast<int>(args.size()), argv.data());
+  cli_test::CapturedIo captured;
+  const cli_test::Argv argv("benchmark", std::move(args));
+  return run_benchmark_command(argv.argc(), argv.argv(), captured.io);
 }
+
+// Only Mandelbrot is built: a run of seconds with a skipped majority.
+WorkloadFactory mandelbrot_only(WorkloadType type) {
+  return type == kWorkloadMandelbrot ? Metadata::workload_factory(type) : nullptr;
+}
+
+std::vector<fs::path> saved_files(const fs::path& root) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(root / "Processor Benchmarks")) {
+    files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A stream whose every write fails, as standard output into a full disk or
+// a closed pipe.
+class FailingBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
 
 std::string read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -120,6 +144,93 @@ TEST(BenchmarkCommandTest, RealRunSavesAGenuineResultPair) {
     EXPECT_EQ(document->sections[i]->score, section_scores[i]) << i;
   }
   document->release();
+}
+
+TEST(BenchmarkCommandTest, MultiOnlyShowsADashAndRecordsTheMultiCoreScore) {
+  test::ScopedTempDir results("benchmark-multi-only");
+  BenchmarkCommandOptions options;
+  options.driver.iterations = 1;
+  options.driver.threads = 2;
+  options.driver.single_threaded = false;
+  options.output_directory = results.path().string();
+  cli_test::CapturedIo captured;
+  ASSERT_EQ(run_benchmark(options, captured.io, mandelbrot_only), 0) << captured.err.str();
+
+  const std::string out = captured.out.str();
+  // The single-core column of every row is "-", never a 0.
+  EXPECT_TRUE(std::regex_search(out, std::regex("\nOverall +- +[1-9][0-9]*\n"))) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("\n  Floating Point +- +[1-9][0-9]*\n"))) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("\n  Integer +- +0\n"))) << out;
+  EXPECT_NE(out.find("Not built yet, skipped: AES"), std::string::npos) << out;
+  EXPECT_NE(captured.err.str().find("warning: with one iteration only the first, cold iteration"),
+            std::string::npos)
+      << captured.err.str();
+
+  const std::vector<fs::path> files = saved_files(results.path());
+  ASSERT_EQ(files.size(), 2u);
+  Document* loaded = Document::create(read(files[0]));
+  ASSERT_NE(loaded, nullptr);
+  BenchmarkDocument* document = static_cast<BenchmarkDocument*>(loaded);
+  EXPECT_GT(document->multicore_score(), 0);
+  json_t* record = json_loads(read(files[1]).c_str(), 0, nullptr);
+  ASSERT_NE(record, nullptr);
+  EXPECT_STREQ(json_string_value(json_object_get(record, "Score")),
+               std::to_string(document->multicore_score()).c_str());
+  json_decref(record);
+  document->release();
+}
+
+// Two runs saving into one folder within one second both keep their result.
+TEST(BenchmarkCommandTest, ASecondRunNeverReplacesTheFirst) {
+  test::ScopedTempDir results("benchmark-twice");
+  BenchmarkCommandOptions options;
+  options.driver.iterations = 2;
+  options.driver.single_threaded = false;
+  options.driver.threads = 2;
+  options.output_directory = results.path().string();
+  for (int run = 0; run < 2; ++run) {
+    cli_test::CapturedIo captured;
+    ASSERT_EQ(run_benchmark(options, captured.io, mandelbrot_only), 0) << captured.err.str();
+  }
+  const std::vector<fs::path> files = saved_files(results.path());
+  ASSERT_EQ(files.size(), 4u);
+  // Same second or not, the four names differ; none starts with a blank.
+  for (const fs::path& file : files) EXPECT_NE(file.filename().string()[0], ' ') << file;
+}
+
+// Standard output failing throughout does not lose the result: it is saved,
+// then the write error turns the status into 1.
+TEST(BenchmarkCommandTest, AFailingOutputStillSavesThenReportsTheWriteError) {
+  test::ScopedTempDir results("benchmark-write-error");
+  BenchmarkCommandOptions options;
+  options.driver.iterations = 2;
+  options.driver.threads = 2;
+  options.output_directory = results.path().string();
+  FailingBuffer failing;
+  std::ostream out(&failing);
+  std::ostringstream err;
+  CommandIo io{&out, &err};
+  const int status = run_benchmark(options, io, mandelbrot_only);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(finish_output(io, status), 1);
+  EXPECT_NE(err.str().find("write error"), std::string::npos) << err.str();
+  EXPECT_EQ(saved_files(results.path()).size(), 2u);
+}
+
+// A folder that cannot take the result fails before the run, naming the
+// temporary file it could not create.
+TEST(BenchmarkCommandTest, AnUnwritableResultsFolderFailsBeforeTheRun) {
+  test::ScopedTempDir results("benchmark-unwritable");
+  fs::create_directories(results.path());
+  // A plain file where the results folder should be: even root cannot write there.
+  std::ofstream(results.path() / "Processor Benchmarks") << "not a folder";
+  BenchmarkCommandOptions options;
+  options.output_directory = results.path().string();
+  cli_test::CapturedIo captured;
+  EXPECT_EQ(run_benchmark(options, captured.io, mandelbrot_only), 1);
+  const std::string err = captured.err.str();
+  EXPECT_NE(err.find("corvalane benchmark: cannot save results in"), std::string::npos) << err;
+  EXPECT_EQ(captured.out.str(), "");  // nothing ran
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -31,12 +31,9 @@ TEST(ProgressLineTest, BarShowsStepsElapsedTimeAndActivity) {
 }
 
 TEST(BenchmarkProgressTest, TurnsFractionsIntoStepsAndPrintsPlainLines) {
-  char* text = nullptr;
-  size_t size = 0;
-  FILE* out = open_memstream(&text, &size);
-  ASSERT_NE(out, nullptr);
+  std::ostringstream out;
   Timer timer;  // never started: 00:00:00
-  BenchmarkProgress* progress = new BenchmarkProgress(55, &timer, out);
+  BenchmarkProgress* progress = new BenchmarkProgress(55, &timer, &out);
 
   progress->progress(0.0f);
   progress->start_workload("Gathering system information");
@@ -54,11 +51,9 @@ TEST(BenchmarkProgressTest, TurnsFractionsIntoStepsAndPrintsPlainLines) {
   EXPECT_EQ(progress->error_body(), "off by 2.35 s");
   progress->release();
 
-  std::fclose(out);
-  EXPECT_EQ(std::string(text, size),
+  EXPECT_EQ(out.str(),
             "[  0/55 00:00:00] Gathering system information\n"
             "[  1/55 00:00:00] Integer: AES\n");
-  std::free(text);
 }
 
 }  // namespace
