@@ -10,6 +10,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "base/ref_ptr.h"
 #include "base/string_util.h"
@@ -52,6 +53,20 @@ std::string skipped_workloads(BenchmarkDriver::FactoryLookup lookup) {
     }
   }
   return names;
+}
+
+// The run's steps in the driver's order (the system information, then every
+// pass of every workload), true for those of a workload that is built.
+// TODO(cli): take the plan from the driver once it exposes its step total.
+std::vector<bool> step_plan(const WorkloadOptions& options, BenchmarkDriver::FactoryLookup lookup) {
+  const int passes = (options.single_threaded ? 1 : 0) + (options.multi_threaded ? 1 : 0);
+  std::vector<bool> plan = {true};
+  for (const SectionType section : BenchmarkDriver::section_order()) {
+    for (const WorkloadType id : BenchmarkDriver::section_workloads(section)) {
+      plan.insert(plan.end(), passes, lookup(id) != nullptr);
+    }
+  }
+  return plan;
 }
 
 std::string score_cell(bool ran, int score) { return ran ? std::to_string(score) : "-"; }
@@ -222,8 +237,9 @@ int run_benchmark(const BenchmarkCommandOptions& options, CommandIo& io,
       !warning.empty()) {
     *io.err << "corvalane benchmark: " << warning << "\n";
   }
-  const std::string skipped =
-      skipped_workloads(lookup != nullptr ? lookup : Metadata::workload_factory);
+  const BenchmarkDriver::FactoryLookup factories =
+      lookup != nullptr ? lookup : Metadata::workload_factory;
+  const std::string skipped = skipped_workloads(factories);
   if (!skipped.empty()) *io.out << "Not built yet, skipped: " << skipped << "\n";
 
   Timer run_timer;
@@ -233,8 +249,12 @@ int run_benchmark(const BenchmarkCommandOptions& options, CommandIo& io,
       adopt_ref(new BenchmarkProgress(0, &run_timer, io.terminal ? nullptr : io.out));
   RefPtr<BenchmarkDriver> driver = adopt_ref(new BenchmarkDriver(progress.get()));
   if (lookup != nullptr) driver->set_factory_lookup(lookup);
-  // TODO(cli): take the driver's own step total once it exposes it.
-  progress->set_total_steps(driver->count_workloads(&workload_options));
+  const std::vector<bool> plan = step_plan(workload_options, factories);
+  if (plan.size() == driver->count_workloads(&workload_options)) {
+    progress->set_step_plan(plan);
+  } else {
+    progress->set_total_steps(driver->count_workloads(&workload_options));
+  }
 
   BenchmarkDocument* document = nullptr;
   std::unique_ptr<platform::DeferredSignals> hold_signals;

@@ -51,6 +51,13 @@ void BenchmarkProgress::set_total_steps(uint32_t total_steps) {
   snapshot_.total = total_steps;
 }
 
+void BenchmarkProgress::set_step_plan(const std::vector<bool>& shown) {
+  MutexLock hold(mutex_);
+  shown_before_.assign(1, 0);
+  for (const bool step_shows : shown) shown_before_.push_back(shown_before_.back() + step_shows);
+  snapshot_.total = shown_before_.back();
+}
+
 ProgressSnapshot BenchmarkProgress::snapshot() const {
   MutexLock hold(mutex_);
   return snapshot_;
@@ -74,9 +81,11 @@ std::string BenchmarkProgress::error_body() const {
 void BenchmarkProgress::progress(float fraction) {
   MutexLock hold(mutex_);
   // The driver reports done / total; the count is what the display shows.
-  const double steps = std::round(static_cast<double>(fraction) * snapshot_.total);
-  snapshot_.done =
-      steps > 0.0 ? static_cast<uint32_t>(std::min<double>(steps, snapshot_.total)) : 0;
+  const uint32_t total =
+      shown_before_.empty() ? snapshot_.total : static_cast<uint32_t>(shown_before_.size() - 1);
+  const double steps = std::round(static_cast<double>(fraction) * total);
+  const uint32_t done = steps > 0.0 ? static_cast<uint32_t>(std::min<double>(steps, total)) : 0;
+  snapshot_.done = shown_before_.empty() ? done : shown_before_[done];
 }
 
 void BenchmarkProgress::error(const std::string& title, const std::string& body) {

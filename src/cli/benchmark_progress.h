@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "base/mutex.h"
 #include "base/timer.h"
@@ -41,6 +42,14 @@ class BenchmarkProgress : public BenchmarkDelegate {
   // count the run.
   void set_total_steps(uint32_t total_steps);
 
+  // The run's steps in order, true for each step that shows: the steps of a
+  // workload that is skipped (not built) are left out, so the display counts
+  // from 0 to the steps that run instead of jumping over them. Replaces the
+  // total: it becomes the number of steps that show.
+  //   plan {true, false, false, true}: fractions 0, 1/4, 3/4, 1 show 0/2,
+  //   1/2, 1/2, 2/2.
+  void set_step_plan(const std::vector<bool>& shown);
+
   ProgressSnapshot snapshot() const;
   bool has_error() const;
   std::string error_title() const;
@@ -59,6 +68,9 @@ class BenchmarkProgress : public BenchmarkDelegate {
   std::ostream* plain_out_;
   mutable Mutex mutex_;
   ProgressSnapshot snapshot_;  // Guarded by mutex_.
+  // shown_before_[i]: the steps that show among the first i; empty without
+  // a plan. Guarded by mutex_.
+  std::vector<uint32_t> shown_before_;
   bool has_error_ = false;     // Guarded by mutex_.
   std::string error_title_;    // Guarded by mutex_.
   std::string error_body_;     // Guarded by mutex_.

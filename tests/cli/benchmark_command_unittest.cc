@@ -17,6 +17,7 @@
 #include "corvalane/document/section_node.h"
 #include "command_test_util.h"
 #include "corvalane/workload/metadata.h"
+#include "support/scoped_environment.h"
 #include "support/scoped_temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -32,6 +33,13 @@ int run_command(std::vector<std::string> args) {
 // Only Mandelbrot is built: a run of seconds with a skipped majority.
 WorkloadFactory mandelbrot_only(WorkloadType type) {
   return type == kWorkloadMandelbrot ? Metadata::workload_factory(type) : nullptr;
+}
+
+// Mandelbrot and one memory workload, whose threads are capped.
+WorkloadFactory mandelbrot_and_triad(WorkloadType type) {
+  return type == kWorkloadMandelbrot || type == kWorkloadStreamTriad
+             ? Metadata::workload_factory(type)
+             : nullptr;
 }
 
 std::vector<fs::path> saved_files(const fs::path& root) {
@@ -150,11 +158,11 @@ TEST(BenchmarkCommandTest, MultiOnlyShowsADashAndRecordsTheMultiCoreScore) {
   test::ScopedTempDir results("benchmark-multi-only");
   BenchmarkCommandOptions options;
   options.driver.iterations = 1;
-  options.driver.threads = 2;
+  options.driver.threads = 64;
   options.driver.single_threaded = false;
   options.output_directory = results.path().string();
   cli_test::CapturedIo captured;
-  ASSERT_EQ(run_benchmark(options, captured.io, mandelbrot_only), 0) << captured.err.str();
+  ASSERT_EQ(run_benchmark(options, captured.io, mandelbrot_and_triad), 0) << captured.err.str();
 
   const std::string out = captured.out.str();
   // The single-core column of every row is "-", never a 0.
@@ -162,6 +170,10 @@ TEST(BenchmarkCommandTest, MultiOnlyShowsADashAndRecordsTheMultiCoreScore) {
   EXPECT_TRUE(std::regex_search(out, std::regex("\n  Floating Point +- +[1-9][0-9]*\n"))) << out;
   EXPECT_TRUE(std::regex_search(out, std::regex("\n  Integer +- +0\n"))) << out;
   EXPECT_NE(out.find("Not built yet, skipped: AES"), std::string::npos) << out;
+  // The memory workload's cap is said where it happens.
+  EXPECT_TRUE(std::regex_search(
+      out, std::regex("\nMulti-threaded Stream Triad ran on [0-9]+ thread\\(s\\), not 64")))
+      << out;
   EXPECT_NE(captured.err.str().find("warning: with one iteration only the first, cold iteration"),
             std::string::npos)
       << captured.err.str();
@@ -178,6 +190,44 @@ TEST(BenchmarkCommandTest, MultiOnlyShowsADashAndRecordsTheMultiCoreScore) {
                std::to_string(document->multicore_score()).c_str());
   json_decref(record);
   document->release();
+}
+
+// On a terminal the bar counts from 0 to the steps that run (the skipped
+// workloads' steps left out) and ends full.
+TEST(BenchmarkCommandTest, TheBarStartsEmptyAndEndsFullWhenWorkloadsAreSkipped) {
+  test::ScopedTempDir results("benchmark-bar");
+  BenchmarkCommandOptions options;
+  options.driver.iterations = 2;
+  options.driver.threads = 2;
+  options.output_directory = results.path().string();
+  cli_test::CapturedIo captured;
+  captured.io.terminal = true;
+  ASSERT_EQ(run_benchmark(options, captured.io, mandelbrot_only), 0) << captured.err.str();
+  const std::string out = captured.out.str();
+  // System information and Mandelbrot's two passes.
+  EXPECT_NE(out.find("\r[                    ]   0/3  "), std::string::npos) << out;
+  EXPECT_NE(out.find("\r[####################]   3/3  "), std::string::npos) << out;
+  EXPECT_EQ(out.find("/55"), std::string::npos) << out;
+}
+
+// With TERM=dumb or output that is not a terminal: plain lines, no escape codes.
+TEST(BenchmarkCommandTest, PlainOutputHasNoEscapeCodes) {
+  test::ScopedTempDir results("benchmark-plain");
+  BenchmarkCommandOptions options;
+  options.driver.iterations = 2;
+  options.driver.threads = 2;
+  options.output_directory = results.path().string();
+  cli_test::CapturedIo captured;
+  ASSERT_EQ(run_benchmark(options, captured.io, mandelbrot_only), 0) << captured.err.str();
+  const std::string out = captured.out.str();
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  EXPECT_EQ(out.find('\r'), std::string::npos) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("\\[  0/3 [0-9:]+\\] Gathering system information\n")))
+      << out;
+  EXPECT_NE(out.find("/3 "), std::string::npos) << out;
+
+  test::ScopedEnvironment dumb("TERM", "dumb");
+  EXPECT_FALSE(process_io().terminal);
 }
 
 // Two runs saving into one folder within one second both keep their result.

@@ -56,4 +56,23 @@ TEST(BenchmarkProgressTest, TurnsFractionsIntoStepsAndPrintsPlainLines) {
             "[  1/55 00:00:00] Integer: AES\n");
 }
 
+// Skipped workloads' steps are left out: the count starts at 0 and ends at
+// the steps that ran, never jumping over the skipped ones.
+TEST(BenchmarkProgressTest, AStepPlanLeavesSkippedStepsOut) {
+  Timer timer;
+  BenchmarkProgress* progress = new BenchmarkProgress(0, &timer, nullptr);
+  // System information, a skipped workload's two passes, a built one's two.
+  progress->set_step_plan({true, false, false, true, true});
+  EXPECT_EQ(progress->snapshot().total, 3u);
+  const struct {
+    float fraction;
+    uint32_t done;
+  } cases[] = {{0.0f, 0}, {0.2f, 1}, {0.4f, 1}, {0.6f, 1}, {0.8f, 2}, {1.0f, 3}};
+  for (const auto& c : cases) {
+    progress->progress(c.fraction);
+    EXPECT_EQ(progress->snapshot().done, c.done) << c.fraction;
+  }
+  progress->release();
+}
+
 }  // namespace

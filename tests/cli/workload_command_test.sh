@@ -23,4 +23,20 @@ cat "$scratch/out" "$scratch/err"
 grep -qx 'cancelled' "$scratch/err" || fail "no cancel notice"
 grep -qE '^  iterations +[1-9][0-9]*$' "$scratch/out" || fail "no statistics after Ctrl-C"
 grep -qE '^  iterations +0$' "$scratch/out" && fail "a block of zeros"
+
+# Ctrl-C before the first iteration (a large input is still being prepared)
+# prints no block of zeros, only what was measured.
+"$corvalane" workload 3004 --size 1 --single-only --iterations 100000 >"$scratch/out" 2>"$scratch/err" &
+pid=$!
+for _ in $(seq 1000); do
+  grep -q 'iteration(s)$' "$scratch/out" 2>/dev/null && break
+  sleep 0.01
+done
+kill -INT "$pid"
+status=0
+wait "$pid" || status=$?
+cat "$scratch/out" "$scratch/err"
+[[ $status -eq 130 ]] || fail "early Ctrl-C gave status $status, not 130"
+grep -qE '^  iterations +0$' "$scratch/out" && fail "a block of zeros after an early Ctrl-C"
+grep -qE '^  rate +0\.00' "$scratch/out" && fail "a rate of zero after an early Ctrl-C"
 echo PASS
