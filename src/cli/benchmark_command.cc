@@ -186,11 +186,7 @@ int save_result(CommandIo& io, BenchmarkDocument& document, const DriverOptions&
 bool parse_benchmark_options(int argc, const char* const* argv, BenchmarkCommandOptions* options,
                              std::string* error) {
   cli_internal::OptionReader reader(argc, argv);
-  while (reader.next()) {
-    if (reader.is("--help") || reader.is("-h")) {
-      options->help = true;
-      continue;
-    }
+  while (reader.next(&options->help)) {
     switch (cli_internal::read_run_option(&reader, &options->driver, error)) {
       case cli_internal::RunOption::kRead: continue;
       case cli_internal::RunOption::kBad: return false;
@@ -206,8 +202,7 @@ bool parse_benchmark_options(int argc, const char* const* argv, BenchmarkCommand
       options->output_directory = std::string(value);
       continue;
     }
-    *error = reader.is_positional() ? "unexpected argument '" + std::string(reader.argument()) + "'"
-                                    : "unknown option '" + std::string(reader.argument()) + "'";
+    *error = reader.unexpected();
     return false;
   }
   return true;

@@ -79,8 +79,16 @@ bool command_startup(CommandIo& io, std::string_view command) {
 
 namespace cli_internal {
 
-bool OptionReader::next() {
-  if (++index_ >= argc_) return false;
+bool OptionReader::next(bool* help) {
+  while (true) {
+    if (++index_ >= argc_) return false;
+    read_argument();
+    if (help == nullptr || !(is("--help") || is("-h"))) return true;
+    *help = true;
+  }
+}
+
+void OptionReader::read_argument() {
   argument_ = argv_[index_];
   name_ = argument_;
   inline_value_ = {};
@@ -91,11 +99,15 @@ bool OptionReader::next() {
     inline_value_ = argument_.substr(equals + 1);
     has_inline_value_ = true;
   }
-  return true;
 }
 
 bool OptionReader::is_positional() const {
   return !argument_.starts_with("-") || argument_ == "-";
+}
+
+std::string OptionReader::unexpected() const {
+  return (is_positional() ? "unexpected argument '" : "unknown option '") + std::string(argument_) +
+         "'";
 }
 
 bool OptionReader::value(std::string_view* out, std::string* error) {

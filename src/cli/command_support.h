@@ -71,7 +71,7 @@ template <typename T>
 // an argument that is itself an option ("--output --single-only" is an
 // error, "--output=--x" names the folder "--x").
 //   OptionReader reader(argc, argv);
-//   while (reader.next()) {
+//   while (reader.next(&options->help)) {
 //     if (reader.is("--size")) { std::string_view value; if (!reader.value(&value)) ... }
 //   }
 class OptionReader {
@@ -79,8 +79,9 @@ class OptionReader {
   // argv[0], the command's name, is skipped.
   OptionReader(int argc, const char* const* argv) : argc_(argc), argv_(argv) {}
 
-  // Moves to the next argument; false at the end.
-  bool next();
+  // Moves to the next argument; false at the end. With `help`, --help and -h,
+  // which every command takes, set *help and are passed over.
+  bool next(bool* help = nullptr);
 
   // The argument as given, and its name without "=value".
   std::string_view argument() const { return argument_; }
@@ -90,6 +91,9 @@ class OptionReader {
   bool is_positional() const;
   // A flag given with "=value".
   bool has_inline_value() const { return has_inline_value_; }
+  // The error for an argument no option of the command took:
+  // "unknown option '--x'" or "unexpected argument 'x'".
+  std::string unexpected() const;
 
   // The option's value: after "=", else the next argument unless there is
   // none or it is an option. False with *error ("--threads needs a value")
@@ -97,6 +101,9 @@ class OptionReader {
   [[nodiscard]] bool value(std::string_view* out, std::string* error);
 
  private:
+  // Splits argv_[index_] into name and value.
+  void read_argument();
+
   int argc_;
   const char* const* argv_;
   int index_ = 0;

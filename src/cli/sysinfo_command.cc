@@ -59,14 +59,8 @@ std::string trimmed(std::string_view text) {
 bool parse_sysinfo_options(int argc, const char* const* argv, SysinfoCommandOptions* options,
                            std::string* error) {
   cli_internal::OptionReader reader(argc, argv);
-  while (reader.next()) {
-    if (reader.is("--help") || reader.is("-h")) {
-      options->help = true;
-      continue;
-    }
-    *error = reader.is_positional()
-                 ? "unexpected argument '" + std::string(reader.argument()) + "'"
-                 : "unknown option '" + std::string(reader.argument()) + "'";
+  while (reader.next(&options->help)) {
+    *error = reader.unexpected();
     return false;
   }
   return true;

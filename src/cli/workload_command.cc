@@ -55,11 +55,7 @@ void print_list(std::ostream& out) {
 bool parse_workload_options(int argc, const char* const* argv, WorkloadCommandOptions* options,
                             std::string* error) {
   cli_internal::OptionReader reader(argc, argv);
-  while (reader.next()) {
-    if (reader.is("--help") || reader.is("-h")) {
-      options->help = true;
-      continue;
-    }
+  while (reader.next(&options->help)) {
     if (reader.is("--list")) {
       options->list = true;
       continue;
@@ -70,7 +66,7 @@ bool parse_workload_options(int argc, const char* const* argv, WorkloadCommandOp
       case cli_internal::RunOption::kNotOne: break;
     }
     if (!reader.is_positional()) {
-      *error = "unknown option '" + std::string(reader.argument()) + "'";
+      *error = reader.unexpected();
       return false;
     }
     uint32_t id = 0;

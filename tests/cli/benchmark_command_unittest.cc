@@ -42,6 +42,15 @@ WorkloadFactory mandelbrot_and_triad(WorkloadType type) {
              : nullptr;
 }
 
+// A short run: two iterations, two threads, saved under `root`.
+BenchmarkCommandOptions small_run(const fs::path& root) {
+  BenchmarkCommandOptions options;
+  options.driver.iterations = 2;
+  options.driver.threads = 2;
+  options.output_directory = root.string();
+  return options;
+}
+
 std::vector<fs::path> saved_files(const fs::path& root) {
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(root / "Processor Benchmarks")) {
@@ -156,11 +165,10 @@ TEST(BenchmarkCommandTest, RealRunSavesAGenuineResultPair) {
 
 TEST(BenchmarkCommandTest, MultiOnlyShowsADashAndRecordsTheMultiCoreScore) {
   test::ScopedTempDir results("benchmark-multi-only");
-  BenchmarkCommandOptions options;
+  BenchmarkCommandOptions options = small_run(results.path());
   options.driver.iterations = 1;
   options.driver.threads = 64;
   options.driver.single_threaded = false;
-  options.output_directory = results.path().string();
   cli_test::CapturedIo captured;
   ASSERT_EQ(run_benchmark(options, captured.io, mandelbrot_and_triad), 0) << captured.err.str();
 
@@ -196,10 +204,7 @@ TEST(BenchmarkCommandTest, MultiOnlyShowsADashAndRecordsTheMultiCoreScore) {
 // workloads' steps left out) and ends full.
 TEST(BenchmarkCommandTest, TheBarStartsEmptyAndEndsFullWhenWorkloadsAreSkipped) {
   test::ScopedTempDir results("benchmark-bar");
-  BenchmarkCommandOptions options;
-  options.driver.iterations = 2;
-  options.driver.threads = 2;
-  options.output_directory = results.path().string();
+  const BenchmarkCommandOptions options = small_run(results.path());
   cli_test::CapturedIo captured;
   captured.io.terminal = true;
   ASSERT_EQ(run_benchmark(options, captured.io, mandelbrot_only), 0) << captured.err.str();
@@ -213,10 +218,7 @@ TEST(BenchmarkCommandTest, TheBarStartsEmptyAndEndsFullWhenWorkloadsAreSkipped) 
 // With TERM=dumb or output that is not a terminal: plain lines, no escape codes.
 TEST(BenchmarkCommandTest, PlainOutputHasNoEscapeCodes) {
   test::ScopedTempDir results("benchmark-plain");
-  BenchmarkCommandOptions options;
-  options.driver.iterations = 2;
-  options.driver.threads = 2;
-  options.output_directory = results.path().string();
+  const BenchmarkCommandOptions options = small_run(results.path());
   cli_test::CapturedIo captured;
   ASSERT_EQ(run_benchmark(options, captured.io, mandelbrot_only), 0) << captured.err.str();
   const std::string out = captured.out.str();
@@ -233,11 +235,8 @@ TEST(BenchmarkCommandTest, PlainOutputHasNoEscapeCodes) {
 // Two runs saving into one folder within one second both keep their result.
 TEST(BenchmarkCommandTest, ASecondRunNeverReplacesTheFirst) {
   test::ScopedTempDir results("benchmark-twice");
-  BenchmarkCommandOptions options;
-  options.driver.iterations = 2;
+  BenchmarkCommandOptions options = small_run(results.path());
   options.driver.single_threaded = false;
-  options.driver.threads = 2;
-  options.output_directory = results.path().string();
   for (int run = 0; run < 2; ++run) {
     cli_test::CapturedIo captured;
     ASSERT_EQ(run_benchmark(options, captured.io, mandelbrot_only), 0) << captured.err.str();
@@ -252,10 +251,7 @@ TEST(BenchmarkCommandTest, ASecondRunNeverReplacesTheFirst) {
 // then the write error turns the status into 1.
 TEST(BenchmarkCommandTest, AFailingOutputStillSavesThenReportsTheWriteError) {
   test::ScopedTempDir results("benchmark-write-error");
-  BenchmarkCommandOptions options;
-  options.driver.iterations = 2;
-  options.driver.threads = 2;
-  options.output_directory = results.path().string();
+  const BenchmarkCommandOptions options = small_run(results.path());
   FailingBuffer failing;
   std::ostream out(&failing);
   std::ostringstream err;
@@ -274,8 +270,7 @@ TEST(BenchmarkCommandTest, AnUnwritableResultsFolderFailsBeforeTheRun) {
   fs::create_directories(results.path());
   // A plain file where the results folder should be: even root cannot write there.
   std::ofstream(results.path() / "Processor Benchmarks") << "not a folder";
-  BenchmarkCommandOptions options;
-  options.output_directory = results.path().string();
+  const BenchmarkCommandOptions options = small_run(results.path());
   cli_test::CapturedIo captured;
   EXPECT_EQ(run_benchmark(options, captured.io, mandelbrot_only), 1);
   const std::string err = captured.err.str();
