@@ -252,15 +252,18 @@ int run_benchmark(const BenchmarkCommandOptions& options, CommandIo& io,
   }
 
   BenchmarkDocument* document = nullptr;
+  bool failed = false;
   std::unique_ptr<platform::DeferredSignals> hold_signals;
   {
     ScopedInterruptHandler interrupt;
     try {
       document = run_driver(driver.get(), options.driver, progress.get(), run_timer, interrupt, io);
     } catch (const std::bad_alloc&) {
+      failed = true;
       error = "out of memory";
     } catch (const std::exception& e) {
-      error = e.what();
+      failed = true;
+      error = *e.what() != '\0' ? e.what() : "the run failed";
     }
     // From here on a signal waits until the result is saved.
     hold_signals = std::make_unique<platform::DeferredSignals>();
@@ -271,7 +274,7 @@ int run_benchmark(const BenchmarkCommandOptions& options, CommandIo& io,
   RefPtr<BenchmarkDocument> result = adopt_ref(document);
 
   int status = 0;
-  if (!error.empty()) {
+  if (failed) {
     status = report_failure(io, kName, error);
   } else if (progress->has_error()) {
     *io.err << progress->error_title() << "\n" << progress->error_body() << "\n";

@@ -53,7 +53,7 @@ int run_corvalane(int argc, const char* const* argv, CommandIo& io) {
     } catch (const std::bad_alloc&) {
       return report_failure(io, command.name, "out of memory");
     } catch (const std::exception& e) {
-      return report_failure(io, command.name, e.what());
+      return report_failure(io, command.name, *e.what() != '\0' ? e.what() : "failed");
     }
   }
   *io.err << "corvalane: unknown command '" << first << "'\n\n";

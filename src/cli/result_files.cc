@@ -77,7 +77,11 @@ bool save_result_pair(const std::string& folder, const std::string& base_name,
       paths->record_path = record_path;
       return true;
     }
-    platform::remove_file(data_path);
+    if (!platform::remove_file(data_path)) {
+      if (record == NewFileResult::kExists) *error = "the record " + record_path + " exists";
+      *error += ", and " + data_path + " could not be removed again";
+      return false;
+    }
     if (record == NewFileResult::kFailed) return false;
     // A record without its data file holds this name; the next one is free.
   }

@@ -36,7 +36,7 @@ enum class NewFileResult {
                                            std::string* error);
 
 // Removes one file; false when it cannot (errno set).
-bool remove_file(const std::string& path);
+[[nodiscard]] bool remove_file(const std::string& path);
 
 // Creates and removes a temporary file in `folder`, to learn before a long
 // job whether its result can be saved there. False with *error naming the
