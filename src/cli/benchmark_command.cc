@@ -132,6 +132,8 @@ BenchmarkDocument* run_driver(BenchmarkDriver* driver, const DriverOptions& opti
   BenchmarkDocument* document = nullptr;
   std::exception_ptr failure;
 
+  // The empty bar first, before the driver can take a step.
+  if (io.terminal) draw_bar(io, progress, run_timer);
   std::thread runner([&] {
     try {
       document = driver->run_benchmarks(&options);
@@ -146,9 +148,9 @@ BenchmarkDocument* run_driver(BenchmarkDriver* driver, const DriverOptions& opti
   {
     std::unique_lock<std::mutex> hold(mutex);
     while (!finished) {
-      if (io.terminal) draw_bar(io, progress, run_timer);
       finished_changed.wait_for(hold, kRedrawInterval);
       if (interrupt.cancelled()) driver->cancel();
+      if (io.terminal && !finished) draw_bar(io, progress, run_timer);
     }
   }
   runner.join();

@@ -11,6 +11,7 @@ constexpr int kBarWidth = 20;
 
 std::string activity_text(const ProgressSnapshot& snapshot) {
   if (snapshot.section.empty()) return snapshot.activity;
+  if (snapshot.activity.empty()) return snapshot.section;
   return snapshot.section + ": " + snapshot.activity;
 }
 
@@ -98,6 +99,8 @@ void BenchmarkProgress::error(const std::string& title, const std::string& body)
 void BenchmarkProgress::start_workload_section(const std::string& name) {
   MutexLock hold(mutex_);
   snapshot_.section = name;
+  // The last section's workload is not this section's.
+  snapshot_.activity.clear();
 }
 
 void BenchmarkProgress::start_workload(const std::string& name) {
