@@ -1,6 +1,7 @@
 #include "base/image.h"
 
 #include <cmath>
+#include <new>
 #include <utility>
 
 #include "base/alloc.h"
@@ -212,11 +213,12 @@ void Image::reset(uint32_t width, uint32_t height, uint32_t channels) {
   // Row offsets are 32-bit; a larger image would wrap them outside the buffer.
   CV_CHECK(static_cast<uint64_t>(width) * height * channels <= UINT32_MAX);
   clear();
+  unsigned char* block = static_cast<unsigned char*>(cv_alloc_impl(width * height * channels, 1));
+  if (block == nullptr) throw std::bad_alloc();
   width_ = width;
   height_ = height;
   channels_ = channels;
-  data_ = static_cast<unsigned char*>(cv_alloc_impl(width * height * channels, 1));
-  CV_CHECK(data_ != nullptr);
+  data_ = block;
 }
 
 void Image::bilinear(int width, int height, Image* out) const {
