@@ -4,10 +4,15 @@
 #include <bit>
 #include <cstring>
 
+#include "corvalane/workload/byte_order.h"
+
 static_assert(std::endian::native == std::endian::little,
               "the lookup tables are in little-endian word order");
 
 namespace {
+
+using workload_internal::load_le32;
+using workload_internal::store_le32;
 
 // Multiplication in GF(2^8) modulo x^8+x^4+x^3+x+1.
 constexpr uint8_t gf_mul(uint8_t a, uint8_t b) {
@@ -57,14 +62,6 @@ constexpr std::array<uint32_t, 256> T0 = make_table(0);
 constexpr std::array<uint32_t, 256> T1 = make_table(8);
 constexpr std::array<uint32_t, 256> T2 = make_table(16);
 constexpr std::array<uint32_t, 256> T3 = make_table(24);
-
-inline uint32_t load_le32(const uint8_t* p) {
-  uint32_t word;
-  std::memcpy(&word, p, 4);
-  return word;
-}
-
-inline void store_le32(uint8_t* p, uint32_t word) { std::memcpy(p, &word, 4); }
 
 }  // namespace
 

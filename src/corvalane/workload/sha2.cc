@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/check.h"
+#include "corvalane/workload/byte_order.h"
 #include "corvalane/workload/sha.h"
 #include "corvalane/workload/sha_common.h"
 

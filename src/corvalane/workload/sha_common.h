@@ -1,7 +1,6 @@
 #ifndef CORVALANE_WORKLOAD_SHA_COMMON_H_
 #define CORVALANE_WORKLOAD_SHA_COMMON_H_
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,12 +23,6 @@ struct SHA1Context {
 
 // Compresses blocks whole 64-byte blocks at data into context->h.
 using Sha1Blocks = void (*)(SHA1Context* context, const uint8_t* data, uint64_t blocks);
-
-inline uint32_t load_be32(const uint8_t* p) {
-  uint32_t word;
-  std::memcpy(&word, p, 4);
-  return std::endian::native == std::endian::little ? __builtin_bswap32(word) : word;
-}
 
 // The FIPS 180 initial words, nothing counted or buffered.
 void sha1_init(SHA1Context* ctx);

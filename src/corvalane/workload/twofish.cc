@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "base/check.h"
-
-static_assert(std::endian::native == std::endian::little, "words are loaded little-endian");
+#include "corvalane/workload/byte_order.h"
 
 namespace {
+
+using workload_internal::load_le32;
+using workload_internal::store_le32;
 
 using Table = std::array<uint8_t, 256>;
 using Nibbles = std::array<uint8_t, 16>;
@@ -135,14 +137,6 @@ uint32_t h(uint32_t x, const uint32_t* l, uint64_t k) {
   const std::array<uint8_t, 4> y = key_dependent_bytes(x, l, k);
   return mds_column(0, y[0]) ^ mds_column(1, y[1]) ^ mds_column(2, y[2]) ^ mds_column(3, y[3]);
 }
-
-inline uint32_t load_le32(const uint8_t* p) {
-  uint32_t word;
-  std::memcpy(&word, p, 4);
-  return word;
-}
-
-inline void store_le32(uint8_t* p, uint32_t word) { std::memcpy(p, &word, 4); }
 
 }  // namespace
 

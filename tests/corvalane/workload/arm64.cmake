@@ -41,10 +41,15 @@ set(arm64_sources
   ${CMAKE_SOURCE_DIR}/src/corvalane/workload/sha2.cc
   ${CMAKE_SOURCE_DIR}/src/corvalane/workload/twofish.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/crypto_kernels_unittest.cc)
-file(GLOB arm64_headers
+set(arm64_headers
   ${CMAKE_SOURCE_DIR}/src/base/check.h
   ${CMAKE_SOURCE_DIR}/src/base/cpu_dispatch.h
-  ${CMAKE_SOURCE_DIR}/src/corvalane/workload/*.h
+  ${CMAKE_SOURCE_DIR}/src/base/logging.h
+  ${CMAKE_SOURCE_DIR}/src/corvalane/workload/aes.h
+  ${CMAKE_SOURCE_DIR}/src/corvalane/workload/byte_order.h
+  ${CMAKE_SOURCE_DIR}/src/corvalane/workload/sha.h
+  ${CMAKE_SOURCE_DIR}/src/corvalane/workload/sha_common.h
+  ${CMAKE_SOURCE_DIR}/src/corvalane/workload/twofish.h
   ${CMAKE_SOURCE_DIR}/tests/support/hex.h)
 
 add_custom_command(OUTPUT ${arm64_dir}/crypto_kernels_arm64
