@@ -9,6 +9,8 @@ packages=(
   libjansson-dev libssl-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   bzip2 openssl libjpeg-turbo-progs lua5.2
+  # the AArch64 forms of the crypto kernels are tested under emulation
+  g++-aarch64-linux-gnu qemu-user-static
 )
 
 missing=()

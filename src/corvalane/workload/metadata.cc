@@ -2,9 +2,12 @@
 
 #include "base/check.h"
 #include "base/string_table.h"
+#include "corvalane/workload/aes_workload.h"
 #include "corvalane/workload/blackscholes_workload.h"
 #include "corvalane/workload/mandelbrot_workload.h"
+#include "corvalane/workload/sha_workload.h"
 #include "corvalane/workload/stream_workload.h"
+#include "corvalane/workload/twofish_workload.h"
 
 namespace {
 
@@ -32,10 +35,10 @@ const SectionRow kSections[] = {
 // In table order, which is not id order. A null factory stands for a
 // workload not built yet.
 const WorkloadRow kWorkloads[] = {
-    {kWorkloadAES, "AES", nullptr},
-    {kWorkloadTwofish, "Twofish", nullptr},
-    {kWorkloadSHA1, "SHA1", nullptr},
-    {kWorkloadSHA2, "SHA2", nullptr},
+    {kWorkloadAES, "AES", &AESWorkload::factory},
+    {kWorkloadTwofish, "Twofish", &TwofishWorkload::factory},
+    {kWorkloadSHA1, "SHA1", &SHA1Workload::factory},
+    {kWorkloadSHA2, "SHA2", &SHA2Workload::factory},
     {kWorkloadBZip2Compress, "BZip2 Compress", nullptr},
     {kWorkloadBZip2Decompress, "BZip2 Decompress", nullptr},
     {kWorkloadJPEGCompress, "JPEG Compress", nullptr},
