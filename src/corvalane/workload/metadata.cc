@@ -4,8 +4,11 @@
 #include "base/string_table.h"
 #include "corvalane/workload/aes_workload.h"
 #include "corvalane/workload/blackscholes_workload.h"
+#include "corvalane/workload/fft_workload.h"
+#include "corvalane/workload/gemm_workload.h"
 #include "corvalane/workload/mandelbrot_workload.h"
 #include "corvalane/workload/sha_workload.h"
+#include "corvalane/workload/nbody_workload.h"
 #include "corvalane/workload/stream_workload.h"
 #include "corvalane/workload/twofish_workload.h"
 
@@ -49,11 +52,11 @@ const WorkloadRow kWorkloads[] = {
     {kWorkloadDijkstra, "Dijkstra", nullptr},
     {kWorkloadMandelbrot, "Mandelbrot", &MandelbrotWorkload::factory},
     {kWorkloadBlackScholes, "BlackScholes", &BlackScholesWorkload::factory},
-    {kWorkloadSGEMM, "SGEMM", nullptr},
-    {kWorkloadDGEMM, "DGEMM", nullptr},
-    {kWorkloadSFFT, "SFFT", nullptr},
-    {kWorkloadDFFT, "DFFT", nullptr},
-    {kWorkloadNBody, "N-Body", nullptr},
+    {kWorkloadSGEMM, "SGEMM", &GEMMWorkload<float>::factory},
+    {kWorkloadDGEMM, "DGEMM", &GEMMWorkload<double>::factory},
+    {kWorkloadSFFT, "SFFT", &FFT1DWorkload<float>::factory},
+    {kWorkloadDFFT, "DFFT", &FFT1DWorkload<double>::factory},
+    {kWorkloadNBody, "N-Body", &NBodyWorkload::factory},
     {kWorkloadSobel, "Sobel", nullptr},
     {kWorkloadSharpen, "Sharpen Filter", nullptr},
     {kWorkloadBlur, "Blur Filter", nullptr},
