@@ -2,8 +2,13 @@
 
 #include "base/check.h"
 #include "base/string_table.h"
+#include "corvalane/workload/bicubic_workload.h"
 #include "corvalane/workload/blackscholes_workload.h"
+#include "corvalane/workload/bzip2_workloads.h"
+#include "corvalane/workload/codec_workloads.h"
+#include "corvalane/workload/image_filter_workloads.h"
 #include "corvalane/workload/mandelbrot_workload.h"
+#include "corvalane/workload/sobel_workload.h"
 #include "corvalane/workload/stream_workload.h"
 
 namespace {
@@ -19,6 +24,12 @@ struct WorkloadRow {
   std::string name;
   WorkloadFactory factory;
 };
+
+// The factory of a workload whose constructor reads the size class itself.
+template <typename T>
+Workload* plain_factory(const WorkloadParameters* params, const WorkloadOptions* options) {
+  return new T(params, options);
+}
 
 // Scores depend on the weights being 0.4 and 0.2 rounded to single precision
 // and widened, not the doubles nearest to 0.4 and 0.2.
@@ -36,12 +47,12 @@ const WorkloadRow kWorkloads[] = {
     {kWorkloadTwofish, "Twofish", nullptr},
     {kWorkloadSHA1, "SHA1", nullptr},
     {kWorkloadSHA2, "SHA2", nullptr},
-    {kWorkloadBZip2Compress, "BZip2 Compress", nullptr},
-    {kWorkloadBZip2Decompress, "BZip2 Decompress", nullptr},
-    {kWorkloadJPEGCompress, "JPEG Compress", nullptr},
-    {kWorkloadJPEGDecompress, "JPEG Decompress", nullptr},
-    {kWorkloadPNGCompress, "PNG Compress", nullptr},
-    {kWorkloadPNGDecompress, "PNG Decompress", nullptr},
+    {kWorkloadBZip2Compress, "BZip2 Compress", &plain_factory<BZip2CompressWorkload>},
+    {kWorkloadBZip2Decompress, "BZip2 Decompress", &plain_factory<BZip2DecompressWorkload>},
+    {kWorkloadJPEGCompress, "JPEG Compress", &plain_factory<JPEGCompressWorkload>},
+    {kWorkloadJPEGDecompress, "JPEG Decompress", &plain_factory<JPEGDecompressWorkload>},
+    {kWorkloadPNGCompress, "PNG Compress", &plain_factory<PNGCompressWorkload>},
+    {kWorkloadPNGDecompress, "PNG Decompress", &plain_factory<PNGDecompressWorkload>},
     {kWorkloadLua, "Lua", nullptr},
     {kWorkloadDijkstra, "Dijkstra", nullptr},
     {kWorkloadMandelbrot, "Mandelbrot", &MandelbrotWorkload::factory},
@@ -51,11 +62,11 @@ const WorkloadRow kWorkloads[] = {
     {kWorkloadSFFT, "SFFT", nullptr},
     {kWorkloadDFFT, "DFFT", nullptr},
     {kWorkloadNBody, "N-Body", nullptr},
-    {kWorkloadSobel, "Sobel", nullptr},
-    {kWorkloadSharpen, "Sharpen Filter", nullptr},
-    {kWorkloadBlur, "Blur Filter", nullptr},
+    {kWorkloadSobel, "Sobel", &plain_factory<SobelWorkload>},
+    {kWorkloadSharpen, "Sharpen Filter", &plain_factory<SharpenImageWorkload>},
+    {kWorkloadBlur, "Blur Filter", &plain_factory<BlurImageWorkload>},
     {kWorkloadRaytrace, "Ray Trace", nullptr},
-    {kWorkloadBicubic, "Bicubic", nullptr},
+    {kWorkloadBicubic, "Bicubic", &plain_factory<BicubicWorkload>},
     {kWorkloadStreamCopy, "Stream Copy", &StreamWorkload::factory},
     {kWorkloadStreamScale, "Stream Scale", &StreamWorkload::factory},
     {kWorkloadStreamAdd, "Stream Add", &StreamWorkload::factory},
