@@ -9,6 +9,11 @@
 #include "corvalane/workload/mandelbrot_workload.h"
 #include "corvalane/workload/sha_workload.h"
 #include "corvalane/workload/nbody_workload.h"
+#include "corvalane/workload/bicubic_workload.h"
+#include "corvalane/workload/bzip2_workloads.h"
+#include "corvalane/workload/codec_workloads.h"
+#include "corvalane/workload/image_filter_workloads.h"
+#include "corvalane/workload/sobel_workload.h"
 #include "corvalane/workload/stream_workload.h"
 #include "corvalane/workload/twofish_workload.h"
 
@@ -26,6 +31,12 @@ struct WorkloadRow {
   WorkloadFactory factory;
 };
 
+// The factory of a workload whose constructor reads the size class itself.
+template <typename T>
+Workload* plain_factory(const WorkloadParameters* params, const WorkloadOptions* options) {
+  return new T(params, options);
+}
+
 // Scores depend on the weights being 0.4 and 0.2 rounded to single precision
 // and widened, not the doubles nearest to 0.4 and 0.2.
 const SectionRow kSections[] = {
@@ -42,12 +53,12 @@ const WorkloadRow kWorkloads[] = {
     {kWorkloadTwofish, "Twofish", &TwofishWorkload::factory},
     {kWorkloadSHA1, "SHA1", &SHA1Workload::factory},
     {kWorkloadSHA2, "SHA2", &SHA2Workload::factory},
-    {kWorkloadBZip2Compress, "BZip2 Compress", nullptr},
-    {kWorkloadBZip2Decompress, "BZip2 Decompress", nullptr},
-    {kWorkloadJPEGCompress, "JPEG Compress", nullptr},
-    {kWorkloadJPEGDecompress, "JPEG Decompress", nullptr},
-    {kWorkloadPNGCompress, "PNG Compress", nullptr},
-    {kWorkloadPNGDecompress, "PNG Decompress", nullptr},
+    {kWorkloadBZip2Compress, "BZip2 Compress", &plain_factory<BZip2CompressWorkload>},
+    {kWorkloadBZip2Decompress, "BZip2 Decompress", &plain_factory<BZip2DecompressWorkload>},
+    {kWorkloadJPEGCompress, "JPEG Compress", &plain_factory<JPEGCompressWorkload>},
+    {kWorkloadJPEGDecompress, "JPEG Decompress", &plain_factory<JPEGDecompressWorkload>},
+    {kWorkloadPNGCompress, "PNG Compress", &plain_factory<PNGCompressWorkload>},
+    {kWorkloadPNGDecompress, "PNG Decompress", &plain_factory<PNGDecompressWorkload>},
     {kWorkloadLua, "Lua", nullptr},
     {kWorkloadDijkstra, "Dijkstra", nullptr},
     {kWorkloadMandelbrot, "Mandelbrot", &MandelbrotWorkload::factory},
@@ -57,11 +68,11 @@ const WorkloadRow kWorkloads[] = {
     {kWorkloadSFFT, "SFFT", &FFT1DWorkload<float>::factory},
     {kWorkloadDFFT, "DFFT", &FFT1DWorkload<double>::factory},
     {kWorkloadNBody, "N-Body", &NBodyWorkload::factory},
-    {kWorkloadSobel, "Sobel", nullptr},
-    {kWorkloadSharpen, "Sharpen Filter", nullptr},
-    {kWorkloadBlur, "Blur Filter", nullptr},
+    {kWorkloadSobel, "Sobel", &plain_factory<SobelWorkload>},
+    {kWorkloadSharpen, "Sharpen Filter", &plain_factory<SharpenImageWorkload>},
+    {kWorkloadBlur, "Blur Filter", &plain_factory<BlurImageWorkload>},
     {kWorkloadRaytrace, "Ray Trace", nullptr},
-    {kWorkloadBicubic, "Bicubic", nullptr},
+    {kWorkloadBicubic, "Bicubic", &plain_factory<BicubicWorkload>},
     {kWorkloadStreamCopy, "Stream Copy", &StreamWorkload::factory},
     {kWorkloadStreamScale, "Stream Scale", &StreamWorkload::factory},
     {kWorkloadStreamAdd, "Stream Add", &StreamWorkload::factory},
