@@ -75,31 +75,37 @@ bool store_form(const std::string& content, std::string* stored, std::string* er
 
 bool pack_asset_directory(const std::string& directory, const std::string& archive_path,
                           std::string* error) {
-  std::error_code ec;
-  fs::path root(directory);
-  if (!fs::is_directory(root, ec)) {
-    *error = "not a directory: " + directory;
-    return false;
-  }
+  return pack_asset_directories({directory}, archive_path, error);
+}
 
+bool pack_asset_directories(const std::vector<std::string>& directories,
+                            const std::string& archive_path, std::string* error) {
   std::vector<Entry> entries;
-  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    Entry entry;
-    entry.name = it->path().lexically_relative(root).generic_string();
-    if (!read_file(it->path(), &entry.content)) {
-      *error = "cannot read " + it->path().string();
+  for (const std::string& directory : directories) {
+    std::error_code ec;
+    fs::path root(directory);
+    if (!fs::is_directory(root, ec)) {
+      *error = "not a directory: " + directory;
       return false;
     }
-    if (entry.content.size() >= kMaxArchiveSize) {
-      *error = it->path().string() + " reaches 2 GiB, beyond what the reader can seek";
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+      if (!it->is_regular_file(ec)) continue;
+      Entry entry;
+      entry.name = it->path().lexically_relative(root).generic_string();
+      if (!read_file(it->path(), &entry.content)) {
+        *error = "cannot read " + it->path().string();
+        return false;
+      }
+      if (entry.content.size() >= kMaxArchiveSize) {
+        *error = it->path().string() + " reaches 2 GiB, beyond what the reader can seek";
+        return false;
+      }
+      entries.push_back(std::move(entry));
+    }
+    if (ec) {
+      *error = "cannot list " + directory + ": " + ec.message();
       return false;
     }
-    entries.push_back(std::move(entry));
-  }
-  if (ec) {
-    *error = "cannot list " + directory + ": " + ec.message();
-    return false;
   }
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.name < b.name; });
@@ -109,7 +115,9 @@ bool pack_asset_directory(const std::string& directory, const std::string& archi
   for (Entry& entry : entries) {
     auto [it, fresh] = folded.emplace(ascii_lower(entry.name), &entry);
     if (!fresh) {
-      *error = "names differ only in case: " + it->second->name + " and " + entry.name;
+      *error = it->second->name == entry.name
+                   ? "two files are named " + entry.name
+                   : "names differ only in case: " + it->second->name + " and " + entry.name;
       return false;
     }
     if (!store_form(entry.content, &entry.stored, error)) return false;
@@ -152,6 +160,7 @@ bool pack_asset_directory(const std::string& directory, const std::string& archi
       return false;
     }
   }
+  std::error_code ec;
   fs::rename(temporary, archive_path, ec);
   if (ec) {
     std::remove(temporary.c_str());

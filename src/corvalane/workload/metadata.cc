@@ -3,7 +3,9 @@
 #include "base/check.h"
 #include "base/string_table.h"
 #include "corvalane/workload/blackscholes_workload.h"
+#include "corvalane/workload/dijkstra_workload.h"
 #include "corvalane/workload/mandelbrot_workload.h"
+#include "corvalane/workload/raytrace_workload.h"
 #include "corvalane/workload/stream_workload.h"
 
 namespace {
@@ -43,7 +45,7 @@ const WorkloadRow kWorkloads[] = {
     {kWorkloadPNGCompress, "PNG Compress", nullptr},
     {kWorkloadPNGDecompress, "PNG Decompress", nullptr},
     {kWorkloadLua, "Lua", nullptr},
-    {kWorkloadDijkstra, "Dijkstra", nullptr},
+    {kWorkloadDijkstra, "Dijkstra", &DijkstraWorkload::factory},
     {kWorkloadMandelbrot, "Mandelbrot", &MandelbrotWorkload::factory},
     {kWorkloadBlackScholes, "BlackScholes", &BlackScholesWorkload::factory},
     {kWorkloadSGEMM, "SGEMM", nullptr},
@@ -54,7 +56,7 @@ const WorkloadRow kWorkloads[] = {
     {kWorkloadSobel, "Sobel", nullptr},
     {kWorkloadSharpen, "Sharpen Filter", nullptr},
     {kWorkloadBlur, "Blur Filter", nullptr},
-    {kWorkloadRaytrace, "Ray Trace", nullptr},
+    {kWorkloadRaytrace, "Ray Trace", &RaytraceWorkload::factory},
     {kWorkloadBicubic, "Bicubic", nullptr},
     {kWorkloadStreamCopy, "Stream Copy", &StreamWorkload::factory},
     {kWorkloadStreamScale, "Stream Scale", &StreamWorkload::factory},
