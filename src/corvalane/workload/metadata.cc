@@ -4,6 +4,7 @@
 #include "base/string_table.h"
 #include "corvalane/workload/blackscholes_workload.h"
 #include "corvalane/workload/dijkstra_workload.h"
+#include "corvalane/workload/lua_workload.h"
 #include "corvalane/workload/mandelbrot_workload.h"
 #include "corvalane/workload/raytrace_workload.h"
 #include "corvalane/workload/stream_workload.h"
@@ -44,7 +45,7 @@ const WorkloadRow kWorkloads[] = {
     {kWorkloadJPEGDecompress, "JPEG Decompress", nullptr},
     {kWorkloadPNGCompress, "PNG Compress", nullptr},
     {kWorkloadPNGDecompress, "PNG Decompress", nullptr},
-    {kWorkloadLua, "Lua", nullptr},
+    {kWorkloadLua, "Lua", &LuaWorkload::factory},
     {kWorkloadDijkstra, "Dijkstra", &DijkstraWorkload::factory},
     {kWorkloadMandelbrot, "Mandelbrot", &MandelbrotWorkload::factory},
     {kWorkloadBlackScholes, "BlackScholes", &BlackScholesWorkload::factory},
