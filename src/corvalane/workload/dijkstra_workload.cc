@@ -220,6 +220,8 @@ DijkstraWorkload::DijkstraWorkload(const WorkloadParameters* params,
 }
 
 void DijkstraWorkload::worker(int tid) {
+  // A refused graph has no copies to search.
+  if (pairs_ < 1) return;
   GraphNode* nodes = parser_.copy(tid);
   const std::vector<uint64_t>& destinations = parser_.destinations();
   const unsigned long count = static_cast<unsigned long>(parser_.num_nodes());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/asset_manager.h"
+#include "base/asset_test_util.h"
 #include "base/file_asset.h"
 #include "base/logging.h"
 
@@ -313,6 +314,28 @@ TEST(DijkstraWorkloadTest, RunsOnEveryThreadAndCountsWork) {
   for (int tid = 1; tid < 3; ++tid) {
     EXPECT_EQ(dijkstra_workload->graph().copy(tid)[target].distance, expected) << "tid " << tid;
   }
+}
+
+// A graph asset that cannot be searched is named in the log; the workload
+// runs and does nothing.
+TEST(DijkstraWorkloadTest, UnusableGraphAssetIsNamedAndSearchesNothing) {
+  asset_test::ScopedArchive archive(asset_test::archive({asset_test::plain(
+      "workload/dijkstra-osm.json",
+      R"({"num_nodes": 3, "labels": ["a"], "destinations": [0, 1, 2, 0], "adjacency_lists": []})")}));
+  WorkloadParameters params{kWorkloadDijkstra, true};
+  WorkloadOptions options;
+  options.threads = 2;
+  options.iterations = 1;
+  testing::internal::CaptureStderr();
+  std::unique_ptr<Workload> workload(DijkstraWorkload::factory(&params, &options));
+  workload->run();
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("Assert failed: labels_.size() == num_nodes_. "), std::string::npos) << log;
+  EXPECT_NE(log.find(":ERROR:src/corvalane/workload/dijkstra_workload.cc"), std::string::npos);
+  EXPECT_NE(log.find("\"workload/dijkstra-osm.json\" cannot be searched"), std::string::npos);
+  EXPECT_EQ(static_cast<DijkstraWorkload*>(workload.get())->pairs(), 0);
+  EXPECT_EQ(workload->result().work, 0u);
+  EXPECT_EQ(workload->result().rate, 0.0);
 }
 
 // Mutated graph documents: each is refused with a logged reason or accepted,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/alloc.h"
+#include "base/asset_test_util.h"
 
 namespace {
 
@@ -76,6 +77,24 @@ TEST(RaytraceWorkloadTest, ResetFreesTheImages) {
   EXPECT_EQ(workload.image(0).width(), 8u);
   workload.reset();
   EXPECT_EQ(workload.image(0).data(), nullptr);
+}
+
+// A scene asset that is not JSON is named in the log; the workload renders
+// the empty scene, black.
+TEST(RaytraceWorkloadTest, BrokenSceneAssetIsNamedAndRendersBlack) {
+  asset_test::ScopedArchive archive(asset_test::archive(
+      {asset_test::plain("workload/raytrace.json", "{\"scene\": [{\"type\": \"camera\",")}));
+  WorkloadParameters params{kWorkloadRaytrace, false};
+  WorkloadOptions options;
+  testing::internal::CaptureStderr();
+  RaytraceWorkload workload(&params, &options, 5, 4);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("json_loads() error: "), std::string::npos) << log;
+  EXPECT_NE(log.find("\"workload/raytrace.json\" could not be read"), std::string::npos) << log;
+  workload.worker(0);
+  const Image& image = workload.image(0);
+  ASSERT_EQ(image.width() * image.height() * image.channels(), 60u);
+  for (uint32_t i = 0; i < 60; ++i) EXPECT_EQ(image.data()[i], 0) << "byte " << i;
 }
 
 }  // namespace
