@@ -14,6 +14,9 @@
 #include "corvalane/workload/codec_workloads.h"
 #include "corvalane/workload/image_filter_workloads.h"
 #include "corvalane/workload/sobel_workload.h"
+#include "corvalane/workload/dijkstra_workload.h"
+#include "corvalane/workload/lua_workload.h"
+#include "corvalane/workload/raytrace_workload.h"
 #include "corvalane/workload/stream_workload.h"
 #include "corvalane/workload/twofish_workload.h"
 
@@ -59,8 +62,8 @@ const WorkloadRow kWorkloads[] = {
     {kWorkloadJPEGDecompress, "JPEG Decompress", &plain_factory<JPEGDecompressWorkload>},
     {kWorkloadPNGCompress, "PNG Compress", &plain_factory<PNGCompressWorkload>},
     {kWorkloadPNGDecompress, "PNG Decompress", &plain_factory<PNGDecompressWorkload>},
-    {kWorkloadLua, "Lua", nullptr},
-    {kWorkloadDijkstra, "Dijkstra", nullptr},
+    {kWorkloadLua, "Lua", &LuaWorkload::factory},
+    {kWorkloadDijkstra, "Dijkstra", &DijkstraWorkload::factory},
     {kWorkloadMandelbrot, "Mandelbrot", &MandelbrotWorkload::factory},
     {kWorkloadBlackScholes, "BlackScholes", &BlackScholesWorkload::factory},
     {kWorkloadSGEMM, "SGEMM", &GEMMWorkload<float>::factory},
@@ -71,7 +74,7 @@ const WorkloadRow kWorkloads[] = {
     {kWorkloadSobel, "Sobel", &plain_factory<SobelWorkload>},
     {kWorkloadSharpen, "Sharpen Filter", &plain_factory<SharpenImageWorkload>},
     {kWorkloadBlur, "Blur Filter", &plain_factory<BlurImageWorkload>},
-    {kWorkloadRaytrace, "Ray Trace", nullptr},
+    {kWorkloadRaytrace, "Ray Trace", &RaytraceWorkload::factory},
     {kWorkloadBicubic, "Bicubic", &plain_factory<BicubicWorkload>},
     {kWorkloadStreamCopy, "Stream Copy", &StreamWorkload::factory},
     {kWorkloadStreamScale, "Stream Scale", &StreamWorkload::factory},
