@@ -9,6 +9,8 @@ packages=(
   libjansson-dev libssl-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   bzip2 openssl libjpeg-turbo-progs lua5.2
+  # the result pages' browser test
+  chromium
 )
 
 missing=()

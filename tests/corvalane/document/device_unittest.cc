@@ -100,6 +100,15 @@ TEST(DeviceTest, ShippedListParsesWithPlausibleRows) {
     EXPECT_GT(device.score, 0) << device.processor;
     EXPECT_GE(device.multicore_score, device.score) << device.processor;
   }
+  // The charts' sort is not stable: distinct scores keep the pages the same
+  // from one run to the next.
+  for (size_t i = 0; i < devices.size(); ++i) {
+    for (size_t j = i + 1; j < devices.size(); ++j) {
+      EXPECT_NE(devices[i].score, devices[j].score) << devices[i].processor << ", " << devices[j].processor;
+      EXPECT_NE(devices[i].multicore_score, devices[j].multicore_score)
+          << devices[i].processor << ", " << devices[j].processor;
+    }
+  }
 }
 
 }  // namespace
