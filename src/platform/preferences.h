@@ -78,6 +78,15 @@ class FilePreferences : public Preferences {
   const std::string load_problem_;
 };
 
+// The process's user defaults: the standard defaults file, or values in
+// memory when the user has no configuration directory. Made on first use and
+// kept for the process, unless set_standard_preferences installed another.
+Preferences& standard_preferences();
+// Installs the process's user defaults (tests, or a program that keeps them
+// elsewhere); null restores the standard ones. The object must outlive every
+// later use. Call it before other threads use the defaults.
+void set_standard_preferences(Preferences* preferences);
+
 }  // namespace platform
 
 #endif  // PLATFORM_PREFERENCES_H_

@@ -50,6 +50,24 @@ std::unique_ptr<FilePreferences> FilePreferences::open_default() {
   return std::make_unique<FilePreferences>(*directory + "/defaults.json");
 }
 
+namespace {
+
+Preferences* g_standard_preferences = nullptr;
+
+}  // namespace
+
+Preferences& standard_preferences() {
+  if (g_standard_preferences) return *g_standard_preferences;
+  static Preferences* standard = []() -> Preferences* {
+    std::unique_ptr<FilePreferences> file = FilePreferences::open_default();
+    if (file) return file.release();
+    return new MemoryPreferences;
+  }();
+  return *standard;
+}
+
+void set_standard_preferences(Preferences* preferences) { g_standard_preferences = preferences; }
+
 bool FilePreferences::write(const std::string& text, std::string* error) {
   return make_private_directory(directory_of(path_), error) &&
          write_file_atomically(path_, text, kDefaultsFileMode, error);

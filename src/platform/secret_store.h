@@ -19,6 +19,7 @@ namespace platform {
 constexpr int kSecretSuccess = 0;
 constexpr int kSecretIOError = -36;
 constexpr int kSecretParameterError = -50;
+constexpr int kSecretMemoryError = -108;
 constexpr int kSecretNotAvailable = -25291;
 constexpr int kSecretDuplicateItem = -25299;
 constexpr int kSecretItemNotFound = -25300;
