@@ -140,10 +140,13 @@ bool domainMatches(const URL& url, std::string_view domain) {
 std::string responseEncoding(std::optional<std::string_view> charset) {
   if (!charset || charset->empty()) return "UTF-8";
   const std::string name(*charset);
-  UErrorCode status = U_ZERO_ERROR;
-  const char* canonical = ucnv_getStandardName(name.c_str(), "IANA", &status);
-  if (U_FAILURE(status) || !canonical) return "UTF-8";
-  return canonical;
+  // The MIME name where there is one ("ISO-8859-1" for "latin1"), else IANA's.
+  for (const char* standard : {"MIME", "IANA"}) {
+    UErrorCode status = U_ZERO_ERROR;
+    const char* canonical = ucnv_getStandardName(name.c_str(), standard, &status);
+    if (U_SUCCESS(status) && canonical) return canonical;
+  }
+  return "UTF-8";
 }
 
 }  // namespace cloud

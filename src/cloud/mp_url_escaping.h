@@ -48,8 +48,9 @@ URL urlByAddingParameterDictionary(const URL& url, const ParameterDictionary& di
 // "example.com"; "badexample.com" matches neither.
 bool domainMatches(const URL& url, std::string_view domain);
 
-// The IANA name of the text encoding a reply's charset names, as the
-// converter library knows it; "UTF-8" when there is none or it is unknown.
+// The registered (MIME, else IANA) name of the text encoding a reply's
+// charset names ("latin1" gives "ISO-8859-1"); "UTF-8" when there is none or
+// it is unknown.
 std::string responseEncoding(std::optional<std::string_view> charset);
 
 }  // namespace cloud
