@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cloud/db_app_settings.h"
 #include "cloud_test_util.h"
 #include "platform/preferences.h"
 
@@ -206,6 +207,19 @@ TEST_F(DBSessionTest, DamagedItemStartsUnlinkedAndIsKept) {
   session->updateAccessToken("t", "s", std::string("1"));
   EXPECT_EQ(stored_users(), std::vector<std::string>{"1:t:s"});
   EXPECT_EQ(secrets_.set_aside_items().size(), 1u);
+}
+
+TEST(DBAppSettingsTest, DefaultsAndOverrides) {
+  platform::MemoryPreferences defaults;
+  DBAppSettings settings = DBAppSettings::fromPreferences(defaults);
+  EXPECT_EQ(settings.appKey, "w5kqz0ry8tjm1ea");
+  EXPECT_EQ(settings.appSecret, "hd3pvx9u2nlc6sf");
+  EXPECT_EQ(settings.root, "sandbox");
+  defaults.set_string_for_key("dropbox.app.key", "testkey");
+  defaults.set_string_for_key("dropbox.app.secret", "");  // empty: the default stands
+  settings = DBAppSettings::fromPreferences(defaults);
+  EXPECT_EQ(settings.appKey, "testkey");
+  EXPECT_EQ(settings.appSecret, "hd3pvx9u2nlc6sf");
 }
 
 TEST_F(DBSessionTest, SharedSessionHoldsAReference) {

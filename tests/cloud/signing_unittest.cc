@@ -69,6 +69,8 @@ TEST(ParameterTest, ParsingJoiningAndOrdering) {
   EXPECT_TRUE(MPURLRequestParameter::parameterDictionaryFromString(std::nullopt).empty());
 
   // The signing order: escaped names, then escaped values, byte by byte.
+  // Non-ASCII values are where this differs from comparing the raw text:
+  // "%C3%A9" sorts before "1" because "%" does.
   std::vector<MPURLRequestParameter> sorted = {{"b", "2"}, {"a", "2"}, {"a", "1"}, {"B", "0"},
                                                {"a", "\xc3\xa9"}, {"a", "~"}};
   std::stable_sort(sorted.begin(), sorted.end());
