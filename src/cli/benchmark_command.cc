@@ -45,12 +45,9 @@ int fail(const std::string& message) {
 // The names of the benchmark's workloads that this program cannot build yet.
 std::string skipped_workloads() {
   std::string names;
-  for (const SectionType section : BenchmarkDriver::section_order()) {
-    for (const WorkloadType id : BenchmarkDriver::section_workloads(section)) {
-      if (Metadata::workload_factory(id) != nullptr) continue;
-      if (!names.empty()) names += ", ";
-      names += Metadata::workload_name(id);
-    }
+  for (const WorkloadType id : BenchmarkDriver::program_workloads_not_built()) {
+    if (!names.empty()) names += ", ";
+    names += Metadata::workload_name(id);
   }
   return names;
 }
@@ -77,7 +74,7 @@ BenchmarkDocument* run_driver(BenchmarkDriver* driver, const DriverOptions& opti
 
   std::thread runner([&] {
     try {
-      document = driver->run_benchmarks(&options);
+      document = driver->run_benchmarks(&options).leak_ref();
     } catch (...) {
       failure = std::current_exception();
     }
