@@ -120,54 +120,56 @@ void DBMetadata::set_path(std::optional<std::string> path) {
   }
 }
 
-RefPtr<DBMetadata> DBMetadata::initWithDictionary(const JsonValue& dictionary) {
+// The keys of one form of a record: the service's JSON or the archive.
+struct DBMetadata::Keys {
+  const char* thumbnailExists;
+  const char* totalBytes;
+  const char* lastModifiedDate;
+  const char* clientMtime;
+  const char* isDirectory;
+  const char* humanReadableSize;
+  const char* isDeleted;
+  std::optional<DBDate> (*date)(const JsonValue&, const char*);
+};
+
+namespace {
+
+const DBMetadata::Keys kServiceKeys = {"thumb_exists", "bytes",  "modified",  "client_mtime",
+                                       "is_dir",       "size",   "is_deleted", date};
+const DBMetadata::Keys kArchiveKeys = {"thumbnailExists", "totalBytes",        "lastModifiedDate",
+                                       "clientMtime",     "isDirectory",       "humanReadableSize",
+                                       "isDeleted",       archived_date};
+
+}  // namespace
+
+RefPtr<DBMetadata> DBMetadata::read(const JsonValue& source, const Keys& keys) {
   RefPtr<DBMetadata> m = adopt_ref(new DBMetadata);
-  m->thumbnailExists_ = boolean(dictionary, "thumb_exists");
-  m->totalBytes_ = integer(dictionary, "bytes");
-  m->lastModifiedDate_ = date(dictionary, "modified");
-  m->clientMtime_ = date(dictionary, "client_mtime");
-  m->set_path(dictionary.get_string("path"));
-  m->isDirectory_ = boolean(dictionary, "is_dir");
-  if (const JsonArray* contents = dictionary.get_array("contents")) {
+  m->thumbnailExists_ = boolean(source, keys.thumbnailExists);
+  m->totalBytes_ = integer(source, keys.totalBytes);
+  m->lastModifiedDate_ = keys.date(source, keys.lastModifiedDate);
+  m->clientMtime_ = keys.date(source, keys.clientMtime);
+  m->set_path(source.get_string("path"));
+  m->isDirectory_ = boolean(source, keys.isDirectory);
+  if (const JsonArray* contents = source.get_array("contents")) {
     m->contents_.emplace();
-    for (const JsonValue& element : *contents) {
-      m->contents_->push_back(initWithDictionary(element));
-    }
+    for (const JsonValue& element : *contents) m->contents_->push_back(read(element, keys));
   }
-  m->hash_ = dictionary.get_string("hash");
-  m->humanReadableSize_ = dictionary.get_string("size");
-  m->root_ = dictionary.get_string("root");
-  m->icon_ = dictionary.get_string("icon");
-  m->revision_ = integer(dictionary, "revision");
-  m->rev_ = dictionary.get_string("rev");
-  m->isDeleted_ = boolean(dictionary, "is_deleted");
+  m->hash_ = source.get_string("hash");
+  m->humanReadableSize_ = source.get_string(keys.humanReadableSize);
+  m->root_ = source.get_string("root");
+  m->icon_ = source.get_string("icon");
+  m->revision_ = integer(source, "revision");
+  m->rev_ = source.get_string("rev");
+  m->isDeleted_ = boolean(source, keys.isDeleted);
   return m;
 }
 
+RefPtr<DBMetadata> DBMetadata::initWithDictionary(const JsonValue& dictionary) {
+  return read(dictionary, kServiceKeys);
+}
+
 RefPtr<DBMetadata> DBMetadata::initWithCoder(const JsonObject& archive) {
-  const JsonValue a(archive);
-  RefPtr<DBMetadata> m = adopt_ref(new DBMetadata);
-  m->thumbnailExists_ = boolean(a, "thumbnailExists");
-  m->totalBytes_ = integer(a, "totalBytes");
-  m->lastModifiedDate_ = archived_date(a, "lastModifiedDate");
-  m->clientMtime_ = archived_date(a, "clientMtime");
-  m->set_path(a.get_string("path"));
-  m->isDirectory_ = boolean(a, "isDirectory");
-  if (const JsonArray* contents = a.get_array("contents")) {
-    m->contents_.emplace();
-    for (const JsonValue& element : *contents) {
-      m->contents_->push_back(
-          initWithCoder(element.is_object() ? element.as_object() : JsonObject()));
-    }
-  }
-  m->hash_ = a.get_string("hash");
-  m->humanReadableSize_ = a.get_string("humanReadableSize");
-  m->root_ = a.get_string("root");
-  m->icon_ = a.get_string("icon");
-  m->rev_ = a.get_string("rev");
-  m->revision_ = integer(a, "revision");
-  m->isDeleted_ = boolean(a, "isDeleted");
-  return m;
+  return read(JsonValue(archive), kArchiveKeys);
 }
 
 JsonObject DBMetadata::encodeWithCoder() const {

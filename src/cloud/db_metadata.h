@@ -58,11 +58,14 @@ class DBMetadata : public Refcountable {
   // The same object, or both revisions present and equal.
   bool isEqual(const DBMetadata* other) const;
 
+  struct Keys;
+
  protected:
   ~DBMetadata() override = default;
 
  private:
   DBMetadata() = default;
+  static RefPtr<DBMetadata> read(const JsonValue& source, const Keys& keys);
   void set_path(std::optional<std::string> path);
 
   bool thumbnailExists_ = false;

@@ -19,7 +19,11 @@ const char* const kDBDropboxSavedCredentialsKey = "kDBDropboxSavedCredentialsKey
 const char* const kDBDropboxSavedCredentials = "kDBDropboxSavedCredentials";
 constexpr int64_t kCurrentCredentialVersion = 3;
 
-DBSession* g_shared_session = nullptr;  // Holds one reference.
+// The installed session; kept until the process ends, never destroyed at exit.
+RefPtr<DBSession>& shared_session() {
+  static auto* session = new RefPtr<DBSession>;
+  return *session;
+}
 
 // A user-defaults entry read as a dictionary; std::nullopt when it is absent
 // or holds anything else.
@@ -60,13 +64,10 @@ RefPtr<DBSession> DBSession::create(const std::string& appKey, const std::string
   return session;
 }
 
-DBSession* DBSession::sharedSession() { return g_shared_session; }
+DBSession* DBSession::sharedSession() { return shared_session().get(); }
 
 void DBSession::setSharedSession(DBSession* session) {
-  if (session == g_shared_session) return;
-  if (session) session->retain();
-  if (g_shared_session) g_shared_session->release();
-  g_shared_session = session;
+  if (session != shared_session().get()) shared_session() = RefPtr<DBSession>(session);
 }
 
 void DBSession::migrate_and_load(platform::Preferences& defaults) {

@@ -1,10 +1,15 @@
 #include "cloud/db_session.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "cloud/db_app_settings.h"
 #include "cloud_test_util.h"
 #include "platform/preferences.h"
+#include "support/scoped_temp_dir.h"
 
 namespace cloud {
 namespace {
@@ -207,6 +212,47 @@ TEST_F(DBSessionTest, DamagedItemStartsUnlinkedAndIsKept) {
   session->updateAccessToken("t", "s", std::string("1"));
   EXPECT_EQ(stored_users(), std::vector<std::string>{"1:t:s"});
   EXPECT_EQ(secrets_.set_aside_items().size(), 1u);
+}
+
+// The whole road on disk: the item file is private, and a damaged one is
+// renamed aside, never read as accounts and never overwritten.
+TEST_F(DBSessionTest, FileStoreOnDiskKeepsADamagedItemAside) {
+  test::ScopedTempDir temp("session-file");
+  const std::filesystem::path folder = temp.path() / "corvalane";
+  platform::FileSecretStore files(folder.string());
+  DBKeychain::setSecretStore(&files);
+  const std::filesystem::path item = files.path_for_item(DBKeychain::serviceName());
+
+  make_session()->updateAccessToken("disk-token", "disk-secret", std::string("77"));
+  struct stat info;
+  ASSERT_EQ(stat(item.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(make_session()->userIds(), std::vector<std::string>{"77"});
+
+  std::ofstream(item, std::ios::binary | std::ios::trunc) << "{\"kMPOAuthCredentialConsumerKey\":";
+  lines_.clear();
+  RefPtr<DBSession> session = make_session();
+  EXPECT_FALSE(session->isLinked());
+  ASSERT_EQ(lines_.size(), 1u);
+  EXPECT_NE(lines_[0].find("error reading stored credentials (-26275)"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(item));
+  session->updateAccessToken("t", "s", std::string("78"));
+  int kept = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".secret.damaged-") != std::string::npos) {
+      ++kept;
+      std::ifstream in(entry.path());
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(text, "{\"kMPOAuthCredentialConsumerKey\":");
+    }
+  }
+  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(make_session()->userIds(), std::vector<std::string>{"78"});
+  expect_no_secret_logged({"disk-token", "disk-secret"});
+  DBKeychain::setSecretStore(&secrets_);
 }
 
 TEST(DBAppSettingsTest, DefaultsAndOverrides) {
