@@ -116,28 +116,6 @@ TEST_F(AssetPackerTest, RefusesNamesThatDifferOnlyInCase) {
   EXPECT_FALSE(fs::exists(archive_));
 }
 
-// Generated assets are packed beside the checked-in ones; a name in both
-// folders is refused.
-TEST_F(AssetPackerTest, SeveralFoldersPackAsOneTree) {
-  add_file("a/one.txt", "1");
-  add_file("generated/a/two.txt", "22");
-  std::string error;
-  ASSERT_TRUE(pack_asset_directories({(folder_ / "a").string(), (folder_ / "generated").string()},
-                                     archive_, &error))
-      << error;
-  ScopedArchive scoped(asset_test::read_file(archive_));
-  ASSERT_TRUE(scoped.load());
-  EXPECT_EQ(AssetManager::find_file("one.txt")->string(), "1");
-  EXPECT_EQ(AssetManager::find_file("a/two.txt")->string(), "22");
-
-  add_file("generated/one.txt", "3");
-  fs::remove(archive_);
-  EXPECT_FALSE(pack_asset_directories({(folder_ / "a").string(), (folder_ / "generated").string()},
-                                      archive_, &error));
-  EXPECT_EQ(error, "two files are named one.txt");
-  EXPECT_FALSE(fs::exists(archive_));
-}
-
 }  // namespace
 
 // Generated inputs live in a folder of the build tree and are packed beside
