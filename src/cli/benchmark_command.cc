@@ -1,5 +1,6 @@
 #include "cli/benchmark_command.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -18,6 +19,7 @@
 #include "cli/benchmark_progress.h"
 #include "cli/result_files.h"
 #include "cli/run_options.h"
+#include "cli/show_command.h"
 #include "corvalane/document/benchmark_document.h"
 #include "corvalane/document/section_node.h"
 #include "corvalane/document/workload_node.h"
@@ -41,29 +43,26 @@ namespace {
 constexpr std::string_view kName = "benchmark";
 constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 
-// The names of the benchmark's workloads that the lookup cannot build.
-// TODO(cli): use the driver's own list of workloads not built yet once it has one.
-std::string skipped_workloads(BenchmarkDriver::FactoryLookup lookup) {
+// The names of the workloads the driver skips, in run order.
+std::string skipped_workloads(const std::vector<WorkloadType>& not_built) {
   std::string names;
-  for (const SectionType section : BenchmarkDriver::section_order()) {
-    for (const WorkloadType id : BenchmarkDriver::section_workloads(section)) {
-      if (lookup(id) != nullptr) continue;
-      if (!names.empty()) names += ", ";
-      names += Metadata::workload_name(id);
-    }
+  for (const WorkloadType id : not_built) {
+    if (!names.empty()) names += ", ";
+    names += Metadata::workload_name(id);
   }
   return names;
 }
 
 // The run's steps in the driver's order (the system information, then every
 // pass of every workload), true for those of a workload that is built.
-// TODO(cli): take the plan from the driver once it exposes its step total.
-std::vector<bool> step_plan(const WorkloadOptions& options, BenchmarkDriver::FactoryLookup lookup) {
+std::vector<bool> step_plan(const WorkloadOptions& options,
+                            const std::vector<WorkloadType>& not_built) {
   const int passes = (options.single_threaded ? 1 : 0) + (options.multi_threaded ? 1 : 0);
   std::vector<bool> plan = {true};
   for (const SectionType section : BenchmarkDriver::section_order()) {
     for (const WorkloadType id : BenchmarkDriver::section_workloads(section)) {
-      plan.insert(plan.end(), passes, lookup(id) != nullptr);
+      const bool built = std::find(not_built.begin(), not_built.end(), id) == not_built.end();
+      plan.insert(plan.end(), passes, built);
     }
   }
   return plan;
@@ -123,13 +122,13 @@ void draw_bar(CommandIo& io, BenchmarkProgress* progress, const Timer& run_timer
 // Runs the driver on a thread of its own while this thread redraws the
 // progress bar and passes a Ctrl-C on to the driver. Rethrows what the run
 // threw.
-BenchmarkDocument* run_driver(BenchmarkDriver* driver, const DriverOptions& options,
-                              BenchmarkProgress* progress, const Timer& run_timer,
-                              const ScopedInterruptHandler& interrupt, CommandIo& io) {
+RefPtr<BenchmarkDocument> run_driver(BenchmarkDriver* driver, const DriverOptions& options,
+                                     BenchmarkProgress* progress, const Timer& run_timer,
+                                     const ScopedInterruptHandler& interrupt, CommandIo& io) {
   std::mutex mutex;
   std::condition_variable finished_changed;
   bool finished = false;  // Guarded by mutex.
-  BenchmarkDocument* document = nullptr;
+  RefPtr<BenchmarkDocument> document;
   std::exception_ptr failure;
 
   // The empty bar first, before the driver can take a step.
@@ -179,7 +178,7 @@ int save_result(CommandIo& io, BenchmarkDocument& document, const DriverOptions&
     return report_failure(io, kName, "cannot save the result: " + error);
   }
   *io.out << "\n" << title << "\nSaved " << paths.data_path << "\n      " << paths.record_path
-          << "\n";
+          << "\nShow it with: " << show_command_line(paths.data_path) << "\n";
   return 0;
 }
 
@@ -234,32 +233,28 @@ int run_benchmark(const BenchmarkCommandOptions& options, CommandIo& io,
       !warning.empty()) {
     *io.err << "corvalane benchmark: " << warning << "\n";
   }
-  const BenchmarkDriver::FactoryLookup factories =
-      lookup != nullptr ? lookup : Metadata::workload_factory;
-  const std::string skipped = skipped_workloads(factories);
-  if (!skipped.empty()) *io.out << "Not built yet, skipped: " << skipped << "\n";
-
   Timer run_timer;
   run_timer.start();
   const WorkloadOptions workload_options = BenchmarkDriver::workload_options(options.driver);
   RefPtr<BenchmarkProgress> progress =
       adopt_ref(new BenchmarkProgress(0, &run_timer, io.terminal ? nullptr : io.out));
   RefPtr<BenchmarkDriver> driver = adopt_ref(new BenchmarkDriver(progress.get()));
-  if (lookup != nullptr) driver->set_factory_lookup(lookup);
-  const std::vector<bool> plan = step_plan(workload_options, factories);
-  if (plan.size() == driver->count_workloads(&workload_options)) {
-    progress->set_step_plan(plan);
-  } else {
-    progress->set_total_steps(driver->count_workloads(&workload_options));
+  driver->set_factory_lookup(lookup);
+  const std::vector<WorkloadType> not_built = driver->workloads_not_built();
+  if (!not_built.empty()) {
+    *io.out << "Not built yet, skipped: " << skipped_workloads(not_built) << "\n";
   }
+  // The driver reports its own total with every step; the plan says which of
+  // those steps show.
+  progress->set_step_plan(step_plan(workload_options, not_built));
 
-  BenchmarkDocument* document = nullptr;
+  RefPtr<BenchmarkDocument> result;
   bool failed = false;
   std::unique_ptr<platform::DeferredSignals> hold_signals;
   {
     ScopedInterruptHandler interrupt;
     try {
-      document = run_driver(driver.get(), options.driver, progress.get(), run_timer, interrupt, io);
+      result = run_driver(driver.get(), options.driver, progress.get(), run_timer, interrupt, io);
     } catch (const std::bad_alloc&) {
       failed = true;
       error = "out of memory";
@@ -273,7 +268,6 @@ int run_benchmark(const BenchmarkCommandOptions& options, CommandIo& io,
     if (interrupt.cancelled()) driver->cancel();
   }
   run_timer.stop();
-  RefPtr<BenchmarkDocument> result = adopt_ref(document);
 
   int status = 0;
   if (failed) {

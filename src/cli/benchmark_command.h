@@ -38,9 +38,9 @@ extern const char kBenchmarkUsage[];
 
 int run_benchmark_command(int argc, const char* const* argv, CommandIo& io);
 
-// The run behind the command, for tests: `lookup`, when not null, replaces
+// The run behind the command, for tests: `lookup`, when not empty, replaces
 // the workload table's factories (BenchmarkDriver::set_factory_lookup).
 int run_benchmark(const BenchmarkCommandOptions& options, CommandIo& io,
-                  BenchmarkDriver::FactoryLookup lookup = nullptr);
+                  BenchmarkDriver::FactoryLookup lookup = {});
 
 #endif  // CLI_BENCHMARK_COMMAND_H_

@@ -89,6 +89,17 @@ void BenchmarkProgress::progress(float fraction) {
   snapshot_.done = shown_before_.empty() ? done : shown_before_[done];
 }
 
+void BenchmarkProgress::progress_steps(uint32_t done, uint32_t total) {
+  MutexLock hold(mutex_);
+  if (!shown_before_.empty() && shown_before_.size() - 1 != total) shown_before_.clear();
+  if (shown_before_.empty()) {
+    snapshot_.total = total;
+    snapshot_.done = std::min(done, total);
+  } else {
+    snapshot_.done = shown_before_[std::min(done, total)];
+  }
+}
+
 void BenchmarkProgress::error(const std::string& title, const std::string& body) {
   MutexLock hold(mutex_);
   has_error_ = true;

@@ -56,6 +56,7 @@ class BenchmarkProgress : public BenchmarkDelegate {
   std::string error_body() const;
 
   void progress(float fraction) override;
+  void progress_steps(uint32_t done, uint32_t total) override;
   void error(const std::string& title, const std::string& body) override;
   void start_workload_section(const std::string& name) override;
   void start_workload(const std::string& name) override;

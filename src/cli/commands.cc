@@ -4,8 +4,10 @@
 #include <new>
 #include <string_view>
 
+#include "base/build_info.h"
 #include "base/string_util.h"
 #include "cli/benchmark_command.h"
+#include "cli/show_command.h"
 #include "cli/sysinfo_command.h"
 #include "cli/workload_command.h"
 
@@ -13,6 +15,7 @@ namespace {
 
 constexpr Command kCommands[] = {
     {"benchmark", "run the processor benchmark and save its result", run_benchmark_command},
+    {"show", "show a saved result as text, HTML, XML or a comparison chart", run_show_command},
     {"sysinfo", "print the system information", run_sysinfo_command},
     {"workload", "run one workload and print its rate", run_workload_command},
 };
@@ -41,7 +44,7 @@ int run_corvalane(int argc, const char* const* argv, CommandIo& io) {
     return 0;
   }
   if (first == "--version") {
-    *io.out << "corvalane " << CORVALANE_VERSION << "\n";
+    *io.out << "corvalane " << build_info::version() << "\n";
     return 0;
   }
   for (const Command& command : kCommands) {

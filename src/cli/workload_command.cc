@@ -1,7 +1,10 @@
 #include "cli/workload_command.h"
 
+#include <algorithm>
+#include <exception>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "base/string_util.h"
 #include "cli/run_options.h"
@@ -41,11 +44,12 @@ void print_result(std::ostream& out, const WorkloadResult& r, uint32_t threads_a
 }
 
 void print_list(std::ostream& out) {
+  const std::vector<WorkloadType> not_built = BenchmarkDriver::program_workloads_not_built();
   for (const SectionType section : BenchmarkDriver::section_order()) {
     for (const WorkloadType id : BenchmarkDriver::section_workloads(section)) {
+      const bool built = std::find(not_built.begin(), not_built.end(), id) == not_built.end();
       out << string_format("%5u  %-24s %s\n", static_cast<uint32_t>(id),
-                           Metadata::workload_name(id).c_str(),
-                           Metadata::workload_factory(id) != nullptr ? "built" : "not built yet");
+                           Metadata::workload_name(id).c_str(), built ? "built" : "not built yet");
     }
   }
 }
@@ -131,7 +135,14 @@ int run_workload_command(int argc, const char* const* argv, CommandIo& io) {
     WorkloadParameters params;
     params.type = type;
     params.multithreaded = multithreaded;
-    std::unique_ptr<Workload> workload(factory(&params, &workload_options));
+    std::unique_ptr<Workload> workload;
+    try {
+      workload.reset(factory(&params, &workload_options));
+    } catch (const std::exception& e) {
+      // A workload whose inputs cannot be had (a missing or broken asset)
+      // throws while it is built.
+      return report_failure(io, kName, name + ": " + e.what());
+    }
     if (!workload) {
       return report_failure(io, kName, name + " cannot be built for size class " +
                                            std::to_string(workload_options.size_class));

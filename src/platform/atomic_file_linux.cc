@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -26,12 +27,12 @@ std::string directory_of(const std::string& path) {
 // Opens a fresh temporary file beside `path`. *temp_path is the name tried
 // last, so that a failure names the file it could not create; -1 on failure
 // (errno set).
-int open_temporary(const std::string& path, std::string* temp_path) {
+int open_temporary(const std::string& path, mode_t mode, std::string* temp_path) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     *temp_path =
         path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(counter.fetch_add(1));
-    const int fd = open(temp_path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = open(temp_path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) return fd;
     if (errno != EEXIST) return -1;
   }
@@ -50,11 +51,12 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
-// Writes `data` to a new temporary file beside `path` and flushes it to the
-// disk; false with *error set and no file left on failure.
-bool write_temporary(const std::string& path, std::string_view data, std::string* temp_path,
-                     std::string* error) {
-  const int fd = open_temporary(path, temp_path);
+// Writes `data` to a new temporary file beside `path`, created with `mode`
+// (less the umask), and flushes it to the disk; false with *error set and no
+// file left on failure.
+bool write_temporary(const std::string& path, std::string_view data, mode_t mode,
+                     std::string* temp_path, std::string* error) {
+  const int fd = open_temporary(path, mode, temp_path);
   if (fd < 0) {
     *error = failure("open", *temp_path, errno);
     return false;
@@ -102,8 +104,13 @@ bool sync_directory_of(const std::string& path, std::string* error) {
 }  // namespace
 
 bool write_file_atomically(const std::string& path, std::string_view data, std::string* error) {
+  return write_file_atomically(path, data, 0666, error);
+}
+
+bool write_file_atomically(const std::string& path, std::string_view data, unsigned int mode,
+                           std::string* error) {
   std::string temp_path;
-  if (!write_temporary(path, data, &temp_path, error)) return false;
+  if (!write_temporary(path, data, static_cast<mode_t>(mode), &temp_path, error)) return false;
   if (rename(temp_path.c_str(), path.c_str()) != 0) {
     *error = failure("rename", temp_path, errno);
     unlink(temp_path.c_str());
@@ -114,7 +121,7 @@ bool write_file_atomically(const std::string& path, std::string_view data, std::
 
 NewFileResult write_new_file(const std::string& path, std::string_view data, std::string* error) {
   std::string temp_path;
-  if (!write_temporary(path, data, &temp_path, error)) return NewFileResult::kFailed;
+  if (!write_temporary(path, data, 0666, &temp_path, error)) return NewFileResult::kFailed;
   // link() never replaces: of two writers of one name exactly one gets it.
   const bool linked = link(temp_path.c_str(), path.c_str()) == 0;
   const int saved_errno = errno;  // read only when the link failed
@@ -135,7 +142,7 @@ bool remove_file(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 bool check_folder_writable(const std::string& folder, std::string* error) {
   std::string temp_path;
-  const int fd = open_temporary(folder + "/.write-check", &temp_path);
+  const int fd = open_temporary(folder + "/.write-check", 0600, &temp_path);
   if (fd < 0) {
     *error = failure("open", temp_path, errno);
     return false;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -30,16 +31,24 @@ int run_command(std::vector<std::string> args) {
   return run_benchmark_command(argv.argc(), argv.argv(), captured.io);
 }
 
+// The workload table's factory of `type` as the driver takes it.
+BenchmarkDriver::WorkloadMaker maker_of(WorkloadType type) {
+  const WorkloadFactory factory = Metadata::workload_factory(type);
+  return [factory](const WorkloadParameters* params, const WorkloadOptions* options) {
+    return std::unique_ptr<Workload>(factory(params, options));
+  };
+}
+
 // Only Mandelbrot is built: a run of seconds with a skipped majority.
-WorkloadFactory mandelbrot_only(WorkloadType type) {
-  return type == kWorkloadMandelbrot ? Metadata::workload_factory(type) : nullptr;
+BenchmarkDriver::WorkloadMaker mandelbrot_only(WorkloadType type) {
+  if (type == kWorkloadMandelbrot) return maker_of(type);
+  return {};
 }
 
 // Mandelbrot and one memory workload, whose threads are capped.
-WorkloadFactory mandelbrot_and_triad(WorkloadType type) {
-  return type == kWorkloadMandelbrot || type == kWorkloadStreamTriad
-             ? Metadata::workload_factory(type)
-             : nullptr;
+BenchmarkDriver::WorkloadMaker mandelbrot_and_triad(WorkloadType type) {
+  if (type == kWorkloadMandelbrot || type == kWorkloadStreamTriad) return maker_of(type);
+  return {};
 }
 
 // A short run: two iterations, two threads, saved under `root`.

@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
-# corvalane workload cancelled with Ctrl-C: it ends at the next iteration with
-# what it measured and exits 130.
+# corvalane workload in a real process: an archive without the workload's
+# input, and Ctrl-C, which ends the run at the next iteration with what it
+# measured and exit status 130.
 #   workload_command_test.sh <path to corvalane>
 set -euo pipefail
 corvalane=$1
 fail() { echo "FAIL: $*" >&2; exit 1; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+
+# An archive without the workload's input: a clear failure naming the asset.
+printf 'VXAR\x0c\x00\x00\x00\x00\x00\x00\x00' >"$scratch/empty.vxar"
+status=0
+CORVALANE_ASSETS="$scratch/empty.vxar" "$corvalane" workload 1005 --single-only >/dev/null \
+  2>"$scratch/err" || status=$?
+cat "$scratch/err"
+[[ $status -eq 1 ]] || fail "missing asset gave status $status, not 1"
+grep -q '^corvalane workload: BZip2 Compress: .*workload/bzip2-data-mobile.html' "$scratch/err" \
+  || fail "missing asset not named"
 
 "$corvalane" workload 2002 --single-only --iterations 100000 >"$scratch/out" 2>"$scratch/err" &
 pid=$!

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "command_test_util.h"
+#include "corvalane/benchmark_driver.h"
 
 namespace {
 
@@ -73,8 +75,18 @@ TEST(WorkloadCommandTest, ListShowsEveryIdWithItsNameAndWhetherItIsBuilt) {
   ASSERT_EQ(run({"--list"}, &captured), 0);
   const std::string out = captured.out.str();
   EXPECT_TRUE(has_line(out, " 2002  Mandelbrot +built")) << out;
-  EXPECT_TRUE(has_line(out, " 1001  AES +not built yet")) << out;
   EXPECT_TRUE(has_line(out, " 3004  Stream Triad +built")) << out;
+  // One line per workload of the benchmark, each saying whether it is built.
+  size_t lines = 0;
+  std::istringstream rows(out);
+  for (std::string row; std::getline(rows, row); ++lines) {
+    EXPECT_TRUE(std::regex_match(row, std::regex(" *[0-9]+  .+ (built|not built yet)"))) << row;
+  }
+  size_t workloads = 0;
+  for (const SectionType section : BenchmarkDriver::section_order()) {
+    workloads += BenchmarkDriver::section_workloads(section).size();
+  }
+  EXPECT_EQ(lines, workloads);
 }
 
 TEST(WorkloadCommandTest, SinglePassPrintsRateThreadsAndStatistics) {
