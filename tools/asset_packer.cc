@@ -78,34 +78,44 @@ bool pack_asset_directory(const std::string& directory, const std::string& archi
   return pack_asset_directories({directory}, archive_path, error);
 }
 
+namespace {
+
+bool read_directory(const std::string& directory, std::vector<Entry>* entries,
+                    std::string* error) {
+  std::error_code ec;
+  fs::path root(directory);
+  if (!fs::is_directory(root, ec)) {
+    *error = "not a directory: " + directory;
+    return false;
+  }
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    Entry entry;
+    entry.name = it->path().lexically_relative(root).generic_string();
+    if (!read_file(it->path(), &entry.content)) {
+      *error = "cannot read " + it->path().string();
+      return false;
+    }
+    if (entry.content.size() >= kMaxArchiveSize) {
+      *error = it->path().string() + " reaches 2 GiB, beyond what the reader can seek";
+      return false;
+    }
+    entries->push_back(std::move(entry));
+  }
+  if (ec) {
+    *error = "cannot list " + directory + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool pack_asset_directories(const std::vector<std::string>& directories,
                             const std::string& archive_path, std::string* error) {
   std::vector<Entry> entries;
   for (const std::string& directory : directories) {
-    std::error_code ec;
-    fs::path root(directory);
-    if (!fs::is_directory(root, ec)) {
-      *error = "not a directory: " + directory;
-      return false;
-    }
-    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-      if (!it->is_regular_file(ec)) continue;
-      Entry entry;
-      entry.name = it->path().lexically_relative(root).generic_string();
-      if (!read_file(it->path(), &entry.content)) {
-        *error = "cannot read " + it->path().string();
-        return false;
-      }
-      if (entry.content.size() >= kMaxArchiveSize) {
-        *error = it->path().string() + " reaches 2 GiB, beyond what the reader can seek";
-        return false;
-      }
-      entries.push_back(std::move(entry));
-    }
-    if (ec) {
-      *error = "cannot list " + directory + ": " + ec.message();
-      return false;
-    }
+    if (!read_directory(directory, &entries, error)) return false;
   }
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.name < b.name; });

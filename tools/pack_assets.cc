@@ -1,5 +1,5 @@
-// Packs the asset folder, and the folders of generated assets after it, into
-// the archive the program reads:
+// Packs the asset folder, and any folders of generated assets, into the
+// archive the program reads:
 //   pack_assets <assets-directory> <output.vxar> [<generated-directory>...]
 
 #include <cstdio>
@@ -14,9 +14,9 @@ int main(int argc, char** argv) {
                stderr);
     return 2;
   }
-  std::string error;
   std::vector<std::string> directories = {argv[1]};
   for (int i = 3; i < argc; ++i) directories.push_back(argv[i]);
+  std::string error;
   if (!pack_asset_directories(directories, argv[2], &error)) {
     std::fprintf(stderr, "pack_assets: %s\n", error.c_str());
     return 1;

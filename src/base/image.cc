@@ -1,20 +1,15 @@
 #include "base/image.h"
 
 #include <cmath>
+#include <new>
 #include <utility>
 
 #include "base/alloc.h"
 #include "base/check.h"
+#include "base/cpu_dispatch.h"
 
-// The resamplers call for fused multiply-adds. A baseline x86_64 build would
-// reach them through the slow software fmaf, so each kernel also gets a
-// variant for processors with FMA units, picked on first use; results are
-// identical. (Load-time ifunc dispatch would run before ThreadSanitizer is
-// initialised.) The kernel bodies are forced inline into both variants.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define CV_HAS_FMA_VARIANT 1
-#endif
-#define CV_ALWAYS_INLINE inline __attribute__((always_inline))
+// The resamplers call for fused multiply-adds, so each kernel has an FMA copy
+// chosen on first use (base/cpu_dispatch.h); results are identical.
 
 namespace {
 
@@ -26,7 +21,7 @@ struct Source {
   uint32_t height;
   uint32_t channels;
 
-  CV_ALWAYS_INLINE float at(int32_t x, int32_t y, uint32_t c) const {
+  CV_KERNEL_INLINE float at(int32_t x, int32_t y, uint32_t c) const {
     uint32_t ux = static_cast<uint32_t>(x);
     uint32_t uy = static_cast<uint32_t>(y);
     if (ux < width && uy < height) return data[channels * (uy * width + ux) + c];
@@ -35,7 +30,7 @@ struct Source {
 };
 
 // Truncates, never rounds; NaN and negatives give 0.
-CV_ALWAYS_INLINE unsigned char to_byte(float v) {
+CV_KERNEL_INLINE unsigned char to_byte(float v) {
   if (v > 255.0f) return 255;
   if (!(v > 0.0f)) return 0;
   return static_cast<unsigned char>(static_cast<int32_t>(v));
@@ -46,14 +41,14 @@ struct Position {
   int32_t index;
   float fraction;
 
-  CV_ALWAYS_INLINE Position(float ratio, int i) {
+  CV_KERNEL_INLINE Position(float ratio, int i) {
     float f = ratio * static_cast<float>(i);
     index = static_cast<int32_t>(f);
     fraction = f - static_cast<float>(index);
   }
 };
 
-CV_ALWAYS_INLINE void bilinear_body(const Source& src, int width, int height,
+CV_KERNEL_INLINE void bilinear_body(const Source& src, int width, int height,
                                     unsigned char* out) {
   const uint32_t k = src.channels;
   const float rx = static_cast<float>(src.width) / static_cast<float>(width);
@@ -94,7 +89,7 @@ struct CubicWeights {
   float t3_1_5;   // 1.5 t^3
   float t3_0_5;   // 0.5 t^3
 
-  CV_ALWAYS_INLINE explicit CubicWeights(float fraction) : t(fraction) {
+  CV_KERNEL_INLINE explicit CubicWeights(float fraction) : t(fraction) {
     t2 = t * t;
     float t3 = t * t2;
     half_t = 0.5f * t;
@@ -109,7 +104,7 @@ struct CubicWeights {
 // p1 + 0.5t(p2 - p0) + t^2(p0 - 2.5p1 + 2p2 - 0.5p3) + t^3(1.5(p1 - p2) + 0.5(p3 - p0)),
 // evaluated as this exact chain so results match bit for bit everywhere; at
 // t = 0 it returns p1 exactly.
-CV_ALWAYS_INLINE float cubic(float p0, float p1, float p2, float p3, const CubicWeights& w) {
+CV_KERNEL_INLINE float cubic(float p0, float p1, float p2, float p3, const CubicWeights& w) {
   float a = std::fma(w.half_t, p2 - p0, p1);
   a = std::fma(w.t2, p0, a);
   a = std::fma(-w.t2_2_5, p1, a);
@@ -120,7 +115,7 @@ CV_ALWAYS_INLINE float cubic(float p0, float p1, float p2, float p3, const Cubic
   return a;
 }
 
-CV_ALWAYS_INLINE void bicubic_body(const Source& src, int width, int height,
+CV_KERNEL_INLINE void bicubic_body(const Source& src, int width, int height,
                                    unsigned char* out) {
   const uint32_t k = src.channels;
   const float rx = static_cast<float>(src.width) / static_cast<float>(width);
@@ -159,14 +154,12 @@ void bicubic_portable(const Source& src, int width, int height, unsigned char* o
   bicubic_body(src, width, height, out);
 }
 
-#ifdef CV_HAS_FMA_VARIANT
-__attribute__((target("fma"))) void bilinear_fma(const Source& src, int width, int height,
-                                                 unsigned char* out) {
+#if CV_HAVE_FMA_VARIANT
+CV_TARGET_FMA void bilinear_fma(const Source& src, int width, int height, unsigned char* out) {
   bilinear_body(src, width, height, out);
 }
 
-__attribute__((target("fma"))) void bicubic_fma(const Source& src, int width, int height,
-                                                unsigned char* out) {
+CV_TARGET_FMA void bicubic_fma(const Source& src, int width, int height, unsigned char* out) {
   bicubic_body(src, width, height, out);
 }
 #endif
@@ -179,8 +172,8 @@ struct Kernels {
 
 const Kernels& kernels() {
   static const Kernels chosen = [] {
-#ifdef CV_HAS_FMA_VARIANT
-    if (__builtin_cpu_supports("fma")) return Kernels{bilinear_fma, bicubic_fma};
+#if CV_HAVE_FMA_VARIANT
+    if (cpu::has_fma()) return Kernels{bilinear_fma, bicubic_fma};
 #endif
     return Kernels{bilinear_portable, bicubic_portable};
   }();
@@ -220,11 +213,12 @@ void Image::reset(uint32_t width, uint32_t height, uint32_t channels) {
   // Row offsets are 32-bit; a larger image would wrap them outside the buffer.
   CV_CHECK(static_cast<uint64_t>(width) * height * channels <= UINT32_MAX);
   clear();
+  unsigned char* block = static_cast<unsigned char*>(cv_alloc_impl(width * height * channels, 1));
+  if (block == nullptr) throw std::bad_alloc();
   width_ = width;
   height_ = height;
   channels_ = channels;
-  data_ = static_cast<unsigned char*>(cv_alloc_impl(width * height * channels, 1));
-  CV_CHECK(data_ != nullptr);
+  data_ = block;
 }
 
 void Image::bilinear(int width, int height, Image* out) const {

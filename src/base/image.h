@@ -37,8 +37,9 @@ class Image {
   // Replaces the buffer with a fresh, uninitialised one of
   // width x height x channels bytes, always, even for 0 bytes (then data() is
   // a valid zero-byte block, not null) or unchanged dimensions.
-  // REQUIRES: width x height x channels < 2^32 (checked). Stops the program
-  // when the allocator fails.
+  // REQUIRES: width x height x channels < 2^32 (checked). Throws
+  // std::bad_alloc when the allocator fails, leaving the image empty (a
+  // workload's worker passes it on to Workload::run's caller).
   void reset(uint32_t width, uint32_t height, uint32_t channels);
 
   // Resample this image into `out` at width x height with this image's channel

@@ -32,15 +32,19 @@ double standard_deviation(const std::vector<T>& values) {
   return std::sqrt(static_cast<double>(total) / static_cast<double>(n - 1));
 }
 
-namespace internal {
+// Median of a non-empty vector: the middle element of a sorted copy, or the
+// mean of the two middle elements for an even count.
+double median(const std::vector<double>& values);
 
-// The two forms behind distance(), exposed so tests can compare them. They
-// produce identical results. distance_fma may only be called when
-// cpu_has_fma() is true.
+namespace base_internal {
+
+// The two compiled copies behind distance(), exposed so tests can compare
+// them; they produce identical results. distance_fma exists only where
+// CV_HAVE_FMA_VARIANT is 1 (base/cpu_dispatch.h) and may run only when
+// cpu::has_fma().
 float distance_portable(const float* a, const float* b, size_t n);
 float distance_fma(const float* a, const float* b, size_t n);
-bool cpu_has_fma();
 
-}  // namespace internal
+}  // namespace base_internal
 
 #endif  // BASE_MATH_UTIL_H_

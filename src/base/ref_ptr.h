@@ -37,6 +37,8 @@ class RefPtr {
   T* operator->() const { return ptr_; }
   T& operator*() const { return *ptr_; }
   explicit operator bool() const { return ptr_ != nullptr; }
+  friend bool operator==(const RefPtr& a, std::nullptr_t) { return a.ptr_ == nullptr; }
+  friend bool operator==(const RefPtr& a, const RefPtr& b) { return a.ptr_ == b.ptr_; }
 
   void reset() {
     if (T* p = std::exchange(ptr_, nullptr)) p->release();

@@ -6,10 +6,14 @@
 
 Thread::Worker::~Worker() = default;
 
-Thread::Thread(Worker* worker) : run_(std::make_shared<Run>()) {
+Thread::Thread(Worker* worker) : Thread(worker, StartFunction()) {}
+
+Thread::Thread(Worker* worker, const StartFunction& start) : run_(std::make_shared<Run>()) {
   run_->worker = worker;
   auto* shared = new std::shared_ptr<Run>(run_);
-  if (pthread_create(&thread_, nullptr, &Thread::thread_function, shared) == 0) {
+  start_error_ = start ? start(&thread_, &Thread::thread_function, shared)
+                       : pthread_create(&thread_, nullptr, &Thread::thread_function, shared);
+  if (start_error_ == 0) {
     joinable_ = true;
   } else {
     delete shared;

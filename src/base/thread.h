@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <functional>
 #include <memory>
 
 // One operating-system thread per worker object, started at construction and
@@ -17,11 +18,17 @@
 // start() and elapsed() are written by the new thread as its last action;
 // read them from another thread only after join() has returned.
 //
-// A thread that failed to start is never joined (join() returns at once) and
-// keeps both times at -1.0. Deleting a Thread that was not joined does not end
-// the program: the thread is let go and still runs its body to the end.
+// A thread that failed to start says so (started() is false, start_error()
+// holds the errno value of pthread_create), is never joined (join() returns
+// at once) and keeps both times at -1.0; its worker never runs. Deleting a
+// Thread that was not joined does not end the program: the thread is let go
+// and still runs its body to the end.
 class Thread {
  public:
+  // Starts a thread as pthread_create does (default attributes), returning 0
+  // or an errno value. A seam for tests that make a start fail.
+  using StartFunction = std::function<int(pthread_t*, void* (*)(void*), void*)>;
+
   // The body of a thread. Implementations keep their own state.
   class Worker {
    public:
@@ -31,12 +38,17 @@ class Thread {
   };
 
   explicit Thread(Worker* worker);
+  // Starts the thread through start; an empty function means pthread_create.
+  Thread(Worker* worker, const StartFunction& start);
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;
   virtual ~Thread();
 
   // Waits for the thread to end. Called by the owner only.
   void join();
+
+  bool started() const { return start_error_ == 0; }
+  int start_error() const { return start_error_; }
 
   float start() const { return run_->start; }
   float elapsed() const { return run_->elapsed; }
@@ -54,6 +66,7 @@ class Thread {
 
   std::shared_ptr<Run> run_;
   pthread_t thread_{};
+  int start_error_ = 0;
   bool joinable_ = false;  // Started and not yet joined.
 };
 

@@ -17,6 +17,7 @@
 #include "cli/benchmark_options.h"
 #include "cli/benchmark_progress.h"
 #include "cli/result_files.h"
+#include "cli/show_command.h"
 #include "corvalane/benchmark_driver.h"
 #include "corvalane/document/benchmark_document.h"
 #include "corvalane/document/section_node.h"
@@ -45,12 +46,9 @@ int fail(const std::string& message) {
 // The names of the benchmark's workloads that this program cannot build yet.
 std::string skipped_workloads() {
   std::string names;
-  for (const SectionType section : BenchmarkDriver::section_order()) {
-    for (const WorkloadType id : BenchmarkDriver::section_workloads(section)) {
-      if (Metadata::workload_factory(id) != nullptr) continue;
-      if (!names.empty()) names += ", ";
-      names += Metadata::workload_name(id);
-    }
+  for (const WorkloadType id : BenchmarkDriver::program_workloads_not_built()) {
+    if (!names.empty()) names += ", ";
+    names += Metadata::workload_name(id);
   }
   return names;
 }
@@ -77,7 +75,7 @@ BenchmarkDocument* run_driver(BenchmarkDriver* driver, const DriverOptions& opti
 
   std::thread runner([&] {
     try {
-      document = driver->run_benchmarks(&options);
+      document = driver->run_benchmarks(&options).leak_ref();
     } catch (...) {
       failure = std::current_exception();
     }
@@ -120,8 +118,8 @@ int save_result(BenchmarkDocument* document, const std::string& root) {
                         &paths, &error)) {
     return fail("cannot save the result: " + error);
   }
-  std::printf("\n%s\nSaved %s\n      %s\n", title.c_str(), paths.data_path.c_str(),
-              paths.record_path.c_str());
+  std::printf("\n%s\nSaved %s\n      %s\nShow it with: %s\n", title.c_str(), paths.data_path.c_str(),
+              paths.record_path.c_str(), show_command_line(paths.data_path).c_str());
   return 0;
 }
 

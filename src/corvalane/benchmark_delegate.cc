@@ -1,6 +1,7 @@
 #include "corvalane/benchmark_delegate.h"
 
 void BenchmarkDelegate::progress(float) {}
+void BenchmarkDelegate::progress_steps(uint32_t, uint32_t) {}
 void BenchmarkDelegate::stress_progress(uint32_t, uint32_t, uint32_t, uint32_t) {}
 void BenchmarkDelegate::battery_start(BatteryDocument*) {}
 void BenchmarkDelegate::battery_progress(BatteryDocument*) {}

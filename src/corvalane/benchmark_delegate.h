@@ -31,6 +31,10 @@ class BenchmarkDelegate : public Refcountable {
   // Fraction of the run done, 0.0 to 1.0: at the start, after the
   // system-information stage and after every pass.
   virtual void progress(float fraction);
+  // The same moments as progress(), as whole steps: done of total, where
+  // total is the driver's one count of the run's steps (also when
+  // workloads are skipped, whose steps are counted as done).
+  virtual void progress_steps(uint32_t done, uint32_t total);
   // Part of the interface for the stress, battery and thermal runs; the
   // processor benchmark driver never calls them.
   virtual void stress_progress(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
@@ -42,8 +46,8 @@ class BenchmarkDelegate : public Refcountable {
   virtual void error(const std::string& title, const std::string& body);
   // Once, before the first section, with system information gathered.
   virtual void start_benchmark(Document* document);
-  // Once, last: the finished document, or null after a cancel or a failed
-  // timer check.
+  // Once, last: the finished document, or null after a cancel, a failed
+  // timer check or a failure (which the driver's caller then receives).
   virtual void finish_benchmark(Document* document);
   virtual void start_workload_section(const std::string& name);
   // After each section, also one skipped by the section restriction.

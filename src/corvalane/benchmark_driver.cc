@@ -81,14 +81,21 @@ class SystemRunClocks : public BenchmarkDriver::RunClocks {
   SystemTimer wall_;
 };
 
+// The program's own factories: the workload table's.
+BenchmarkDriver::WorkloadMaker metadata_maker(WorkloadType type) {
+  const WorkloadFactory factory = Metadata::workload_factory(type);
+  if (factory == nullptr) return {};
+  return [factory](const WorkloadParameters* params, const WorkloadOptions* options) {
+    return std::unique_ptr<Workload>(factory(params, options));
+  };
+}
+
 }  // namespace
 
 BenchmarkDriver::BenchmarkDriver(BenchmarkDelegate* delegate)
-    : delegate_(delegate), factory_lookup_(&Metadata::workload_factory) {
-  delegate_->retain();
-}
+    : delegate_(delegate), factory_lookup_(&metadata_maker) {}
 
-BenchmarkDriver::~BenchmarkDriver() { delegate_->release(); }
+BenchmarkDriver::~BenchmarkDriver() = default;
 
 std::span<const SectionType> BenchmarkDriver::section_order() { return kSectionOrder; }
 
@@ -105,7 +112,27 @@ std::span<const WorkloadType> BenchmarkDriver::section_workloads(SectionType typ
 }
 
 void BenchmarkDriver::set_factory_lookup(FactoryLookup lookup) {
-  factory_lookup_ = lookup != nullptr ? lookup : &Metadata::workload_factory;
+  factory_lookup_ = lookup ? std::move(lookup) : FactoryLookup(&metadata_maker);
+}
+
+std::vector<WorkloadType> BenchmarkDriver::workloads_not_built() const {
+  std::vector<WorkloadType> missing;
+  for (const SectionType section : section_order()) {
+    for (const WorkloadType id : section_workloads(section)) {
+      if (!factory_lookup_(id)) missing.push_back(id);
+    }
+  }
+  return missing;
+}
+
+std::vector<WorkloadType> BenchmarkDriver::program_workloads_not_built() {
+  std::vector<WorkloadType> missing;
+  for (const SectionType section : section_order()) {
+    for (const WorkloadType id : section_workloads(section)) {
+      if (Metadata::workload_factory(id) == nullptr) missing.push_back(id);
+    }
+  }
+  return missing;
 }
 
 uint32_t BenchmarkDriver::count_workloads(const WorkloadOptions* options) const {
@@ -119,6 +146,11 @@ uint32_t BenchmarkDriver::count_workloads(const WorkloadOptions* options) const 
 
 void BenchmarkDriver::step() {
   done_steps_ += 1;
+  report_progress();
+}
+
+void BenchmarkDriver::report_progress() {
+  delegate_->progress_steps(done_steps_, total_steps_);
   delegate_->progress(static_cast<float>(done_steps_) / static_cast<float>(total_steps_));
 }
 
@@ -134,90 +166,118 @@ WorkloadOptions BenchmarkDriver::workload_options(const DriverOptions& driver_op
   return options;
 }
 
-BenchmarkDocument* BenchmarkDriver::run_benchmarks(const DriverOptions* driver_options) {
+RefPtr<BenchmarkDocument> BenchmarkDriver::run_benchmarks(const DriverOptions* driver_options) {
   WorkloadOptions options = workload_options(*driver_options);
   options.cancel = &cancel_;
-  BenchmarkDocument* document = run_benchmarks_internal(&options);
-  if (document != nullptr) document->recalculate_graphs();
+  RefPtr<BenchmarkDocument> document = run_benchmarks_internal(&options);
+  if (document) document->recalculate_graphs();
   return document;
 }
 
-BenchmarkDocument* BenchmarkDriver::run_benchmarks_internal(const WorkloadOptions* options) {
-  // Counted here rather than by run_benchmarks so that a run with prepared
-  // options reports true fractions too.
-  total_steps_ = count_workloads(options);
+RefPtr<BenchmarkDocument> BenchmarkDriver::run_benchmarks_internal(
+    const WorkloadOptions* options) {
+  begin_steps(*options);
+  RefPtr<BenchmarkDocument> result;
+  try {
+    RefPtr<BenchmarkDocument> document = new_document(*options);
+    gather_system_information(document.get(), *options);
+    set_timer_affinity();
+    const TimerCheck check = run_sections(document.get(), options);
+    result = finish_document(std::move(document), check);
+  } catch (...) {
+    // The partial document goes with the stack; the delegate still hears
+    // the run end, and the caller gets the failure.
+    delegate_->finish_benchmark(nullptr);
+    set_default_affinity();
+    throw;
+  }
+  delegate_->finish_benchmark(result.get());
+  set_default_affinity();
+  return result;
+}
 
-  BenchmarkDocument* document = new BenchmarkDocument();
-  OptionsNode* options_node = new OptionsNode();
-  options_node->workers = static_cast<int32_t>(options->threads);
-  options_node->iterations = static_cast<int32_t>(options->iterations);
-  if (document->options != nullptr) document->options->release();
-  document->options = options_node;
-  document->set_platform(PlatformNode::current());
-
+// Counted here rather than by run_benchmarks so that a run with prepared
+// options reports true fractions too.
+void BenchmarkDriver::begin_steps(const WorkloadOptions& options) {
+  total_steps_ = count_workloads(&options);
   done_steps_ = 0;
-  delegate_->progress(0.0f);
-  if (options->gather_system_information) {
+}
+
+RefPtr<BenchmarkDocument> BenchmarkDriver::new_document(const WorkloadOptions& options) const {
+  RefPtr<BenchmarkDocument> document = adopt_ref(new BenchmarkDocument());
+  OptionsNode* options_node = new OptionsNode();
+  options_node->workers = static_cast<int32_t>(options.threads);
+  options_node->iterations = static_cast<int32_t>(options.iterations);
+  Node::replace_child(document->options, options_node);
+  document->set_platform(PlatformNode::current());
+  return document;
+}
+
+void BenchmarkDriver::gather_system_information(BenchmarkDocument* document,
+                                                const WorkloadOptions& options) {
+  report_progress();
+  if (options.gather_system_information) {
     delegate_->start_workload(kGatheringSystemInformation);
     document->gather_sysinfo();
   }
   step();
   delegate_->start_benchmark(document);
+}
 
-  set_timer_affinity();
+TimerCheck BenchmarkDriver::run_sections(BenchmarkDocument* document,
+                                         const WorkloadOptions* options) {
   SystemRunClocks system_clocks;
   RunClocks* clocks = run_clocks_ != nullptr ? run_clocks_ : &system_clocks;
   clocks->start();
   for (const SectionType type : section_order()) {
     if (is_canceled()) break;
-    document->sections.push_back(run_section(type, options));
+    document->sections.push_back(run_section(type, options).leak_ref());
   }
   clocks->stop();
-
   const TimerCheck check = check_timers(clocks->timer_elapsed(), clocks->wall_elapsed());
   CV_LOG(kInfo) << check.timer << " " << check.wall << " " << check.difference << " "
                 << check.tolerance;
+  return check;
+}
 
-  BenchmarkDocument* result = nullptr;
+RefPtr<BenchmarkDocument> BenchmarkDriver::finish_document(RefPtr<BenchmarkDocument> document,
+                                                           const TimerCheck& check) {
   if (!check.passed()) {
-    document->release();
     const StringTable* strings = StringTable::instance();
     delegate_->error(
         strings->get_string("error.timer.title"),
         strings->get_string("error.timer.body", format_timer_number(check.difference),
-                            format_timer_number(check.wall), format_timer_number(check.timer), ""));
-  } else if (is_canceled()) {
-    document->release();
-  } else {
-    document->runtime = check.timer;
-    document->calculate_scores();
-    document->generate_checksum();
-    result = document;
+                            format_timer_number(check.wall), format_timer_number(check.timer)));
+    return nullptr;
   }
-  delegate_->finish_benchmark(result);
-  set_default_affinity();
-  return result;
+  if (is_canceled()) return nullptr;
+  document->runtime = check.timer;
+  document->calculate_scores();
+  document->generate_checksum();
+  return document;
 }
 
-SectionNode* BenchmarkDriver::run_section(SectionType type, const WorkloadOptions* options) {
-  SectionNode* section = new SectionNode();
+RefPtr<SectionNode> BenchmarkDriver::run_section(SectionType type,
+                                                 const WorkloadOptions* options) {
+  RefPtr<SectionNode> section = adopt_ref(new SectionNode());
   section->id = type;
   section->name = Metadata::section_name(type);
   delegate_->start_workload_section(section->name);
   if (!section_skipped(type, *options)) {
     for (const WorkloadType id : section_workloads(type)) {
       if (is_canceled()) break;
-      WorkloadNode* workload = run_workload(id, options);
-      if (workload != nullptr) section->workloads.push_back(workload);
+      RefPtr<WorkloadNode> workload = run_workload(id, options);
+      if (workload) section->workloads.push_back(workload.leak_ref());
     }
   }
-  delegate_->finish_workload_section(section);
+  delegate_->finish_workload_section(section.get());
   return section;
 }
 
-WorkloadNode* BenchmarkDriver::run_workload(WorkloadType type, const WorkloadOptions* options) {
+RefPtr<WorkloadNode> BenchmarkDriver::run_workload(WorkloadType type,
+                                                   const WorkloadOptions* options) {
   const std::string name = Metadata::workload_name(type);
-  if (factory_lookup_(type) == nullptr) {
+  if (!factory_lookup_(type)) {
     CV_LOG(kWarning) << name << " (" << static_cast<uint32_t>(type)
                      << ") is not built yet and is skipped";
     for (uint32_t i = enabled_passes(*options); i > 0; --i) step();
@@ -225,8 +285,8 @@ WorkloadNode* BenchmarkDriver::run_workload(WorkloadType type, const WorkloadOpt
   }
 
   delegate_->start_workload(name);
-  WorkloadResultNode* single = nullptr;
-  WorkloadResultNode* multi = nullptr;
+  RefPtr<WorkloadResultNode> single;
+  RefPtr<WorkloadResultNode> multi;
   if (options->single_threaded) {
     WorkloadParameters params;
     params.type = type;
@@ -242,30 +302,28 @@ WorkloadNode* BenchmarkDriver::run_workload(WorkloadType type, const WorkloadOpt
     multi = run_workload(&params, options);
   }
 
-  WorkloadNode* node = new WorkloadNode();
+  RefPtr<WorkloadNode> node = adopt_ref(new WorkloadNode());
   node->id = static_cast<int32_t>(type);
   node->name = name;
-  if (single != nullptr) {
+  if (single) {
     node->score = single->score;
-    node->results.push_back(single);
+    node->results.push_back(RefPtr<WorkloadResultNode>(single).leak_ref());
   }
-  if (multi != nullptr) {
+  if (multi) {
     node->multicore_score = multi->score;
-    node->results.push_back(multi);
+    node->results.push_back(RefPtr<WorkloadResultNode>(multi).leak_ref());
   }
-  if (single != nullptr && multi != nullptr) {
-    node->multicore_rate = score_ratio(multi->score, single->score);
-  }
-  delegate_->finish_workload(node);
+  if (single && multi) node->multicore_rate = score_ratio(multi->score, single->score);
+  delegate_->finish_workload(node.get());
   return node;
 }
 
-WorkloadResultNode* BenchmarkDriver::run_workload(const WorkloadParameters* params,
-                                                  const WorkloadOptions* options) {
-  const WorkloadFactory factory = factory_lookup_(params->type);
+RefPtr<WorkloadResultNode> BenchmarkDriver::run_workload(const WorkloadParameters* params,
+                                                         const WorkloadOptions* options) {
+  const WorkloadMaker make = factory_lookup_(params->type);
   Timer factory_timer;
   factory_timer.start();
-  std::unique_ptr<Workload> workload(factory != nullptr ? factory(params, options) : nullptr);
+  std::unique_ptr<Workload> workload = make ? make(params, options) : nullptr;
   factory_timer.stop();
   if (!workload) {
     CV_LOG(kError) << Metadata::workload_name(params->type) << " ("
@@ -279,14 +337,23 @@ WorkloadResultNode* BenchmarkDriver::run_workload(const WorkloadParameters* para
 
   if (iteration_clock_ != nullptr) workload->set_clock(iteration_clock_);
   workload->run();
+  RefPtr<WorkloadResultNode> node =
+      make_result_node(workload->result(), params->type, factory_timer.elapsed());
+  step();
+  // The next pass's workload is made only after this one is gone.
+  workload.reset();
+  return node;
+}
 
-  const WorkloadResult& result = workload->result();
-  const PassScore pass = score_pass(result.rate, get_baseline(params->type));
-  WorkloadResultNode* node = new WorkloadResultNode();
+RefPtr<WorkloadResultNode> BenchmarkDriver::make_result_node(const WorkloadResult& result,
+                                                             WorkloadType type,
+                                                             double factory_seconds) {
+  const PassScore pass = score_pass(result.rate, get_baseline(type));
+  RefPtr<WorkloadResultNode> node = adopt_ref(new WorkloadResultNode());
   node->threads = result.threads;
   node->score = pass.score;
   node->graph_width = pass.graph_width;
-  node->factory_runtime = factory_timer.elapsed();
+  node->factory_runtime = factory_seconds;
   node->runtime = result.runtime_min;
   node->runtime_max = result.runtime_max;
   node->runtime_mean = result.runtime_mean;
@@ -297,9 +364,5 @@ WorkloadResultNode* BenchmarkDriver::run_workload(const WorkloadParameters* para
   node->work = result.work;
   node->rate_string = format_workload_rate(static_cast<float>(result.rate),
                                            static_cast<WorkloadUnit>(result.units));
-
-  step();
-  // The next pass's workload is made only after this one is gone.
-  workload.reset();
   return node;
 }

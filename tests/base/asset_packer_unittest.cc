@@ -116,26 +116,24 @@ TEST_F(AssetPackerTest, RefusesNamesThatDifferOnlyInCase) {
   EXPECT_FALSE(fs::exists(archive_));
 }
 
-// Generated assets are packed beside the checked-in ones; a name in both
-// folders is refused.
-TEST_F(AssetPackerTest, SeveralFoldersPackAsOneTree) {
-  add_file("a/one.txt", "1");
-  add_file("generated/a/two.txt", "22");
+}  // namespace
+
+// Generated inputs live in a folder of the build tree and are packed beside
+// the authored ones; a name found in both is refused, never silently dropped.
+TEST_F(AssetPackerTest, PacksSeveralFoldersAsOne) {
+  add_file("authored/l10n/en.json", "{}");
+  add_file("generated/workload/data.html", "<html></html>");
   std::string error;
-  ASSERT_TRUE(pack_asset_directories({(folder_ / "a").string(), (folder_ / "generated").string()},
-                                     archive_, &error))
+  ASSERT_TRUE(pack_asset_directories(
+      {(folder_ / "authored").string(), (folder_ / "generated").string()}, archive_, &error))
       << error;
   ScopedArchive scoped(asset_test::read_file(archive_));
   ASSERT_TRUE(scoped.load());
-  EXPECT_EQ(AssetManager::find_file("one.txt")->string(), "1");
-  EXPECT_EQ(AssetManager::find_file("a/two.txt")->string(), "22");
+  EXPECT_EQ(AssetManager::find_file("l10n/en.json")->string(), "{}");
+  EXPECT_EQ(AssetManager::find_file("workload/data.html")->string(), "<html></html>");
 
-  add_file("generated/one.txt", "3");
-  fs::remove(archive_);
-  EXPECT_FALSE(pack_asset_directories({(folder_ / "a").string(), (folder_ / "generated").string()},
-                                      archive_, &error));
-  EXPECT_EQ(error, "two files are named one.txt");
-  EXPECT_FALSE(fs::exists(archive_));
+  add_file("generated/l10n/en.json", "{\"x\": 1}");
+  EXPECT_FALSE(pack_asset_directories(
+      {(folder_ / "authored").string(), (folder_ / "generated").string()}, archive_, &error));
+  EXPECT_EQ(error, "two files are named l10n/en.json");
 }
-
-}  // namespace

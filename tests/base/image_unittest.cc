@@ -1,8 +1,11 @@
 #include "base/image.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "image_test_util.h"
@@ -47,6 +50,32 @@ TEST(ImageTest, ResetToZeroKeepsABufferClearDropsIt) {
   image.clear();
   EXPECT_EQ(image.data(), nullptr);
   EXPECT_EQ(image.width() + image.height() + image.channels(), 0u);
+}
+
+// Out of memory is an exception the caller can handle (a workload's run
+// passes it on), not a stop on a check. Run in a child whose address space is
+// capped; the sanitizers reserve too much address space for such a cap.
+TEST(ImageTest, AFailedAllocationThrowsAndLeavesTheImageEmpty) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "an address-space cap does not work under the sanitizers";
+#else
+  EXPECT_EXIT(
+      {
+        rlimit limit;
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = rlim_t{1} << 30;  // 1 GiB
+        setrlimit(RLIMIT_AS, &limit);
+        Image image;
+        image.reset(4, 4, 1);
+        try {
+          image.reset(60000, 60000, 1);  // 3.6 GB
+        } catch (const std::bad_alloc&) {
+          std::exit(image.width() == 0 && image.data() == nullptr ? 7 : 1);
+        }
+        std::exit(2);
+      },
+      testing::ExitedWithCode(7), "");
+#endif
 }
 
 TEST(ImageTest, MoveHandsTheBufferOver) {

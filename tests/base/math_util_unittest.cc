@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "base/cpu_dispatch.h"
+
 namespace {
 
 TEST(MathUtilTest, DistanceKnownValues) {
@@ -58,7 +60,7 @@ TEST(MathUtilTest, DistanceFusesEachStep) {
     }
     float expected = fused_reference(a, b);
     ASSERT_EQ(distance(a.data(), b.data(), n), expected) << "round: " << round;
-    ASSERT_EQ(internal::distance_portable(a.data(), b.data(), n), expected) << "round: " << round;
+    ASSERT_EQ(base_internal::distance_portable(a.data(), b.data(), n), expected) << "round: " << round;
     if (unfused(a, b) != expected) ++differs_from_unfused;
   }
   // Proves the reference (and so distance) really differs from a plain loop.
@@ -66,7 +68,8 @@ TEST(MathUtilTest, DistanceFusesEachStep) {
 }
 
 TEST(MathUtilTest, FmaVariantEqualsPortable) {
-  if (!internal::cpu_has_fma()) GTEST_SKIP() << "processor has no FMA unit";
+#if CV_HAVE_FMA_VARIANT
+  if (!cpu::has_fma()) GTEST_SKIP() << "processor has no FMA unit";
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
   std::uniform_int_distribution<int> exponent(-30, 30);
@@ -77,11 +80,20 @@ TEST(MathUtilTest, FmaVariantEqualsPortable) {
       a[i] = std::ldexp(value(rng), exponent(rng));
       b[i] = std::ldexp(value(rng), exponent(rng));
     }
-    float portable = internal::distance_portable(a.data(), b.data(), n);
-    float fma = internal::distance_fma(a.data(), b.data(), n);
+    float portable = base_internal::distance_portable(a.data(), b.data(), n);
+    float fma = base_internal::distance_fma(a.data(), b.data(), n);
     ASSERT_EQ(std::memcmp(&portable, &fma, sizeof(float)), 0)
         << "round: " << round << " " << portable << " vs " << fma;
   }
+#else
+  GTEST_SKIP() << "no FMA copy on this architecture: the baseline fuses";
+#endif
+}
+
+TEST(MathUtilTest, MedianOfOddAndEvenCounts) {
+  EXPECT_EQ(median({3, 1, 2}), 2.0);
+  EXPECT_EQ(median({4, 1, 3, 2}), 2.5);
+  EXPECT_EQ(median({7}), 7.0);
 }
 
 TEST(MathUtilTest, StandardDeviation) {

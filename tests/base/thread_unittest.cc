@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -76,6 +77,22 @@ TEST(ThreadTest, DeletingAnUnjoinedThreadLetsItFinish) {
   // Let the released thread write its times into the state it shares, which
   // the sanitizer builds check is still alive.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+TEST(ThreadTest, AFailedStartSaysSoAndNeverRunsTheWorker) {
+  QuickWorker worker;
+  Thread thread(&worker, [](pthread_t*, void* (*)(void*), void*) { return EAGAIN; });
+  EXPECT_FALSE(thread.started());
+  EXPECT_EQ(thread.start_error(), EAGAIN);
+  thread.join();  // returns at once
+  EXPECT_EQ(worker.ran_on, std::thread::id());
+  EXPECT_EQ(thread.elapsed(), -1.0f);
+
+  Thread real(&worker);
+  EXPECT_TRUE(real.started());
+  EXPECT_EQ(real.start_error(), 0);
+  real.join();
+  EXPECT_NE(worker.ran_on, std::thread::id());
 }
 
 TEST(ThreadTest, SleepZeroReturnsAndSleepWaitsAtLeastItsTime) {

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <memory>
+#include <new>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "base/ref_ptr.h"
 #include "base/string_table.h"
 #include "corvalane/benchmark_delegate.h"
 #include "corvalane/document/benchmark_document.h"
@@ -18,47 +23,56 @@
 
 namespace {
 
-// Passes whose fake workload does no work, so rate and score are 0.
-enum NoWork { kNone, kSinglePass, kBothPasses };
-NoWork g_no_work = kNone;
+// What the fake factories were asked to make, and how the fakes behave.
+// Owned by the test fixture; the factories and workloads it hands out borrow
+// it.
+struct FakeState {
+  // Passes whose fake workload does no work, so rate and score are 0.
+  enum NoWork { kNone, kSinglePass, kBothPasses } no_work = kNone;
+  // A cancel arriving while this workload's single-threaded pass is made.
+  WorkloadType cancel_at = static_cast<WorkloadType>(0);
+  // This workload's multi-threaded factory runs out of memory.
+  WorkloadType out_of_memory_at = static_cast<WorkloadType>(0);
+  BenchmarkDriver* driver = nullptr;
+  std::vector<std::string> made;  // "<id> single" / "<id> multi", in order
+};
 
 // Runs no kernel; its work is the baseline rate rounded up, so with the
 // one-second iterations of ScriptedIterationClock its rate is the baseline's
 // (to within 1 in 10^6, which no score shows).
 class FakeWorkload : public Workload {
  public:
-  FakeWorkload(const WorkloadParameters* params, const WorkloadOptions* options)
-      : Workload(params, options, &Workload::processor_governor) {}
+  FakeWorkload(const WorkloadParameters* params, const WorkloadOptions* options,
+               const FakeState* state)
+      : Workload(params, options, &Workload::processor_governor), state_(state) {}
 
   WorkloadUnit units() const override { return kWorkloadUnitFlops; }
   void reset() override {}
   void worker(int) override {}
   uint64_t compute_work() const override {
-    if (g_no_work == (params()->multithreaded ? kBothPasses : kSinglePass) ||
-        g_no_work == kBothPasses) {
+    if (state_->no_work == (params()->multithreaded ? FakeState::kBothPasses
+                                                    : FakeState::kSinglePass) ||
+        state_->no_work == FakeState::kBothPasses) {
       return 0;
     }
     const double baseline = get_baseline(params()->type);
     return baseline > 0.0 ? static_cast<uint64_t>(std::ceil(baseline)) : 1000;
   }
+
+ private:
+  const FakeState* state_;
 };
 
-BenchmarkDriver* g_driver = nullptr;
-WorkloadType g_cancel_at = static_cast<WorkloadType>(0);
-std::vector<std::string> g_made;  // "<id> single" / "<id> multi", in order
-
-Workload* make_fake(const WorkloadParameters* params, const WorkloadOptions* options) {
-  g_made.push_back(std::to_string(params->type) + (params->multithreaded ? " multi" : " single"));
-  // A cancel arriving while this workload's single-threaded pass is made.
-  if (params->type == g_cancel_at && !params->multithreaded) g_driver->cancel();
-  return new FakeWorkload(params, options);
-}
-
-WorkloadFactory every_workload(WorkloadType) { return &make_fake; }
-
-// As if only the Memory section and Mandelbrot were built.
-WorkloadFactory some_workloads(WorkloadType type) {
-  return (type >= 3001 || type == kWorkloadMandelbrot) ? &make_fake : nullptr;
+BenchmarkDriver::WorkloadMaker fake_maker(FakeState* state) {
+  return [state](const WorkloadParameters* params, const WorkloadOptions* options) {
+    state->made.push_back(std::to_string(params->type) +
+                          (params->multithreaded ? " multi" : " single"));
+    if (params->type == state->cancel_at && !params->multithreaded) state->driver->cancel();
+    if (params->type == state->out_of_memory_at && params->multithreaded) {
+      throw std::bad_alloc();
+    }
+    return std::make_unique<FakeWorkload>(params, options, state);
+  };
 }
 
 class OneSecondIterations : public IterationClock {
@@ -87,6 +101,9 @@ class RecordingDelegate : public BenchmarkDelegate {
   void progress(float fraction) override {
     progress_values.push_back(fraction);
     calls.push_back("progress");
+  }
+  void progress_steps(uint32_t done, uint32_t total) override {
+    steps.push_back(std::to_string(done) + "/" + std::to_string(total));
   }
   void error(const std::string& title, const std::string& body) override {
     calls.push_back("error");
@@ -119,6 +136,7 @@ class RecordingDelegate : public BenchmarkDelegate {
 
   std::vector<std::string> calls;
   std::vector<float> progress_values;
+  std::vector<std::string> steps;  // "done/total"
   std::string error_title;
   std::string error_body;
 
@@ -128,27 +146,35 @@ class RecordingDelegate : public BenchmarkDelegate {
 
 class BenchmarkDriverTest : public testing::Test {
  protected:
-  void SetUp() override {
-    g_made.clear();
-    g_no_work = kNone;
-    g_cancel_at = static_cast<WorkloadType>(0);
-    delegate_ = new RecordingDelegate();
-    driver_ = new BenchmarkDriver(delegate_);
-    g_driver = driver_;
-    driver_->set_factory_lookup(&every_workload);
+  void SetUp() override { restart(); }
+
+  // A fresh delegate, driver and fake state, as at the start of a test; the
+  // previous ones (and any document) are released.
+  void restart() {
+    document_ = nullptr;
+    state_ = FakeState();
+    delegate_ = adopt_ref(new RecordingDelegate());
+    driver_ = adopt_ref(new BenchmarkDriver(delegate_.get()));
+    state_.driver = driver_.get();
+    driver_->set_factory_lookup(every_workload());
     driver_->set_iteration_clock(&iterations_);
     driver_->set_run_clocks(&run_clocks_);
   }
-  void TearDown() override {
-    if (document_ != nullptr) document_->release();
-    g_driver = nullptr;
-    driver_->release();
-    delegate_->release();
+
+  BenchmarkDriver::FactoryLookup every_workload() {
+    return [this](WorkloadType) { return fake_maker(&state_); };
+  }
+  // As if only the Memory section and Mandelbrot were built.
+  BenchmarkDriver::FactoryLookup some_workloads() {
+    return [this](WorkloadType type) -> BenchmarkDriver::WorkloadMaker {
+      if (type >= 3001 || type == kWorkloadMandelbrot) return fake_maker(&state_);
+      return {};
+    };
   }
 
   BenchmarkDocument* run(const DriverOptions& options) {
     document_ = driver_->run_benchmarks(&options);
-    return document_;
+    return document_.get();
   }
   static DriverOptions quick() {
     DriverOptions options;
@@ -159,9 +185,10 @@ class BenchmarkDriverTest : public testing::Test {
 
   OneSecondIterations iterations_;
   ScriptedRunClocks run_clocks_{100.0, 100.0};
-  RecordingDelegate* delegate_ = nullptr;
-  BenchmarkDriver* driver_ = nullptr;
-  BenchmarkDocument* document_ = nullptr;
+  FakeState state_;
+  RefPtr<RecordingDelegate> delegate_;
+  RefPtr<BenchmarkDriver> driver_;
+  RefPtr<BenchmarkDocument> document_;
 };
 
 TEST_F(BenchmarkDriverTest, StepCounts) {
@@ -233,9 +260,9 @@ TEST_F(BenchmarkDriverTest, DefaultRunCallsTheDelegateInOrderAndScoresTheBaselin
   EXPECT_EQ(delegate_->progress_values.back(), 1.0f);
 
   // One workload at a time, single-threaded first.
-  ASSERT_EQ(g_made.size(), 54u);
-  EXPECT_EQ(g_made[0], "1001 single");
-  EXPECT_EQ(g_made[1], "1001 multi");
+  ASSERT_EQ(state_.made.size(), 54u);
+  EXPECT_EQ(state_.made[0], "1001 single");
+  EXPECT_EQ(state_.made[1], "1001 multi");
 
   ASSERT_EQ(document_->sections.size(), 3u);
   const size_t sizes[] = {13, 10, 4};
@@ -291,11 +318,7 @@ TEST_F(BenchmarkDriverTest, OnePassOnly) {
       EXPECT_EQ(workload->multicore_rate, 0.0);
     }
   }
-  document_->release();
-  document_ = nullptr;
-
-  BenchmarkDriverTest::TearDown();
-  BenchmarkDriverTest::SetUp();
+  restart();
   options.multi_threaded = true;
   options.single_threaded = false;
   ASSERT_NE(run(options), nullptr);
@@ -310,16 +333,15 @@ TEST_F(BenchmarkDriverTest, OnePassOnly) {
 
 TEST_F(BenchmarkDriverTest, MulticoreRateOfZeroScoresStaysFinite) {
   // 0 / 0 would be NaN and 2500 / 0 infinite.
-  g_no_work = kBothPasses;
+  state_.no_work = FakeState::kBothPasses;
   ASSERT_NE(run(quick()), nullptr);
   const WorkloadNode* workload = document_->sections[0]->workloads[0];
   EXPECT_EQ(workload->score, 0);
   EXPECT_EQ(workload->multicore_score, 0);
   EXPECT_EQ(workload->multicore_rate, 0.0);
-  document_->release();
   document_ = nullptr;
 
-  g_no_work = kSinglePass;
+  state_.no_work = FakeState::kSinglePass;
   ASSERT_NE(run(quick()), nullptr);
   workload = document_->sections[0]->workloads[0];
   EXPECT_EQ(workload->score, 0);
@@ -333,7 +355,7 @@ TEST_F(BenchmarkDriverTest, BothPassesOffIsOneStep) {
   options.single_threaded = false;
   options.multi_threaded = false;
   ASSERT_NE(run(options), nullptr);
-  EXPECT_TRUE(g_made.empty());
+  EXPECT_TRUE(state_.made.empty());
   EXPECT_EQ(delegate_->progress_values, (std::vector<float>{0.0f, 1.0f}));
   ASSERT_EQ(document_->sections.size(), 3u);
   EXPECT_EQ(document_->sections[0]->workloads.size(), 13u);
@@ -358,7 +380,7 @@ TEST_F(BenchmarkDriverTest, SectionRestrictionLeavesMemoryEmpty) {
   EXPECT_EQ(document_->sections[0]->workloads.size(), 13u);
   EXPECT_EQ(document_->sections[1]->workloads.size(), 10u);
   EXPECT_EQ(document_->sections[2]->workloads.size(), 0u);
-  EXPECT_EQ(g_made.size(), 46u);
+  EXPECT_EQ(state_.made.size(), 46u);
   EXPECT_EQ(delegate_->progress_values.size(), 48u);
   EXPECT_EQ(delegate_->progress_values.back(), 1.0f);
   const std::vector<std::string> tail(delegate_->calls.end() - 3, delegate_->calls.end());
@@ -382,9 +404,10 @@ TEST_F(BenchmarkDriverTest, WithoutSystemInformationTheStepIsStillReported) {
 }
 
 TEST_F(BenchmarkDriverTest, UnbuiltWorkloadsAreLeftOutButCounted) {
-  driver_->set_factory_lookup(&some_workloads);
+  driver_->set_factory_lookup(some_workloads());
+  EXPECT_EQ(driver_->workloads_not_built().size(), 22u);
   ASSERT_NE(run(quick()), nullptr);
-  EXPECT_EQ(g_made.size(), 10u);
+  EXPECT_EQ(state_.made.size(), 10u);
   ASSERT_EQ(document_->sections.size(), 3u);
   EXPECT_TRUE(document_->sections[0]->workloads.empty());
   ASSERT_EQ(document_->sections[1]->workloads.size(), 1u);
@@ -396,12 +419,12 @@ TEST_F(BenchmarkDriverTest, UnbuiltWorkloadsAreLeftOutButCounted) {
 }
 
 TEST_F(BenchmarkDriverTest, CancelDuringAWorkloadFinishesItsPassesAndStops) {
-  g_cancel_at = kWorkloadSHA1;
+  state_.cancel_at = kWorkloadSHA1;
   EXPECT_EQ(run(quick()), nullptr);
   EXPECT_TRUE(driver_->is_canceled());
   // Both passes of SHA1 were made; neither ran an iteration.
-  ASSERT_EQ(g_made.size(), 6u);
-  EXPECT_EQ(g_made[5], "1003 multi");
+  ASSERT_EQ(state_.made.size(), 6u);
+  EXPECT_EQ(state_.made[5], "1003 multi");
   const std::vector<std::string> tail(delegate_->calls.end() - 4, delegate_->calls.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"progress", "finish_workload SHA1 1:0 2:0",
                                             "finish_workload_section Integer 3",
@@ -409,9 +432,9 @@ TEST_F(BenchmarkDriverTest, CancelDuringAWorkloadFinishesItsPassesAndStops) {
   for (const std::string& call : delegate_->calls) EXPECT_NE(call, "error");
 
   // The driver stays cancelled: a second run starts nothing.
-  g_made.clear();
+  state_.made.clear();
   EXPECT_EQ(run(quick()), nullptr);
-  EXPECT_TRUE(g_made.empty());
+  EXPECT_TRUE(state_.made.empty());
 }
 
 TEST_F(BenchmarkDriverTest, TimerDisagreementDiscardsTheRun) {
@@ -429,8 +452,7 @@ TEST_F(BenchmarkDriverTest, TimerDisagreementDiscardsTheRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "timer " << c.timer << " wall " << c.wall);
-    BenchmarkDriverTest::TearDown();
-    BenchmarkDriverTest::SetUp();
+    restart();
     ScriptedRunClocks clocks(c.timer, c.wall);
     driver_->set_run_clocks(&clocks);
     DriverOptions options;
@@ -452,6 +474,47 @@ TEST_F(BenchmarkDriverTest, TimerDisagreementDiscardsTheRun) {
     EXPECT_EQ(delegate_->error_body,
               StringTable::instance()->get_string("error.timer.body", difference, wall, timer, ""));
   }
+}
+
+TEST_F(BenchmarkDriverTest, StepsCarryTheOneTotal) {
+  driver_->set_factory_lookup(some_workloads());
+  ASSERT_NE(run(quick()), nullptr);
+  EXPECT_EQ(driver_->total_steps(), 55u);
+  ASSERT_EQ(delegate_->steps.size(), delegate_->progress_values.size());
+  for (size_t i = 0; i < delegate_->steps.size(); ++i) {
+    EXPECT_EQ(delegate_->steps[i], std::to_string(i) + "/55") << i;
+  }
+}
+
+TEST_F(BenchmarkDriverTest, AFailingWorkloadEndsTheRunWithItsErrorAndKeepsNothing) {
+  state_.out_of_memory_at = kWorkloadSHA1;
+  EXPECT_THROW(run(quick()), std::bad_alloc);
+  EXPECT_FALSE(document_);
+  // SHA1's multi-threaded pass was the last made; nothing ran after it.
+  ASSERT_EQ(state_.made.size(), 6u);
+  EXPECT_EQ(delegate_->calls.back(), "finish_benchmark null");
+  EXPECT_EQ(std::count(delegate_->calls.begin(), delegate_->calls.end(), "finish_benchmark null"),
+            1);
+  // The sanitizer build shows that the partial document and its nodes went.
+}
+
+// What a worker thread that cannot start throws reaches the driver's caller.
+TEST_F(BenchmarkDriverTest, AWorkerThreadThatCannotStartFailsTheRun) {
+  driver_->set_factory_lookup([this](WorkloadType) -> BenchmarkDriver::WorkloadMaker {
+    return [this](const WorkloadParameters* params, const WorkloadOptions* options) {
+      auto workload = std::make_unique<FakeWorkload>(params, options, &state_);
+      workload->set_thread_start(
+          [](pthread_t*, void* (*)(void*), void*) { return EAGAIN; });
+      return workload;
+    };
+  });
+  try {
+    run(quick());
+    ADD_FAILURE() << "the run returned";
+  } catch (const std::system_error& e) {
+    EXPECT_NE(std::string(e.what()).find("pthread_create failed"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(delegate_->calls.back(), "finish_benchmark null");
 }
 
 }  // namespace

@@ -148,15 +148,9 @@ void Document::end_update() {
 
 BrowserNode* Document::browser() const { return browser_; }
 
-void Document::set_browser(BrowserNode* browser) {
-  if (browser_ != nullptr && browser_ != browser) browser_->release();
-  browser_ = browser;
-}
+void Document::set_browser(BrowserNode* browser) { replace_child(browser_, browser); }
 
-void Document::set_platform(PlatformNode* node) {
-  if (platform != nullptr && platform != node) platform->release();
-  platform = node;
-}
+void Document::set_platform(PlatformNode* node) { replace_child(platform, node); }
 
 std::string Document::find_metric(SystemMetricType id) const { return metric_text(id); }
 

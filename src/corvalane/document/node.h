@@ -101,6 +101,15 @@ class Node : public Refcountable {
     for (T* node : nodes) node->release();
   }
 
+  // Puts child in an owned single-child slot, taking over the caller's
+  // reference to it (child may be null), and releases the node the slot held
+  // unless it is child itself.
+  template <typename T>
+  static void replace_child(T*& slot, T* child) {
+    if (slot != nullptr && slot != child) slot->release();
+    slot = child;
+  }
+
   // Makes an empty node of class T; the child records' factories.
   template <typename T>
   static Node* factory() {
@@ -190,9 +199,7 @@ NodeElement node_element(std::string name) {
     };
     field.child = [](const Node& node, size_t) -> Node* { return static_cast<const C&>(node).*Member; };
     field.adopt = [](Node& node, Node* child) {
-      Child*& slot = static_cast<C&>(node).*Member;
-      if (slot != nullptr && slot != child) slot->release();
-      slot = static_cast<Child*>(child);
+      Node::replace_child(static_cast<C&>(node).*Member, static_cast<Child*>(child));
     };
   } else {
     static_assert(internal::kDependentFalse<F>, "no element type for this field");

@@ -2,10 +2,8 @@
 
 #include <cmath>
 
-#include "base/alloc.h"
-#include "base/check.h"
+#include "base/cpu_dispatch.h"
 #include "base/mersenne_twister.h"
-#include "corvalane/workload/fma_dispatch.h"
 
 namespace {
 
@@ -35,29 +33,46 @@ CV_KERNEL_INLINE void price(float* first, float* second, float S, float X, float
   *second = S * n_d1 - disc * n_d2;
 }
 
-CV_KERNEL_INLINE void price_batch(const BlackScholesWorkload::Batch& batch, float v) {
-  for (uint32_t i = 0; i < batch.count; ++i) {
-    price(&batch.first[i], &batch.second[i], batch.S[i], batch.X[i], batch.T[i], batch.r[i], v);
-  }
+CV_KERNEL_INLINE void price_batch(BlackScholesWorkload::Batch& batch, float v) {
+  float* first = batch.first.data();
+  float* second = batch.second.data();
+  const float* S = batch.S.data();
+  const float* X = batch.X.data();
+  const float* T = batch.T.data();
+  const float* r = batch.r.data();
+  for (uint32_t i = 0; i < batch.count; ++i) price(&first[i], &second[i], S[i], X[i], T[i], r[i], v);
 }
 
-float* alloc_floats(uint32_t n) {
-  void* block = cv_alloc_impl(static_cast<size_t>(n) * sizeof(float), 1);
-  CV_CHECK(block != nullptr);
-  return static_cast<float*>(block);
+// The two kernels of this workload, chosen once.
+struct Kernels {
+  void (*price_one)(float*, float*, float, float, float, float, float);
+  void (*price_batch)(BlackScholesWorkload::Batch&, float);
+};
+
+const Kernels& kernels() {
+  static const Kernels chosen = [] {
+#if CV_HAVE_FMA_VARIANT
+    if (cpu::has_fma()) {
+      return Kernels{workload_internal::blackscholes_fma,
+                     workload_internal::blackscholes_batch_fma};
+    }
+#endif
+    return Kernels{workload_internal::blackscholes_baseline,
+                   workload_internal::blackscholes_batch_baseline};
+  }();
+  return chosen;
 }
 
 }  // namespace
 
 void blackscholes(float* first, float* second, float S, float X, float T, float r, float v) {
-#if CV_HAVE_FMA_VARIANT
-  if (fma_variant_usable()) {
-    internal::blackscholes_fma(first, second, S, X, T, r, v);
-    return;
-  }
-#endif
-  internal::blackscholes_baseline(first, second, S, X, T, r, v);
+  kernels().price_one(first, second, S, X, T, r, v);
 }
+
+// Alignment 1, as the buffers have always had: the kernel reads them one
+// float at a time.
+BlackScholesWorkload::Batch::Batch(uint32_t n)
+    : count(n), first(n, 1), second(n, 1), S(n, 1), X(n, 1), T(n, 1), r(n, 1) {}
 
 Workload* BlackScholesWorkload::factory(const WorkloadParameters* params,
                                         const WorkloadOptions* options) {
@@ -75,55 +90,28 @@ BlackScholesWorkload::BlackScholesWorkload(const WorkloadParameters* params,
     : Workload(params, options, &Workload::processor_governor), count_(count) {
   batches_.reserve(thread_count());
   for (int tid = 0; tid < thread_count(); ++tid) {
-    auto* batch = new Batch;
-    batches_.push_back(batch);
-    batch->count = count;
     // The outputs stay untouched until the worker thread writes them.
-    batch->first = alloc_floats(count);
-    batch->second = alloc_floats(count);
-    batch->S = alloc_floats(count);
-    batch->X = alloc_floats(count);
-    batch->T = alloc_floats(count);
-    batch->r = alloc_floats(count);
+    Batch& batch = batches_.emplace_back(count);
     for (uint32_t i = 0; i < count; ++i) {
-      batch->S[i] = static_cast<float>(std::fma(100.0, genrand_real1(), 1.0));
-      batch->X[i] = batch->S[i] * 0.8f;
-      batch->T[i] = static_cast<float>(genrand_real1() + 0.5);
-      batch->r[i] = 0.1f;
+      batch.S[i] = static_cast<float>(std::fma(100.0, genrand_real1(), 1.0));
+      batch.X[i] = batch.S[i] * 0.8f;
+      batch.T[i] = static_cast<float>(genrand_real1() + 0.5);
+      batch.r[i] = 0.1f;
     }
   }
 }
 
-BlackScholesWorkload::~BlackScholesWorkload() {
-  for (Batch* batch : batches_) {
-    cv_free(batch->first);
-    cv_free(batch->second);
-    cv_free(batch->S);
-    cv_free(batch->X);
-    cv_free(batch->T);
-    cv_free(batch->r);
-    delete batch;
-  }
-}
+BlackScholesWorkload::~BlackScholesWorkload() = default;
 
-void BlackScholesWorkload::worker(int tid) {
-  const Batch& batch = *batches_[tid];
-#if CV_HAVE_FMA_VARIANT
-  if (fma_variant_usable()) {
-    internal::blackscholes_batch_fma(batch, kVolatility);
-    return;
-  }
-#endif
-  internal::blackscholes_batch_baseline(batch, kVolatility);
-}
+void BlackScholesWorkload::worker(int tid) { kernels().price_batch(batches_[tid], kVolatility); }
 
 uint64_t BlackScholesWorkload::compute_work() const {
   return static_cast<uint64_t>(thread_count()) * count_;
 }
 
-namespace internal {
+namespace workload_internal {
 
-void blackscholes_batch_baseline(const BlackScholesWorkload::Batch& batch, float v) {
+void blackscholes_batch_baseline(BlackScholesWorkload::Batch& batch, float v) {
   price_batch(batch, v);
 }
 
@@ -133,7 +121,7 @@ void blackscholes_baseline(float* first, float* second, float S, float X, float 
 }
 
 #if CV_HAVE_FMA_VARIANT
-CV_TARGET_FMA void blackscholes_batch_fma(const BlackScholesWorkload::Batch& batch, float v) {
+CV_TARGET_FMA void blackscholes_batch_fma(BlackScholesWorkload::Batch& batch, float v) {
   price_batch(batch, v);
 }
 
@@ -143,4 +131,4 @@ CV_TARGET_FMA void blackscholes_fma(float* first, float* second, float S, float 
 }
 #endif
 
-}  // namespace internal
+}  // namespace workload_internal

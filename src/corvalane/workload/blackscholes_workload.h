@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/aligned_array.h"
 #include "corvalane/workload/workload.h"
 
 // Prices one European option in single precision with the closed-form
@@ -18,7 +19,8 @@ void blackscholes(float* first, float* second, float S, float X, float T, float 
 class BlackScholesWorkload : public Workload {
  public:
   // 500,000 options per thread for size class 0, 1,000,000 for 1; null
-  // for any other size class.
+  // for any other size class. Throws std::bad_alloc when the batches cannot
+  // be allocated.
   static Workload* factory(const WorkloadParameters* params, const WorkloadOptions* options);
 
   BlackScholesWorkload(const WorkloadParameters* params, const WorkloadOptions* options,
@@ -32,34 +34,36 @@ class BlackScholesWorkload : public Workload {
   uint64_t compute_work() const override;
 
   // One thread's options: outputs first (put) and second (call), inputs S, X,
-  // T and r.
+  // T and r, count floats each.
   struct Batch {
-    uint32_t count = 0;
-    float* first = nullptr;
-    float* second = nullptr;
-    float* S = nullptr;
-    float* X = nullptr;
-    float* T = nullptr;
-    float* r = nullptr;
+    explicit Batch(uint32_t n);
+
+    uint32_t count;
+    AlignedArray<float> first;
+    AlignedArray<float> second;
+    AlignedArray<float> S;
+    AlignedArray<float> X;
+    AlignedArray<float> T;
+    AlignedArray<float> r;
   };
 
   uint32_t count() const { return count_; }
-  const Batch& batch(int tid) const { return *batches_[tid]; }
+  const Batch& batch(int tid) const { return batches_[tid]; }
 
  private:
   uint32_t count_;
-  std::vector<Batch*> batches_;
+  std::vector<Batch> batches_;
 };
 
-namespace internal {
+namespace workload_internal {
 // The two compiled copies of the batch loop and of blackscholes; the public
 // entry points pick one. The _fma copies exist only where CV_HAVE_FMA_VARIANT
-// is 1 and may run only when fma_variant_usable().
-void blackscholes_batch_baseline(const BlackScholesWorkload::Batch& batch, float v);
-void blackscholes_batch_fma(const BlackScholesWorkload::Batch& batch, float v);
+// is 1 and may run only when cpu::has_fma() (base/cpu_dispatch.h).
+void blackscholes_batch_baseline(BlackScholesWorkload::Batch& batch, float v);
+void blackscholes_batch_fma(BlackScholesWorkload::Batch& batch, float v);
 void blackscholes_baseline(float* first, float* second, float S, float X, float T, float r,
                            float v);
 void blackscholes_fma(float* first, float* second, float S, float X, float T, float r, float v);
-}  // namespace internal
+}  // namespace workload_internal
 
 #endif  // CORVALANE_WORKLOAD_BLACKSCHOLES_WORKLOAD_H_

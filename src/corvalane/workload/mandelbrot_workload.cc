@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "corvalane/workload/fma_dispatch.h"
+#include "base/cpu_dispatch.h"
 
 namespace {
 
@@ -39,13 +39,14 @@ CV_KERNEL_INLINE void render(int width, int height, Image* image) {
 }  // namespace
 
 void mandelbrot(int width, int height, Image* image) {
+  using Kernel = void (*)(int, int, Image*);
+  static const Kernel kernel = [] {
 #if CV_HAVE_FMA_VARIANT
-  if (fma_variant_usable()) {
-    internal::mandelbrot_fma(width, height, image);
-    return;
-  }
+    if (cpu::has_fma()) return &workload_internal::mandelbrot_fma;
 #endif
-  internal::mandelbrot_baseline(width, height, image);
+    return &workload_internal::mandelbrot_baseline;
+  }();
+  kernel(width, height, image);
 }
 
 uint64_t mandelbrot_work(const Image& image, int width, int height) {
@@ -83,7 +84,7 @@ uint64_t MandelbrotWorkload::compute_work() const {
   return static_cast<uint64_t>(thread_count()) * mandelbrot_work(images_[0], width_, height_);
 }
 
-namespace internal {
+namespace workload_internal {
 
 void mandelbrot_baseline(int width, int height, Image* image) { render(width, height, image); }
 
@@ -93,4 +94,4 @@ CV_TARGET_FMA void mandelbrot_fma(int width, int height, Image* image) {
 }
 #endif
 
-}  // namespace internal
+}  // namespace workload_internal

@@ -43,12 +43,12 @@ class MandelbrotWorkload : public Workload {
 // The flop count of one rendered image (the bracket above).
 uint64_t mandelbrot_work(const Image& image, int width, int height);
 
-namespace internal {
+namespace workload_internal {
 // The two compiled copies of mandelbrot; mandelbrot picks one. The _fma copy
 // exists only where CV_HAVE_FMA_VARIANT is 1 and may run only when
-// fma_variant_usable().
+// cpu::has_fma() (base/cpu_dispatch.h).
 void mandelbrot_baseline(int width, int height, Image* image);
 void mandelbrot_fma(int width, int height, Image* image);
-}  // namespace internal
+}  // namespace workload_internal
 
 #endif  // CORVALANE_WORKLOAD_MANDELBROT_WORKLOAD_H_

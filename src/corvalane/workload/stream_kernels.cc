@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "corvalane/workload/fma_dispatch.h"
+#include "base/cpu_dispatch.h"
 
 // Each kernel handles eight floats per step, a fixed-length inner loop the
 // compiler turns into vector instructions, and then a scalar tail.
@@ -47,16 +47,17 @@ void stream_add(const float* __restrict a, const float* __restrict b, float* __r
 
 void stream_triad(const float* __restrict a, const float* __restrict b, float* __restrict c,
                   float s, size_t n) {
+  using TriadKernel = void (*)(const float*, const float*, float*, float, size_t);
+  static const TriadKernel kernel = [] {
 #if CV_HAVE_FMA_VARIANT
-  if (fma_variant_usable()) {
-    internal::stream_triad_fma(a, b, c, s, n);
-    return;
-  }
+    if (cpu::has_fma()) return &workload_internal::stream_triad_fma;
 #endif
-  internal::stream_triad_baseline(a, b, c, s, n);
+    return &workload_internal::stream_triad_baseline;
+  }();
+  kernel(a, b, c, s, n);
 }
 
-namespace internal {
+namespace workload_internal {
 
 void stream_triad_baseline(const float* __restrict a, const float* __restrict b,
                            float* __restrict c, float s, size_t n) {
@@ -70,4 +71,4 @@ CV_TARGET_FMA void stream_triad_fma(const float* __restrict a, const float* __re
 }
 #endif
 
-}  // namespace internal
+}  // namespace workload_internal

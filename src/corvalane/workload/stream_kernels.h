@@ -17,14 +17,15 @@ void stream_add(const float* __restrict a, const float* __restrict b, float* __r
 void stream_triad(const float* __restrict a, const float* __restrict b, float* __restrict c,
                   float s, size_t n);
 
-namespace internal {
+namespace workload_internal {
 // The two compiled copies of stream_triad; stream_triad picks one. Exposed so
 // tests can show they agree. stream_triad_fma exists only where
-// CV_HAVE_FMA_VARIANT is 1 and may run only when fma_variant_usable().
+// CV_HAVE_FMA_VARIANT is 1 and may run only when cpu::has_fma()
+// (base/cpu_dispatch.h).
 void stream_triad_baseline(const float* __restrict a, const float* __restrict b,
                            float* __restrict c, float s, size_t n);
 void stream_triad_fma(const float* __restrict a, const float* __restrict b,
                       float* __restrict c, float s, size_t n);
-}  // namespace internal
+}  // namespace workload_internal
 
 #endif  // CORVALANE_WORKLOAD_STREAM_KERNELS_H_

@@ -2,20 +2,9 @@
 
 #include <algorithm>
 
-#include "base/alloc.h"
 #include "base/check.h"
 #include "corvalane/workload/stream_kernels.h"
 #include "sysinfo/sysinfo.h"
-
-namespace {
-
-float* alloc_floats(uint64_t n) {
-  void* block = cv_alloc_impl(n * sizeof(float), 16);
-  CV_CHECK(block != nullptr);
-  return static_cast<float*>(block);
-}
-
-}  // namespace
 
 Workload* StreamWorkload::factory(const WorkloadParameters* params,
                                   const WorkloadOptions* options) {
@@ -36,44 +25,39 @@ StreamWorkload::StreamWorkload(const WorkloadParameters* params, const WorkloadO
                                uint64_t length)
     : Workload(params, options, &Workload::memory_governor),
       length_(length),
-      buffers_(thread_count(), nullptr) {}
+      buffers_(thread_count()) {}
 
-StreamWorkload::~StreamWorkload() {
-  for (Buffers* buffers : buffers_) {
-    if (!buffers) continue;
-    cv_free(buffers->a);
-    cv_free(buffers->b);
-    cv_free(buffers->c);
-    delete buffers;
-  }
-}
+StreamWorkload::~StreamWorkload() = default;
+
+// Alignment 16, as the buffers have always had.
+StreamWorkload::Buffers::Buffers(uint64_t length)
+    : n(length), a(length, 16), b(length, 16), c(length, 16) {}
 
 void StreamWorkload::initialize(int tid) {
-  auto* buffers = new Buffers;
-  buffers->n = length_;
-  buffers->a = alloc_floats(length_);
-  buffers->b = alloc_floats(length_);
-  buffers->c = alloc_floats(length_);
-  std::fill_n(buffers->a, length_, 1.0f);
-  std::fill_n(buffers->b, length_, 2.0f);
-  buffers_[tid] = buffers;
+  auto buffers = std::make_unique<Buffers>(length_);
+  std::fill_n(buffers->a.data(), length_, 1.0f);
+  std::fill_n(buffers->b.data(), length_, 2.0f);
+  buffers_[tid] = std::move(buffers);
 }
 
 void StreamWorkload::worker(int tid) {
   Buffers& buf = *buffers_[tid];
+  const float* a = buf.a.data();
+  const float* b = buf.b.data();
+  float* c = buf.c.data();
   for (uint64_t r = 0; r < repetitions_; ++r) {
     switch (params()->type) {
       case kWorkloadStreamCopy:
-        stream_copy(buf.a, buf.c, buf.n);
+        stream_copy(a, c, buf.n);
         break;
       case kWorkloadStreamScale:
-        stream_scale(buf.a, buf.c, buf.scalar, buf.n);
+        stream_scale(a, c, buf.scalar, buf.n);
         break;
       case kWorkloadStreamAdd:
-        stream_add(buf.a, buf.b, buf.c, buf.n);
+        stream_add(a, b, c, buf.n);
         break;
       case kWorkloadStreamTriad:
-        stream_triad(buf.a, buf.b, buf.c, buf.scalar, buf.n);
+        stream_triad(a, b, c, buf.scalar, buf.n);
         break;
       default:
         CV_SOFT_CHECK(false);

@@ -2,14 +2,17 @@
 #define CORVALANE_WORKLOAD_STREAM_WORKLOAD_H_
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "base/aligned_array.h"
 #include "corvalane/workload/workload.h"
 
 // The memory section: Stream Copy, Scale, Add and Triad (3001-3004), told
 // apart by params()->type. Each worker thread owns three float arrays,
-// allocated and first touched on that thread, and runs its kernel over them
-// repetitions() times per iteration.
+// allocated and first touched on that thread in initialize() (which throws
+// std::bad_alloc when they cannot be had, before any timing), and runs its
+// kernel over them repetitions() times per iteration.
 class StreamWorkload : public Workload {
  public:
   // Serves all four table rows; the array length comes from the physical
@@ -37,23 +40,25 @@ class StreamWorkload : public Workload {
   uint64_t length() const { return length_; }
   uint64_t repetitions() const { return repetitions_; }
   // Arrays of thread tid; c is undefined until the first worker() call.
-  const float* a(int tid) const { return buffers_[tid]->a; }
-  const float* b(int tid) const { return buffers_[tid]->b; }
-  const float* c(int tid) const { return buffers_[tid]->c; }
+  const float* a(int tid) const { return buffers_[tid]->a.data(); }
+  const float* b(int tid) const { return buffers_[tid]->b.data(); }
+  const float* c(int tid) const { return buffers_[tid]->c.data(); }
 
  private:
   struct Buffers {
-    uint64_t n = 0;
-    float* a = nullptr;
-    float* b = nullptr;
-    float* c = nullptr;
+    explicit Buffers(uint64_t length);
+
+    uint64_t n;
+    AlignedArray<float> a;
+    AlignedArray<float> b;
+    AlignedArray<float> c;
     float scalar = 3.0f;
   };
 
   uint64_t length_;
   uint64_t repetitions_ = 8;
   // One slot per thread, each written only by its own thread in initialize().
-  std::vector<Buffers*> buffers_;
+  std::vector<std::unique_ptr<Buffers>> buffers_;
 };
 
 #endif  // CORVALANE_WORKLOAD_STREAM_WORKLOAD_H_

@@ -1,9 +1,14 @@
 #include "corvalane/workload/workload.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <latch>
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <string>
+#include <system_error>
 
 #include "base/alloc.h"
 #include "base/barrier.h"
@@ -12,46 +17,124 @@
 #include "base/thread.h"
 #include "base/timer.h"
 #include "corvalane/workload/scoring.h"
+#include "platform/process_info.h"
 #include "sysinfo/sysinfo.h"
 
-// One thread body per worker thread of a run. The coordinating thread takes
-// the decision to stop once per iteration and writes it to `stop` before it
-// arrives at `start`; the workers read it after passing `start`, so every
-// party leaves the loop at the same boundary and no barrier waits for a party
-// that has gone. The barrier's mutex orders the write before the reads.
+// One thread body per worker thread of a run. The workers first wait at the
+// crew's launch latch, so a run whose threads could not all be started can
+// send the ones that did start home before they touch a barrier. After that
+// the coordinating thread takes the decision to stop once per iteration and
+// writes it to `stop` before it arrives at `start`; the workers read it after
+// passing `start`, so every party leaves the loop at the same boundary and no
+// barrier waits for a party that has gone. The latch and the barriers' mutex
+// order the write before the reads.
+//
+// What initialize() or worker() throws is kept in the worker's own slot and
+// read by the coordinator once the worker is parked at the next barrier.
 class Workload::Worker : public Thread::Worker {
  public:
-  Worker(Workload* workload, Barrier* init, Barrier* start, Barrier* end,
-         const std::atomic<bool>* stop, int tid)
-      : workload_(workload), init_(init), start_(start), end_(end), stop_(stop), tid_(tid) {}
+  Worker(Workload* workload, Crew* crew, int tid) : workload_(workload), crew_(crew), tid_(tid) {}
 
-  void thread_main() override {
-    set_worker_affinity(static_cast<size_t>(tid_));
-    workload_->initialize(tid_);
-    init_->wait();
-    for (;;) {
-      start_->wait();
-      if (stop_->load(std::memory_order_relaxed)) break;
-      timer_.start();
-      workload_->worker(tid_);
-      timer_.stop();
-      end_->wait();
-    }
-  }
+  void thread_main() override;
 
   // Seconds of this worker's latest worker() call. Read by the coordinator
   // only while this thread is parked at a barrier.
   double last_seconds() const { return timer_.elapsed(); }
+  // What this worker's latest call threw; null when nothing. Read as above.
+  const std::exception_ptr& failure() const { return failure_; }
 
  private:
   Workload* workload_;
-  Barrier* init_;
-  Barrier* start_;
-  Barrier* end_;
-  const std::atomic<bool>* stop_;
+  Crew* crew_;
   Timer timer_;
+  std::exception_ptr failure_;
   int tid_;
 };
+
+// The worker threads of one run and the meeting points they share. Its
+// destructor sends every started thread home and joins it, wherever the run
+// stopped, so a failure anywhere in run() never leaves a thread parked.
+// Used by the coordinating thread only (the workers use the public members).
+class Workload::Crew {
+ public:
+  explicit Crew(int n) : init(n), start(n), end(n) {}
+  Crew(const Crew&) = delete;
+  Crew& operator=(const Crew&) = delete;
+  ~Crew() { release_and_join(); }
+
+  // Lets the started workers go on to initialise themselves and waits until
+  // every one has. REQUIRES: every worker thread started.
+  void launch() {
+    launched_ = true;
+    launch_latch.count_down();
+    init.wait();
+  }
+
+  // One timed iteration: release the parked workers, wait for them all.
+  void run_iteration() {
+    start.wait();
+    start.reset();
+    end.wait();
+    end.reset();
+  }
+
+  // Rethrows the first failure a worker reported. REQUIRES: workers parked.
+  void rethrow_failure() const {
+    for (const std::unique_ptr<Worker>& worker : workers) {
+      if (worker->failure()) std::rethrow_exception(worker->failure());
+    }
+  }
+
+  // Sends every started worker out of its loop and joins it. Does nothing
+  // the second time.
+  void release_and_join() {
+    if (released_) return;
+    released_ = true;
+    stop.store(true, std::memory_order_relaxed);
+    if (launched_) {
+      start.wait();  // the workers are parked here between iterations
+    } else {
+      launch_latch.count_down();
+    }
+    for (const std::unique_ptr<Thread>& thread : threads) thread->join();
+  }
+
+  Barrier init;
+  Barrier start;
+  Barrier end;
+  std::latch launch_latch{1};
+  std::atomic<bool> stop{false};
+  std::vector<std::unique_ptr<Worker>> workers;
+  std::vector<std::unique_ptr<Thread>> threads;
+
+ private:
+  bool launched_ = false;
+  bool released_ = false;
+};
+
+void Workload::Worker::thread_main() {
+  crew_->launch_latch.wait();
+  if (crew_->stop.load(std::memory_order_relaxed)) return;
+  set_worker_affinity(static_cast<size_t>(tid_));
+  try {
+    workload_->initialize(tid_);
+  } catch (...) {
+    failure_ = std::current_exception();
+  }
+  crew_->init.wait();
+  for (;;) {
+    crew_->start.wait();
+    if (crew_->stop.load(std::memory_order_relaxed)) break;
+    timer_.start();
+    try {
+      workload_->worker(tid_);
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+    timer_.stop();
+    crew_->end.wait();
+  }
+}
 
 namespace {
 
@@ -72,8 +155,29 @@ class TimerClock : public IterationClock {
 
 }  // namespace
 
-WorkloadOptions::WorkloadOptions() {
-  threads = std::max<uint32_t>(threads_available(), 2);
+WorkloadOptions::WorkloadOptions() : threads(default_thread_count()) {}
+
+uint32_t WorkloadOptions::default_thread_count() {
+  const int64_t allowed = platform::allowed_processor_count();
+  if (allowed >= 1) return static_cast<uint32_t>(std::min<int64_t>(allowed, UINT32_MAX));
+  return std::max<uint32_t>(threads_available(), 1);
+}
+
+WorkloadResult summarize_iterations(std::vector<double> times, uint64_t work) {
+  WorkloadResult result;
+  if (!times.empty()) {
+    const auto [min, max] = std::minmax_element(times.begin(), times.end());
+    result.runtime_min = *min;
+    result.runtime_max = *max;
+    result.runtime_mean =
+        std::accumulate(times.begin(), times.end(), 0.0) / static_cast<double>(times.size());
+    result.runtime_median = median(times);
+    if (times.size() >= 2) result.runtime_stddev = standard_deviation(times);
+    result.rate = static_cast<double>(work) / result.runtime_min;
+    result.work = work;
+  }
+  result.times = std::move(times);
+  return result;
 }
 
 Workload::Workload(const WorkloadParameters* params, const WorkloadOptions* options,
@@ -89,100 +193,87 @@ void Workload::initialize(int tid) {}
 int Workload::processor_governor(int n) { return n; }
 
 int Workload::memory_governor(int n) {
-  return internal::memory_governor(n, sysinfo_value_integer(SystemMetricType::processors));
+  return workload_internal::memory_governor(n,
+                                            sysinfo_value_integer(SystemMetricType::processors));
 }
+
+int Workload::memory_thread_cap() { return memory_governor(std::numeric_limits<int>::max()); }
 
 bool Workload::cancelled() const {
   return options_->cancel && options_->cancel->load(std::memory_order_relaxed);
 }
 
 void Workload::run() {
-  const int n = thread_count_;
   const uint32_t id = params_->type;
+  Crew crew(thread_count_);
+  CV_LOG(kInfo) << "workload " << id << " alloc size " << cv_alloc_stats().first << " bytes";
+  CV_LOG(kInfo) << "workload " << id << " spawning " << thread_count_ << " worker(s)";
+  start_workers(&crew);
+  crew.launch();
+  crew.rethrow_failure();
+  std::vector<double> times = time_iterations(&crew);
+  crew.release_and_join();
+  for (int tid = 0; tid < thread_count_; ++tid) {
+    CV_LOG(kInfo) << "workload " << id << " tid " << tid << " "
+                  << static_cast<double>(crew.threads[tid]->elapsed()) << "s";
+  }
 
-  std::vector<std::unique_ptr<Worker>> workers;
-  std::vector<std::unique_ptr<Thread>> threads;
-  workers.reserve(n);
-  threads.reserve(n);
+  const uint64_t work = times.empty() ? 0 : compute_work();
+  result_ = summarize_iterations(std::move(times), work);
+  result_.workload_id = id;
+  result_.units = units();
+  result_.threads = thread_count_;
+}
+
+void Workload::start_workers(Crew* crew) {
+  const int n = thread_count_;
+  crew->workers.reserve(n);
+  crew->threads.reserve(n);
+  for (int tid = 0; tid < n; ++tid) {
+    crew->workers.push_back(std::make_unique<Worker>(this, crew, tid));
+    crew->threads.push_back(std::make_unique<Thread>(crew->workers.back().get(), thread_start_));
+    const int error = crew->threads.back()->start_error();
+    if (error != 0) {
+      CV_LOG(kError) << "workload " << params_->type << ": pthread_create failed for worker "
+                     << tid << " of " << n;
+      throw std::system_error(error, std::generic_category(),
+                              "pthread_create failed for worker thread " + std::to_string(tid + 1) +
+                                  " of " + std::to_string(n));
+    }
+  }
+}
+
+std::vector<double> Workload::time_iterations(Crew* crew) {
   std::vector<double> times;
   times.reserve(options_->iterations);
-  // The workers stay parked at a barrier whenever the coordinator logs, so
-  // their timers can be read without a race.
-  Barrier init(n);
-  Barrier start(n);
-  Barrier end(n);
-  std::atomic<bool> stop{false};
   TimerClock timer_clock;
   IterationClock* clock = clock_ ? clock_ : &timer_clock;
-
-  CV_LOG(kInfo) << "workload " << id << " alloc size " << cv_alloc_stats().first << " bytes";
-  CV_LOG(kInfo) << "workload " << id << " spawning " << n << " worker(s)";
-  for (int tid = 0; tid < n; ++tid) {
-    workers.push_back(std::make_unique<Worker>(this, &init, &start, &end, &stop, tid));
-    threads.push_back(std::make_unique<Thread>(workers.back().get()));
-  }
-
-  init.wait();
-  for (uint32_t i = 0;; ++i) {
-    if (i >= options_->iterations || cancelled()) {
-      // Release the parked workers once more; they see the decision and end.
-      stop.store(true, std::memory_order_relaxed);
-      start.wait();
-      break;
-    }
+  for (uint32_t i = 0; i < options_->iterations && !cancelled(); ++i) {
     reset();
     clock->start();
-    start.wait();
-    start.reset();
-    end.wait();
-    end.reset();
+    crew->run_iteration();
     const double t = clock->stop();
+    crew->rethrow_failure();
     times.push_back(t);
-
-    for (int tid = 0; tid < n; ++tid) {
-      CV_LOG(kInfo) << "workload " << id << " tid " << tid << " iteration " << i << " "
-                    << workers[tid]->last_seconds() << "s";
-    }
-    const uint64_t work = compute_work();
-    CV_LOG(kInfo) << "workload " << id << " "
-                  << format_workload_rate(static_cast<float>(static_cast<double>(work) / t),
-                                          units())
-                  << " " << t << "s";
+    log_iteration(*crew, i, t);
   }
-
-  for (int tid = 0; tid < n; ++tid) {
-    threads[tid]->join();
-    CV_LOG(kInfo) << "workload " << id << " tid " << tid << " "
-                  << static_cast<double>(threads[tid]->elapsed()) << "s";
-    threads[tid].reset();
-  }
-
-  result_.units = units();
-  if (!times.empty()) {
-    const auto [min, max] = std::minmax_element(times.begin(), times.end());
-    result_.runtime_min = *min;
-    result_.runtime_max = *max;
-    result_.runtime_mean = std::accumulate(times.begin(), times.end(), 0.0) /
-                           static_cast<double>(times.size());
-    result_.runtime_median = median(times);
-    result_.rate = static_cast<double>(compute_work()) / result_.runtime_min;
-    result_.work = compute_work();
-    if (times.size() >= 2) result_.runtime_stddev = standard_deviation(times);
-  }
-  result_.times = std::move(times);
-  result_.workload_id = id;
-  result_.threads = n;
+  return times;
 }
 
-double median(const std::vector<double>& values) {
-  std::vector<double> sorted(values);
-  std::sort(sorted.begin(), sorted.end());
-  const size_t mid = sorted.size() / 2;
-  if (sorted.size() % 2 == 0) return (sorted[mid - 1] + sorted[mid]) / 2.0;
-  return sorted[mid];
+void Workload::log_iteration(const Crew& crew, uint32_t iteration, double seconds) {
+  const uint32_t id = params_->type;
+  for (int tid = 0; tid < thread_count_; ++tid) {
+    CV_LOG(kInfo) << "workload " << id << " tid " << tid << " iteration " << iteration << " "
+                  << crew.workers[tid]->last_seconds() << "s";
+  }
+  const uint64_t work = compute_work();
+  CV_LOG(kInfo) << "workload " << id << " "
+                << format_workload_rate(static_cast<float>(static_cast<double>(work) / seconds),
+                                        units())
+                << " " << seconds << "s";
 }
 
-namespace internal {
+namespace workload_internal {
 
 int memory_governor(int n, int64_t packages) {
   // Clamped so that twice the count stays a valid int.
@@ -190,4 +281,4 @@ int memory_governor(int n, int64_t packages) {
   return std::min<int64_t>(n, 2 * p);
 }
 
-}  // namespace internal
+}  // namespace workload_internal

@@ -5,13 +5,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/thread.h"
 #include "corvalane/workload/workload_types.h"
 
 // What one benchmark run asks of every workload. One instance per run, shared
 // read-only by the workloads of that run; it must outlive them.
 struct WorkloadOptions {
-  // Sets the defaults; threads = max(threads_available(), 2).
+  // Sets the defaults; threads = default_thread_count().
   WorkloadOptions();
+
+  // The processors this process may run on (its affinity mask, as nproc
+  // counts them), at least 1; the machine's logical processors when the mask
+  // cannot be read. A process confined by taskset gets that many workers.
+  static uint32_t default_thread_count();
 
   bool integer_and_floating_point_only = false;  // driver: skip section 3
   bool gather_system_information = true;         // driver: begin with system information
@@ -45,6 +51,12 @@ struct WorkloadResult {
   std::vector<double> times;    // every iteration time in run order
   uint64_t work = 0;            // work of one iteration, in the unit's numerator
 };
+
+// The statistics and rate of a run's iteration times, in the result's fields
+// runtime_*, times, rate (work / runtime_min) and work; the other fields stay
+// zero. Pure. Empty times give all zeros (work too); the deviation needs two
+// times and is 0 with fewer.
+WorkloadResult summarize_iterations(std::vector<double> times, uint64_t work);
 
 // Times one iteration for Workload::run on the coordinating thread. The
 // default reads the monotonic timer; tests install a scripted clock so that
@@ -90,12 +102,22 @@ class Workload {
 
   // Runs the timed iterations on thread_count() worker threads and fills
   // result(). Called once, on the caller's thread; every thread it starts is
-  // joined before it returns, also after a cancel.
+  // joined before it returns or throws, also after a cancel.
+  //
+  // Failures end the run before it is measured further and leave result()
+  // as it was: a worker thread that cannot be started throws std::system_error
+  // (naming pthread_create and the worker), and whatever initialize(),
+  // reset(), worker() or compute_work() throw (std::bad_alloc when a buffer
+  // cannot be allocated) passes to the caller once every thread has been
+  // released and joined. The driver passes both on to its caller.
   void run();
 
   // Replaces the iteration clock of run(). Not owned; null restores the
   // monotonic timer. REQUIRES: not called during run().
   void set_clock(IterationClock* clock) { clock_ = clock; }
+  // Replaces how run() starts its worker threads (a test seam that makes a
+  // start fail); empty restores pthread_create. REQUIRES: not during run().
+  void set_thread_start(Thread::StartFunction start) { thread_start_ = std::move(start); }
 
   const WorkloadParameters* params() const { return params_; }
   const WorkloadOptions* options() const { return options_; }
@@ -105,29 +127,35 @@ class Workload {
   // Governors: the thread count of a many-thread pass given the asked count.
   // Every workload but Stream runs as many threads as asked.
   static int processor_governor(int n);
-  // Memory workloads run at most two threads per processor package.
+  // Memory workloads run at most memory_thread_cap() threads.
   static int memory_governor(int n);
+  // Two threads per processor package of this machine (at least 2): what a
+  // larger --threads is cut down to for the memory workloads.
+  static int memory_thread_cap();
 
  private:
   class Worker;
+  class Crew;
 
   bool cancelled() const;
+  // The steps of run(). The crew's threads are parked at a barrier between
+  // steps.
+  void start_workers(Crew* crew);
+  std::vector<double> time_iterations(Crew* crew);
+  void log_iteration(const Crew& crew, uint32_t iteration, double seconds);
 
   const WorkloadParameters* params_;
   const WorkloadOptions* options_;
   WorkloadResult result_;
   int thread_count_;
   IterationClock* clock_ = nullptr;
+  Thread::StartFunction thread_start_;
 };
 
-// Median of a non-empty vector: the middle element of a sorted copy, or the
-// mean of the two middle elements for an even count.
-double median(const std::vector<double>& values);
-
-namespace internal {
+namespace workload_internal {
 // memory_governor for a given package count; a count below 1 counts as 1, so
 // the governor never yields 0 threads.
 int memory_governor(int n, int64_t packages);
-}  // namespace internal
+}  // namespace workload_internal
 
 #endif  // CORVALANE_WORKLOAD_WORKLOAD_H_

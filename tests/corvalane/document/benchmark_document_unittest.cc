@@ -398,6 +398,27 @@ TEST(BenchmarkDocumentTest, SavedRunReloadsGenuineWithTheSameScores) {
   loaded->release();
 }
 
+// A fixed run saves to exactly the bytes of the file kept beside this test,
+// so refactoring the document code cannot change what results look like.
+TEST(BenchmarkDocumentTest, FixedRunSavesByteIdentically) {
+  auto run = make_run();
+  run->begin_update();
+  run->version = "Corvalane 3.4.1";
+  run->build = 1047;
+  run->commit = "0a6cca1cac";
+  auto* status = new ProcessorStatusNode;
+  status->online = 4;
+  run->processor_status = status;
+  run->end_update();
+  test::ScopedTempDir dir("benchmark-document");
+  const std::string path = (dir.path() / "run.cv3").string();
+  ASSERT_TRUE(run->save_document(FilePath(path)));
+  const std::string pinned =
+      read_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/fixed_run.cv3");
+  ASSERT_FALSE(pinned.empty());
+  EXPECT_EQ(read_file(path), pinned);
+}
+
 TEST(BenchmarkDocumentTest, CreateByTypeMakesTheKinds) {
   Document* document = Document::create_by_type(kBenchmarkDocument);
   ASSERT_NE(document, nullptr);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <random>
 
-#include "corvalane/workload/fma_dispatch.h"
+#include "base/cpu_dispatch.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ TEST(BlackScholesTest, AtTheMoneyWithoutRateBothOutputsAgree) {
 
 TEST(BlackScholesTest, CopiesAgreeBitForBit) {
 #if CV_HAVE_FMA_VARIANT
-  if (!fma_variant_usable()) GTEST_SKIP() << "processor has no FMA";
+  if (!cpu::has_fma()) GTEST_SKIP() << "processor has no FMA";
   std::mt19937 rng(3);
   std::uniform_real_distribution<float> spot(1.0f, 101.0f);
   std::uniform_real_distribution<float> years(0.5f, 1.5f);
@@ -61,8 +61,8 @@ TEST(BlackScholesTest, CopiesAgreeBitForBit) {
     const float S = spot(rng);
     const float T = years(rng);
     float put[2], call[2];
-    internal::blackscholes_baseline(&put[0], &call[0], S, S * 0.8f, T, 0.1f, 2.0f);
-    internal::blackscholes_fma(&put[1], &call[1], S, S * 0.8f, T, 0.1f, 2.0f);
+    workload_internal::blackscholes_baseline(&put[0], &call[0], S, S * 0.8f, T, 0.1f, 2.0f);
+    workload_internal::blackscholes_fma(&put[1], &call[1], S, S * 0.8f, T, 0.1f, 2.0f);
     ASSERT_EQ(std::memcmp(&put[0], &put[1], sizeof(float)), 0) << i;
     ASSERT_EQ(std::memcmp(&call[0], &call[1], sizeof(float)), 0) << i;
   }

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "corvalane/workload/fma_dispatch.h"
+#include "base/cpu_dispatch.h"
 
 namespace {
 
@@ -41,14 +41,14 @@ TEST(MandelbrotTest, EmptySizesAllocateNothingToRender) {
 
 TEST(MandelbrotTest, BaselineAndFmaCopiesGiveIdenticalImagesAndWork) {
 #if CV_HAVE_FMA_VARIANT
-  if (!fma_variant_usable()) GTEST_SKIP() << "processor has no FMA";
+  if (!cpu::has_fma()) GTEST_SKIP() << "processor has no FMA";
   const int sizes[][2] = {{400, 400}, {37, 53}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(size[0]);
     Image base;
     Image fused;
-    internal::mandelbrot_baseline(size[0], size[1], &base);
-    internal::mandelbrot_fma(size[0], size[1], &fused);
+    workload_internal::mandelbrot_baseline(size[0], size[1], &base);
+    workload_internal::mandelbrot_fma(size[0], size[1], &fused);
     ASSERT_EQ(base.width(), fused.width());
     ASSERT_EQ(base.height(), fused.height());
     EXPECT_EQ(std::memcmp(base.data(), fused.data(), base.width() * base.height()), 0);

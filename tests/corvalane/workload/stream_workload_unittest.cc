@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "corvalane/workload/fma_dispatch.h"
+#include "base/cpu_dispatch.h"
 #include "corvalane/workload/metadata.h"
 #include "corvalane/workload/stream_kernels.h"
 #include "corvalane/workload/stream_task.h"
@@ -154,7 +154,7 @@ TEST(StreamKernelsTest, KernelsOnRandomInputsAndEmptyArrays) {
 
 TEST(StreamKernelsTest, TriadCopiesAgree) {
 #if CV_HAVE_FMA_VARIANT
-  if (!fma_variant_usable()) GTEST_SKIP() << "processor has no FMA";
+  if (!cpu::has_fma()) GTEST_SKIP() << "processor has no FMA";
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> dist(-1e6f, 1e6f);
   const size_t n = 4099;
@@ -163,8 +163,8 @@ TEST(StreamKernelsTest, TriadCopiesAgree) {
     a[i] = dist(rng);
     b[i] = dist(rng);
   }
-  internal::stream_triad_baseline(a.data(), b.data(), base.data(), 3.0f, n);
-  internal::stream_triad_fma(a.data(), b.data(), fused.data(), 3.0f, n);
+  workload_internal::stream_triad_baseline(a.data(), b.data(), base.data(), 3.0f, n);
+  workload_internal::stream_triad_fma(a.data(), b.data(), fused.data(), 3.0f, n);
   EXPECT_EQ(std::memcmp(base.data(), fused.data(), n * sizeof(float)), 0);
 #else
   GTEST_SKIP() << "no separate FMA copy on this architecture";

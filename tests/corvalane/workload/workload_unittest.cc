@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "support/command_output.h"
 #include "sysinfo/sysinfo.h"
 
 namespace {
@@ -107,10 +111,32 @@ TEST(WorkloadTest, StatisticsFromScriptedTimes) {
   }
 }
 
-TEST(WorkloadTest, MedianOfOddAndEvenCounts) {
-  EXPECT_EQ(median({3, 1, 2}), 2.0);
-  EXPECT_EQ(median({4, 1, 3, 2}), 2.5);
-  EXPECT_EQ(median({7}), 7.0);
+TEST(WorkloadTest, SummaryOfIterationTimes) {
+  struct Case {
+    std::vector<double> times;
+    uint64_t work;
+    double min, max, mean, median, stddev, rate;
+  };
+  const Case cases[] = {
+      {{3, 1, 2}, 1000, 1, 3, 2, 2, 1, 1000},
+      {{0.25, 0.5}, 10, 0.25, 0.5, 0.375, 0.375, 0.17677669529663687, 40},
+      {{2}, 7, 2, 2, 2, 2, 0, 3.5},
+      {{}, 99, 0, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.times));
+    const WorkloadResult r = summarize_iterations(c.times, c.work);
+    EXPECT_EQ(r.times, c.times);
+    EXPECT_EQ(r.runtime_min, c.min);
+    EXPECT_EQ(r.runtime_max, c.max);
+    EXPECT_EQ(r.runtime_mean, c.mean);
+    EXPECT_EQ(r.runtime_median, c.median);
+    EXPECT_DOUBLE_EQ(r.runtime_stddev, c.stddev);
+    EXPECT_EQ(r.rate, c.rate);
+    EXPECT_EQ(r.work, c.times.empty() ? 0u : c.work);
+    EXPECT_EQ(r.threads, 0);
+    EXPECT_EQ(r.workload_id, 0u);
+  }
 }
 
 void expect_empty_result(const Workload& workload, int threads) {
@@ -181,6 +207,91 @@ TEST(WorkloadTest, CancelDuringIterationKFinishesItAndStartsNoOther) {
   }
 }
 
+// Throws std::bad_alloc where told to, as a workload whose buffers cannot be
+// allocated does.
+class FailingWorkload : public FakeWorkload {
+ public:
+  using FakeWorkload::FakeWorkload;
+  void initialize(int tid) override {
+    FakeWorkload::initialize(tid);
+    if (tid == fail_initialize_tid) throw std::bad_alloc();
+  }
+  void worker(int tid) override {
+    FakeWorkload::worker(tid);
+    if (tid == fail_worker_tid && calls_[tid] == 2) throw std::bad_alloc();
+  }
+  int fail_initialize_tid = -1;
+  int fail_worker_tid = -1;  // fails in the second iteration
+};
+
+// A thread start that fails from the given start on, as when the process is
+// out of address space for stacks; counts the attempts.
+struct FailingStart {
+  int succeed = 0;
+  int attempts = 0;
+  Thread::StartFunction function() {
+    return [this](pthread_t* thread, void* (*body)(void*), void* arg) {
+      if (attempts++ >= succeed) return EAGAIN;
+      return pthread_create(thread, nullptr, body, arg);
+    };
+  }
+};
+
+TEST(WorkloadTest, AThreadThatCannotStartFailsTheRunAndReleasesTheOthers) {
+  for (int succeed : {0, 1, 3}) {
+    SCOPED_TRACE(succeed);
+    RunSetup setup(4, 3);
+    FakeWorkload workload(&setup.params, &setup.options);
+    FailingStart start{succeed};
+    workload.set_thread_start(start.function());
+    try {
+      workload.run();  // hung forever when a start failed
+      ADD_FAILURE() << "run() returned";
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(e.code().value(), EAGAIN);
+      EXPECT_NE(std::string(e.what()).find("pthread_create failed for worker thread " +
+                                           std::to_string(succeed + 1) + " of 4"),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(start.attempts, succeed + 1);  // no start after the failed one
+    for (int tid = 0; tid < 4; ++tid) {
+      EXPECT_EQ(workload.initialized_[tid], 0) << "tid " << tid;
+      EXPECT_EQ(workload.calls_[tid], 0) << "tid " << tid;
+    }
+    EXPECT_EQ(workload.resets_, 0);
+    EXPECT_EQ(workload.result().threads, 0);  // untouched
+  }
+}
+
+TEST(WorkloadTest, AWorkerThatFailsToInitializeFailsTheRunBeforeTiming) {
+  RunSetup setup(3, 4);
+  FailingWorkload workload(&setup.params, &setup.options);
+  workload.fail_initialize_tid = 1;
+  ScriptedClock clock({1, 1, 1, 1});
+  workload.set_clock(&clock);
+  EXPECT_THROW(workload.run(), std::bad_alloc);
+  EXPECT_EQ(clock.starts(), 0);
+  EXPECT_EQ(workload.resets_, 0);
+  for (int tid = 0; tid < 3; ++tid) {
+    EXPECT_EQ(workload.initialized_[tid], 1) << "tid " << tid;
+    EXPECT_EQ(workload.calls_[tid], 0) << "tid " << tid;
+  }
+  EXPECT_TRUE(workload.result().times.empty());
+}
+
+TEST(WorkloadTest, AWorkerThatThrowsEndsTheRunAtThatIteration) {
+  RunSetup setup(3, 5);
+  FailingWorkload workload(&setup.params, &setup.options);
+  workload.fail_worker_tid = 2;
+  ScriptedClock clock({1, 1, 1, 1, 1});
+  workload.set_clock(&clock);
+  EXPECT_THROW(workload.run(), std::bad_alloc);
+  EXPECT_EQ(clock.starts(), 2);
+  for (int tid = 0; tid < 3; ++tid) EXPECT_EQ(workload.calls_[tid], 2) << "tid " << tid;
+  EXPECT_EQ(workload.result().threads, 0);
+}
+
 TEST(WorkloadTest, ThreadCountFromGovernor) {
   WorkloadOptions options;
   options.threads = 6;
@@ -201,11 +312,12 @@ TEST(WorkloadTest, MemoryGovernorCapsAtTwoPerPackageAndNeverYieldsZero) {
       {6, 1, 2}, {6, 2, 4}, {6, 4, 6}, {1, 4, 1}, {6, 0, 2}, {6, -3, 2},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(internal::memory_governor(c.n, c.packages), c.expected)
+    EXPECT_EQ(workload_internal::memory_governor(c.n, c.packages), c.expected)
         << "n " << c.n << " packages " << c.packages;
   }
   const int64_t packages = std::max<int64_t>(sysinfo_value_integer(SystemMetricType::processors), 1);
   EXPECT_EQ(Workload::memory_governor(6), std::min<int64_t>(6, 2 * packages));
+  EXPECT_EQ(Workload::memory_thread_cap(), 2 * packages);
 }
 
 TEST(WorkloadTest, DefaultOptions) {
@@ -216,7 +328,12 @@ TEST(WorkloadTest, DefaultOptions) {
   EXPECT_EQ(options.size_class, 0u);
   EXPECT_TRUE(options.single_threaded);
   EXPECT_TRUE(options.multi_threaded);
-  EXPECT_EQ(options.threads, std::max<uint32_t>(threads_available(), 2));
+  // The processors this process may use (what nproc prints), not the machine's.
+  EXPECT_EQ(options.threads, WorkloadOptions::default_thread_count());
+  const std::string nproc = test::command_output("nproc");
+  if (!nproc.empty()) {
+    EXPECT_EQ(std::to_string(options.threads), nproc);
+  }
   EXPECT_EQ(options.cancel, nullptr);
 }
 
