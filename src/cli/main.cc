@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "base/build_info.h"
 #include "cli/commands.h"
 #include "cli/show_command.h"
 
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (first == "--version") {
-    std::printf("corvalane %s\n", CORVALANE_VERSION);
+    std::printf("corvalane %s\n", build_info::version());
     return 0;
   }
   for (const Command& command : kCommands) {
