@@ -5,6 +5,7 @@
 
 #include "base/build_info.h"
 #include "cli/commands.h"
+#include "cli/show_command.h"
 
 int run_benchmark_command(int argc, char** argv);
 int run_sysinfo_command(int argc, char** argv);
@@ -16,6 +17,7 @@ namespace {
 constexpr Command kCommands[] = {
     {nullptr, nullptr, nullptr},  // Keeps the table non-empty.
     {"benchmark", "run the processor benchmark and save its result", run_benchmark_command},
+    {"show", "show a saved result as text, HTML, XML or a comparison chart", run_show_command},
     {"sysinfo", "print the system information", run_sysinfo_command},
     {"workload", "run one workload and print its rate", run_workload_command},
 };
