@@ -167,13 +167,13 @@ class Document : public Node {
   BrowserNode* browser_ = nullptr;  // owned
 };
 
-namespace internal {
+namespace document_internal {
 
 // Lets a test stand a document class of its own in for a kind's number
 // (null restores the built-in class). Not for production code.
 using DocumentFactory = Document* (*)();
 void set_document_factory_for_testing(DocumentType type, DocumentFactory factory);
 
-}  // namespace internal
+}  // namespace document_internal
 
 #endif  // CORVALANE_DOCUMENT_DOCUMENT_H_

@@ -29,7 +29,7 @@ WorkloadDocument::~WorkloadDocument() {
 const NodeElement* WorkloadDocument::elements() const { return s_elements; }
 
 std::string WorkloadDocument::checksum() const {
-  std::string text = internal::kSectionChecksumSalt;
+  std::string text = document_internal::kSectionChecksumSalt;
   if (options != nullptr) text += options->checksum();
   for (const SystemNode* metric : metrics) text += metric->checksum();
   if (workload != nullptr) text += workload->checksum();
