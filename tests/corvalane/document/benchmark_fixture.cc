@@ -54,7 +54,7 @@ SectionNode* section(SectionType id, std::vector<WorkloadNode*> workloads) {
 
 ScopedNode<BenchmarkDocument> make_fixture_document() {
   ScopedNode<BenchmarkDocument> document(new BenchmarkDocument);
-  // Fixed, where a new document would carry this build's.
+  // Fixed, so the expected renderings do not change with each build.
   document->version = "Corvalane 3.4.1";
   document->build = 1047;
   document->commit = "0a6cca1cac";
