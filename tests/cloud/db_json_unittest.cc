@@ -148,6 +148,15 @@ TEST(DBJsonParserTest, NestingLimit) {
   // Even without a limit of the caller's, hostile nesting fails cleanly
   // instead of exhausting the stack.
   EXPECT_TRUE(parser.objectWithString(nested(DBJsonBase::kDepthCeiling)));
+  std::string deepest_objects;
+  for (unsigned i = 0; i < DBJsonBase::kDepthCeiling; ++i) deepest_objects += "{\"k\":";
+  deepest_objects += "1" + std::string(DBJsonBase::kDepthCeiling, '}');
+  std::optional<JsonValue> deepest = parser.objectWithString(deepest_objects);
+  ASSERT_TRUE(deepest);
+  DBJsonWriter writer;
+  writer.setMaxDepth(0);
+  EXPECT_EQ(writer.stringWithObject(*deepest), deepest_objects);
+  EXPECT_FALSE(parser.objectWithString("[" + nested(DBJsonBase::kDepthCeiling) + "]"));
   EXPECT_FALSE(parser.objectWithString(nested(1000000)));
   EXPECT_EQ(parser.errorTrace().front().code, 7);
   std::string objects;
