@@ -236,6 +236,29 @@ TEST(DecimalNumberTest, RangeAndConversions) {
   EXPECT_DOUBLE_EQ(DecimalNumber::from_string("0.1")->to_double(), 0.1);
 }
 
+TEST(JsonValueDeathTest, ReadingTheWrongKindStops) {
+  EXPECT_DEATH(JsonValue(1).as_string(), "is_string");
+  EXPECT_DEATH(JsonValue("x").as_object(), "is_object");
+}
+
+TEST(JsonValueTest, TypedLookUpsGiveNothingForOtherKinds) {
+  JsonObject o;
+  o.set("n", JsonValue(5));
+  o.set("s", JsonValue("x"));
+  const JsonValue v(o);
+  EXPECT_EQ(v.get_string("s"), "x");
+  EXPECT_FALSE(v.get_string("n"));
+  EXPECT_FALSE(v.get_number("s"));
+  EXPECT_FALSE(v.get_bool("missing"));
+  EXPECT_FALSE(JsonValue(JsonArray{}).get("n"));
+  // Storing a key again replaces its value in place; removing re-indexes.
+  o.set("n", JsonValue(6));
+  EXPECT_EQ(o.entries().front().second, JsonValue(6));
+  EXPECT_TRUE(o.remove("n"));
+  EXPECT_EQ(o.find("s")->as_string(), "x");
+  EXPECT_FALSE(o.remove("n"));
+}
+
 class Dated : public JsonConvertible {
  public:
   std::string type_name() const override { return "Date"; }
