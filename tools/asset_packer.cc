@@ -75,14 +75,19 @@ bool store_form(const std::string& content, std::string* stored, std::string* er
 
 bool pack_asset_directory(const std::string& directory, const std::string& archive_path,
                           std::string* error) {
+  return pack_asset_directories({directory}, archive_path, error);
+}
+
+namespace {
+
+bool read_directory(const std::string& directory, std::vector<Entry>* entries,
+                    std::string* error) {
   std::error_code ec;
   fs::path root(directory);
   if (!fs::is_directory(root, ec)) {
     *error = "not a directory: " + directory;
     return false;
   }
-
-  std::vector<Entry> entries;
   for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
     Entry entry;
@@ -95,11 +100,22 @@ bool pack_asset_directory(const std::string& directory, const std::string& archi
       *error = it->path().string() + " reaches 2 GiB, beyond what the reader can seek";
       return false;
     }
-    entries.push_back(std::move(entry));
+    entries->push_back(std::move(entry));
   }
   if (ec) {
     *error = "cannot list " + directory + ": " + ec.message();
     return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool pack_asset_directories(const std::vector<std::string>& directories,
+                            const std::string& archive_path, std::string* error) {
+  std::vector<Entry> entries;
+  for (const std::string& directory : directories) {
+    if (!read_directory(directory, &entries, error)) return false;
   }
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.name < b.name; });
@@ -109,7 +125,9 @@ bool pack_asset_directory(const std::string& directory, const std::string& archi
   for (Entry& entry : entries) {
     auto [it, fresh] = folded.emplace(ascii_lower(entry.name), &entry);
     if (!fresh) {
-      *error = "names differ only in case: " + it->second->name + " and " + entry.name;
+      *error = it->second->name == entry.name
+                   ? "two files are named " + entry.name
+                   : "names differ only in case: " + it->second->name + " and " + entry.name;
       return false;
     }
     if (!store_form(entry.content, &entry.stored, error)) return false;
@@ -152,6 +170,7 @@ bool pack_asset_directory(const std::string& directory, const std::string& archi
       return false;
     }
   }
+  std::error_code ec;
   fs::rename(temporary, archive_path, ec);
   if (ec) {
     std::remove(temporary.c_str());

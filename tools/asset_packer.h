@@ -2,6 +2,7 @@
 #define TOOLS_ASSET_PACKER_H_
 
 #include <string>
+#include <vector>
 
 // Packs every regular file under `directory` into the asset archive at
 // `archive_path`, named by its path relative to the directory with "/"
@@ -16,5 +17,10 @@
 // temporary file and renamed into place, so a failed pack leaves no partial one.
 bool pack_asset_directory(const std::string& directory, const std::string& archive_path,
                           std::string* error);
+
+// The same over several folders packed as one (the authored assets and the
+// build's generated ones); a name found in two of them is refused.
+bool pack_asset_directories(const std::vector<std::string>& directories,
+                            const std::string& archive_path, std::string* error);
 
 #endif  // TOOLS_ASSET_PACKER_H_

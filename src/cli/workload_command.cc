@@ -8,6 +8,7 @@
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -148,7 +149,16 @@ int run_workload_command(int argc, char** argv) {
               options.iterations);
   for (const bool multithreaded : {false, true}) {
     if (!(multithreaded ? multi : single)) continue;
-    if (!run_pass(factory, type, multithreaded, options)) {
+    // A workload whose inputs cannot be had (a missing or broken asset)
+    // throws while it is built; that ends the command, not the process.
+    bool built = false;
+    try {
+      built = run_pass(factory, type, multithreaded, options);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "corvalane workload: %s: %s\n", name.c_str(), e.what());
+      return 1;
+    }
+    if (!built) {
       std::fprintf(stderr, "corvalane workload: %s cannot be built for size class %u\n",
                    name.c_str(), options.size_class);
       return 1;

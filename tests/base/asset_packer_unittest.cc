@@ -117,3 +117,23 @@ TEST_F(AssetPackerTest, RefusesNamesThatDifferOnlyInCase) {
 }
 
 }  // namespace
+
+// Generated inputs live in a folder of the build tree and are packed beside
+// the authored ones; a name found in both is refused, never silently dropped.
+TEST_F(AssetPackerTest, PacksSeveralFoldersAsOne) {
+  add_file("authored/l10n/en.json", "{}");
+  add_file("generated/workload/data.html", "<html></html>");
+  std::string error;
+  ASSERT_TRUE(pack_asset_directories(
+      {(folder_ / "authored").string(), (folder_ / "generated").string()}, archive_, &error))
+      << error;
+  ScopedArchive scoped(asset_test::read_file(archive_));
+  ASSERT_TRUE(scoped.load());
+  EXPECT_EQ(AssetManager::find_file("l10n/en.json")->string(), "{}");
+  EXPECT_EQ(AssetManager::find_file("workload/data.html")->string(), "<html></html>");
+
+  add_file("generated/l10n/en.json", "{\"x\": 1}");
+  EXPECT_FALSE(pack_asset_directories(
+      {(folder_ / "authored").string(), (folder_ / "generated").string()}, archive_, &error));
+  EXPECT_EQ(error, "two files are named l10n/en.json");
+}

@@ -34,6 +34,16 @@ for args in "" "9999" "2002 --size 2" "2002 --threads 0" "2002 --iterations x" "
 done
 "$corvalane" workload --help | grep -q '^usage: corvalane workload' || fail "--help"
 
+# An archive without the workload's input: a clear failure naming the asset.
+printf 'VXAR\x0c\x00\x00\x00\x00\x00\x00\x00' >"$scratch/empty.vxar"
+status=0
+CORVALANE_ASSETS="$scratch/empty.vxar" "$corvalane" workload 1005 --single >/dev/null \
+  2>"$scratch/err" || status=$?
+cat "$scratch/err"
+[[ $status -eq 1 ]] || fail "missing asset gave status $status, not 1"
+grep -q '^corvalane workload: BZip2 Compress: .*workload/bzip2-data-mobile.html' "$scratch/err" \
+  || fail "missing asset not named"
+
 # Ctrl-C during a long run ends it at the next iteration with what it measured.
 "$corvalane" workload 2002 --single --iterations 100000 >"$scratch/out" 2>"$scratch/err" &
 pid=$!
