@@ -274,6 +274,24 @@ class Proxied : public JsonConvertible {
   }
 };
 
+// Answers with itself as its own proxy, for ever.
+class Looping : public JsonConvertible, public std::enable_shared_from_this<Looping> {
+ public:
+  std::string type_name() const override { return "Looping"; }
+  std::optional<JsonValue> proxy_for_json() const override {
+    return JsonValue(std::shared_ptr<const JsonConvertible>(shared_from_this()));
+  }
+};
+
+TEST(DBJsonWriterTest, ProxiesThatNeverEndStop) {
+  DBJsonWriter writer;
+  const JsonValue looping(std::shared_ptr<const JsonConvertible>(std::make_shared<Looping>()));
+  EXPECT_FALSE(writer.stringWithObject(looping));
+  EXPECT_EQ(writer.errorTrace(), (std::vector<DBJsonError>{{4, "Not valid type for JSON"}}));
+  EXPECT_FALSE(writer.stringWithObject(JsonValue(JsonArray{looping})));
+  EXPECT_EQ(writer.errorTrace().front(), (DBJsonError{7, "Nested too deep"}));
+}
+
 TEST(DBJsonWriterTest, WritesCompactAndHumanReadable) {
   DBJsonWriter writer;
   EXPECT_EQ(writer.stringWithObject(JsonValue(JsonArray{})), "[]");
