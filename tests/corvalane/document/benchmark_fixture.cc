@@ -54,6 +54,10 @@ SectionNode* section(SectionType id, std::vector<WorkloadNode*> workloads) {
 
 ScopedNode<BenchmarkDocument> make_fixture_document() {
   ScopedNode<BenchmarkDocument> document(new BenchmarkDocument);
+  // Fixed, so the expected renderings do not change with each build.
+  document->version = "Corvalane 3.4.1";
+  document->build = 1047;
+  document->commit = "0a6cca1cac";
   document->options = new OptionsNode;
   document->options->workers = 8;
   document->options->iterations = 4;
