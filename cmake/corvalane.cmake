@@ -3,6 +3,10 @@
 add_library(corvalane_flags INTERFACE)
 target_compile_options(corvalane_flags INTERFACE
   -Wall -Wextra -Wno-unused-parameter
+  # The one optimisation level of all our code, whatever the build type: it
+  # comes after the build type's flags, so a Release build's -O3 (or a Debug
+  # build's -O0) cannot make scores depend on how the tree was configured.
+  -O2 -g
   # No fusing behind our back: a kernel that wants a fused multiply-add says so
   # with std::fma, so results are identical on every machine.
   -ffp-contract=off

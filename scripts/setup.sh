@@ -6,9 +6,13 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libbz2-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev liblua5.2-dev
-  libjansson-dev libssl-dev libcurl4-openssl-dev
+  libjansson-dev libssl-dev libcurl4-openssl-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   bzip2 openssl libjpeg-turbo-progs lua5.2
+  # the AArch64 forms of the crypto kernels are tested under emulation
+  g++-aarch64-linux-gnu qemu-user-static
+  # the result pages' browser test
+  chromium
 )
 
 missing=()

@@ -35,7 +35,10 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define CV_HAVE_FMA_VARIANT 1
-#define CV_TARGET_FMA __attribute__((target("fma")))
+// FMA implies AVX, which would let the compiler widen vectorised loops to
+// 256 bits; the FMA copy stays at the baseline's 128-bit width so that both
+// copies run the same kernel shape and differ only in fusing.
+#define CV_TARGET_FMA __attribute__((target("fma,prefer-vector-width=128")))
 #else
 #define CV_HAVE_FMA_VARIANT 0
 #define CV_TARGET_FMA

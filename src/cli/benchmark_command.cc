@@ -17,6 +17,7 @@
 #include "cli/benchmark_options.h"
 #include "cli/benchmark_progress.h"
 #include "cli/result_files.h"
+#include "cli/show_command.h"
 #include "corvalane/benchmark_driver.h"
 #include "corvalane/document/benchmark_document.h"
 #include "corvalane/document/section_node.h"
@@ -117,8 +118,8 @@ int save_result(BenchmarkDocument* document, const std::string& root) {
                         &paths, &error)) {
     return fail("cannot save the result: " + error);
   }
-  std::printf("\n%s\nSaved %s\n      %s\n", title.c_str(), paths.data_path.c_str(),
-              paths.record_path.c_str());
+  std::printf("\n%s\nSaved %s\n      %s\nShow it with: %s\n", title.c_str(), paths.data_path.c_str(),
+              paths.record_path.c_str(), show_command_line(paths.data_path).c_str());
   return 0;
 }
 

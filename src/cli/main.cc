@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "base/build_info.h"
 #include "cli/commands.h"
+#include "cli/show_command.h"
 
 int run_benchmark_command(int argc, char** argv);
 int run_sysinfo_command(int argc, char** argv);
@@ -15,6 +17,7 @@ namespace {
 constexpr Command kCommands[] = {
     {nullptr, nullptr, nullptr},  // Keeps the table non-empty.
     {"benchmark", "run the processor benchmark and save its result", run_benchmark_command},
+    {"show", "show a saved result as text, HTML, XML or a comparison chart", run_show_command},
     {"sysinfo", "print the system information", run_sysinfo_command},
     {"workload", "run one workload and print its rate", run_workload_command},
 };
@@ -42,7 +45,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (first == "--version") {
-    std::printf("corvalane %s\n", CORVALANE_VERSION);
+    std::printf("corvalane %s\n", build_info::version());
     return 0;
   }
   for (const Command& command : kCommands) {

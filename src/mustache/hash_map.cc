@@ -18,6 +18,13 @@ Object* HashMap::get(const std::string& key) const {
   return it == values_.end() ? nullptr : it->second;
 }
 
+std::vector<std::string> HashMap::keys() const {
+  std::vector<std::string> keys;
+  keys.reserve(values_.size());
+  for (const auto& entry : values_) keys.push_back(entry.first);
+  return keys;
+}
+
 std::string HashMap::ono() const {
   std::string text;
   for (const auto& [key, value] : values_) {

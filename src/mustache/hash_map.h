@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "mustache/object.h"
 
@@ -29,6 +30,9 @@ class HashMap : public Object {
   Object* get(const std::string& key) const;
 
   size_t size() const { return values_.size(); }
+
+  // The keys in key order, so a caller can walk the map and replace values.
+  std::vector<std::string> keys() const;
 
   // For each entry in key order: the key, ": ", the value's ono() and "\n".
   std::string ono() const override;

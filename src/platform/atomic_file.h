@@ -20,6 +20,11 @@ namespace platform {
 [[nodiscard]] bool write_file_atomically(const std::string& path, std::string_view data,
                                          std::string* error);
 
+// The same, but the new file gets `mode` (less the umask) instead of 0666:
+// 0600 keeps a file of secrets private from the moment it exists.
+[[nodiscard]] bool write_file_atomically(const std::string& path, std::string_view data,
+                                         unsigned int mode, std::string* error);
+
 }  // namespace platform
 
 #endif  // PLATFORM_ATOMIC_FILE_H_

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,12 +26,12 @@ std::string directory_of(const std::string& path) {
 
 // Opens a fresh temporary file beside `path`; -1 with *temp_path unchanged on
 // failure (errno set).
-int open_temporary(const std::string& path, std::string* temp_path) {
+int open_temporary(const std::string& path, mode_t mode, std::string* temp_path) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate =
         path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(counter.fetch_add(1));
-    const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) {
       *temp_path = candidate;
       return fd;
@@ -55,8 +56,13 @@ bool write_all(int fd, std::string_view data) {
 }  // namespace
 
 bool write_file_atomically(const std::string& path, std::string_view data, std::string* error) {
+  return write_file_atomically(path, data, 0666, error);
+}
+
+bool write_file_atomically(const std::string& path, std::string_view data, unsigned int mode,
+                           std::string* error) {
   std::string temp_path = path + ".tmp";
-  const int fd = open_temporary(path, &temp_path);
+  const int fd = open_temporary(path, static_cast<mode_t>(mode), &temp_path);
   if (fd < 0) {
     *error = failure("open", temp_path, errno);
     return false;

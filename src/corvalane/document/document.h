@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/build_info.h"
 #include "base/file_path.h"
 #include "corvalane/document/browser_node.h"
 #include "corvalane/document/node.h"
@@ -135,11 +136,12 @@ class Document : public Node {
   // suggest_filename() for the given time.
   std::string suggest_filename_at(std::time_t when) const;
 
-  // Public so that drivers can fill documents field by field.
+  // Public so that drivers can fill documents field by field. A new
+  // document describes the build that makes it (base/build_info.h).
   DocumentType type;
-  std::string version = "Corvalane 3.4.1";
-  int32_t build = 1047;
-  std::string commit = "0a6cca1cac";
+  std::string version = std::string("Corvalane ") + build_info::version();
+  int32_t build = build_info::build_number();
+  std::string commit = build_info::commit();
   OptionsNode* options = nullptr;    // owned
   PlatformNode* platform = nullptr;  // owned
   std::vector<SystemNode*> metrics;  // owned

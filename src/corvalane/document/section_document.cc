@@ -1,12 +1,7 @@
 #include "corvalane/document/section_document.h"
 
-#include <iomanip>
-#include <locale>
-#include <sstream>
-
-#include "base/string_table.h"
 #include "corvalane/document/checksum_salts.h"
-#include "corvalane/workload/metadata.h"
+#include "corvalane/document/text_report.h"
 
 const NodeElement SectionDocument::s_elements[] = {
     shared_element("version"),
@@ -51,30 +46,12 @@ int SectionDocument::find_maximum_score() const {
 
 std::string SectionDocument::text_summary() const {
   if (section == nullptr) return "";
-  std::ostringstream out;
-  out.imbue(std::locale::classic());
-  const std::string label = StringTable::instance()->get_string(
-      "document.section.score", Metadata::section_name(section->id), "", "", "");
-  out << "  " << std::left << std::setw(24) << label << std::right << std::setw(7) << section->score
-      << std::setw(7) << section->multicore_score << "\n";
-  return out.str();
+  return document_internal::section_summary_line(*section);
 }
 
 std::string SectionDocument::text(bool html_wrapper, bool summary_first) const {
-  const StringTable* strings = StringTable::instance();
   const float scale = static_cast<float>(find_maximum_score());
-  const std::string summary = strings->get_string("document.title.summary", "", "", "", "") + "\n" + text_summary();
-  std::string out;
-  if (html_wrapper) out += "<html>\n<head>\n</head>\n<body>\n<code><pre>\n";
-  if (summary_first) out += summary + "\n";
-  out += strings->get_string("sysinfo_title", "", "", "", "") + "\n";
-  out += text_metrics() + "\n";
-  if (section != nullptr) {
-    out += strings->get_string("document.title.performance", section->name, "", "", "") + "\n";
-    for (const WorkloadNode* workload : section->workloads) out += workload->text(scale);
-    out += "\n";
-  }
-  if (!summary_first) out += summary;
-  if (html_wrapper) out += "</pre></code>\n</body>\n</html>\n";
-  return out;
+  const std::string body = section != nullptr ? document_internal::section_block(*section, scale) : "";
+  return document_internal::wrap_preformatted(
+      document_internal::summary_report(text_metrics(), body, text_summary(), summary_first), html_wrapper);
 }

@@ -4,6 +4,7 @@
 
 #include "base/string_table.h"
 #include "corvalane/document/checksum_salts.h"
+#include "corvalane/document/text_report.h"
 
 const NodeElement WorkloadDocument::s_elements[] = {
     shared_element("version"),
@@ -37,13 +38,10 @@ std::string WorkloadDocument::checksum() const {
 
 std::string WorkloadDocument::text(bool html_wrapper, bool /*summary_first*/) const {
   const StringTable* strings = StringTable::instance();
-  std::string out;
-  if (html_wrapper) out += "<html>\n<head>\n</head>\n<body>\n<code><pre>\n";
-  out += strings->get_string("sysinfo_title", "", "", "", "") + "\n";
+  std::string out = strings->get_string("sysinfo_title", "", "", "", "") + "\n";
   out += text_metrics() + "\n";
   out += strings->get_string("document.header.score", "", "", "", "") + "\n";
   // With the largest float as the full-bar score every bar stays empty.
   if (workload != nullptr) out += workload->text(std::numeric_limits<float>::max());
-  if (html_wrapper) out += "</pre></code>\n</body>\n</html>\n";
-  return out;
+  return document_internal::wrap_preformatted(out, html_wrapper);
 }

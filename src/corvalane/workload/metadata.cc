@@ -2,14 +2,23 @@
 
 #include "base/check.h"
 #include "base/string_table.h"
-#include "corvalane/workload/bicubic_workload.h"
+#include "corvalane/workload/aes_workload.h"
 #include "corvalane/workload/blackscholes_workload.h"
+#include "corvalane/workload/fft_workload.h"
+#include "corvalane/workload/gemm_workload.h"
+#include "corvalane/workload/mandelbrot_workload.h"
+#include "corvalane/workload/sha_workload.h"
+#include "corvalane/workload/nbody_workload.h"
+#include "corvalane/workload/bicubic_workload.h"
 #include "corvalane/workload/bzip2_workloads.h"
 #include "corvalane/workload/codec_workloads.h"
 #include "corvalane/workload/image_filter_workloads.h"
-#include "corvalane/workload/mandelbrot_workload.h"
 #include "corvalane/workload/sobel_workload.h"
+#include "corvalane/workload/dijkstra_workload.h"
+#include "corvalane/workload/lua_workload.h"
+#include "corvalane/workload/raytrace_workload.h"
 #include "corvalane/workload/stream_workload.h"
+#include "corvalane/workload/twofish_workload.h"
 
 namespace {
 
@@ -43,29 +52,29 @@ const SectionRow kSections[] = {
 // In table order, which is not id order. A null factory stands for a
 // workload not built yet.
 const WorkloadRow kWorkloads[] = {
-    {kWorkloadAES, "AES", nullptr},
-    {kWorkloadTwofish, "Twofish", nullptr},
-    {kWorkloadSHA1, "SHA1", nullptr},
-    {kWorkloadSHA2, "SHA2", nullptr},
+    {kWorkloadAES, "AES", &AESWorkload::factory},
+    {kWorkloadTwofish, "Twofish", &TwofishWorkload::factory},
+    {kWorkloadSHA1, "SHA1", &SHA1Workload::factory},
+    {kWorkloadSHA2, "SHA2", &SHA2Workload::factory},
     {kWorkloadBZip2Compress, "BZip2 Compress", &plain_factory<BZip2CompressWorkload>},
     {kWorkloadBZip2Decompress, "BZip2 Decompress", &plain_factory<BZip2DecompressWorkload>},
     {kWorkloadJPEGCompress, "JPEG Compress", &plain_factory<JPEGCompressWorkload>},
     {kWorkloadJPEGDecompress, "JPEG Decompress", &plain_factory<JPEGDecompressWorkload>},
     {kWorkloadPNGCompress, "PNG Compress", &plain_factory<PNGCompressWorkload>},
     {kWorkloadPNGDecompress, "PNG Decompress", &plain_factory<PNGDecompressWorkload>},
-    {kWorkloadLua, "Lua", nullptr},
-    {kWorkloadDijkstra, "Dijkstra", nullptr},
+    {kWorkloadLua, "Lua", &LuaWorkload::factory},
+    {kWorkloadDijkstra, "Dijkstra", &DijkstraWorkload::factory},
     {kWorkloadMandelbrot, "Mandelbrot", &MandelbrotWorkload::factory},
     {kWorkloadBlackScholes, "BlackScholes", &BlackScholesWorkload::factory},
-    {kWorkloadSGEMM, "SGEMM", nullptr},
-    {kWorkloadDGEMM, "DGEMM", nullptr},
-    {kWorkloadSFFT, "SFFT", nullptr},
-    {kWorkloadDFFT, "DFFT", nullptr},
-    {kWorkloadNBody, "N-Body", nullptr},
+    {kWorkloadSGEMM, "SGEMM", &GEMMWorkload<float>::factory},
+    {kWorkloadDGEMM, "DGEMM", &GEMMWorkload<double>::factory},
+    {kWorkloadSFFT, "SFFT", &FFT1DWorkload<float>::factory},
+    {kWorkloadDFFT, "DFFT", &FFT1DWorkload<double>::factory},
+    {kWorkloadNBody, "N-Body", &NBodyWorkload::factory},
     {kWorkloadSobel, "Sobel", &plain_factory<SobelWorkload>},
     {kWorkloadSharpen, "Sharpen Filter", &plain_factory<SharpenImageWorkload>},
     {kWorkloadBlur, "Blur Filter", &plain_factory<BlurImageWorkload>},
-    {kWorkloadRaytrace, "Ray Trace", nullptr},
+    {kWorkloadRaytrace, "Ray Trace", &RaytraceWorkload::factory},
     {kWorkloadBicubic, "Bicubic", &plain_factory<BicubicWorkload>},
     {kWorkloadStreamCopy, "Stream Copy", &StreamWorkload::factory},
     {kWorkloadStreamScale, "Stream Scale", &StreamWorkload::factory},

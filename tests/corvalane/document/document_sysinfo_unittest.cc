@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/build_info.h"
 #include "corvalane/document/document.h"
 #include "mustache/array.h"
 #include "base/string_table.h"
@@ -55,13 +56,14 @@ class ScopedTimeZone {
 TEST(DocumentSysinfoTest, DocumentWithoutMetrics) {
   ScopedNode<TestDocument> document(new TestDocument);
   std::unique_ptr<mustache::HashMap> map(document->mustache_hash_map());
-  EXPECT_EQ(map->get("platform")->ono(), "Corvalane 3.4.1 for ");
+  const std::string version = std::string("Corvalane ") + build_info::version();
+  EXPECT_EQ(map->get("platform")->ono(), version + " for ");
   EXPECT_EQ(map->get("platform_mobile")->ono(), "");
   EXPECT_EQ(map->get("model")->ono(), "");
   EXPECT_EQ(map->get("os")->ono(), "");
   // The kind's own records are there too.
-  EXPECT_EQ(map->get("version")->ono(), "Corvalane 3.4.1");
-  EXPECT_EQ(map->get("build")->ono(), "1047");
+  EXPECT_EQ(map->get("version")->ono(), version);
+  EXPECT_EQ(map->get("build")->ono(), std::to_string(build_info::build_number()));
   EXPECT_NE(map->get("metrics"), nullptr);
   const auto expected = std::vector<std::pair<std::string, std::string>>{
       {"Processor", " @ <br />0 Processor"},
@@ -84,7 +86,8 @@ TEST(DocumentSysinfoTest, EveryRowInOrder) {
       make_metric(39, "128 MB"), make_metric(40, "0", 0), make_metric(43, "performance"),
   });
   std::unique_ptr<mustache::HashMap> map(document->mustache_hash_map());
-  EXPECT_EQ(map->get("platform")->ono(), "Corvalane 3.4.1 for Linux x86_64");
+  EXPECT_EQ(map->get("platform")->ono(),
+            std::string("Corvalane ") + build_info::version() + " for Linux x86_64");
   EXPECT_EQ(map->get("platform_mobile")->ono(), "Linux x86_64");
   EXPECT_EQ(map->get("model")->ono(), "Model One");
   EXPECT_EQ(map->get("os")->ono(), "Debian 12");

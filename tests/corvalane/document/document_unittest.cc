@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/build_info.h"
 #include "support/scoped_temp_dir.h"
 #include "test_document.h"
 #include "test_nodes.h"
@@ -65,12 +66,15 @@ TEST_F(DocumentTest, NewDocumentDefaults) {
   ScopedNode<TestDocument> document(new TestDocument);
   EXPECT_TRUE(document->genuine());
   EXPECT_EQ(document->stored_checksum(), "");
-  EXPECT_EQ(document->version, "Corvalane 3.4.1");
-  EXPECT_EQ(document->build, 1047);
-  EXPECT_EQ(document->commit, "0a6cca1cac");
+  // This build's, not fixed example values.
+  EXPECT_EQ(document->version, std::string("Corvalane ") + build_info::version());
+  EXPECT_EQ(document->build, build_info::build_number());
+  EXPECT_EQ(document->commit, build_info::commit());
   EXPECT_EQ(document->node_name(), "corvalane");
   EXPECT_EQ(document->json(),
-            "{\"version\": \"Corvalane 3.4.1\", \"build\": 1047, \"commit\": \"0a6cca1cac\", \"checksum\": \"" +
+            "{\"version\": \"Corvalane " + std::string(build_info::version()) +
+                "\", \"build\": " + std::to_string(build_info::build_number()) +
+                ", \"commit\": \"" + build_info::commit() + "\", \"checksum\": \"" +
                 document->checksum() +
                 "\", \"type\": 2, \"label\": \"\", \"samples\": [], \"runtime\": 0.0, \"metrics\": []}\n");
   EXPECT_EQ(document->xml().substr(0, 33), "<?xml version=\"1.0\"?>\n<corvalane>");

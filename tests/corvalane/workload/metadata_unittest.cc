@@ -38,7 +38,7 @@ TEST(MetadataTest, WorkloadNames) {
 }
 
 TEST(MetadataTest, Factories) {
-  for (uint32_t id : {2001u, 2002u, 3001u, 3002u, 3003u, 3004u}) {
+  for (uint32_t id : {2001u, 2002u, 2005u, 2006u, 2007u, 2008u, 2010u, 3001u, 3002u, 3003u, 3004u}) {
     EXPECT_NE(Metadata::workload_factory(static_cast<WorkloadType>(id)), nullptr) << id;
   }
   EXPECT_EQ(Metadata::workload_factory(static_cast<WorkloadType>(2009)), nullptr);
@@ -47,7 +47,8 @@ TEST(MetadataTest, Factories) {
   // Size-class factories build nothing for an unknown size class.
   WorkloadOptions options;
   options.size_class = 2;
-  for (WorkloadType id : {kWorkloadMandelbrot, kWorkloadBlackScholes}) {
+  for (WorkloadType id : {kWorkloadMandelbrot, kWorkloadBlackScholes, kWorkloadSGEMM, kWorkloadDGEMM,
+                          kWorkloadSFFT, kWorkloadDFFT, kWorkloadNBody}) {
     WorkloadParameters params{id, false};
     EXPECT_EQ(Metadata::workload_factory(id)(&params, &options), nullptr) << id;
   }

@@ -1,0 +1,228 @@
+#include "cli/show_command.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <stdexcept>
+#include <string_view>
+
+#include "base/json.h"
+#include "base/logging.h"
+#include "corvalane/document/benchmark_document.h"
+#include "corvalane/document/document.h"
+
+const char kShowUsage[] =
+    "usage: corvalane show FILE.cv3 [--text|--summary|--html|--phone|--email|--xml|\n"
+    "                                --chart single|multi]\n"
+    "\n"
+    "Shows a saved result.\n"
+    "  --text            the text report (default)\n"
+    "  --summary         the score summary\n"
+    "  --html            the result page (HTML)\n"
+    "  --phone           the result page laid out for a phone (HTML)\n"
+    "  --email           the e-mail summary (HTML)\n"
+    "  --xml             the result as XML\n"
+    "  --chart single|multi  the single- or multi-core comparison chart (HTML)\n"
+    "A result whose checksum does not match is shown marked as not genuine and\n"
+    "the exit code is 1.\n";
+
+namespace {
+
+constexpr char kNotGenuine[] =
+    "NOT GENUINE: this result's checksum does not match its contents; it was changed after it was saved.";
+
+struct FormatFlag {
+  std::string_view flag;
+  ShowFormat format;
+};
+
+constexpr FormatFlag kFormatFlags[] = {
+    {"--text", ShowFormat::kText},   {"--summary", ShowFormat::kSummary}, {"--html", ShowFormat::kHtml},
+    {"--phone", ShowFormat::kPhone}, {"--email", ShowFormat::kEmail},     {"--xml", ShowFormat::kXml},
+};
+
+bool set_format(ShowFormat format, std::string_view arg, bool* format_set, ShowCommandOptions* options,
+                std::string* error) {
+  if (*format_set) {
+    *error = "more than one format given (" + std::string(arg) + ")";
+    return false;
+  }
+  *format_set = true;
+  options->format = format;
+  return true;
+}
+
+// Releases a document when the holder goes.
+struct DocumentHolder {
+  explicit DocumentHolder(Document* document) : document(document) {}
+  DocumentHolder(const DocumentHolder&) = delete;
+  DocumentHolder& operator=(const DocumentHolder&) = delete;
+  ~DocumentHolder() {
+    if (document != nullptr) document->release();
+  }
+  Document* document;
+};
+
+bool is_page(ShowFormat format) {
+  return format != ShowFormat::kText && format != ShowFormat::kSummary && format != ShowFormat::kXml;
+}
+
+// The rendering, or throws std::runtime_error for one the kind lacks.
+std::string render(Document* document, ShowFormat format) {
+  auto* benchmark = document->type == kBenchmarkDocument ? static_cast<BenchmarkDocument*>(document) : nullptr;
+  if (benchmark == nullptr && (is_page(format) || format == ShowFormat::kSummary)) {
+    if (format != ShowFormat::kSummary || document->type != kSectionDocument) {
+      throw std::runtime_error("this format is only available for processor benchmark results");
+    }
+  }
+  switch (format) {
+    case ShowFormat::kText: return document->text(false, false);
+    case ShowFormat::kSummary: return document->text_summary();
+    case ShowFormat::kXml: return document->xml();
+    case ShowFormat::kHtml: return benchmark->html(kHTMLDesktop);
+    case ShowFormat::kPhone: return benchmark->html(kHTMLPhone);
+    case ShowFormat::kEmail: return benchmark->email_summary();
+    case ShowFormat::kChartSingle: return benchmark->html_chart(kHTMLChartSingleCore);
+    case ShowFormat::kChartMulti: return benchmark->html_chart(kHTMLChartMultiCore);
+  }
+  return std::string();
+}
+
+// Empty when `text` is a result of a kind this program reads, else why not.
+std::string check_result_text(const std::string& text) {
+  json::Object root(nullptr);
+  try {
+    root = json::Object::parse(text);
+  } catch (const std::runtime_error& e) {
+    return std::string("it does not parse (") + e.what() + ")";
+  }
+  int type = 0;
+  try {
+    root.value("version").get<std::string>();
+    type = root.value("type").get<int>();
+  } catch (const std::runtime_error&) {
+    return "it is not a result (no \"version\" and \"type\" members)";
+  }
+  if (type != kBenchmarkDocument && type != kWorkloadDocument && type != kSectionDocument) {
+    return "it is a result of a kind this program does not show (type " + std::to_string(type) + ")";
+  }
+  return std::string();
+}
+
+}  // namespace
+
+bool parse_show_options(int argc, const char* const* argv, ShowCommandOptions* options, std::string* error) {
+  bool format_set = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    if (arg == "--help" || arg == "-h") {
+      options->help = true;
+      continue;
+    }
+    bool matched = false;
+    for (const FormatFlag& flag : kFormatFlags) {
+      if (arg != flag.flag) continue;
+      if (!set_format(flag.format, arg, &format_set, options, error)) return false;
+      matched = true;
+    }
+    if (matched) continue;
+    if (arg == "--chart" || arg.starts_with("--chart=")) {
+      std::string_view value;
+      if (arg == "--chart") {
+        if (i + 1 >= argc) {
+          *error = "--chart needs a value: single or multi";
+          return false;
+        }
+        value = argv[++i];
+      } else {
+        value = arg.substr(std::string_view("--chart=").size());
+      }
+      if (value != "single" && value != "multi") {
+        *error = "--chart takes single or multi, not '" + std::string(value) + "'";
+        return false;
+      }
+      const ShowFormat format = value == "single" ? ShowFormat::kChartSingle : ShowFormat::kChartMulti;
+      if (!set_format(format, arg, &format_set, options, error)) return false;
+      continue;
+    }
+    if (arg.starts_with("-") && arg != "-") {
+      *error = "unknown option '" + std::string(arg) + "'";
+      return false;
+    }
+    if (!options->path.empty()) {
+      *error = "more than one file given ('" + std::string(arg) + "')";
+      return false;
+    }
+    options->path = arg;
+  }
+  if (options->path.empty() && !options->help) {
+    *error = "no result file given";
+    return false;
+  }
+  return true;
+}
+
+int show_result(const ShowCommandOptions& options, std::ostream& out, std::ostream& err) {
+  const std::string& path = options.path;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    err << "corvalane show: cannot read '" << path << "': " << std::strerror(errno) << "\n";
+    return 1;
+  }
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (const std::string problem = check_result_text(text); !problem.empty()) {
+    err << "corvalane show: '" << path << "' is not a result file: " << problem << "\n";
+    return 1;
+  }
+  DocumentHolder holder(Document::create(text));
+  Document* document = holder.document;
+  if (document == nullptr) {
+    err << "corvalane show: '" << path << "' is not a result file\n";
+    return 1;
+  }
+  const bool genuine = document->genuine();
+  std::string rendering;
+  try {
+    rendering = render(document, options.format);
+  } catch (const std::runtime_error& e) {
+    err << "corvalane show: cannot show '" << path << "': " << e.what() << "\n";
+    return 1;
+  }
+  // Text forms carry the mark themselves; pages and XML keep their format
+  // and the mark goes to the message stream.
+  if (!genuine && !is_page(options.format) && options.format != ShowFormat::kXml) out << kNotGenuine << "\n\n";
+  out << rendering;
+  if (!genuine) err << "corvalane show: " << kNotGenuine << "\n";
+  return genuine ? 0 : 1;
+}
+
+std::string show_command_line(const std::string& path) {
+  std::string quoted = "'";
+  for (const char c : path) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return "corvalane show " + quoted + "'";
+}
+
+int run_show_command(int argc, char** argv) {
+  // The registry's progress records are noise here; the command says itself
+  // what went wrong.
+  logging::SetMinLogLevel(logging::kError);
+  ShowCommandOptions options;
+  std::string error;
+  if (!parse_show_options(argc, argv, &options, &error)) {
+    std::cerr << "corvalane show: " << error << "\n\n" << kShowUsage;
+    return 2;
+  }
+  if (options.help) {
+    std::cout << kShowUsage;
+    return 0;
+  }
+  return show_result(options, std::cout, std::cerr);
+}

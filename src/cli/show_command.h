@@ -1,0 +1,52 @@
+#ifndef CLI_SHOW_COMMAND_H_
+#define CLI_SHOW_COMMAND_H_
+
+#include <ostream>
+#include <string>
+
+// corvalane show FILE.cv3 [--text|--summary|--html|--phone|--email|--xml|
+//                          --chart single|multi]
+//
+// Renders a saved result to standard output. A result whose checksum does not
+// match is still shown, marked as not genuine; the exit code is 0 only for a
+// genuine result: 1 not genuine or not shown (unreadable, not JSON, not a
+// result, a rendering its kind does not have, a missing template), 2 bad
+// options.
+
+// What `show` writes.
+enum class ShowFormat {
+  kText,         // the text report (default)
+  kSummary,      // the score summary
+  kHtml,         // the desktop result page
+  kPhone,        // the phone result page
+  kEmail,        // the e-mail page
+  kXml,          // the document as XML
+  kChartSingle,  // the single-core comparison chart
+  kChartMulti,   // the multi-core comparison chart
+};
+
+struct ShowCommandOptions {
+  std::string path;
+  ShowFormat format = ShowFormat::kText;
+  bool help = false;
+};
+
+extern const char kShowUsage[];
+
+// Reads argv[1..argc-1] (argv[0] is the subcommand's name): one file and at
+// most one format; "--chart single" and "--chart=single" are the same.
+// Returns false with a one-line *error naming the offending argument.
+[[nodiscard]] bool parse_show_options(int argc, const char* const* argv, ShowCommandOptions* options,
+                                      std::string* error);
+
+// Loads the file and writes the rendering to `out`, messages to `err`;
+// returns the exit code.
+int show_result(const ShowCommandOptions& options, std::ostream& out, std::ostream& err);
+
+// The command line `show` that displays the result saved at `path`, quoted
+// for a POSIX shell: "corvalane show '/a b/it'\''s.cv3'".
+std::string show_command_line(const std::string& path);
+
+int run_show_command(int argc, char** argv);
+
+#endif  // CLI_SHOW_COMMAND_H_

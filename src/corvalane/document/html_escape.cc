@@ -1,0 +1,81 @@
+#include "corvalane/document/html_escape.h"
+
+#include "corvalane/document/document.h"
+#include "mustache/array.h"
+
+namespace document_internal {
+
+namespace {
+
+constexpr char kLineBreak[] = "<br />";
+
+void escape_values(mustache::HashMap* map);
+
+void escape_object(mustache::Object* value) {
+  if (value == nullptr) return;
+  if (value->type() == mustache::kHashMapObject) {
+    escape_values(static_cast<mustache::HashMap*>(value));
+  } else if (value->type() == mustache::kArrayObject) {
+    const auto* array = static_cast<mustache::Array*>(value);
+    for (size_t i = 0; i < array->size(); ++i) escape_object(array->get(i));
+  }
+}
+
+void escape_values(mustache::HashMap* map) {
+  for (const std::string& key : map->keys()) {
+    mustache::Object* value = map->get(key);
+    if (const auto* text = dynamic_cast<const mustache::Value<std::string>*>(value)) {
+      map->set(key, new mustache::Value<std::string>(escape_html(text->value())));
+    } else {
+      escape_object(value);
+    }
+  }
+}
+
+// The processor row's value, escaped around its line break. The counts after
+// the break are numbers and labels, so the last break is the one the
+// document put there.
+std::string escaped_processor_count(const std::string& text) {
+  const size_t at = text.rfind(kLineBreak);
+  if (at == std::string::npos) return escape_html(text);
+  return escape_html(text.substr(0, at)) + kLineBreak +
+         escape_html(text.substr(at + sizeof(kLineBreak) - 1));
+}
+
+}  // namespace
+
+std::string escape_html(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c; break;
+    }
+  }
+  return out;
+}
+
+void escape_page_map(const Document& document, mustache::HashMap* map) {
+  escape_values(map);
+  const mustache::Object* rows = map->get("sysinfo");
+  if (rows == nullptr || rows->type() != mustache::kArrayObject) return;
+  const std::string processor = document.processor_count();
+  const std::string escaped = escape_html(processor);
+  const auto* array = static_cast<const mustache::Array*>(rows);
+  for (size_t i = 0; i < array->size(); ++i) {
+    mustache::Object* row = array->get(i);
+    if (row == nullptr || row->type() != mustache::kHashMapObject) continue;
+    auto* row_map = static_cast<mustache::HashMap*>(row);
+    const auto* value = dynamic_cast<const mustache::Value<std::string>*>(row_map->get("value"));
+    if (value != nullptr && value->value() == escaped) {
+      row_map->set("value", new mustache::Value<std::string>(escaped_processor_count(processor)));
+    }
+  }
+}
+
+}  // namespace document_internal

@@ -1,0 +1,26 @@
+#ifndef CORVALANE_DOCUMENT_HTML_ESCAPE_H_
+#define CORVALANE_DOCUMENT_HTML_ESCAPE_H_
+
+#include <string>
+
+#include "mustache/hash_map.h"
+
+class Document;
+
+namespace document_internal {
+
+// `text` with &, <, >, " and ' written as character references, safe inside
+// an element and inside a quoted attribute: "a<b & 'c'" gives
+// "a&lt;b &amp; &#39;c&#39;".
+std::string escape_html(const std::string& text);
+
+// Prepares a document's page map for an HTML template. The template engine
+// writes values as they are, and a result file's texts are outside input, so
+// every string value of the tree is escaped. The one piece of markup a
+// document puts in its map, the line break inside the processor row of
+// "sysinfo" (Document::processor_count), is kept as a line break.
+void escape_page_map(const Document& document, mustache::HashMap* map);
+
+}  // namespace document_internal
+
+#endif  // CORVALANE_DOCUMENT_HTML_ESCAPE_H_

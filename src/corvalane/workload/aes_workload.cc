@@ -1,0 +1,32 @@
+#include "corvalane/workload/aes_workload.h"
+
+#include <cstring>
+
+#include "corvalane/workload/aes.h"
+
+Workload* AESWorkload::factory(const WorkloadParameters* params, const WorkloadOptions* options) {
+  const uint64_t size = cipher_input_size(options->size_class);
+  if (size == 0) return nullptr;
+  return new AESWorkload(params, options, size);
+}
+
+AESWorkload::AESWorkload(const WorkloadParameters* params, const WorkloadOptions* options,
+                         uint64_t size)
+    : CipherWorkload(params, options, size) {
+  uint8_t* input = mutable_input();
+  for (uint64_t i = 0; i < size; ++i) input[i] = static_cast<uint8_t>(i);
+}
+
+void AESWorkload::initialize(int tid) { allocate_output(tid); }
+
+void AESWorkload::worker(int tid) {
+  uint8_t key[sizeof(kKey)];
+  std::memcpy(key, kKey, sizeof(key));
+#if defined(__aarch64__)
+  if (aes_armv8_available()) {
+    aes_armv8_ecb_encrypt(input(), mutable_output(tid), size(), key);
+    return;
+  }
+#endif
+  aes_ecb_encrypt(input(), mutable_output(tid), size(), key);
+}

@@ -1,0 +1,76 @@
+#include <jansson.h>
+
+#include "platform/atomic_file.h"
+#include "platform/preferences.h"
+#include "platform/user_config.h"
+
+namespace platform {
+
+namespace {
+
+// The file may hold settings a person would not want others to read, such
+// as an older form of stored credentials.
+constexpr unsigned int kDefaultsFileMode = 0600;
+
+std::string directory_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+}  // namespace
+
+FilePreferences::FilePreferences(std::string path)
+    : FilePreferences(std::move(path), std::string()) {}
+
+// The base is made first, from what load() found; load() leaves its report in
+// the `problem` parameter, which the member then takes.
+FilePreferences::FilePreferences(std::string path, std::string problem)
+    : Preferences(load(path, &problem)), path_(std::move(path)), load_problem_(std::move(problem)) {}
+
+void* FilePreferences::load(const std::string& path, std::string* problem) {
+  std::string text, error;
+  bool missing = false;
+  if (!read_whole_file(path, &text, &missing, &error)) {
+    if (!missing) *problem = error;
+    return nullptr;
+  }
+  json_error_t parse_error;
+  json_t* root = json_loadb(text.data(), text.size(), 0, &parse_error);
+  if (json_is_object(root)) return root;
+  json_decref(root);
+  std::optional<std::string> aside = move_aside(path, &error);
+  *problem = "defaults file " + path + " is not a JSON object; " +
+             (aside ? "kept as " + *aside : "could not be kept aside: " + error);
+  return nullptr;
+}
+
+std::unique_ptr<FilePreferences> FilePreferences::open_default() {
+  std::optional<std::string> directory = user_config_directory();
+  if (!directory) return nullptr;
+  return std::make_unique<FilePreferences>(*directory + "/defaults.json");
+}
+
+namespace {
+
+Preferences* g_standard_preferences = nullptr;
+
+}  // namespace
+
+Preferences& standard_preferences() {
+  if (g_standard_preferences) return *g_standard_preferences;
+  static Preferences* standard = []() -> Preferences* {
+    std::unique_ptr<FilePreferences> file = FilePreferences::open_default();
+    if (file) return file.release();
+    return new MemoryPreferences;
+  }();
+  return *standard;
+}
+
+void set_standard_preferences(Preferences* preferences) { g_standard_preferences = preferences; }
+
+bool FilePreferences::write(const std::string& text, std::string* error) {
+  return make_private_directory(directory_of(path_), error) &&
+         write_file_atomically(path_, text, kDefaultsFileMode, error);
+}
+
+}  // namespace platform

@@ -1,0 +1,102 @@
+#include "platform/user_config.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace platform {
+
+namespace {
+
+std::string failure(const char* call, const std::string& path, int error_number) {
+  return std::string(call) + " " + path + ": " + strerror(error_number);
+}
+
+}  // namespace
+
+std::optional<std::string> user_config_directory() {
+  const char* config_home = std::getenv("XDG_CONFIG_HOME");
+  if (config_home && config_home[0] == '/') return std::string(config_home) + "/corvalane";
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return std::nullopt;
+  return std::string(home) + "/.config/corvalane";
+}
+
+bool make_private_directory(const std::string& path, std::string* error) {
+  if (path.empty()) {
+    *error = failure("mkdir", path, ENOENT);
+    return false;
+  }
+  // Walk down from the root, creating what is missing.
+  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string prefix = end == std::string::npos ? path : path.substr(0, end);
+    if (!prefix.empty() && ::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
+      *error = failure("mkdir", prefix, errno);
+      return false;
+    }
+    if (end == std::string::npos) break;
+  }
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) {
+    *error = failure("stat", path, errno);
+    return false;
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    *error = failure("mkdir", path, ENOTDIR);
+    return false;
+  }
+  return true;
+}
+
+bool read_whole_file(const std::string& path, std::string* data, bool* missing,
+                     std::string* error) {
+  *missing = false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *missing = errno == ENOENT;
+    *error = failure("open", path, errno);
+    return false;
+  }
+  std::string contents;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      *error = failure("read", path, errno);
+      ::close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    contents.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  *data = std::move(contents);
+  return true;
+}
+
+std::optional<std::string> move_aside(const std::string& path, std::string* error) {
+  const std::string base = path + ".damaged-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+  for (int attempt = 1; attempt < 1000; ++attempt) {
+    const std::string target = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+    // RENAME_NOREPLACE refuses an existing target, so nothing kept earlier
+    // is replaced.
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+      return target;
+    }
+    if (errno != EEXIST) {
+      *error = failure("rename", path, errno);
+      return std::nullopt;
+    }
+  }
+  *error = failure("rename", path, EEXIST);
+  return std::nullopt;
+}
+
+}  // namespace platform

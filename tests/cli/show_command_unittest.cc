@@ -1,0 +1,180 @@
+#include "cli/show_command.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/string_util.h"
+#include "support/scoped_temp_dir.h"
+
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The fixed benchmark result and its renderings, checked in beside the
+// document tests.
+std::string data_path(const std::string& name) {
+  return std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/" + name;
+}
+
+struct ParseCase {
+  std::vector<const char*> args;  // after "show"
+  bool ok;
+  ShowFormat format;
+  const char* path_or_error;  // the path when ok, else a part of the error
+};
+
+TEST(ShowCommandTest, ParsesOptions) {
+  const ParseCase kCases[] = {
+      {{"a.cv3"}, true, ShowFormat::kText, "a.cv3"},
+      {{"--summary", "a.cv3"}, true, ShowFormat::kSummary, "a.cv3"},
+      {{"a.cv3", "--html"}, true, ShowFormat::kHtml, "a.cv3"},
+      {{"a.cv3", "--phone"}, true, ShowFormat::kPhone, "a.cv3"},
+      {{"a.cv3", "--email"}, true, ShowFormat::kEmail, "a.cv3"},
+      {{"a.cv3", "--xml"}, true, ShowFormat::kXml, "a.cv3"},
+      {{"a.cv3", "--text"}, true, ShowFormat::kText, "a.cv3"},
+      {{"a.cv3", "--chart", "single"}, true, ShowFormat::kChartSingle, "a.cv3"},
+      {{"--chart=multi", "a.cv3"}, true, ShowFormat::kChartMulti, "a.cv3"},
+      {{"--chart", "multi", "-"}, true, ShowFormat::kChartMulti, "-"},
+      {{}, false, ShowFormat::kText, "no result file"},
+      {{"a.cv3", "b.cv3"}, false, ShowFormat::kText, "more than one file"},
+      {{"a.cv3", "--html", "--xml"}, false, ShowFormat::kText, "more than one format"},
+      {{"a.cv3", "--chart"}, false, ShowFormat::kText, "--chart needs a value"},
+      {{"a.cv3", "--chart", "both"}, false, ShowFormat::kText, "single or multi, not 'both'"},
+      {{"a.cv3", "--chart="}, false, ShowFormat::kText, "single or multi, not ''"},
+      {{"a.cv3", "--pdf"}, false, ShowFormat::kText, "unknown option '--pdf'"},
+      {{"a.cv3", "--html=1"}, false, ShowFormat::kText, "unknown option '--html=1'"},
+  };
+  for (const ParseCase& row : kCases) {
+    std::vector<const char*> argv = {"show"};
+    argv.insert(argv.end(), row.args.begin(), row.args.end());
+    ShowCommandOptions options;
+    std::string error;
+    const bool ok = parse_show_options(static_cast<int>(argv.size()), argv.data(), &options, &error);
+    const std::string name = row.args.empty() ? "(none)" : std::string(row.args[0]) + "...";
+    ASSERT_EQ(ok, row.ok) << name << ": " << error;
+    if (ok) {
+      EXPECT_EQ(options.format, row.format) << name;
+      EXPECT_EQ(options.path, row.path_or_error) << name;
+    } else {
+      EXPECT_NE(error.find(row.path_or_error), std::string::npos) << name << ": " << error;
+    }
+  }
+  ShowCommandOptions options;
+  std::string error;
+  const char* help[] = {"show", "--help"};
+  ASSERT_TRUE(parse_show_options(2, help, &options, &error));
+  EXPECT_TRUE(options.help);
+}
+
+struct Shown {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+Shown show(const std::string& path, ShowFormat format) {
+  ShowCommandOptions options;
+  options.path = path;
+  options.format = format;
+  std::ostringstream out;
+  std::ostringstream err;
+  const int code = show_result(options, out, err);
+  return {code, out.str(), err.str()};
+}
+
+TEST(ShowCommandTest, GenuineResultShowsEveryFormAndExitsZero) {
+  const std::string path = data_path("benchmark.cv3");
+  const struct {
+    ShowFormat format;
+    const char* expected;
+  } kForms[] = {
+      {ShowFormat::kText, "benchmark-text.txt"},
+      {ShowFormat::kSummary, "benchmark-summary.txt"},
+      {ShowFormat::kHtml, "benchmark-desktop.html"},
+      {ShowFormat::kPhone, "benchmark-phone.html"},
+      {ShowFormat::kEmail, "benchmark-email.html"},
+      {ShowFormat::kChartSingle, "benchmark-chart-single.html"},
+      {ShowFormat::kChartMulti, "benchmark-chart-multi.html"},
+  };
+  for (const auto& form : kForms) {
+    const Shown shown = show(path, form.format);
+    EXPECT_EQ(shown.code, 0) << form.expected << ": " << shown.err;
+    EXPECT_EQ(shown.out, read_file(data_path(form.expected))) << form.expected;
+    EXPECT_EQ(shown.err, "") << form.expected;
+  }
+  const Shown xml = show(path, ShowFormat::kXml);
+  EXPECT_EQ(xml.code, 0);
+  EXPECT_EQ(xml.out.substr(0, 22), "<?xml version=\"1.0\"?>\n");
+}
+
+TEST(ShowCommandTest, TamperedResultIsShownMarkedAndExitsOne) {
+  test::ScopedTempDir dir("show");
+  const std::string path = (dir.path() / "tampered.cv3").string();
+  const std::string original = read_file(data_path("benchmark.cv3"));
+  ASSERT_NE(original.find("B650M Board"), std::string::npos);
+  std::ofstream(path, std::ios::binary) << replace(original, "B650M Board", "B650X Board");
+
+  const Shown text = show(path, ShowFormat::kText);
+  EXPECT_EQ(text.code, 1);
+  EXPECT_EQ(text.out.rfind("NOT GENUINE: ", 0), 0u) << text.out;
+  EXPECT_NE(text.out.find("B650X Board"), std::string::npos);
+  EXPECT_NE(text.err.find("NOT GENUINE"), std::string::npos);
+
+  // Pages keep their format: the mark goes to the message stream.
+  const Shown page = show(path, ShowFormat::kHtml);
+  EXPECT_EQ(page.code, 1);
+  EXPECT_EQ(page.out.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(page.err.find("NOT GENUINE"), std::string::npos);
+}
+
+TEST(ShowCommandTest, FilesThatAreNotResultsAreRefusedClearly) {
+  test::ScopedTempDir dir("show");
+  const struct {
+    const char* name;
+    const char* content;
+    const char* message;
+  } kCases[] = {
+      {"garbage.cv3", "\x89PNG\r\n not json", "does not parse"},
+      {"record.cv3i", R"({"Title": "Benchmark", "CreatedAt": 1.5, "Score": "4333"})", "is not a result"},
+      {"array.cv3", "[1, 2]", "is not a result"},
+      {"battery.cv3", R"({"version": "Corvalane 3.4.1", "type": 9})", "type 9"},
+  };
+  for (const auto& row : kCases) {
+    const std::string path = (dir.path() / row.name).string();
+    std::ofstream(path, std::ios::binary) << row.content;
+    const Shown shown = show(path, ShowFormat::kText);
+    EXPECT_EQ(shown.code, 1) << row.name;
+    EXPECT_EQ(shown.out, "") << row.name;
+    EXPECT_NE(shown.err.find(row.message), std::string::npos) << row.name << ": " << shown.err;
+  }
+  const Shown missing = show((dir.path() / "absent.cv3").string(), ShowFormat::kText);
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+}
+
+TEST(ShowCommandTest, PagesOfOtherKindsAreRefused) {
+  test::ScopedTempDir dir("show");
+  const std::string path = (dir.path() / "workload.cv3").string();
+  std::ofstream(path, std::ios::binary) << R"({"version": "Corvalane 3.4.1", "type": 2})";
+  const Shown page = show(path, ShowFormat::kHtml);
+  EXPECT_EQ(page.code, 1);
+  EXPECT_NE(page.err.find("only available for processor benchmark results"), std::string::npos) << page.err;
+  const Shown text = show(path, ShowFormat::kText);
+  EXPECT_NE(text.out.find("System Information"), std::string::npos);
+}
+
+TEST(ShowCommandTest, CommandLineQuotesThePath) {
+  EXPECT_EQ(show_command_line("/r/Processor Benchmarks/ x - 2026-12-12 21:26:18.cv3"),
+            "corvalane show '/r/Processor Benchmarks/ x - 2026-12-12 21:26:18.cv3'");
+  EXPECT_EQ(show_command_line("/a/it's.cv3"), "corvalane show '/a/it'\\''s.cv3'");
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+#ifndef TESTS_CORVALANE_DOCUMENT_BENCHMARK_FIXTURE_H_
+#define TESTS_CORVALANE_DOCUMENT_BENCHMARK_FIXTURE_H_
+
+#include <string>
+
+#include "corvalane/document/benchmark_document.h"
+#include "test_nodes.h"
+
+// A finished benchmark result with fixed contents: three sections, a few
+// workloads with both passes, a full set of metrics, and texts that need
+// escaping in HTML (the model and the processor carry markup characters).
+// Scored, checksummed and with its widths computed, as the driver leaves it.
+ScopedNode<BenchmarkDocument> make_fixture_document();
+
+// Where the checked-in expected renderings live.
+std::string fixture_data_path(const std::string& name);
+
+#endif  // TESTS_CORVALANE_DOCUMENT_BENCHMARK_FIXTURE_H_
