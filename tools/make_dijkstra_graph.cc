@@ -8,9 +8,7 @@
 // lengths in whole metres. The destinations are corners of the largest
 // connected part, so every search reaches its target.
 //
-// The output depends only on the seed below: the generator has its own
-// random numbers, not the standard library's distributions, whose results
-// differ between library versions.
+// The output depends only on the seed below.
 
 #include <cmath>
 #include <cstdint>
@@ -18,6 +16,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "tools/generator_random.h"
 
 namespace {
 
@@ -30,23 +30,8 @@ constexpr double kDiagonal = 0.05;
 constexpr int kDestinations = 16;
 constexpr uint64_t kSeed = 0x5eed0f0ad5ULL;
 
-// splitmix64: small, fast and the same everywhere.
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-  uint64_t next() {
-    uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  // Uniform in [0, 1).
-  double unit() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
-  uint64_t below(uint64_t n) { return next() % n; }
-
- private:
-  uint64_t state_;
-};
+// Uniform in [0, 1).
+double unit(GeneratorRandom* random) { return random->uniform(0.0f, 1.0f); }
 
 struct Edge {
   int to;
@@ -59,12 +44,12 @@ struct Corner {
   std::vector<Edge> edges;
 };
 
-void add_street(std::vector<Corner>* corners, int a, int b, Random* random) {
+void add_street(std::vector<Corner>* corners, int a, int b, GeneratorRandom* random) {
   Corner& first = (*corners)[a];
   Corner& second = (*corners)[b];
   const double length = std::hypot(first.x - second.x, first.y - second.y);
   // Streets are seldom straight: up to 15% longer than the straight line.
-  const int weight = static_cast<int>(std::lround(length * (1.0 + 0.15 * random->unit())));
+  const int weight = static_cast<int>(std::lround(length * (1.0 + 0.15 * unit(random))));
   first.edges.push_back({b, weight});
   second.edges.push_back({a, weight});
 }
@@ -95,25 +80,27 @@ int main(int argc, char** argv) {
     std::fputs("usage: make_dijkstra_graph <output.json>\n", stderr);
     return 2;
   }
-  Random random(kSeed);
+  GeneratorRandom random(kSeed);
   const int count = kRows * kColumns;
   std::vector<Corner> corners(count);
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kColumns; ++c) {
       Corner& corner = corners[r * kColumns + c];
-      corner.x = c * kSpacing + (random.unit() * 2.0 - 1.0) * kJitter;
-      corner.y = r * kSpacing + (random.unit() * 2.0 - 1.0) * kJitter;
+      corner.x = c * kSpacing + (unit(&random) * 2.0 - 1.0) * kJitter;
+      corner.y = r * kSpacing + (unit(&random) * 2.0 - 1.0) * kJitter;
     }
   }
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kColumns; ++c) {
       const int at = r * kColumns + c;
-      if (c + 1 < kColumns && random.unit() >= kMissingStreet) add_street(&corners, at, at + 1, &random);
-      if (r + 1 < kRows && random.unit() >= kMissingStreet) {
+      if (c + 1 < kColumns && unit(&random) >= kMissingStreet) {
+        add_street(&corners, at, at + 1, &random);
+      }
+      if (r + 1 < kRows && unit(&random) >= kMissingStreet) {
         add_street(&corners, at, at + kColumns, &random);
       }
-      if (r + 1 < kRows && random.unit() < kDiagonal) {
-        const bool right = random.unit() < 0.5;
+      if (r + 1 < kRows && unit(&random) < kDiagonal) {
+        const bool right = unit(&random) < 0.5;
         if (right && c + 1 < kColumns) add_street(&corners, at, at + kColumns + 1, &random);
         if (!right && c > 0) add_street(&corners, at, at + kColumns - 1, &random);
       }
@@ -134,7 +121,7 @@ int main(int argc, char** argv) {
   }
   std::vector<int> destinations;
   while (static_cast<int>(destinations.size()) < kDestinations) {
-    const int pick = static_cast<int>(random.below(count));
+    const int pick = static_cast<int>(random.below(static_cast<uint32_t>(count)));
     if (part[pick] == largest) destinations.push_back(pick);
   }
 

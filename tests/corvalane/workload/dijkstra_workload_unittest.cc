@@ -16,6 +16,7 @@
 #include "base/asset_test_util.h"
 #include "base/file_asset.h"
 #include "base/logging.h"
+#include "corvalane/workload/metadata.h"
 
 namespace {
 
@@ -275,6 +276,7 @@ TEST(DijkstraWorkloadTest, RoadGraphSearchesMatchABinaryHeapSearch) {
 }
 
 TEST(DijkstraWorkloadTest, PairsAndWorkPerSizeClass) {
+  EXPECT_EQ(Metadata::workload_factory(kWorkloadDijkstra), &DijkstraWorkload::factory);
   using workload_internal::dijkstra_pairs;
   using workload_internal::dijkstra_work;
   EXPECT_EQ(dijkstra_pairs(0, 16), 3);

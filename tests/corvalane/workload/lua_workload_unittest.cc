@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "corvalane/workload/metadata.h"
 #include "support/command_output.h"
 #include "support/scoped_temp_dir.h"
 
@@ -80,6 +81,7 @@ TEST(LuaWorkloadTest, OutputEqualsTheStockInterpreterOnEveryThreadAndIteration) 
 }
 
 TEST(LuaWorkloadTest, UnknownSizeClassHasNoInput) {
+  EXPECT_EQ(Metadata::workload_factory(kWorkloadLua), &LuaWorkload::factory);
   WorkloadParameters params{kWorkloadLua, false};
   WorkloadOptions options;
   options.size_class = 2;

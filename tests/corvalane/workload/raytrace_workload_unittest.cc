@@ -9,6 +9,7 @@
 
 #include "base/alloc.h"
 #include "base/asset_test_util.h"
+#include "corvalane/workload/metadata.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ const unsigned char* pixel(const Image& image, int x, int y) {
 }
 
 TEST(RaytraceWorkloadTest, FactorySizes) {
+  EXPECT_EQ(Metadata::workload_factory(kWorkloadRaytrace), &RaytraceWorkload::factory);
   WorkloadParameters params{kWorkloadRaytrace, true};
   WorkloadOptions options;
   options.threads = 4;
