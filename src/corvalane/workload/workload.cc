@@ -158,9 +158,11 @@ class TimerClock : public IterationClock {
 WorkloadOptions::WorkloadOptions() : threads(default_thread_count()) {}
 
 uint32_t WorkloadOptions::default_thread_count() {
+  // The multi-threaded pass always runs at least two workers, even when the
+  // process is confined to one processor.
   const int64_t allowed = platform::allowed_processor_count();
-  if (allowed >= 1) return static_cast<uint32_t>(std::min<int64_t>(allowed, UINT32_MAX));
-  return std::max<uint32_t>(threads_available(), 1);
+  if (allowed >= 1) return static_cast<uint32_t>(std::clamp<int64_t>(allowed, 2, UINT32_MAX));
+  return std::max<uint32_t>(threads_available(), 2);
 }
 
 WorkloadResult summarize_iterations(std::vector<double> times, uint64_t work) {

@@ -14,9 +14,9 @@ struct WorkloadOptions {
   // Sets the defaults; threads = default_thread_count().
   WorkloadOptions();
 
-  // The processors this process may run on (its affinity mask, as nproc
-  // counts them), at least 1; the machine's logical processors when the mask
-  // cannot be read. A process confined by taskset gets that many workers.
+  // The larger of 2 and the processors this process may run on (its affinity
+  // mask, as nproc counts them; the machine's logical processors when the mask
+  // cannot be read). A process confined by taskset to 4 gets 4 workers.
   static uint32_t default_thread_count();
 
   bool integer_and_floating_point_only = false;  // driver: skip section 3

@@ -334,11 +334,12 @@ TEST(WorkloadTest, DefaultOptions) {
   EXPECT_EQ(options.size_class, 0u);
   EXPECT_TRUE(options.single_threaded);
   EXPECT_TRUE(options.multi_threaded);
-  // The processors this process may use (what nproc prints), not the machine's.
+  // The processors this process may use (what nproc prints), not the
+  // machine's, and never fewer than two.
   EXPECT_EQ(options.threads, WorkloadOptions::default_thread_count());
   const std::string nproc = test::command_output("nproc");
   if (!nproc.empty()) {
-    EXPECT_EQ(std::to_string(options.threads), nproc);
+    EXPECT_EQ(options.threads, std::max<uint32_t>(std::stoul(nproc), 2));
   }
   EXPECT_EQ(options.cancel, nullptr);
 }
