@@ -26,6 +26,7 @@ class ThermalResultNode : public Node {
   double runtime_target = 0.0;        // cycle period aimed at, seconds
   double runtime_mean = 0.0;          // measured cycle times since the last report
   double runtime_stddev = 0.0;
+  int32_t iterations = 0;  // iterations the report covers; not saved
 
  protected:
   ~ThermalResultNode() override = default;
@@ -54,6 +55,7 @@ class ThermalDocument : public Document {
   std::vector<ThermalResultNode*> results;  // owned, in the order taken
   // Saved as "runtime"; the Document run time stays 0 for this kind.
   double thermal_runtime = 0.0;  // seconds
+  int64_t iterations = 0;        // of the whole run; not saved
 
  protected:
   ~ThermalDocument() override;
