@@ -37,11 +37,20 @@ function(corvalane_library)
   target_link_libraries(corvalane_${ARG_NAME} PUBLIC corvalane_flags ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# corvalane_test(NAME base_tests SOURCES x_unittest.cc DEPS corvalane::base)
+# corvalane_test(NAME base_tests SOURCES x_unittest.cc DEPS corvalane::base [USES_ARCHIVE])
 # makes one GoogleTest executable and registers its tests with CTest.
+# USES_ARCHIVE points the asset registry at the archive this build packs
+# (tests/support/test_archive.cc), for tests that read the string table or
+# workload inputs.
 function(corvalane_test)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "USES_ARCHIVE" "NAME" "SOURCES;DEPS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
+  if(ARG_USES_ARCHIVE)
+    target_sources(${ARG_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/test_archive.cc)
+    target_compile_definitions(${ARG_NAME} PRIVATE
+      CORVALANE_TEST_ARCHIVE="${CMAKE_BINARY_DIR}/corvalane.vxar")
+    add_dependencies(${ARG_NAME} corvalane_archive)
+  endif()
   target_include_directories(${ARG_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${ARG_NAME} PRIVATE corvalane_flags ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${ARG_NAME} PRIVATE CORVALANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -29,13 +29,13 @@ class ArchiveFile {
   virtual ~ArchiveFile();
 
   // Locates and opens the archive file of that name.
-  virtual bool open(const std::string& name) = 0;
+  [[nodiscard]] virtual bool open(const std::string& name) = 0;
   // Open, and no read or seek has failed.
   virtual bool good() = 0;
   // Reads exactly `count` bytes at the current position; a short read fails.
-  virtual bool read(void* buffer, int32_t count) = 0;
+  [[nodiscard]] virtual bool read(void* buffer, int32_t count) = 0;
   // Moves to an absolute position.
-  virtual bool seek(int32_t position) = 0;
+  [[nodiscard]] virtual bool seek(int32_t position) = 0;
   // The archive's length in bytes, -1 when unknown; lets the loader refuse
   // sizes that cannot fit before allocating for them.
   virtual int64_t size() = 0;
@@ -71,7 +71,7 @@ class AssetArchive {
   // archive is missing, unreadable or malformed; entries registered before the
   // failure stay registered. A later entry whose name repeats an earlier one
   // (ignoring case) is dropped.
-  static bool load(const std::string& name, AssetManager* registry);
+  [[nodiscard]] static bool load(const std::string& name, AssetManager* registry);
 };
 
 #endif  // BASE_ARCHIVE_FILE_H_

@@ -33,12 +33,12 @@ class FileAsset : public Asset {
   // Reads this entry's `stored_length` stored bytes at `offset`. False (logged
   // at ERROR) when the entry stores more bytes than its length, when its bytes
   // lie past the end of the archive, or when the seek or read fails.
-  bool load(ArchiveFile* file);
+  [[nodiscard]] bool load(ArchiveFile* file);
 
   // Replaces the stored bzip2 bytes by the content, which must be exactly
   // `length` bytes. On failure the asset keeps its stored bytes, stays
   // compressed and returns false.
-  bool uncompress();
+  [[nodiscard]] bool uncompress();
 
   // The `length` content bytes, NUL bytes included (for a loaded entry that is
   // still compressed, its stored bytes; find_file never hands those out).

@@ -46,7 +46,9 @@ FilePath PathService::get(int key) {
       // The platform has no answer of its own for this key.
       return get(kPathExecutable).directory_name();
     default:
-      path_provider(key, &result);
+      // A key the provider cannot resolve reads as the empty path, which is
+      // what result then holds.
+      if (!path_provider(key, &result)) return FilePath();
       return result;
   }
 }

@@ -28,6 +28,6 @@ class PathService {
 // with *result filled on success. Returns false for every other key and when
 // the platform has no answer, leaving *result unchanged, and also when the
 // answer does not resolve (a missing directory, say), emptying *result.
-bool path_provider(int key, FilePath* result);
+[[nodiscard]] bool path_provider(int key, FilePath* result);
 
 #endif  // BASE_PATH_SERVICE_H_

@@ -43,16 +43,16 @@ class Pickle {
   // Appends one item. False, with the Pickle unchanged, when it is read-only,
   // when memory runs out, or when header and payload would reach 2^32 bytes;
   // a string whose bytes fail to fit leaves its length word written.
-  bool write_uint32(uint32_t value);
-  bool write_string(const std::string& value);
+  [[nodiscard]] bool write_uint32(uint32_t value);
+  [[nodiscard]] bool write_string(const std::string& value);
 
   // Reads the item at *position and moves *position past it. A null position
   // is first set to the payload start. On failure (the item would reach past
   // the payload, or the position lies outside it) returns false with
   // *position unchanged, except that a string whose length word was read
   // leaves *position after that word.
-  bool read_uint32(void** position, uint32_t* result) const;
-  bool read_string(void** position, std::string* result) const;
+  [[nodiscard]] bool read_uint32(void** position, uint32_t* result) const;
+  [[nodiscard]] bool read_string(void** position, std::string* result) const;
 
   // The bytes in use, header included; data() is null only for a read-only
   // Pickle that rejected its bytes.
@@ -72,10 +72,10 @@ class Pickle {
 
  private:
   uint32_t payload_size() const;
-  bool append(const void* bytes, size_t count);
+  [[nodiscard]] bool append(const void* bytes, size_t count);
   // The payload start when the read position is null, and whether
   // count bytes from *position stay inside the payload.
-  bool readable(void** position, size_t count) const;
+  [[nodiscard]] bool readable(void** position, size_t count) const;
 
   char* header_ = nullptr;
   size_t header_size_;

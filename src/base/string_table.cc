@@ -90,6 +90,10 @@ bool StringTable::load_language(const std::string& path) {
   return true;
 }
 
+std::string StringTable::get_string(const std::string& key) const {
+  return get_string(key, std::string());
+}
+
 std::string StringTable::get_string(const std::string& key, const std::string& a1,
                                     const std::string& a2, const std::string& a3,
                                     const std::string& a4) const {

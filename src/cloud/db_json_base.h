@@ -40,9 +40,10 @@ class DBJsonBase {
  public:
   static constexpr unsigned kDefaultMaxDepth = 512;
   // However maxDepth is set (0 included), nesting never goes deeper than
-  // this, so the reader, the writer and a value's destructor, which all
-  // recurse once per level, stay well inside a thread's stack.
-  static constexpr unsigned kDepthCeiling = 4096;
+  // this: the reader, the writer and a value's destructor recurse once per
+  // level, and at this depth they need about 0.5 MB of stack (3 MB under
+  // AddressSanitizer), well inside a thread's usual 8 MB.
+  static constexpr unsigned kDepthCeiling = 1024;
 
   DBJsonBase() = default;
   DBJsonBase(const DBJsonBase&) = delete;

@@ -1,18 +1,8 @@
 #include "cloud/json_value.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "base/check.h"
 
 namespace cloud {
-
-namespace {
-
-[[noreturn]] void wrong_kind(const char* wanted) {
-  std::fprintf(stderr, "JsonValue: the value is not %s\n", wanted);
-  std::abort();
-}
-
-}  // namespace
 
 std::optional<JsonValue> JsonConvertible::proxy_for_json() const { return std::nullopt; }
 
@@ -68,42 +58,42 @@ JsonValue::JsonValue(std::shared_ptr<const JsonConvertible> value) : value_(std:
 }
 
 bool JsonValue::as_bool() const {
-  if (!is_bool()) wrong_kind("a boolean");
+  CV_CHECK(is_bool());
   return std::get<bool>(value_);
 }
 
 const DecimalNumber& JsonValue::as_number() const {
-  if (!is_number()) wrong_kind("a number");
+  CV_CHECK(is_number());
   return std::get<DecimalNumber>(value_);
 }
 
 const std::string& JsonValue::as_string() const {
-  if (!is_string()) wrong_kind("a string");
+  CV_CHECK(is_string());
   return std::get<std::string>(value_);
 }
 
 const JsonArray& JsonValue::as_array() const {
-  if (!is_array()) wrong_kind("an array");
+  CV_CHECK(is_array());
   return *std::get<cloud_internal::Box<JsonArray>>(value_);
 }
 
 JsonArray& JsonValue::as_array() {
-  if (!is_array()) wrong_kind("an array");
+  CV_CHECK(is_array());
   return *std::get<cloud_internal::Box<JsonArray>>(value_);
 }
 
 const JsonObject& JsonValue::as_object() const {
-  if (!is_object()) wrong_kind("an object");
+  CV_CHECK(is_object());
   return *std::get<cloud_internal::Box<JsonObject>>(value_);
 }
 
 JsonObject& JsonValue::as_object() {
-  if (!is_object()) wrong_kind("an object");
+  CV_CHECK(is_object());
   return *std::get<cloud_internal::Box<JsonObject>>(value_);
 }
 
 const JsonConvertible& JsonValue::as_foreign() const {
-  if (kind() != Kind::kForeign) wrong_kind("a foreign object");
+  CV_CHECK(kind() == Kind::kForeign);
   return *std::get<std::shared_ptr<const JsonConvertible>>(value_);
 }
 

@@ -17,7 +17,7 @@ struct DriverOptions {
   bool single_threaded = true;
   bool multi_threaded = true;
   // Threads of the multi-threaded pass; below 1 keeps the workload default
-  // (the larger of the available hardware threads and 2).
+  // (the processors this process may run on).
   int32_t threads = 0;
 };
 

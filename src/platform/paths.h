@@ -17,13 +17,19 @@ namespace platform {
 // std::nullopt when the link cannot be read.
 std::optional<std::string> executable_path(const std::string& proc_root = "/proc");
 
-// $HOME; std::nullopt when it is unset or empty.
+// $HOME; when it is unset or empty, the home directory the password database
+// gives this user (as a login would set $HOME); std::nullopt when neither
+// knows one.
 std::optional<std::string> home_directory();
 
+// The password database's home directory of this user alone; std::nullopt
+// when the user has no entry or the entry has no home.
+std::optional<std::string> password_database_home();
+
 // The user's data directory for this program: $XDG_DATA_HOME/corvalane, or
-// $HOME/.local/share/corvalane when XDG_DATA_HOME is unset, empty or relative
-// (relative values are ignored, as the XDG base-directory rules say);
-// std::nullopt when neither variable gives an answer. The directory itself
+// <home_directory()>/.local/share/corvalane when XDG_DATA_HOME is unset,
+// empty or relative (relative values are ignored, as the XDG base-directory
+// rules say); std::nullopt when no home is known either. The directory itself
 // may not exist yet.
 std::optional<std::string> application_support_directory();
 

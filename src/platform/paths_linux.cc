@@ -1,8 +1,10 @@
 #include "platform/paths.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -36,7 +38,28 @@ std::optional<std::string> executable_path(const std::string& proc_root) {
   }
 }
 
-std::optional<std::string> home_directory() { return environment_value("HOME"); }
+std::optional<std::string> password_database_home() {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    passwd entry;
+    passwd* found = nullptr;
+    const int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+    if (error == ERANGE && buffer.size() < (1u << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (error != 0 || found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
+      return std::nullopt;
+    }
+    return std::string(found->pw_dir);
+  }
+}
+
+std::optional<std::string> home_directory() {
+  std::optional<std::string> home = environment_value("HOME");
+  if (home) return home;
+  return password_database_home();
+}
 
 std::optional<std::string> application_support_directory() {
   std::optional<std::string> data_home = environment_value("XDG_DATA_HOME");

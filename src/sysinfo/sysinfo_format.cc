@@ -68,7 +68,7 @@ constexpr const char* kPrefixes[] = {"", "K", "M", "G", "T", "P", "E", "Z", "Y"}
 std::string sysinfo_name(SystemMetricType metric) {
   int32_t number = static_cast<int32_t>(metric);
   if (number < 1 || number > 44 || !kMetricKeys[number]) return std::string();
-  return StringTable::instance()->get_string(kMetricKeys[number], "", "", "", "");
+  return StringTable::instance()->get_string(kMetricKeys[number]);
 }
 
 std::string sysinfo_format(long long value, SystemMetricUnitType unit) {

@@ -218,6 +218,8 @@ TEST_F(AssetManagerFirstUseTest, FailedLoadThrowsTheLocalisedTextOnce) {
         bool kept = AssetManager::file_exists("l10n/en.json");
         std::fprintf(stderr, "first=[%s] second=[%s] kept=%d\n", first.c_str(), second.c_str(),
                      kept);
+        // _Exit skips the destructor that removes this process's archive.
+        std::remove(scoped.path().c_str());
         std::_Exit(first == "Archive broken." && second == "(no throw)" && kept ? 0 : 1);
       },
       testing::ExitedWithCode(0), ":ERROR:src/base/asset_manager.cc\\([0-9]+\\)\\] Archive broken\\.");
@@ -234,6 +236,7 @@ TEST_F(AssetManagerFirstUseTest, FailureDuringTheTablesOwnConstructionDoesNotDea
         std::string again = thrown([] { StringTable::instance(); });
         std::string text = StringTable::instance()->get_string("error.asset.load");
         std::fprintf(stderr, "first=[%s] again=[%s]\n", first.c_str(), again.c_str());
+        std::remove(scoped.path().c_str());
         std::_Exit(first.empty() && again == "(no throw)" && text.empty() ? 0 : 1);
       },
       testing::ExitedWithCode(0), "first=\\[\\] again=\\[\\(no throw\\)\\]");

@@ -58,6 +58,12 @@ TEST_F(PathServiceTest, BundleAndResourcesAreTheDataDirectoryOrTheExecutableDire
   EXPECT_EQ(PathService::get(kPathResources).value(), expected);
 }
 
+// The password database's home of this user, resolved; "" when it has none.
+std::string database_home() {
+  const std::optional<std::string> home = platform::password_database_home();
+  return home ? platform::real_path(*home).value_or("") : "";
+}
+
 TEST_F(PathServiceTest, HomeIsResolved) {
   const std::string home = make_directory("home");
   fs::create_directory_symlink(home, root_ / "link");
@@ -72,8 +78,9 @@ TEST_F(PathServiceTest, HomeIsResolved) {
       {(root_ / "link").string(), home},
       {(root_ / "link/../link/.").string(), home},
       {(root_ / "missing").string(), ""},
-      {"", ""},
-      {std::nullopt, ""},
+      // Without $HOME, the password database's home.
+      {"", database_home()},
+      {std::nullopt, database_home()},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     ScopedEnvironment env("HOME", cases[i].value ? cases[i].value->c_str() : nullptr);
@@ -117,9 +124,11 @@ TEST_F(PathServiceTest, UnknownKeysAreEmpty) {
 TEST_F(PathServiceTest, ProviderEmptiesResultOnlyWhenResolutionFails) {
   FilePath result("kept");
   {
+    // No $HOME: the password database answers, when it knows a home.
     ScopedEnvironment env("HOME", nullptr);
-    EXPECT_FALSE(path_provider(kPathHome, &result));
-    EXPECT_EQ(result.value(), "kept");
+    EXPECT_EQ(path_provider(kPathHome, &result), !database_home().empty());
+    EXPECT_EQ(result.value(), database_home().empty() ? "kept" : database_home());
+    result = FilePath("kept");
   }
   {
     ScopedEnvironment env("HOME", (root_ / "missing").c_str());

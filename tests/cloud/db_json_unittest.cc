@@ -148,6 +148,15 @@ TEST(DBJsonParserTest, NestingLimit) {
   // Even without a limit of the caller's, hostile nesting fails cleanly
   // instead of exhausting the stack.
   EXPECT_TRUE(parser.objectWithString(nested(DBJsonBase::kDepthCeiling)));
+  std::string deepest_objects;
+  for (unsigned i = 0; i < DBJsonBase::kDepthCeiling; ++i) deepest_objects += "{\"k\":";
+  deepest_objects += "1" + std::string(DBJsonBase::kDepthCeiling, '}');
+  std::optional<JsonValue> deepest = parser.objectWithString(deepest_objects);
+  ASSERT_TRUE(deepest);
+  DBJsonWriter writer;
+  writer.setMaxDepth(0);
+  EXPECT_EQ(writer.stringWithObject(*deepest), deepest_objects);
+  EXPECT_FALSE(parser.objectWithString("[" + nested(DBJsonBase::kDepthCeiling) + "]"));
   EXPECT_FALSE(parser.objectWithString(nested(1000000)));
   EXPECT_EQ(parser.errorTrace().front().code, 7);
   std::string objects;
@@ -227,6 +236,29 @@ TEST(DecimalNumberTest, RangeAndConversions) {
   EXPECT_DOUBLE_EQ(DecimalNumber::from_string("0.1")->to_double(), 0.1);
 }
 
+TEST(JsonValueDeathTest, ReadingTheWrongKindStops) {
+  EXPECT_DEATH(JsonValue(1).as_string(), "is_string");
+  EXPECT_DEATH(JsonValue("x").as_object(), "is_object");
+}
+
+TEST(JsonValueTest, TypedLookUpsGiveNothingForOtherKinds) {
+  JsonObject o;
+  o.set("n", JsonValue(5));
+  o.set("s", JsonValue("x"));
+  const JsonValue v(o);
+  EXPECT_EQ(v.get_string("s"), "x");
+  EXPECT_FALSE(v.get_string("n"));
+  EXPECT_FALSE(v.get_number("s"));
+  EXPECT_FALSE(v.get_bool("missing"));
+  EXPECT_FALSE(JsonValue(JsonArray{}).get("n"));
+  // Storing a key again replaces its value in place; removing re-indexes.
+  o.set("n", JsonValue(6));
+  EXPECT_EQ(o.entries().front().second, JsonValue(6));
+  EXPECT_TRUE(o.remove("n"));
+  EXPECT_EQ(o.find("s")->as_string(), "x");
+  EXPECT_FALSE(o.remove("n"));
+}
+
 class Dated : public JsonConvertible {
  public:
   std::string type_name() const override { return "Date"; }
@@ -241,6 +273,24 @@ class Proxied : public JsonConvertible {
     return JsonValue(o);
   }
 };
+
+// Answers with itself as its own proxy, for ever.
+class Looping : public JsonConvertible, public std::enable_shared_from_this<Looping> {
+ public:
+  std::string type_name() const override { return "Looping"; }
+  std::optional<JsonValue> proxy_for_json() const override {
+    return JsonValue(std::shared_ptr<const JsonConvertible>(shared_from_this()));
+  }
+};
+
+TEST(DBJsonWriterTest, ProxiesThatNeverEndStop) {
+  DBJsonWriter writer;
+  const JsonValue looping(std::shared_ptr<const JsonConvertible>(std::make_shared<Looping>()));
+  EXPECT_FALSE(writer.stringWithObject(looping));
+  EXPECT_EQ(writer.errorTrace(), (std::vector<DBJsonError>{{4, "Not valid type for JSON"}}));
+  EXPECT_FALSE(writer.stringWithObject(JsonValue(JsonArray{looping})));
+  EXPECT_EQ(writer.errorTrace().front(), (DBJsonError{7, "Nested too deep"}));
+}
 
 TEST(DBJsonWriterTest, WritesCompactAndHumanReadable) {
   DBJsonWriter writer;

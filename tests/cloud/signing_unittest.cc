@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "base/string_util.h"
 #include "cloud/db_base64.h"
 #include "cloud/hmac_sha1.h"
 #include "cloud/mp_oauth_credential_concrete_store.h"
@@ -160,13 +160,7 @@ TEST(Base64Test, LinesAndBufferSize) {
 }
 
 std::string hex(const std::array<unsigned char, 20>& digest) {
-  std::string text;
-  char pair[3];
-  for (unsigned char b : digest) {
-    std::snprintf(pair, sizeof pair, "%02x", b);
-    text += pair;
-  }
-  return text;
+  return hex_string(digest.data(), static_cast<int>(digest.size()));
 }
 
 TEST(HmacSha1Test, Rfc2202Vectors) {

@@ -6,11 +6,13 @@
 
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "base/logging.h"
 #include "mustache/array.h"
 #include "mustache/mustache.h"
+#include "template_assets.h"
 
 namespace mustache {
 namespace {
@@ -34,12 +36,14 @@ std::unique_ptr<HashMap> fuzz_scope() {
 }
 
 const char* const kPieces[] = {"{{", "}}", "{", "}", "#", "^", "/", "$", "[", "]", "-1", "1",  "7",
-                               "x", "v", "list", "map", " ", "\n", "\r", "&", "!", "=", "\0", "a"};
+                               "x", "v", "list", "map", " ", "\n", "\r", "&", "!", "=", "\0", "a", ">", "f", "{{>f}}", "{{>"};
 
 TEST(MustacheFuzzTest, RandomTemplatesParseAndRender) {
   std::mt19937 random(20261212);
   std::uniform_int_distribution<size_t> piece(0, std::size(kPieces) - 1);
   std::uniform_int_distribution<int> length(0, 60);
+  // A partial the pieces can name; other names are missing and throw.
+  add_text_asset("f", "{{#list}}{{v}}{{/x}}{{/x}}");
   auto map = fuzz_scope();
   // Stray close tags are logged; thousands of them would flood the test log.
   const int destination = logging::logging_destination;
@@ -56,7 +60,13 @@ TEST(MustacheFuzzTest, RandomTemplatesParseAndRender) {
       }
     }
     std::string first;
-    ASSERT_NO_THROW(first = render(text, map.get())) << "round " << round;
+    try {
+      first = render(text, map.get());
+    } catch (const std::runtime_error&) {
+      // Only a missing partial may fail, and only when the text names one.
+      EXPECT_NE(text.find(">"), std::string::npos) << "round " << round;
+      continue;
+    }
     EXPECT_EQ(render(text, map.get()), first) << "round " << round;
     const std::string plain = text.substr(0, text.find('\0'));
     if (plain.find("{{") == std::string::npos) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "support/command_output.h"
 #include "support/scoped_environment.h"
 #include "support/scoped_temp_dir.h"
 
@@ -43,15 +44,23 @@ TEST_F(PathsTest, HomeDirectory) {
     ScopedEnvironment env("HOME", "/home/someone");
     EXPECT_EQ(platform::home_directory(), "/home/someone");
   }
+  // Without $HOME, the password database's home, as getent reads it.
+  const std::string getent = test::command_output("getent passwd \"$(id -u)\" | cut -d: -f6");
+  const std::optional<std::string> database =
+      getent.empty() ? std::nullopt : std::optional<std::string>(getent);
+  EXPECT_EQ(platform::password_database_home(), database);
   {
     ScopedEnvironment env("HOME", "");
-    EXPECT_EQ(platform::home_directory(), std::nullopt);
+    EXPECT_EQ(platform::home_directory(), database);
   }
   {
     ScopedEnvironment env("HOME", nullptr);
-    EXPECT_EQ(platform::home_directory(), std::nullopt);
+    EXPECT_EQ(platform::home_directory(), database);
   }
 }
+
+// Stands for "the password database's home" in the table below.
+const char kFromDatabase[] = "<password database>";
 
 TEST_F(PathsTest, ApplicationSupportDirectory) {
   struct Case {
@@ -66,13 +75,21 @@ TEST_F(PathsTest, ApplicationSupportDirectory) {
       {nullptr, "/home/u", "/home/u/.local/share/corvalane"},
       {"", "/home/u", "/home/u/.local/share/corvalane"},
       {"relative/data", "/home/u", "/home/u/.local/share/corvalane"},
-      {nullptr, nullptr, std::nullopt},
-      {"relative/data", "", std::nullopt},
+      {nullptr, nullptr, kFromDatabase},
+      {"relative/data", "", kFromDatabase},
   };
+  // Neither variable: the password database's home (this failed with
+  // "no results folder" before).
+  const std::optional<std::string> database = platform::password_database_home();
   for (size_t i = 0; i < std::size(cases); ++i) {
     ScopedEnvironment xdg("XDG_DATA_HOME", cases[i].xdg_data_home);
     ScopedEnvironment home("HOME", cases[i].home);
-    EXPECT_EQ(platform::application_support_directory(), cases[i].expected) << "i: " << i;
+    std::optional<std::string> expected = cases[i].expected;
+    if (expected == kFromDatabase) {
+      expected = database ? std::optional<std::string>(*database + "/.local/share/corvalane")
+                          : std::nullopt;
+    }
+    EXPECT_EQ(platform::application_support_directory(), expected) << "i: " << i;
   }
 }
 

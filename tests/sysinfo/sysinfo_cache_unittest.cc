@@ -25,14 +25,29 @@ std::vector<int> cached_numbers() {
   return numbers;
 }
 
-// Each test runs in its own process, so each starts with an empty cache.
-// The installed system objects are never deleted, as in the program.
+// Under CTest each test runs in its own process and starts with an empty
+// cache. Run whole, the binary shares one cache between all its tests, so
+// every test here leaves it filled from this machine again, as the program
+// has it; the live tests read it after these. The installed system objects
+// are never deleted, as in the program, and stay reachable here.
 class SysinfoCacheTest : public ::testing::Test {
  protected:
+  void TearDown() override {
+    scoped_.reset();
+    install(new LinuxSystem());
+  }
+
+  // Makes system the system object and refills the cache from it.
+  static void install(LinuxSystem* system) {
+    static std::vector<LinuxSystem*> retired;
+    retired.push_back(system_instance());
+    initialize_system_instance(system);
+  }
+
   void install_laptop() {
     static platform::LinuxSysctl sysctl(fake_machines::laptop());
     scoped_ = std::make_unique<platform::ScopedSysctlOverride>(&sysctl);
-    initialize_system_instance(new LinuxSystem(fake_machines::laptop()));
+    install(new LinuxSystem(fake_machines::laptop()));
   }
 
   std::unique_ptr<platform::ScopedSysctlOverride> scoped_;
@@ -121,7 +136,7 @@ TEST_F(SysinfoCacheTest, PowerModes) {
     }
     // Each object replaces the one before; the test keeps them all alive.
     systems.push_back(std::make_unique<LinuxSystem>(tree.source()));
-    initialize_system_instance(systems.back().get());
+    install(systems.back().get());
     EXPECT_EQ(sysinfo_value_integer(M::power_mode), c.mode);
     EXPECT_EQ(sysinfo_value_string(M::power_mode), c.text);
   }
@@ -131,7 +146,7 @@ TEST_F(SysinfoCacheTest, NullSystemIsCreatedByTheFill) {
   FakeSysctl sysctl;
   sysctl.set("hw.cpufrequency", uint64_t{3000000000}).set("hw.logicalcpu", int32_t{6});
   platform::ScopedSysctlOverride scoped(&sysctl);
-  initialize_system_instance(nullptr);
+  install(nullptr);
   ASSERT_NE(system_instance(), nullptr);
   EXPECT_EQ(sysinfo_value_integer(M::threads), 6);
   EXPECT_EQ(sysinfo_value_string(M::processorfrequency), "3.00 GHz");

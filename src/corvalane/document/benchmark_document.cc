@@ -76,17 +76,17 @@ void BenchmarkDocument::calculate_scores() {
 void BenchmarkDocument::recalculate_graphs() {
   const int maximum = find_maximum_score();
   for (SectionNode* section : sections) {
-    section->graph_width = internal::percent_of(section->score, maximum);
+    section->graph_width = document_internal::percent_of(section->score, maximum);
     for (WorkloadNode* workload : section->workloads) {
       for (WorkloadResultNode* result : workload->results) {
-        result->graph_width = internal::percent_of(result->score, maximum);
+        result->graph_width = document_internal::percent_of(result->score, maximum);
       }
     }
   }
 }
 
 std::string BenchmarkDocument::checksum() const {
-  std::string text = internal::kBenchmarkChecksumSalt;
+  std::string text = document_internal::kBenchmarkChecksumSalt;
   text += std::to_string(score_) + std::to_string(multicore_score_);
   if (const BrowserNode* node = browser()) text += node->checksum();
   if (options != nullptr) text += options->checksum();

@@ -39,7 +39,7 @@ std::vector<Device>& comparison_devices() {
 // value x 100 / maximum in 32-bit arithmetic, truncated; 0 when the maximum
 // is 0.
 int32_t chart_width(int32_t value, int32_t maximum) {
-  return maximum == 0 ? 0 : internal::percent_of(value, maximum);
+  return maximum == 0 ? 0 : document_internal::percent_of(value, maximum);
 }
 
 mustache::HashMap* chart_row(const std::string& model, const std::string& processor, const std::string& frequency,

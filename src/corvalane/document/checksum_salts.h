@@ -1,7 +1,7 @@
 #ifndef CORVALANE_DOCUMENT_CHECKSUM_SALTS_H_
 #define CORVALANE_DOCUMENT_CHECKSUM_SALTS_H_
 
-namespace internal {
+namespace document_internal {
 
 // The first text of each kind's digest. Changing one invalidates every saved
 // result of that kind.
@@ -9,6 +9,6 @@ inline constexpr char kBenchmarkChecksumSalt[] = "5e1d0c3b9a7f6e2d4c8b1a0f9e3d7c
 // Shared by the section and the workload documents.
 inline constexpr char kSectionChecksumSalt[] = "7c04e1b95d2a8f36c0e7d4b1a9f25c83e6d0b7a4";
 
-}  // namespace internal
+}  // namespace document_internal
 
 #endif  // CORVALANE_DOCUMENT_CHECKSUM_SALTS_H_

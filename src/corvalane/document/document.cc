@@ -25,7 +25,7 @@ constexpr int32_t kKindCount = 6;
 constexpr int32_t kFirstMetric = 1;
 constexpr int32_t kLastMetric = 44;
 
-internal::DocumentFactory g_test_factories[kKindCount] = {};
+document_internal::DocumentFactory g_test_factories[kKindCount] = {};
 
 // Saved strings may hold "\u0000" (a NUL inside a field is written, not cut).
 constexpr size_t kLoadFlags = JSON_ALLOW_NUL;
@@ -56,14 +56,14 @@ std::string md5_hex_digest(const std::string& text) {
   return hex_string(digest, static_cast<int>(platform::kMd5DigestLength));
 }
 
-namespace internal {
+namespace document_internal {
 
 void set_document_factory_for_testing(DocumentType type, DocumentFactory factory) {
   CV_CHECK(static_cast<uint32_t>(type) < kKindCount);
   g_test_factories[type] = factory;
 }
 
-}  // namespace internal
+}  // namespace document_internal
 
 Document::Document(DocumentType type) : type(type) {}
 
@@ -156,7 +156,7 @@ void Document::generate_checksum() {
   CV_SOFT_CHECK(genuine());
   // Text that the JSON library would refuse is replaced now, so the digest
   // covers exactly what is saved.
-  internal::replace_invalid_utf8(this);
+  document_internal::replace_invalid_utf8(this);
   checksum_ = checksum();
 }
 
@@ -200,8 +200,8 @@ void Document::gather_sysinfo() {
     node->id = id;
     // Machine texts (DMI, cpuinfo) may be any bytes; they enter the document
     // as valid UTF-8 so the JSON library can save them.
-    node->name = internal::make_valid_utf8(sysinfo_name(metric_type));
-    node->value = internal::make_valid_utf8(metric.string);
+    node->name = document_internal::make_valid_utf8(sysinfo_name(metric_type));
+    node->value = document_internal::make_valid_utf8(metric.string);
     node->ivalue = static_cast<uint64_t>(metric.integer);
     metrics.push_back(node);
   }

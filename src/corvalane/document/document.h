@@ -107,11 +107,11 @@ class Document : public Node {
 
   // Fills this (freshly constructed) document from JSON text and validates
   // the checksum; false with an ERROR record when the text is not JSON.
-  virtual bool parse_document(const std::string& text);
+  [[nodiscard]] virtual bool parse_document(const std::string& text);
   // Reads the whole file, then parse_document(); false when it cannot be read.
-  virtual bool load_document(const FilePath& path);
+  [[nodiscard]] virtual bool load_document(const FilePath& path);
   // Writes json() and one more "\n"; false when the file cannot be written.
-  virtual bool save_document(const FilePath& path);
+  [[nodiscard]] virtual bool save_document(const FilePath& path);
 
   // Scores of the kinds that have them; here an ERROR record and -1 (0.0).
   virtual int score() const;
@@ -169,13 +169,13 @@ class Document : public Node {
   BrowserNode* browser_ = nullptr;  // owned
 };
 
-namespace internal {
+namespace document_internal {
 
 // Lets a test stand a document class of its own in for a kind's number
 // (null restores the built-in class). Not for production code.
 using DocumentFactory = Document* (*)();
 void set_document_factory_for_testing(DocumentType type, DocumentFactory factory);
 
-}  // namespace internal
+}  // namespace document_internal
 
 #endif  // CORVALANE_DOCUMENT_DOCUMENT_H_

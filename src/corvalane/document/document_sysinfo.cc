@@ -16,7 +16,7 @@ using M = SystemMetricType;
 
 constexpr size_t kLabelWidth = 22;
 
-std::string label(const char* key) { return StringTable::instance()->get_string(key, "", "", "", ""); }
+std::string label(const char* key) { return StringTable::instance()->get_string(key); }
 
 mustache::Value<std::string>* text_value(const std::string& text) { return new mustache::Value<std::string>(text); }
 

@@ -49,8 +49,8 @@ double double_value(const json_t* value) {
 // and made valid UTF-8 as a last resort: text normally enters a document
 // already valid, but a string the library refuses must not vanish.
 json_t* json_text(const std::string& text) {
-  if (internal::is_valid_utf8(text)) return json_stringn(text.data(), text.size());
-  const std::string valid = internal::make_valid_utf8(text);
+  if (document_internal::is_valid_utf8(text)) return json_stringn(text.data(), text.size());
+  const std::string valid = document_internal::make_valid_utf8(text);
   return json_stringn(valid.data(), valid.size());
 }
 
@@ -171,7 +171,7 @@ bool Node::parse_json(json_t* value) {
         case kStringElement:
           // A value that is not a string leaves the field as it was.
           if (json_is_string(member)) {
-            mutable_field<std::string>(*element, *this) = internal::make_valid_utf8(
+            mutable_field<std::string>(*element, *this) = document_internal::make_valid_utf8(
                 std::string_view(json_string_value(member), json_string_length(member)));
           }
           break;
@@ -308,7 +308,7 @@ mustache::HashMap* Node::mustache_hash_map() const {
   return map;
 }
 
-namespace internal {
+namespace document_internal {
 
 void replace_invalid_utf8(Node* node) {
   const NodeElement* element = node->elements();
@@ -323,4 +323,4 @@ void replace_invalid_utf8(Node* node) {
   }
 }
 
-}  // namespace internal
+}  // namespace document_internal

@@ -120,7 +120,7 @@ class Node : public Refcountable {
   ~Node() override = default;
 };
 
-namespace internal {
+namespace document_internal {
 
 template <typename T>
 struct MemberPointer;
@@ -144,15 +144,15 @@ inline constexpr bool kDependentFalse = false;
 // children, so that what is digested is what the JSON library can save.
 void replace_invalid_utf8(Node* node);
 
-}  // namespace internal
+}  // namespace document_internal
 
 // The record of the field `Member` (a pointer to a data member, such as
 // &OptionsNode::workers) under `name`; its code follows from the field's
 // C++ type (see NodeElementType).
 template <auto Member>
 NodeElement node_element(std::string name) {
-  using C = typename internal::MemberPointer<decltype(Member)>::Class;
-  using F = typename internal::MemberPointer<decltype(Member)>::Field;
+  using C = typename document_internal::MemberPointer<decltype(Member)>::Class;
+  using F = typename document_internal::MemberPointer<decltype(Member)>::Field;
   static_assert(std::is_base_of_v<Node, C>);
   NodeElement element;
   element.name = std::move(name);
@@ -179,8 +179,8 @@ NodeElement node_element(std::string name) {
     }
     field.get = [](const Node& node) -> const void* { return &(static_cast<const C&>(node).*Member); };
     field.get_mutable = [](Node& node) -> void* { return &(static_cast<C&>(node).*Member); };
-  } else if constexpr (internal::NodeVectorTraits<F>::value) {
-    using Child = typename internal::NodeVectorTraits<F>::Child;
+  } else if constexpr (document_internal::NodeVectorTraits<F>::value) {
+    using Child = typename document_internal::NodeVectorTraits<F>::Child;
     element.type = kNodeVectorElement;
     element.factory = &Node::factory<Child>;
     field.child_count = [](const Node& node) { return (static_cast<const C&>(node).*Member).size(); };
@@ -202,7 +202,7 @@ NodeElement node_element(std::string name) {
       Node::replace_child(static_cast<C&>(node).*Member, static_cast<Child*>(child));
     };
   } else {
-    static_assert(internal::kDependentFalse<F>, "no element type for this field");
+    static_assert(document_internal::kDependentFalse<F>, "no element type for this field");
   }
   return element;
 }

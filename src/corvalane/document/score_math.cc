@@ -4,7 +4,7 @@
 
 #include "base/check.h"
 
-namespace internal {
+namespace document_internal {
 
 int32_t percent_of(int32_t value, int32_t maximum) {
   CV_CHECK(maximum != 0);
@@ -14,4 +14,4 @@ int32_t percent_of(int32_t value, int32_t maximum) {
   return static_cast<int32_t>(width);
 }
 
-}  // namespace internal
+}  // namespace document_internal

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace internal {
+namespace document_internal {
 
 // value x 100 / maximum, truncated toward zero: the bar width of a score
 // against the document's best. Worked in 64 bits, so it equals the 32-bit
@@ -11,6 +11,6 @@ namespace internal {
 // REQUIRES: maximum != 0.
 int32_t percent_of(int32_t value, int32_t maximum);
 
-}  // namespace internal
+}  // namespace document_internal
 
 #endif  // CORVALANE_DOCUMENT_SCORE_MATH_H_

@@ -25,7 +25,7 @@ SectionDocument::~SectionDocument() {
 const NodeElement* SectionDocument::elements() const { return s_elements; }
 
 std::string SectionDocument::checksum() const {
-  std::string text = internal::kSectionChecksumSalt;
+  std::string text = document_internal::kSectionChecksumSalt;
   if (options != nullptr) text += options->checksum();
   for (const SystemNode* metric : metrics) text += metric->checksum();
   if (section != nullptr) text += section->checksum();

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace internal {
+namespace document_internal {
 namespace {
 
 // Length of the well-formed sequence starting at `i`, or the length of the
@@ -67,4 +67,4 @@ std::string make_valid_utf8(std::string_view text) {
   return out;
 }
 
-}  // namespace internal
+}  // namespace document_internal

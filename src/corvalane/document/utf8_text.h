@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace internal {
+namespace document_internal {
 
 // Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF), the same rule the JSON library applies.
@@ -15,6 +15,6 @@ bool is_valid_utf8(std::string_view text);
 // back unchanged.
 std::string make_valid_utf8(std::string_view text);
 
-}  // namespace internal
+}  // namespace document_internal
 
 #endif  // CORVALANE_DOCUMENT_UTF8_TEXT_H_

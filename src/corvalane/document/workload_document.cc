@@ -29,7 +29,7 @@ WorkloadDocument::~WorkloadDocument() {
 const NodeElement* WorkloadDocument::elements() const { return s_elements; }
 
 std::string WorkloadDocument::checksum() const {
-  std::string text = internal::kSectionChecksumSalt;
+  std::string text = document_internal::kSectionChecksumSalt;
   if (options != nullptr) text += options->checksum();
   for (const SystemNode* metric : metrics) text += metric->checksum();
   if (workload != nullptr) text += workload->checksum();
@@ -38,9 +38,9 @@ std::string WorkloadDocument::checksum() const {
 
 std::string WorkloadDocument::text(bool html_wrapper, bool /*summary_first*/) const {
   const StringTable* strings = StringTable::instance();
-  std::string out = strings->get_string("sysinfo_title", "", "", "", "") + "\n";
+  std::string out = strings->get_string("sysinfo_title") + "\n";
   out += text_metrics() + "\n";
-  out += strings->get_string("document.header.score", "", "", "", "") + "\n";
+  out += strings->get_string("document.header.score") + "\n";
   // With the largest float as the full-bar score every bar stays empty.
   if (workload != nullptr) out += workload->text(std::numeric_limits<float>::max());
   return document_internal::wrap_preformatted(out, html_wrapper);

@@ -54,7 +54,7 @@ std::string WorkloadNode::text(float scale) const {
   for (const WorkloadResultNode* result : results) {
     const bool multicore = result->threads >= 2;
     const char* label = multicore ? "result_multicore" : "result_singlecore";
-    out << "    " << strings->get_string(label, "", "", "", "");
+    out << "    " << strings->get_string(label);
     out << (multicore ? "        " : "       ");
     out << std::setw(7) << result->score << " ";
     out << std::string(bar_count(result->score, scale), '|') << "\n";

@@ -30,7 +30,7 @@ std::string WorkloadResultNode::checksum() const {
 mustache::HashMap* WorkloadResultNode::mustache_hash_map() const {
   mustache::HashMap* map = Node::mustache_hash_map();
   const char* label = threads >= 2 ? "result_multicore" : "result_singlecore";
-  const std::string description = StringTable::instance()->get_string(label, "", "", "", "");
+  const std::string description = StringTable::instance()->get_string(label);
   map->set("description", new mustache::Value<std::string>(description));
   map->set("mobile_description", new mustache::Value<std::string>(description));
   return map;

@@ -77,7 +77,8 @@ const Kernels& kernels() {
 }
 
 // Only the two kernel sizes the filters use exist.
-void convolve(const Image* src, const float* kernel, float divisor, size_t size, Image* dst) {
+void convolve(const Image* src, const float* kernel, float divisor, size_t size, Image* dst,
+              const Kernels& variant) {
   CV_CHECK(src->channels() == 3);
   CV_CHECK(size == 3 || size == 5);
   const uint32_t half = static_cast<uint32_t>(size / 2);
@@ -86,18 +87,32 @@ void convolve(const Image* src, const float* kernel, float divisor, size_t size,
     return;
   }
   dst->reset(src->width() - 2 * half, src->height() - 2 * half, 3);
-  (size == 3 ? kernels().size3 : kernels().size5)(src, kernel, divisor, dst);
+  (size == 3 ? variant.size3 : variant.size5)(src, kernel, divisor, dst);
 }
+
+void blur(const Image* src, Image* dst, const Kernels& variant) {
+  static const float kernel[] = {1,  4, 6, 4,  1,  4,  16, 24, 16, 4, 6, 24, 36,
+                                 24, 6, 4, 16, 24, 16, 4,  1,  4,  6, 4, 1};
+  convolve(src, kernel, 256.0f, 5, dst, variant);
+}
+
+void sharpen(const Image* src, Image* dst, const Kernels& variant) {
+  static const float kernel[] = {0, -1, 0, -1, 5, -1, 0, -1, 0};
+  convolve(src, kernel, 1.0f, 3, dst, variant);
+}
+
+const Kernels kBaseline{size3_baseline, size5_baseline};
 
 }  // namespace
 
-void blur_image(const Image* src, Image* dst) {
-  static const float kernel[] = {1,  4, 6, 4,  1,  4,  16, 24, 16, 4, 6, 24, 36,
-                                 24, 6, 4, 16, 24, 16, 4,  1,  4,  6, 4, 1};
-  convolve(src, kernel, 256.0f, 5, dst);
-}
+void blur_image(const Image* src, Image* dst) { blur(src, dst, kernels()); }
 
-void sharpen_image(const Image* src, Image* dst) {
-  static const float kernel[] = {0, -1, 0, -1, 5, -1, 0, -1, 0};
-  convolve(src, kernel, 1.0f, 3, dst);
-}
+void sharpen_image(const Image* src, Image* dst) { sharpen(src, dst, kernels()); }
+
+namespace workload_internal {
+
+void blur_image_baseline(const Image* src, Image* dst) { blur(src, dst, kBaseline); }
+
+void sharpen_image_baseline(const Image* src, Image* dst) { sharpen(src, dst, kBaseline); }
+
+}  // namespace workload_internal

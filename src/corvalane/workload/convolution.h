@@ -22,4 +22,11 @@ void blur_image(const Image* src, Image* dst);
 // 3x3 sharpen (5 in the centre, -1 at the four edge neighbours).
 void sharpen_image(const Image* src, Image* dst);
 
+namespace workload_internal {
+// The same filters through the copy compiled for the baseline instruction
+// set, whichever copy the processor would get; for tests that compare the two.
+void blur_image_baseline(const Image* src, Image* dst);
+void sharpen_image_baseline(const Image* src, Image* dst);
+}  // namespace workload_internal
+
 #endif  // CORVALANE_WORKLOAD_CONVOLUTION_H_

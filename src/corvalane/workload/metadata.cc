@@ -51,6 +51,11 @@ const SectionRow kSections[] = {
 
 // In table order, which is not id order. A null factory stands for a
 // workload not built yet.
+//
+// A new workload touches these tables as well: its WorkloadType enumerator
+// (workload_types.h), its baseline rate (kBaselines in scoring.cc), its place
+// in its section's run order (benchmark_driver.cc), and the inputs it reads
+// from the asset archive, if any (assets/).
 const WorkloadRow kWorkloads[] = {
     {kWorkloadAES, "AES", &AESWorkload::factory},
     {kWorkloadTwofish, "Twofish", &TwofishWorkload::factory},
@@ -99,7 +104,7 @@ const SectionRow* find_section(SectionType type) {
 }
 
 std::string localized(const char* key) {
-  return StringTable::instance()->get_string(key, "", "", "", "");
+  return StringTable::instance()->get_string(key);
 }
 
 }  // namespace

@@ -10,27 +10,44 @@
 namespace {
 
 struct Baseline {
-  uint32_t id;
+  WorkloadType id;
   double rate;
 };
 
-// Ended by the id-0 row, whose rate is what an unknown id gets.
+// The rate that scores 2500, in the workload's unit. Ended by the id-0 row,
+// whose rate is what an unknown id gets. A new workload adds its row here.
 constexpr Baseline kBaselines[] = {
-    {1001, 2297304827.712579},   {1002, 147104771.2752039},  {1003, 284535727.5317147},
-    {1004, 113421232.21088956},  {1005, 10655380.829907415}, {1006, 14207477.374253012},
-    {1007, 34828193.30901489},   {1008, 61799226.229028925}, {1009, 1995970.1507709173},
-    {1010, 28823191.43475692},   {1011, 90973382.70326369},  {1012, 2355476.4774805442},
-    {1013, 8971474.748035867},   {2001, 11124707.579848604}, {2002, 2561771045.08415},
-    {2003, 1852822632.527193},   {2004, 2382099498.994065},  {2005, 7001462936.999326},
-    {2006, 3673032244.756834},   {2007, 2635951419.4330635}, {2008, 2276728468.11824},
-    {2010, 927967.5877615509},   {2011, 2947755.511608884},  {3001, 10709056870.933207},
-    {3002, 10717018032.487293},  {3003, 12138602680.677034}, {3004, 11796840626.258623},
-    {0, 0.0},
+    {kWorkloadAES, 2297304827.712579},
+    {kWorkloadTwofish, 147104771.2752039},
+    {kWorkloadSHA1, 284535727.5317147},
+    {kWorkloadSHA2, 113421232.21088956},
+    {kWorkloadBZip2Compress, 10655380.829907415},
+    {kWorkloadBZip2Decompress, 14207477.374253012},
+    {kWorkloadJPEGCompress, 34828193.30901489},
+    {kWorkloadJPEGDecompress, 61799226.229028925},
+    {kWorkloadPNGCompress, 1995970.1507709173},
+    {kWorkloadPNGDecompress, 28823191.43475692},
+    {kWorkloadSobel, 90973382.70326369},
+    {kWorkloadLua, 2355476.4774805442},
+    {kWorkloadDijkstra, 8971474.748035867},
+    {kWorkloadBlackScholes, 11124707.579848604},
+    {kWorkloadMandelbrot, 2561771045.08415},
+    {kWorkloadSharpen, 1852822632.527193},
+    {kWorkloadBlur, 2382099498.994065},
+    {kWorkloadSGEMM, 7001462936.999326},
+    {kWorkloadDGEMM, 3673032244.756834},
+    {kWorkloadSFFT, 2635951419.4330635},
+    {kWorkloadDFFT, 2276728468.11824},
+    {kWorkloadNBody, 927967.5877615509},
+    {kWorkloadRaytrace, 2947755.511608884},
+    {kWorkloadStreamCopy, 10709056870.933207},
+    {kWorkloadStreamScale, 10717018032.487293},
+    {kWorkloadStreamAdd, 12138602680.677034},
+    {kWorkloadStreamTriad, 11796840626.258623},
+    {static_cast<WorkloadType>(0), 0.0},
 };
 
-std::string localized(const char* key) {
-  return StringTable::instance()->get_string(key, "", "", "", "");
-}
+std::string localized(const char* key) { return StringTable::instance()->get_string(key); }
 
 const char* unit_key(WorkloadUnit unit) {
   switch (unit) {

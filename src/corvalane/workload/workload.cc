@@ -234,11 +234,12 @@ void Workload::start_workers(Crew* crew) {
     crew->threads.push_back(std::make_unique<Thread>(crew->workers.back().get(), thread_start_));
     const int error = crew->threads.back()->start_error();
     if (error != 0) {
-      CV_LOG(kError) << "workload " << params_->type << ": pthread_create failed for worker "
-                     << tid << " of " << n;
-      throw std::system_error(error, std::generic_category(),
-                              "pthread_create failed for worker thread " + std::to_string(tid + 1) +
-                                  " of " + std::to_string(n));
+      // The crew's destructor sends the threads already started home.
+      std::system_error failure(error, std::generic_category(),
+                                "pthread_create failed for worker thread " +
+                                    std::to_string(tid + 1) + " of " + std::to_string(n));
+      CV_LOG(kError) << "workload " << params_->type << ": " << failure.what();
+      throw failure;
     }
   }
 }

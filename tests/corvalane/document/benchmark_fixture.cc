@@ -1,17 +1,9 @@
 #include "benchmark_fixture.h"
 
 #include "corvalane/workload/metadata.h"
+#include "test_document.h"
 
 namespace {
-
-SystemNode* metric(int32_t id, const std::string& name, const std::string& value, uint64_t ivalue) {
-  auto* node = new SystemNode;
-  node->id = id;
-  node->name = name;
-  node->value = value;
-  node->ivalue = ivalue;
-  return node;
-}
 
 WorkloadResultNode* result(int32_t threads, int32_t score, const std::string& rate) {
   auto* node = new WorkloadResultNode;
@@ -67,27 +59,27 @@ ScopedNode<BenchmarkDocument> make_fixture_document() {
   platform->bits = 64;
   document->set_platform(platform);
   document->metrics = {
-      metric(1, "Platform", "Linux x86_64", 0),
-      metric(2, "Compiler", "GCC 12.2.0", 0),
-      metric(3, "Operating System", "Debian GNU/Linux 12 (bookworm) (kernel 6.1.0-18-amd64)", 0),
-      metric(5, "Model", "Tower <Pro> & \"Quiet\" 'Edition'", 0),
-      metric(6, "Motherboard", "B650M Board", 0),
-      metric(7, "Processor ID", "AuthenticAMD Family 25 Model 97 Stepping 2", 0),
-      metric(9, "Processor", "Example 8-Core <b>Processor</b>", 0),
-      metric(12, "Threads", "16", 16),
-      metric(13, "Cores", "8", 8),
-      metric(14, "Processors", "1", 1),
-      metric(15, "Processor Frequency", "4.70 GHz", 4700000000),
-      metric(17, "L1 Instruction Cache", "32.0 KB", 32768),
-      metric(18, "L1 Instruction Cache Count", "8", 8),
-      metric(19, "L1 Data Cache", "32.0 KB", 32768),
-      metric(20, "L1 Data Cache Count", "8", 8),
-      metric(21, "L2 Cache", "1.00 MB", 1048576),
-      metric(22, "L2 Cache Count", "8", 8),
-      metric(23, "L3 Cache", "32.0 MB", 33554432),
-      metric(24, "L3 Cache Count", "1", 1),
-      metric(27, "Memory", "31.2 GB", 33554432000),
-      metric(28, "Memory Type", "DDR5", 0),
+      make_metric(1, "Linux x86_64", 0, "Platform"),
+      make_metric(2, "GCC 12.2.0", 0, "Compiler"),
+      make_metric(3, "Debian GNU/Linux 12 (bookworm) (kernel 6.1.0-18-amd64)", 0, "Operating System"),
+      make_metric(5, "Tower <Pro> & \"Quiet\" 'Edition'", 0, "Model"),
+      make_metric(6, "B650M Board", 0, "Motherboard"),
+      make_metric(7, "AuthenticAMD Family 25 Model 97 Stepping 2", 0, "Processor ID"),
+      make_metric(9, "Example 8-Core <b>Processor</b>", 0, "Processor"),
+      make_metric(12, "16", 16, "Threads"),
+      make_metric(13, "8", 8, "Cores"),
+      make_metric(14, "1", 1, "Processors"),
+      make_metric(15, "4.70 GHz", 4700000000, "Processor Frequency"),
+      make_metric(17, "32.0 KB", 32768, "L1 Instruction Cache"),
+      make_metric(18, "8", 8, "L1 Instruction Cache Count"),
+      make_metric(19, "32.0 KB", 32768, "L1 Data Cache"),
+      make_metric(20, "8", 8, "L1 Data Cache Count"),
+      make_metric(21, "1.00 MB", 1048576, "L2 Cache"),
+      make_metric(22, "8", 8, "L2 Cache Count"),
+      make_metric(23, "32.0 MB", 33554432, "L3 Cache"),
+      make_metric(24, "1", 1, "L3 Cache Count"),
+      make_metric(27, "31.2 GB", 33554432000, "Memory"),
+      make_metric(28, "DDR5", 0, "Memory Type"),
   };
   document->sections = {
       section(kSectionInteger, {workload(1001, 4120, 29870, "1.35 GB/sec", "9.80 GB/sec"),

@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string label(const std::string& key) { return StringTable::instance()->get_string(key, "", "", "", ""); }
+std::string label(const std::string& key) { return StringTable::instance()->get_string(key); }
 
 // The rows under "sysinfo" as (name, value) pairs.
 std::vector<std::pair<std::string, std::string>> rows(const mustache::HashMap& map) {

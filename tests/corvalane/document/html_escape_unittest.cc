@@ -29,13 +29,7 @@ TEST(HtmlEscapeTest, EscapesMarkupCharacters) {
 
 TEST(HtmlEscapeTest, PageMapEscapesEveryStringAndKeepsTheProcessorBreak) {
   ScopedNode<TestDocument> document(new TestDocument);
-  for (const auto& [id, value, number] : {std::tuple{9, "CPU <x>", 0}, std::tuple{14, "1", 1}}) {
-    auto* metric = new SystemNode;
-    metric->id = id;
-    metric->value = value;
-    metric->ivalue = number;
-    document->metrics.push_back(metric);
-  }
+  document->metrics = {make_metric(9, "CPU <x>"), make_metric(14, "1", 1)};
   std::unique_ptr<mustache::HashMap> map(document->mustache_hash_map());
   auto* nested = new mustache::HashMap;
   nested->set("deep", new mustache::Value<std::string>("<i>"));

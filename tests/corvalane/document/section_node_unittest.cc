@@ -152,7 +152,7 @@ TEST(SectionNodeTest, MapOfAnUnknownSectionHasEmptyNames) {
   mustache::HashMap* map = section->mustache_hash_map();
   EXPECT_EQ(string_value(*map, "description"), "");
   EXPECT_EQ(string_value(*map, "section_title"),
-            StringTable::instance()->get_string("document.title.performance", "", "", "", ""));
+            StringTable::instance()->get_string("document.title.performance"));
   delete map;
 }
 

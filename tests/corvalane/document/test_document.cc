@@ -1,15 +1,5 @@
 #include "test_document.h"
 
-#include <cstdlib>
-
-namespace {
-
-// The string table reads the archive the build packed, unless the caller
-// names another. Set before any test runs, so before the table is built.
-const bool kArchiveSet = [] { return setenv("CORVALANE_ASSETS", CORVALANE_TEST_ARCHIVE, 0) == 0; }();
-
-}  // namespace
-
 const NodeElement TestDocument::s_elements[] = {
     shared_element("version"),
     shared_element("build"),

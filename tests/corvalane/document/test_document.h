@@ -32,10 +32,10 @@ class TestDocument : public Document {
 class ScopedTestKinds {
  public:
   explicit ScopedTestKinds(std::vector<DocumentType> types) : types_(std::move(types)) {
-    for (DocumentType type : types_) internal::set_document_factory_for_testing(type, &TestDocument::make);
+    for (DocumentType type : types_) document_internal::set_document_factory_for_testing(type, &TestDocument::make);
   }
   ~ScopedTestKinds() {
-    for (DocumentType type : types_) internal::set_document_factory_for_testing(type, nullptr);
+    for (DocumentType type : types_) document_internal::set_document_factory_for_testing(type, nullptr);
   }
   ScopedTestKinds(const ScopedTestKinds&) = delete;
   ScopedTestKinds& operator=(const ScopedTestKinds&) = delete;

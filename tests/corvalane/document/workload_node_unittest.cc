@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string label(const char* key) { return StringTable::instance()->get_string(key, "", "", "", ""); }
+std::string label(const char* key) { return StringTable::instance()->get_string(key); }
 
 WorkloadResultNode* make_result(int32_t threads, int32_t score) {
   auto* result = new WorkloadResultNode;

@@ -9,9 +9,11 @@ find_program(CORVALANE_QEMU_AARCH64 qemu-aarch64-static)
 set(gtest_source_dir /usr/src/googletest/googletest)
 
 if(NOT CORVALANE_AARCH64_CXX OR NOT CORVALANE_QEMU_AARCH64 OR NOT EXISTS ${gtest_source_dir}/src/gtest-all.cc)
-  add_test(NAME crypto_kernels_arm64
-    COMMAND sh -c "echo 'skipped: needs aarch64-linux-gnu-g++, qemu-aarch64-static and the GoogleTest sources (scripts/setup.sh installs them)'; exit 77")
-  set_tests_properties(crypto_kernels_arm64 PROPERTIES SKIP_RETURN_CODE 77)
+  foreach(name crypto_kernels_arm64 numeric_kernels_arm64)
+    add_test(NAME ${name}
+      COMMAND sh -c "echo 'skipped: needs aarch64-linux-gnu-g++, qemu-aarch64-static and the GoogleTest sources (scripts/setup.sh installs them)'; exit 77")
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+  endforeach()
   return()
 endif()
 
@@ -66,3 +68,34 @@ add_custom_target(crypto_kernels_arm64 ALL DEPENDS ${arm64_dir}/crypto_kernels_a
 add_test(NAME crypto_kernels_arm64
   COMMAND ${CORVALANE_QEMU_AARCH64} -cpu max ${arm64_dir}/crypto_kernels_arm64)
 set_tests_properties(crypto_kernels_arm64 PROPERTIES TIMEOUT 300)
+
+# The GEMM kernel's NEON copy and the FFT, with the same GoogleTest objects.
+set(numeric_arm64_sources
+  ${CMAKE_SOURCE_DIR}/src/base/alloc.cc
+  ${CMAKE_SOURCE_DIR}/src/base/check.cc
+  ${CMAKE_SOURCE_DIR}/src/base/cpu_dispatch.cc
+  ${CMAKE_SOURCE_DIR}/src/base/mutex.cc
+  ${CMAKE_SOURCE_DIR}/src/corvalane/workload/fft.cc
+  ${CMAKE_SOURCE_DIR}/src/corvalane/workload/gemm_kernel.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/numeric_kernels_unittest.cc)
+set(numeric_arm64_headers
+  ${CMAKE_SOURCE_DIR}/src/base/aligned_array.h
+  ${CMAKE_SOURCE_DIR}/src/base/alloc.h
+  ${CMAKE_SOURCE_DIR}/src/base/check.h
+  ${CMAKE_SOURCE_DIR}/src/base/cpu_dispatch.h
+  ${CMAKE_SOURCE_DIR}/src/base/mutex.h
+  ${CMAKE_SOURCE_DIR}/src/corvalane/workload/fft.h
+  ${CMAKE_SOURCE_DIR}/src/corvalane/workload/gemm_kernel.h)
+
+add_custom_command(OUTPUT ${arm64_dir}/numeric_kernels_arm64
+  COMMAND ${CORVALANE_AARCH64_CXX} ${arm64_flags} ${arm64_gtest_flags}
+    -I${CMAKE_SOURCE_DIR}/src -I${CMAKE_SOURCE_DIR}/tests
+    ${numeric_arm64_sources} ${arm64_gtest_objects} -static -o ${arm64_dir}/numeric_kernels_arm64
+    -Wl,--no-warnings
+  DEPENDS ${numeric_arm64_sources} ${numeric_arm64_headers} ${arm64_gtest_objects}
+  COMMENT "Building the numeric kernel tests for AArch64")
+add_custom_target(numeric_kernels_arm64 ALL DEPENDS ${arm64_dir}/numeric_kernels_arm64)
+
+add_test(NAME numeric_kernels_arm64
+  COMMAND ${CORVALANE_QEMU_AARCH64} ${arm64_dir}/numeric_kernels_arm64)
+set_tests_properties(numeric_kernels_arm64 PROPERTIES TIMEOUT 300)

@@ -60,17 +60,16 @@ TYPED_TEST(GEMMTest, ResetFillsSmallIntegersAndZeroesC) {
 
 // Products and partial sums of small integers are exact in either precision
 // (at most 81 x n), so whatever the summation order the result equals the
-// integer product bit for bit. The sizes cover the workload's own order, a
-// block larger than n (one block per loop), block edges cut at n, and
-// remainders of every length behind the vector steps.
+// integer product bit for bit: the workload's own order, and a block larger
+// than n, which runs one block in each loop. (numeric_kernels_unittest.cc
+// covers the kernel's edges.)
 TYPED_TEST(GEMMTest, EqualsIntegerProduct) {
   using T = TypeParam;
   struct Case {
     uint64_t n;
     uint64_t block;
   };
-  const Case cases[] = {{512, std::is_same_v<T, float> ? 128u : 64u}, {2, 64}, {13, 64},
-                        {37, 16},  {29, 7}, {1, 1}};
+  const Case cases[] = {{512, std::is_same_v<T, float> ? 128u : 64u}, {13, 64}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "n " << c.n << " block " << c.block);
     WorkloadParameters params{kWorkloadSGEMM, false};

@@ -57,6 +57,14 @@ TEST(ConvolutionTest, EqualsIntegerReferenceBitForBit) {
     sharpen_image(&src, &ours);
     reference(src, kSharpen, 3, 1, &expected);
     EXPECT_TRUE(same(ours, expected)) << "sharpen " << size.width << "x" << size.height;
+    // The copy for processors without FMA gives the same bytes.
+    workload_internal::sharpen_image_baseline(&src, &ours);
+    EXPECT_TRUE(same(ours, expected)) << "baseline sharpen " << size.width;
+    if (size.width >= 5 && size.height >= 5) {
+      workload_internal::blur_image_baseline(&src, &ours);
+      reference(src, kBlur, 5, 256, &expected);
+      EXPECT_TRUE(same(ours, expected)) << "baseline blur " << size.width;
+    }
   }
 }
 

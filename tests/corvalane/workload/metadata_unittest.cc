@@ -10,7 +10,7 @@
 namespace {
 
 std::string text(const char* key) {
-  return StringTable::instance()->get_string(key, "", "", "", "");
+  return StringTable::instance()->get_string(key);
 }
 
 TEST(MetadataTest, WorkloadNames) {

@@ -72,6 +72,22 @@ struct RunSetup {
   }
 };
 
+struct Statistics {
+  double min, max, mean, median, stddev;
+};
+
+// The times and their statistics in a result, exactly (the deviation to
+// within rounding).
+void expect_statistics(const WorkloadResult& r, const std::vector<double>& times,
+                       const Statistics& expected) {
+  EXPECT_EQ(r.times, times);
+  EXPECT_EQ(r.runtime_min, expected.min);
+  EXPECT_EQ(r.runtime_max, expected.max);
+  EXPECT_EQ(r.runtime_mean, expected.mean);
+  EXPECT_EQ(r.runtime_median, expected.median);
+  EXPECT_DOUBLE_EQ(r.runtime_stddev, expected.stddev);
+}
+
 TEST(WorkloadTest, StatisticsFromScriptedTimes) {
   struct Case {
     std::vector<double> times;
@@ -91,12 +107,7 @@ TEST(WorkloadTest, StatisticsFromScriptedTimes) {
     workload.run();
 
     const WorkloadResult& r = workload.result();
-    EXPECT_EQ(r.times, c.times);
-    EXPECT_EQ(r.runtime_min, c.min);
-    EXPECT_EQ(r.runtime_max, c.max);
-    EXPECT_EQ(r.runtime_mean, c.mean);
-    EXPECT_EQ(r.runtime_median, c.median);
-    EXPECT_DOUBLE_EQ(r.runtime_stddev, c.stddev);
+    expect_statistics(r, c.times, {c.min, c.max, c.mean, c.median, c.stddev});
     EXPECT_EQ(r.work, 1000u);
     EXPECT_EQ(r.rate, 1000.0 / c.min);
     EXPECT_EQ(r.workload_id, static_cast<uint32_t>(kWorkloadMandelbrot));
@@ -126,12 +137,7 @@ TEST(WorkloadTest, SummaryOfIterationTimes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.times));
     const WorkloadResult r = summarize_iterations(c.times, c.work);
-    EXPECT_EQ(r.times, c.times);
-    EXPECT_EQ(r.runtime_min, c.min);
-    EXPECT_EQ(r.runtime_max, c.max);
-    EXPECT_EQ(r.runtime_mean, c.mean);
-    EXPECT_EQ(r.runtime_median, c.median);
-    EXPECT_DOUBLE_EQ(r.runtime_stddev, c.stddev);
+    expect_statistics(r, c.times, {c.min, c.max, c.mean, c.median, c.stddev});
     EXPECT_EQ(r.rate, c.rate);
     EXPECT_EQ(r.work, c.times.empty() ? 0u : c.work);
     EXPECT_EQ(r.threads, 0);

@@ -1,5 +1,6 @@
 // Points the asset registry at the archive this build packs from assets/, so
 // the tests see the real English string table and the workloads' inputs.
+// Linked into every test binary made with corvalane_test(... USES_ARCHIVE).
 
 #include "support/scoped_environment.h"
 
