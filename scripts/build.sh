@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds one build tree.
-#   scripts/build.sh [release|asan|tsan]   (default release)
+# Configures and builds one build tree: every target, or only those named.
+#   scripts/build.sh [release|asan|tsan] [target...]   (default release, all targets)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}
+shift || true
 case "$kind" in
   release) flags=() ;;
   asan) flags=(-DCORVALANE_SANITIZE=address) ;;
@@ -11,4 +12,6 @@ case "$kind" in
   *) echo "build.sh: unknown build kind '$kind' (release, asan, tsan)" >&2; exit 2 ;;
 esac
 cmake -S . -B "build/$kind" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null
-cmake --build "build/$kind"
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+cmake --build "build/$kind" "${targets[@]}"

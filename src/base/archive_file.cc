@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/asset_manager.h"
@@ -27,27 +28,27 @@ ArchiveFile::~ArchiveFile() = default;
 
 StreamArchiveFile::~StreamArchiveFile() = default;
 
+std::vector<std::string> StreamArchiveFile::search_paths(const std::string& name) {
+  const char* override_path = std::getenv("CORVALANE_ASSETS");
+  // An explicit path that is wrong fails; falling back would hide the mistake.
+  if (override_path && *override_path) return {override_path};
+  std::vector<std::string> paths = {PathService::get(kPathExecutableDirectory).append(name).value()};
+  // The data directory falls back to the executable's when it is not
+  // installed; the same place is then looked at twice.
+  paths.push_back(PathService::get(kPathResources).append(name).value());
+  return paths;
+}
+
 bool StreamArchiveFile::open(const std::string& name) {
   FilePath path;
-  const char* override_path = std::getenv("CORVALANE_ASSETS");
-  if (override_path && *override_path) {
-    // An explicit path that is wrong fails; falling back would hide the mistake.
-    path = FilePath(override_path);
-    if (!path.exists()) {
-      CV_LOG(kWarning) << "Could not find archive at " << path.value();
-      return false;
+  for (const std::string& candidate : search_paths(name)) {
+    if (FilePath(candidate).exists()) {
+      path = FilePath(candidate);
+      break;
     }
-  } else {
-    path = PathService::get(kPathExecutableDirectory).append(name);
-    if (!path.exists()) {
-      CV_LOG(kWarning) << "Could not find archive at " << path.value();
-      path = PathService::get(kPathResources).append(name);
-      if (!path.exists()) {
-        CV_LOG(kWarning) << "Could not find archive at " << path.value();
-        return false;
-      }
-    }
+    CV_LOG(kWarning) << "Could not find archive at " << candidate;
   }
+  if (path.value().empty()) return false;
   CV_LOG(kInfo) << "Found archive at " << path.value();
 
   stream_.open(path.value(), std::ios::in | std::ios::binary);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <vector>
 
 class AssetManager;
 
@@ -47,12 +48,16 @@ class StreamArchiveFile : public ArchiveFile {
   StreamArchiveFile() = default;
   ~StreamArchiveFile() override;
 
-  // Looks for `name` in the executable's directory, then in the resources
-  // directory (the installed data directory), logging a WARNING per miss; the
-  // environment variable CORVALANE_ASSETS, when set, is the archive's path
-  // instead. True once a file was found, even if it cannot be opened (good()
+  // Looks for `name` at each of search_paths(name) in turn, logging a WARNING
+  // per miss. True once a file was found, even if it cannot be opened (good()
   // then says so).
   bool open(const std::string& name) override;
+
+  // Where the archive `name` is looked for, in order: the executable's
+  // directory, then the installed data directory (the executable's again when
+  // the program is not installed); the environment variable
+  // CORVALANE_ASSETS, when set, is the only path instead.
+  static std::vector<std::string> search_paths(const std::string& name);
   bool good() override;
   bool read(void* buffer, int32_t count) override;
   bool seek(int32_t position) override;

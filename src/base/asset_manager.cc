@@ -62,15 +62,37 @@ AssetManager* AssetManager::instance() {
     loaded = AssetArchive::load(kArchiveName, registry);
   }
   if (!loaded) {
-    // Asked outside the creation lock: the string table may be built right here
-    // (or by another thread that waits for the registry) and reads its language
-    // file through the registry just published. When this load is itself part of
-    // the table's construction, the table answers from what it holds so far.
-    std::string message = StringTable::instance()->get_string("error.asset.load", "", "", "", "");
+    const std::string message = load_error_text();
     CV_LOG(kError) << message;
     throw std::runtime_error(message);
   }
   return registry;
+}
+
+std::string AssetManager::load_error_text() {
+  std::string paths;
+  std::string previous;
+  for (const std::string& path : StreamArchiveFile::search_paths(kArchiveName)) {
+    if (path == previous) continue;
+    if (!paths.empty()) paths += ", ";
+    paths += path;
+    previous = path;
+  }
+  // Asked outside the creation lock: the string table may be built right here
+  // (or by another thread that waits for the registry) and reads its language
+  // file through the registry already published. When this load is itself part
+  // of the table's construction, the table answers from what it holds so far.
+  std::string text;
+  try {
+    text = StringTable::instance()->get_string("error.asset.load", paths);
+  } catch (const std::exception&) {
+    // The table lives in the same archive; it may be what is broken.
+  }
+  if (text.empty()) {
+    text = "Unable to load the asset archive corvalane.vxar (looked for " + paths +
+           "). Reinstall Corvalane, or set CORVALANE_ASSETS to the archive's path.";
+  }
+  return text;
 }
 
 void AssetManager::reset_for_testing() {

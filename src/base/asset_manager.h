@@ -56,9 +56,9 @@ class ImageAsset : public Asset {
 // archive "corvalane.vxar" into it (found beside the executable, then in the
 // installed data directory; the environment variable CORVALANE_ASSETS, the path
 // of an archive file, overrides both). That call, and only that one, throws
-// std::runtime_error with the text of "error.asset.load" when the archive
-// cannot be read; the registry then keeps the entries read before the failure
-// and the load is never retried.
+// std::runtime_error with load_error_text() when the archive cannot be read;
+// the registry then keeps the entries read before the failure and the load is
+// never retried.
 //
 // Keys are "<type identifier>:<lower-cased name>", with "@<scale>" appended to
 // the name for the scale forms, the scale written as printf's %g writes it
@@ -104,6 +104,12 @@ class AssetManager {
   static FileAsset* search_file(const std::string& name, float scale);
   static Image* search_image(const std::string& name);
   static Image* search_image(const std::string& name, float scale);
+
+  // Why the archive cannot be used and what to do: the text of
+  // "error.asset.load" with the paths the archive is looked for, or a built-in
+  // English text of the same sense when the string table (which lives in the
+  // same archive) cannot give it. Never throws a string-table failure.
+  static std::string load_error_text();
 
   // Tests only: destroys the registry and every asset in it, so that the next
   // call creates and loads a fresh one (pointing CORVALANE_ASSETS at a test

@@ -1,81 +1,141 @@
 #include "cli/benchmark_command.h"
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <csignal>
-#include <cstdio>
 #include <ctime>
 #include <exception>
+#include <map>
+#include <memory>
 #include <mutex>
-#include <string>
+#include <new>
 #include <thread>
+#include <vector>
 
-#include "base/logging.h"
+#include "base/ref_ptr.h"
+#include "base/string_util.h"
 #include "base/timer.h"
-#include "cli/benchmark_options.h"
 #include "cli/benchmark_progress.h"
 #include "cli/result_files.h"
+#include "cli/run_options.h"
 #include "cli/show_command.h"
-#include "corvalane/benchmark_driver.h"
 #include "corvalane/document/benchmark_document.h"
 #include "corvalane/document/section_node.h"
+#include "corvalane/document/workload_node.h"
+#include "corvalane/document/workload_result_node.h"
 #include "platform/paths.h"
-#include "platform/terminal.h"
-#include "sysinfo/sysinfo.h"
+#include "platform/signals.h"
+
+const char kBenchmarkUsage[] =
+    "usage: corvalane benchmark [--iterations N] [--threads N] [--size 0|1]\n"
+    "                           [--single-only|--multi-only] [--output DIR]\n"
+    "\n"
+    "Runs the processor benchmark: every workload single-threaded and multi-threaded,\n"
+    "scored against its baseline, and saves the result.\n"
+    "  --output DIR    results folder (default: $XDG_DATA_HOME/corvalane, else\n"
+    "                  ~/.local/share/corvalane); results go to its\n"
+    "                  \"Processor Benchmarks\" folder and never replace another\n"
+    "Ctrl-C cancels the run.\n";
 
 namespace {
 
+constexpr std::string_view kName = "benchmark";
 constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 
-std::atomic<bool> g_interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-
-extern "C" void on_benchmark_interrupt(int) {
-  g_interrupted.store(true);
-  // A second Ctrl-C ends the process at once.
-  std::signal(SIGINT, SIG_DFL);
-}
-
-int fail(const std::string& message) {
-  std::fprintf(stderr, "corvalane benchmark: %s\n", message.c_str());
-  return 1;
-}
-
-// The names of the benchmark's workloads that this program cannot build yet.
-std::string skipped_workloads() {
+// The names of the workloads the driver skips, in run order.
+std::string skipped_workloads(const std::vector<WorkloadType>& not_built) {
   std::string names;
-  for (const WorkloadType id : BenchmarkDriver::program_workloads_not_built()) {
+  for (const WorkloadType id : not_built) {
     if (!names.empty()) names += ", ";
     names += Metadata::workload_name(id);
   }
   return names;
 }
 
-void print_scores(BenchmarkDocument* document) {
-  std::printf("\n%-18s %11s %11s\n", "Scores", "single-core", "multi-core");
-  std::printf("%-18s %11d %11d\n", "Overall", document->score(), document->multicore_score());
-  for (const SectionNode* section : document->sections) {
-    std::printf("  %-16s %11d %11d\n", section->name.c_str(), section->score,
-                section->multicore_score);
+// The run's steps in the driver's order (the system information, then every
+// pass of every workload), true for those of a workload that is built.
+std::vector<bool> step_plan(const WorkloadOptions& options,
+                            const std::vector<WorkloadType>& not_built) {
+  const int passes = (options.single_threaded ? 1 : 0) + (options.multi_threaded ? 1 : 0);
+  std::vector<bool> plan = {true};
+  for (const SectionType section : BenchmarkDriver::section_order()) {
+    for (const WorkloadType id : BenchmarkDriver::section_workloads(section)) {
+      const bool built = std::find(not_built.begin(), not_built.end(), id) == not_built.end();
+      plan.insert(plan.end(), passes, built);
+    }
   }
+  return plan;
+}
+
+std::string score_cell(bool ran, int score) { return ran ? std::to_string(score) : "-"; }
+
+// The score table; "-" where a pass did not run, so it never reads as a 0.
+void print_scores(std::ostream& out, const BenchmarkDocument& document,
+                  const DriverOptions& options) {
+  const bool single = options.single_threaded;
+  const bool multi = options.multi_threaded;
+  out << string_format("\n%-18s %11s %11s\n", "Scores", "single-core", "multi-core");
+  out << string_format("%-18s %11s %11s\n", "Overall", score_cell(single, document.score()).c_str(),
+                       score_cell(multi, document.multicore_score()).c_str());
+  for (const SectionNode* section : document.sections) {
+    out << string_format("  %-16s %11s %11s\n", section->name.c_str(),
+                         score_cell(single, section->score).c_str(),
+                         score_cell(multi, section->multicore_score).c_str());
+  }
+}
+
+// Says which workloads ran their multi-threaded pass on fewer threads than
+// the run asked for (the memory workloads cap it).
+void print_thread_caps(std::ostream& out, const BenchmarkDocument& document,
+                       const DriverOptions& options) {
+  if (!options.multi_threaded || document.options == nullptr) return;
+  const int32_t asked = document.options->workers;
+  std::map<int32_t, std::string> names_by_threads;
+  for (const SectionNode* section : document.sections) {
+    for (const WorkloadNode* workload : section->workloads) {
+      if (workload->results.empty()) continue;
+      const int32_t threads = workload->results.back()->threads;
+      if (threads >= asked) continue;
+      std::string& names = names_by_threads[threads];
+      names += (names.empty() ? "" : ", ") + workload->name;
+    }
+  }
+  for (const auto& [threads, names] : names_by_threads) {
+    out << "Multi-threaded " << names << " ran on " << threads << " thread(s), not " << asked
+        << ": at most " << threads << " for these workloads.\n";
+  }
+}
+
+// The record's score: the single-core score, or the multi-core one when only
+// that pass ran.
+int recorded_score(const BenchmarkDocument& document, const DriverOptions& options) {
+  return options.single_threaded ? document.score() : document.multicore_score();
+}
+
+void draw_bar(CommandIo& io, BenchmarkProgress* progress, const Timer& run_timer) {
+  *io.out << "\r" << progress_bar_line(progress->snapshot(), run_timer.elapsed(), io.columns)
+          << "\x1b[K";
+  io.out->flush();
 }
 
 // Runs the driver on a thread of its own while this thread redraws the
 // progress bar and passes a Ctrl-C on to the driver. Rethrows what the run
 // threw.
-BenchmarkDocument* run_driver(BenchmarkDriver* driver, const DriverOptions& options,
-                              BenchmarkProgress* progress, const Timer& run_timer, bool terminal) {
+RefPtr<BenchmarkDocument> run_driver(BenchmarkDriver* driver, const DriverOptions& options,
+                                     BenchmarkProgress* progress, const Timer& run_timer,
+                                     const ScopedInterruptHandler& interrupt, CommandIo& io) {
   std::mutex mutex;
   std::condition_variable finished_changed;
   bool finished = false;  // Guarded by mutex.
-  BenchmarkDocument* document = nullptr;
+  RefPtr<BenchmarkDocument> document;
   std::exception_ptr failure;
 
+  // The empty bar first, before the driver can take a step.
+  if (io.terminal) draw_bar(io, progress, run_timer);
   std::thread runner([&] {
     try {
-      document = driver->run_benchmarks(&options).leak_ref();
+      document = driver->run_benchmarks(&options);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -88,114 +148,159 @@ BenchmarkDocument* run_driver(BenchmarkDriver* driver, const DriverOptions& opti
     std::unique_lock<std::mutex> hold(mutex);
     while (!finished) {
       finished_changed.wait_for(hold, kRedrawInterval);
-      if (g_interrupted.load()) driver->cancel();
-      if (terminal) {
-        const std::string line = progress_bar_line(progress->snapshot(), run_timer.elapsed(),
-                                                   platform::stdout_terminal_columns());
-        std::printf("\r%s\x1b[K", line.c_str());
-        std::fflush(stdout);
-      }
+      if (interrupt.cancelled()) driver->cancel();
+      if (io.terminal && !finished) draw_bar(io, progress, run_timer);
     }
   }
   runner.join();
-  if (terminal) std::printf("\n");
+  if (io.terminal) {
+    // The last state, so a finished run shows its full count.
+    draw_bar(io, progress, run_timer);
+    *io.out << "\n";
+  }
   if (failure) std::rethrow_exception(failure);
   return document;
 }
 
 // Saves the finished result as its file pair and prints where it went.
-int save_result(BenchmarkDocument* document, const std::string& root) {
+int save_result(CommandIo& io, BenchmarkDocument& document, const DriverOptions& options,
+                const std::string& folder) {
   const double created_at =
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   const std::string title = benchmark_title(static_cast<std::time_t>(std::floor(created_at)));
   const std::string record =
-      result_record_json(title, created_at, std::to_string(document->score()));
-  const std::string base_name = result_base_name(document->suggest_filename());
+      result_record_json(title, created_at, std::to_string(recorded_score(document, options)));
+  const std::string base_name = result_base_name(document.suggest_filename());
 
   SavedResultPaths paths;
   std::string error;
-  if (!save_result_pair(root + "/" + kProcessorResultsFolder, base_name, document->json(), record,
-                        &paths, &error)) {
-    return fail("cannot save the result: " + error);
+  if (!save_result_pair(folder, base_name, document.json(), record, &paths, &error)) {
+    return report_failure(io, kName, "cannot save the result: " + error);
   }
-  std::printf("\n%s\nSaved %s\n      %s\nShow it with: %s\n", title.c_str(), paths.data_path.c_str(),
-              paths.record_path.c_str(), show_command_line(paths.data_path).c_str());
+  *io.out << "\n" << title << "\nSaved " << paths.data_path << "\n      " << paths.record_path
+          << "\nShow it with: " << show_command_line(paths.data_path) << "\n";
   return 0;
-}
-
-int run(const BenchmarkCommandOptions& options) {
-  std::string root = options.output_directory;
-  if (root.empty()) {
-    const std::optional<std::string> data = platform::application_support_directory();
-    if (!data) return fail("no results folder: set HOME or XDG_DATA_HOME, or give --output");
-    root = *data;
-  }
-  std::string error;
-  if (!create_result_folders(root, &error)) return fail(error);
-
-  // What the application does at start-up: the metric cache is filled before
-  // any other thread runs, and only errors are logged.
-  logging::SetMinLogLevel(logging::kError);
-  initialize_system_instance(system_instance());
-
-  const bool terminal = platform::stdout_is_terminal();
-  const std::string skipped = skipped_workloads();
-  if (!skipped.empty()) std::printf("Not built yet, skipped: %s\n", skipped.c_str());
-
-  Timer run_timer;
-  run_timer.start();
-  const WorkloadOptions workload_options = BenchmarkDriver::workload_options(options.driver);
-  BenchmarkProgress* progress = nullptr;
-  BenchmarkDriver* driver = nullptr;
-  BenchmarkDocument* document = nullptr;
-  int status = 0;
-  g_interrupted.store(false);
-  std::signal(SIGINT, on_benchmark_interrupt);
-  try {
-    progress = new BenchmarkProgress(0, &run_timer, terminal ? nullptr : stdout);
-    driver = new BenchmarkDriver(progress);
-    progress->set_total_steps(driver->count_workloads(&workload_options));
-    document = run_driver(driver, options.driver, progress, run_timer, terminal);
-  } catch (const std::exception& e) {
-    status = fail(e.what());
-  }
-  std::signal(SIGINT, SIG_DFL);
-  // A press between the driver's end and the handler's removal still cancels.
-  if (g_interrupted.load() && driver != nullptr) driver->cancel();
-  run_timer.stop();
-
-  if (status == 0) {
-    if (progress->has_error()) {
-      std::fprintf(stderr, "%s\n%s\n", progress->error_title().c_str(),
-                   progress->error_body().c_str());
-      status = 1;
-    } else if (document == nullptr || driver->is_canceled()) {
-      std::fputs("Cancelled.\n", stderr);
-      status = 130;
-    } else {
-      print_scores(document);
-      status = save_result(document, root);
-      if (status == 0) std::printf("Run time %s\n", run_timer.elapsed_string().c_str());
-    }
-  }
-  if (document != nullptr) document->release();
-  if (driver != nullptr) driver->release();
-  if (progress != nullptr) progress->release();
-  return status;
 }
 
 }  // namespace
 
-int run_benchmark_command(int argc, char** argv) {
+bool parse_benchmark_options(int argc, const char* const* argv, BenchmarkCommandOptions* options,
+                             std::string* error) {
+  cli_internal::OptionReader reader(argc, argv);
+  while (reader.next(&options->help)) {
+    switch (cli_internal::read_run_option(&reader, &options->driver, error)) {
+      case cli_internal::RunOption::kRead: continue;
+      case cli_internal::RunOption::kBad: return false;
+      case cli_internal::RunOption::kNotOne: break;
+    }
+    if (reader.is("--output")) {
+      std::string_view value;
+      if (!reader.value(&value, error)) return false;
+      if (value.empty()) {
+        *error = "--output needs a folder";
+        return false;
+      }
+      options->output_directory = std::string(value);
+      continue;
+    }
+    *error = reader.unexpected();
+    return false;
+  }
+  return true;
+}
+
+int run_benchmark(const BenchmarkCommandOptions& options, CommandIo& io,
+                  BenchmarkDriver::FactoryLookup lookup) {
+  std::string root = options.output_directory;
+  if (root.empty()) {
+    const std::optional<std::string> data = platform::application_support_directory();
+    if (!data) return report_failure(io, kName, "no results folder: set HOME or XDG_DATA_HOME, "
+                                                "or give --output");
+    root = *data;
+  }
+  const std::string folder = root + "/" + kProcessorResultsFolder;
+  std::string error;
+  {
+    // Found now rather than after the whole run.
+    platform::DeferredSignals hold_signals;
+    if (!create_result_folders(root, &error) || !check_result_folder(folder, &error)) {
+      return report_failure(io, kName, "cannot save results in " + folder + ": " + error);
+    }
+  }
+  if (!command_startup(io, kName)) return 1;
+
+  if (const std::string warning = cli_internal::one_iteration_warning(options.driver);
+      !warning.empty()) {
+    *io.err << "corvalane benchmark: " << warning << "\n";
+  }
+  Timer run_timer;
+  run_timer.start();
+  const WorkloadOptions workload_options = BenchmarkDriver::workload_options(options.driver);
+  RefPtr<BenchmarkProgress> progress =
+      adopt_ref(new BenchmarkProgress(0, &run_timer, io.terminal ? nullptr : io.out));
+  RefPtr<BenchmarkDriver> driver = adopt_ref(new BenchmarkDriver(progress.get()));
+  driver->set_factory_lookup(lookup);
+  const std::vector<WorkloadType> not_built = driver->workloads_not_built();
+  if (!not_built.empty()) {
+    *io.out << "Not built yet, skipped: " << skipped_workloads(not_built) << "\n";
+  }
+  // The driver reports its own total with every step; the plan says which of
+  // those steps show.
+  progress->set_step_plan(step_plan(workload_options, not_built));
+
+  RefPtr<BenchmarkDocument> result;
+  bool failed = false;
+  std::unique_ptr<platform::DeferredSignals> hold_signals;
+  {
+    ScopedInterruptHandler interrupt;
+    try {
+      result = run_driver(driver.get(), options.driver, progress.get(), run_timer, interrupt, io);
+    } catch (const std::bad_alloc&) {
+      failed = true;
+      error = "out of memory";
+    } catch (const std::exception& e) {
+      failed = true;
+      error = *e.what() != '\0' ? e.what() : "the run failed";
+    }
+    // From here on a signal waits until the result is saved.
+    hold_signals = std::make_unique<platform::DeferredSignals>();
+    // A press between the driver's end and now still cancels.
+    if (interrupt.cancelled()) driver->cancel();
+  }
+  run_timer.stop();
+
+  int status = 0;
+  if (failed) {
+    status = report_failure(io, kName, error);
+  } else if (progress->has_error()) {
+    *io.err << progress->error_title() << "\n" << progress->error_body() << "\n";
+    status = 1;
+  } else if (!result || driver->is_canceled()) {
+    *io.err << "Cancelled.\n";
+    status = 130;
+  } else {
+    print_scores(*io.out, *result, options.driver);
+    print_thread_caps(*io.out, *result, options.driver);
+    status = save_result(io, *result, options.driver, folder);
+    if (status == 0) *io.out << "Run time " << run_timer.elapsed_string() << "\n";
+  }
+  if (const int signal_number = hold_signals->take_pending(); signal_number != 0) {
+    io.out->flush();
+    io.err->flush();
+    platform::die_by_signal(signal_number);
+  }
+  return status;
+}
+
+int run_benchmark_command(int argc, const char* const* argv, CommandIo& io) {
   BenchmarkCommandOptions options;
   std::string error;
   if (!parse_benchmark_options(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "corvalane benchmark: %s\n\n%s", error.c_str(), kBenchmarkUsage);
-    return 2;
+    return report_usage_error(io, kName, error, kBenchmarkUsage);
   }
   if (options.help) {
-    std::fputs(kBenchmarkUsage, stdout);
+    *io.out << kBenchmarkUsage << kRunOptionsHelp;
     return 0;
   }
-  return run(options);
+  return run_benchmark(options, io);
 }

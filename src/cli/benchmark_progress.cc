@@ -11,6 +11,7 @@ constexpr int kBarWidth = 20;
 
 std::string activity_text(const ProgressSnapshot& snapshot) {
   if (snapshot.section.empty()) return snapshot.activity;
+  if (snapshot.activity.empty()) return snapshot.section;
   return snapshot.section + ": " + snapshot.activity;
 }
 
@@ -40,7 +41,8 @@ std::string progress_plain_line(const ProgressSnapshot& snapshot, double elapsed
          activity_text(snapshot);
 }
 
-BenchmarkProgress::BenchmarkProgress(uint32_t total_steps, const Timer* run_timer, FILE* plain_out)
+BenchmarkProgress::BenchmarkProgress(uint32_t total_steps, const Timer* run_timer,
+                                     std::ostream* plain_out)
     : run_timer_(run_timer), plain_out_(plain_out) {
   snapshot_.total = total_steps;
 }
@@ -48,6 +50,13 @@ BenchmarkProgress::BenchmarkProgress(uint32_t total_steps, const Timer* run_time
 void BenchmarkProgress::set_total_steps(uint32_t total_steps) {
   MutexLock hold(mutex_);
   snapshot_.total = total_steps;
+}
+
+void BenchmarkProgress::set_step_plan(const std::vector<bool>& shown) {
+  MutexLock hold(mutex_);
+  shown_before_.assign(1, 0);
+  for (const bool step_shows : shown) shown_before_.push_back(shown_before_.back() + step_shows);
+  snapshot_.total = shown_before_.back();
 }
 
 ProgressSnapshot BenchmarkProgress::snapshot() const {
@@ -73,9 +82,22 @@ std::string BenchmarkProgress::error_body() const {
 void BenchmarkProgress::progress(float fraction) {
   MutexLock hold(mutex_);
   // The driver reports done / total; the count is what the display shows.
-  const double steps = std::round(static_cast<double>(fraction) * snapshot_.total);
-  snapshot_.done =
-      steps > 0.0 ? static_cast<uint32_t>(std::min<double>(steps, snapshot_.total)) : 0;
+  const uint32_t total =
+      shown_before_.empty() ? snapshot_.total : static_cast<uint32_t>(shown_before_.size() - 1);
+  const double steps = std::round(static_cast<double>(fraction) * total);
+  const uint32_t done = steps > 0.0 ? static_cast<uint32_t>(std::min<double>(steps, total)) : 0;
+  snapshot_.done = shown_before_.empty() ? done : shown_before_[done];
+}
+
+void BenchmarkProgress::progress_steps(uint32_t done, uint32_t total) {
+  MutexLock hold(mutex_);
+  if (!shown_before_.empty() && shown_before_.size() - 1 != total) shown_before_.clear();
+  if (shown_before_.empty()) {
+    snapshot_.total = total;
+    snapshot_.done = std::min(done, total);
+  } else {
+    snapshot_.done = shown_before_[std::min(done, total)];
+  }
 }
 
 void BenchmarkProgress::error(const std::string& title, const std::string& body) {
@@ -88,6 +110,8 @@ void BenchmarkProgress::error(const std::string& title, const std::string& body)
 void BenchmarkProgress::start_workload_section(const std::string& name) {
   MutexLock hold(mutex_);
   snapshot_.section = name;
+  // The last section's workload is not this section's.
+  snapshot_.activity.clear();
 }
 
 void BenchmarkProgress::start_workload(const std::string& name) {
@@ -98,7 +122,7 @@ void BenchmarkProgress::start_workload(const std::string& name) {
     if (plain_out_ != nullptr) line = progress_plain_line(snapshot_, run_timer_->elapsed());
   }
   if (plain_out_ != nullptr) {
-    std::fprintf(plain_out_, "%s\n", line.c_str());
-    std::fflush(plain_out_);
+    *plain_out_ << line << "\n";
+    plain_out_->flush();
   }
 }

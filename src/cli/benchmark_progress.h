@@ -2,8 +2,9 @@
 #define CLI_BENCHMARK_PROGRESS_H_
 
 #include <cstdint>
-#include <cstdio>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "base/mutex.h"
 #include "base/timer.h"
@@ -35,11 +36,19 @@ class BenchmarkProgress : public BenchmarkDelegate {
  public:
   // `run_timer` is borrowed, already started and left alone while the driver
   // runs. `plain_out` may be null (no plain lines).
-  BenchmarkProgress(uint32_t total_steps, const Timer* run_timer, FILE* plain_out);
+  BenchmarkProgress(uint32_t total_steps, const Timer* run_timer, std::ostream* plain_out);
 
   // Sets the step count shown; for a delegate made before its driver could
   // count the run.
   void set_total_steps(uint32_t total_steps);
+
+  // The run's steps in order, true for each step that shows: the steps of a
+  // workload that is skipped (not built) are left out, so the display counts
+  // from 0 to the steps that run instead of jumping over them. Replaces the
+  // total: it becomes the number of steps that show.
+  //   plan {true, false, false, true}: fractions 0, 1/4, 3/4, 1 show 0/2,
+  //   1/2, 1/2, 2/2.
+  void set_step_plan(const std::vector<bool>& shown);
 
   ProgressSnapshot snapshot() const;
   bool has_error() const;
@@ -47,6 +56,7 @@ class BenchmarkProgress : public BenchmarkDelegate {
   std::string error_body() const;
 
   void progress(float fraction) override;
+  void progress_steps(uint32_t done, uint32_t total) override;
   void error(const std::string& title, const std::string& body) override;
   void start_workload_section(const std::string& name) override;
   void start_workload(const std::string& name) override;
@@ -56,9 +66,12 @@ class BenchmarkProgress : public BenchmarkDelegate {
 
  private:
   const Timer* run_timer_;
-  FILE* plain_out_;
+  std::ostream* plain_out_;
   mutable Mutex mutex_;
   ProgressSnapshot snapshot_;  // Guarded by mutex_.
+  // shown_before_[i]: the steps that show among the first i; empty without
+  // a plan. Guarded by mutex_.
+  std::vector<uint32_t> shown_before_;
   bool has_error_ = false;     // Guarded by mutex_.
   std::string error_title_;    // Guarded by mutex_.
   std::string error_body_;     // Guarded by mutex_.

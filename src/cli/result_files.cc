@@ -6,7 +6,6 @@
 #include <memory>
 #include <system_error>
 
-#include "platform/atomic_file.h"
 
 const char kProcessorResultsFolder[] = "Processor Benchmarks";
 const char kBatteryResultsFolder[] = "Battery Benchmarks";
@@ -28,7 +27,9 @@ std::string result_base_name(const std::string& suggested_filename) {
   for (char& c : name) {
     if (c == '/' || c == '\0') c = '_';
   }
-  return name;
+  const size_t first = name.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return name.substr(first, name.find_last_not_of(' ') - first + 1);
 }
 
 std::string result_record_json(const std::string& title, double created_at,
@@ -59,10 +60,36 @@ bool create_result_folders(const std::string& root, std::string* error) {
 
 bool save_result_pair(const std::string& folder, const std::string& base_name,
                       const std::string& document_json, const std::string& record_json,
-                      SavedResultPaths* paths, std::string* error) {
-  const std::string stem = folder + "/" + base_name;
-  paths->data_path = stem + ".cv3";
-  paths->record_path = stem + ".cv3i";
-  if (!platform::write_file_atomically(paths->data_path, document_json, error)) return false;
-  return platform::write_file_atomically(paths->record_path, record_json, error);
+                      SavedResultPaths* paths, std::string* error, const NewFileWriter& write) {
+  using platform::NewFileResult;
+  constexpr int kMaxSuffix = 1000;
+  for (int n = 1; n <= kMaxSuffix; ++n) {
+    const std::string stem =
+        folder + "/" + base_name + (n == 1 ? std::string() : " (" + std::to_string(n) + ")");
+    const std::string data_path = stem + ".cv3";
+    const std::string record_path = stem + ".cv3i";
+    const NewFileResult data = write(data_path, document_json, error);
+    if (data == NewFileResult::kExists) continue;
+    if (data == NewFileResult::kFailed) return false;
+    const NewFileResult record = write(record_path, record_json, error);
+    if (record == NewFileResult::kCreated) {
+      paths->data_path = data_path;
+      paths->record_path = record_path;
+      return true;
+    }
+    if (!platform::remove_file(data_path)) {
+      if (record == NewFileResult::kExists) *error = "the record " + record_path + " exists";
+      *error += ", and " + data_path + " could not be removed again";
+      return false;
+    }
+    if (record == NewFileResult::kFailed) return false;
+    // A record without its data file holds this name; the next one is free.
+  }
+  *error = "every name from \"" + base_name + "\" to \"" + base_name + " (" +
+           std::to_string(kMaxSuffix) + ")\" is taken in " + folder;
+  return false;
+}
+
+bool check_result_folder(const std::string& folder, std::string* error) {
+  return platform::check_folder_writable(folder, error);
 }

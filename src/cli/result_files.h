@@ -2,7 +2,11 @@
 #define CLI_RESULT_FILES_H_
 
 #include <ctime>
+#include <functional>
 #include <string>
+#include <string_view>
+
+#include "platform/atomic_file.h"
 
 // A saved result is a pair of files side by side in the folder of its kind:
 // the data file "<name>.cv3", the result document's JSON, and the record
@@ -11,7 +15,8 @@
 // reading the documents:
 //   {"Title": "Benchmark on 3 Mar 2026 09:05", "CreatedAt": 1772528700.25, "Score": "1520"}
 // The data file is written first, so a record never points at a missing or
-// partial data file; each file is replaced atomically.
+// partial data file. A save never replaces an existing result: a taken name
+// gets a distinguishing suffix, " (2)", " (3)", ..., claimed atomically.
 
 extern const char kProcessorResultsFolder[];  // "Processor Benchmarks"
 extern const char kBatteryResultsFolder[];    // "Battery Benchmarks"
@@ -41,11 +46,23 @@ struct SavedResultPaths {
   std::string record_path;  // <folder>/<base_name>.cv3i
 };
 
-// Writes the data file, then the record. When the data file cannot be written
-// the record is not written either. Returns false with *error set.
+// Creates one new file without replacing anything (platform::write_new_file
+// in the program; tests fail it on purpose).
+using NewFileWriter =
+    std::function<platform::NewFileResult(const std::string&, std::string_view, std::string*)>;
+
+// Writes the pair as "<base_name>.cv3" and "<base_name>.cv3i", or, when either
+// name is taken, as "<base_name> (2)" and so on: the data file first, then the
+// record. When the record cannot be written the data file is removed again,
+// so a failed save leaves neither file. Returns false with *error set.
 [[nodiscard]] bool save_result_pair(const std::string& folder, const std::string& base_name,
                                     const std::string& document_json,
                                     const std::string& record_json, SavedResultPaths* paths,
-                                    std::string* error);
+                                    std::string* error,
+                                    const NewFileWriter& write = platform::write_new_file);
+
+// Checks before a long run that a result can be saved in `folder` (a file
+// created and removed). False with *error naming the temporary file's path.
+[[nodiscard]] bool check_result_folder(const std::string& folder, std::string* error);
 
 #endif  // CLI_RESULT_FILES_H_

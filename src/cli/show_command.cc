@@ -3,13 +3,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <stdexcept>
 #include <string_view>
 
 #include "base/json.h"
-#include "base/logging.h"
 #include "corvalane/document/benchmark_document.h"
 #include "corvalane/document/document.h"
 
@@ -43,9 +41,10 @@ constexpr FormatFlag kFormatFlags[] = {
     {"--phone", ShowFormat::kPhone}, {"--email", ShowFormat::kEmail},     {"--xml", ShowFormat::kXml},
 };
 
+// Two different formats are an error; the same one twice is harmless.
 bool set_format(ShowFormat format, std::string_view arg, bool* format_set, ShowCommandOptions* options,
                 std::string* error) {
-  if (*format_set) {
+  if (*format_set && options->format != format) {
     *error = "more than one format given (" + std::string(arg) + ")";
     return false;
   }
@@ -115,12 +114,9 @@ std::string check_result_text(const std::string& text) {
 
 bool parse_show_options(int argc, const char* const* argv, ShowCommandOptions* options, std::string* error) {
   bool format_set = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg(argv[i]);
-    if (arg == "--help" || arg == "-h") {
-      options->help = true;
-      continue;
-    }
+  cli_internal::OptionReader reader(argc, argv);
+  while (reader.next(&options->help)) {
+    const std::string arg(reader.argument());
     bool matched = false;
     for (const FormatFlag& flag : kFormatFlags) {
       if (arg != flag.flag) continue;
@@ -128,16 +124,11 @@ bool parse_show_options(int argc, const char* const* argv, ShowCommandOptions* o
       matched = true;
     }
     if (matched) continue;
-    if (arg == "--chart" || arg.starts_with("--chart=")) {
+    if (reader.is("--chart")) {
       std::string_view value;
-      if (arg == "--chart") {
-        if (i + 1 >= argc) {
-          *error = "--chart needs a value: single or multi";
-          return false;
-        }
-        value = argv[++i];
-      } else {
-        value = arg.substr(std::string_view("--chart=").size());
+      if (!reader.value(&value, error)) {
+        *error += ": single or multi";
+        return false;
       }
       if (value != "single" && value != "multi") {
         *error = "--chart takes single or multi, not '" + std::string(value) + "'";
@@ -147,12 +138,12 @@ bool parse_show_options(int argc, const char* const* argv, ShowCommandOptions* o
       if (!set_format(format, arg, &format_set, options, error)) return false;
       continue;
     }
-    if (arg.starts_with("-") && arg != "-") {
-      *error = "unknown option '" + std::string(arg) + "'";
+    if (!reader.is_positional()) {
+      *error = reader.unexpected();
       return false;
     }
-    if (!options->path.empty()) {
-      *error = "more than one file given ('" + std::string(arg) + "')";
+    if (!options->path.empty() && options->path != arg) {
+      *error = "more than one file given ('" + arg + "')";
       return false;
     }
     options->path = arg;
@@ -210,19 +201,16 @@ std::string show_command_line(const std::string& path) {
   return "corvalane show " + quoted + "'";
 }
 
-int run_show_command(int argc, char** argv) {
-  // The registry's progress records are noise here; the command says itself
-  // what went wrong.
-  logging::SetMinLogLevel(logging::kError);
+int run_show_command(int argc, const char* const* argv, CommandIo& io) {
   ShowCommandOptions options;
   std::string error;
   if (!parse_show_options(argc, argv, &options, &error)) {
-    std::cerr << "corvalane show: " << error << "\n\n" << kShowUsage;
-    return 2;
+    return report_usage_error(io, "show", error, kShowUsage);
   }
   if (options.help) {
-    std::cout << kShowUsage;
+    *io.out << kShowUsage;
     return 0;
   }
-  return show_result(options, std::cout, std::cerr);
+  if (!command_startup(io, "show")) return 1;
+  return show_result(options, *io.out, *io.err);
 }

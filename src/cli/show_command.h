@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string>
 
+#include "cli/command_support.h"
+
 // corvalane show FILE.cv3 [--text|--summary|--html|--phone|--email|--xml|
 //                          --chart single|multi]
 //
@@ -47,6 +49,6 @@ int show_result(const ShowCommandOptions& options, std::ostream& out, std::ostre
 // for a POSIX shell: "corvalane show '/a b/it'\''s.cv3'".
 std::string show_command_line(const std::string& path);
 
-int run_show_command(int argc, char** argv);
+int run_show_command(int argc, const char* const* argv, CommandIo& io);
 
 #endif  // CLI_SHOW_COMMAND_H_

@@ -1,171 +1,163 @@
-// corvalane workload <id> [--size 0|1] [--threads N] [--iterations N] [--single|--multi]
-//
-// Runs one workload through Workload::run, single-threaded and then
-// multi-threaded unless told otherwise, and prints its rate, thread count and
-// iteration statistics. Ctrl-C cancels at the next iteration boundary.
+#include "cli/workload_command.h"
 
-#include <atomic>
-#include <charconv>
-#include <csignal>
-#include <cstdio>
+#include <algorithm>
 #include <exception>
 #include <memory>
-#include <string>
 #include <string_view>
+#include <vector>
 
-#include "base/logging.h"
+#include "base/string_util.h"
+#include "cli/run_options.h"
+#include "corvalane/benchmark_driver.h"
 #include "corvalane/workload/metadata.h"
 #include "corvalane/workload/scoring.h"
 #include "corvalane/workload/workload.h"
 
-int run_workload_command(int argc, char** argv);
+const char kWorkloadUsage[] =
+    "usage: corvalane workload <id> [--iterations N] [--threads N] [--size 0|1]\n"
+    "                               [--single-only|--multi-only]\n"
+    "       corvalane workload --list\n"
+    "\n"
+    "Runs one workload and prints its rate, thread count and iteration times;\n"
+    "without --single-only or --multi-only both passes run. Ctrl-C cancels.\n"
+    "  <id>            workload id, e.g. 2002 (Mandelbrot) or 3004 (Stream Triad)\n"
+    "  --list          every workload id with its name and whether it is built\n";
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: corvalane workload <id> [--size 0|1] [--threads N] [--iterations N] "
-    "[--single|--multi]\n"
-    "\n"
-    "Runs one workload and prints its rate, thread count and iteration times.\n"
-    "  <id>            workload id, e.g. 2002 (Mandelbrot) or 3004 (Stream Triad)\n"
-    "  --size 0|1      input size class: 0 small (default), 1 large\n"
-    "  --threads N     threads of the multi-threaded pass (default: the processor's, at least 2)\n"
-    "  --iterations N  timed iterations per pass (default 4)\n"
-    "  --single        single-threaded pass only\n"
-    "  --multi         multi-threaded pass only\n"
-    "Without --single or --multi both passes run. Ctrl-C cancels.\n";
+constexpr std::string_view kName = "workload";
 
-std::atomic<bool> g_cancel{false};
-
-extern "C" void on_interrupt(int) {
-  g_cancel.store(true);
-  // A second Ctrl-C ends the process at once.
-  std::signal(SIGINT, SIG_DFL);
-}
-
-int usage_error(const std::string& message) {
-  std::fprintf(stderr, "corvalane workload: %s\n\n%s", message.c_str(), kUsage);
-  return 2;
-}
-
-// Parses a whole decimal number in [min, max].
-bool parse_number(std::string_view text, uint32_t min, uint32_t max, uint32_t* out) {
-  uint32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < min || value > max) {
-    return false;
+void print_result(std::ostream& out, const WorkloadResult& r, uint32_t threads_asked) {
+  out << "  rate        "
+      << format_workload_rate(static_cast<float>(r.rate), static_cast<WorkloadUnit>(r.units))
+      << "\n";
+  out << "  threads     " << r.threads;
+  if (r.threads > 1 && static_cast<uint32_t>(r.threads) < threads_asked) {
+    out << " (this workload runs at most " << r.threads << ", not " << threads_asked << ")";
   }
-  *out = value;
-  return true;
+  out << "\n";
+  out << "  work        " << r.work << " per iteration\n";
+  out << "  iterations  " << r.times.size() << "\n";
+  out << string_format("  time (s)    min %.6f  median %.6f  mean %.6f  max %.6f  stddev %.6f\n",
+                       r.runtime_min, r.runtime_median, r.runtime_mean, r.runtime_max,
+                       r.runtime_stddev);
 }
 
-void print_result(const WorkloadResult& r) {
-  std::printf("  rate        %s\n",
-              format_workload_rate(static_cast<float>(r.rate), static_cast<WorkloadUnit>(r.units))
-                  .c_str());
-  std::printf("  threads     %d\n", r.threads);
-  std::printf("  work        %llu per iteration\n", static_cast<unsigned long long>(r.work));
-  std::printf("  iterations  %zu\n", r.times.size());
-  std::printf("  time (s)    min %.6f  median %.6f  mean %.6f  max %.6f  stddev %.6f\n",
-              r.runtime_min, r.runtime_median, r.runtime_mean, r.runtime_max, r.runtime_stddev);
-}
-
-// Builds and runs one pass; returns false when the factory builds nothing.
-bool run_pass(WorkloadFactory factory, WorkloadType type, bool multithreaded,
-              const WorkloadOptions& options) {
-  WorkloadParameters params;
-  params.type = type;
-  params.multithreaded = multithreaded;
-  std::unique_ptr<Workload> workload(factory(&params, &options));
-  if (!workload) return false;
-  std::printf("%s:\n", multithreaded ? "multi-threaded" : "single-threaded");
-  std::fflush(stdout);
-  workload->run();
-  print_result(workload->result());
-  return true;
+void print_list(std::ostream& out) {
+  const std::vector<WorkloadType> not_built = BenchmarkDriver::program_workloads_not_built();
+  for (const SectionType section : BenchmarkDriver::section_order()) {
+    for (const WorkloadType id : BenchmarkDriver::section_workloads(section)) {
+      const bool built = std::find(not_built.begin(), not_built.end(), id) == not_built.end();
+      out << string_format("%5u  %-24s %s\n", static_cast<uint32_t>(id),
+                           Metadata::workload_name(id).c_str(), built ? "built" : "not built yet");
+    }
+  }
 }
 
 }  // namespace
 
-int run_workload_command(int argc, char** argv) {
-  WorkloadOptions options;
-  bool single = true;
-  bool multi = true;
-  bool have_id = false;
-  uint32_t id = 0;
-
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg(argv[i]);
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (arg == "--single" || arg == "--multi") {
-      if (!(single && multi)) return usage_error("--single and --multi exclude each other");
-      (arg == "--single" ? multi : single) = false;
+bool parse_workload_options(int argc, const char* const* argv, WorkloadCommandOptions* options,
+                            std::string* error) {
+  cli_internal::OptionReader reader(argc, argv);
+  while (reader.next(&options->help)) {
+    if (reader.is("--list")) {
+      options->list = true;
       continue;
     }
-    if (arg == "--size" || arg == "--threads" || arg == "--iterations") {
-      if (i + 1 >= argc) return usage_error(std::string(arg) + " needs a value");
-      const std::string_view value(argv[++i]);
-      if (arg == "--size" && !parse_number(value, 0, 1, &options.size_class)) {
-        return usage_error("--size must be 0 or 1, not '" + std::string(value) + "'");
-      }
-      if (arg == "--threads" && !parse_number(value, 1, 1024, &options.threads)) {
-        return usage_error("--threads must be a number from 1 to 1024, not '" +
-                           std::string(value) + "'");
-      }
-      if (arg == "--iterations" && !parse_number(value, 1, 100000, &options.iterations)) {
-        return usage_error("--iterations must be a number from 1 to 100000, not '" +
-                           std::string(value) + "'");
-      }
-      continue;
+    switch (cli_internal::read_run_option(&reader, &options->run, error)) {
+      case cli_internal::RunOption::kRead: continue;
+      case cli_internal::RunOption::kBad: return false;
+      case cli_internal::RunOption::kNotOne: break;
     }
-    if (!arg.empty() && arg[0] == '-') return usage_error("unknown option '" + std::string(arg) + "'");
-    if (have_id) return usage_error("more than one workload id given");
-    if (!parse_number(arg, 1, UINT32_MAX, &id)) {
-      return usage_error("'" + std::string(arg) + "' is not a workload id");
+    if (!reader.is_positional()) {
+      *error = reader.unexpected();
+      return false;
     }
-    have_id = true;
+    uint32_t id = 0;
+    if (!cli_internal::parse_number<uint32_t>(reader.argument(), 1, UINT32_MAX, &id)) {
+      *error = "'" + std::string(reader.argument()) + "' is not a workload id";
+      return false;
+    }
+    if (options->id != 0 && options->id != id) {
+      *error = "more than one workload id given";
+      return false;
+    }
+    options->id = id;
   }
-  if (!have_id) return usage_error("no workload id given");
+  if (options->id == 0 && !options->list && !options->help) {
+    *error = "no workload id given (corvalane workload --list shows them)";
+    return false;
+  }
+  return true;
+}
 
-  const auto type = static_cast<WorkloadType>(id);
+int run_workload_command(int argc, const char* const* argv, CommandIo& io) {
+  WorkloadCommandOptions options;
+  std::string error;
+  if (!parse_workload_options(argc, argv, &options, &error)) {
+    return report_usage_error(io, kName, error, kWorkloadUsage);
+  }
+  if (options.help) {
+    *io.out << kWorkloadUsage << kRunOptionsHelp;
+    return 0;
+  }
+  if (options.list) {
+    print_list(*io.out);
+    return 0;
+  }
+  const auto type = static_cast<WorkloadType>(options.id);
   const std::string name = Metadata::workload_name(type);
-  if (name == "Unknown Benchmark") return usage_error("no workload has the id " + std::to_string(id));
+  if (name == "Unknown Benchmark") {
+    return report_usage_error(io, kName, "no workload has the id " + std::to_string(options.id),
+                              kWorkloadUsage);
+  }
   const WorkloadFactory factory = Metadata::workload_factory(type);
   if (!factory) {
-    std::fprintf(stderr, "corvalane workload: %s (%u) is not available in this build\n",
-                 name.c_str(), id);
-    return 1;
+    return report_failure(io, kName, name + " (" + std::to_string(options.id) +
+                                         ") is not available in this build");
+  }
+  if (!command_startup(io, kName)) return 1;
+  if (const std::string warning = cli_internal::one_iteration_warning(options.run);
+      !warning.empty()) {
+    *io.err << "corvalane workload: " << warning << "\n";
   }
 
-  // The run loop logs every iteration at INFO; the terminal gets the summary.
-  logging::SetMinLogLevel(logging::kError);
-  options.cancel = &g_cancel;
-  std::signal(SIGINT, on_interrupt);
+  WorkloadOptions workload_options = BenchmarkDriver::workload_options(options.run);
+  ScopedInterruptHandler interrupt;
+  workload_options.cancel = ScopedInterruptHandler::flag();
 
-  std::printf("%s (%u), size class %u, %u iteration(s)\n", name.c_str(), id, options.size_class,
-              options.iterations);
+  *io.out << name << " (" << options.id << "), size class " << workload_options.size_class << ", "
+          << workload_options.iterations << " iteration(s)\n";
   for (const bool multithreaded : {false, true}) {
-    if (!(multithreaded ? multi : single)) continue;
-    // A workload whose inputs cannot be had (a missing or broken asset)
-    // throws while it is built; that ends the command, not the process.
-    bool built = false;
+    if (!(multithreaded ? workload_options.multi_threaded : workload_options.single_threaded)) {
+      continue;
+    }
+    WorkloadParameters params;
+    params.type = type;
+    params.multithreaded = multithreaded;
+    std::unique_ptr<Workload> workload;
     try {
-      built = run_pass(factory, type, multithreaded, options);
+      workload.reset(factory(&params, &workload_options));
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "corvalane workload: %s: %s\n", name.c_str(), e.what());
-      return 1;
+      // A workload whose inputs cannot be had (a missing or broken asset)
+      // throws while it is built.
+      return report_failure(io, kName, name + ": " + e.what());
     }
-    if (!built) {
-      std::fprintf(stderr, "corvalane workload: %s cannot be built for size class %u\n",
-                   name.c_str(), options.size_class);
-      return 1;
+    if (!workload) {
+      return report_failure(io, kName, name + " cannot be built for size class " +
+                                           std::to_string(workload_options.size_class));
     }
-    if (g_cancel.load()) {
-      std::fflush(stdout);
-      std::fputs("cancelled\n", stderr);
+    *io.out << (multithreaded ? "multi-threaded" : "single-threaded") << ":\n";
+    io.out->flush();
+    workload->run();
+    const WorkloadResult& result = workload->result();
+    // A cancel before the first iteration measured nothing: no block of zeros.
+    if (!result.times.empty()) {
+      print_result(*io.out, result, multithreaded ? workload_options.threads : 1);
+    }
+    if (interrupt.cancelled()) {
+      io.out->flush();
+      *io.err << "cancelled\n";
       return 130;
     }
   }

@@ -25,6 +25,29 @@ namespace platform {
 [[nodiscard]] bool write_file_atomically(const std::string& path, std::string_view data,
                                          unsigned int mode, std::string* error);
 
+// What write_new_file did.
+enum class NewFileResult {
+  kCreated,  // the path now holds all of the data
+  kExists,   // something already had the name; nothing changed
+  kFailed,   // *error says why; nothing changed
+};
+
+// Creates the file at `path` holding `data`, never replacing anything that
+// has the name: the data goes to a temporary file beside it, is flushed, and
+// is linked in under the name, which fails when the name is taken; the
+// temporary file is always removed. Of two writers racing for one name exactly
+// one gets kCreated. Any thread may call it.
+[[nodiscard]] NewFileResult write_new_file(const std::string& path, std::string_view data,
+                                           std::string* error);
+
+// Removes one file; false when it cannot (errno set).
+[[nodiscard]] bool remove_file(const std::string& path);
+
+// Creates and removes a temporary file in `folder`, to learn before a long
+// job whether its result can be saved there. False with *error naming the
+// call and the temporary file's real path.
+[[nodiscard]] bool check_folder_writable(const std::string& folder, std::string* error);
+
 }  // namespace platform
 
 #endif  // PLATFORM_ATOMIC_FILE_H_

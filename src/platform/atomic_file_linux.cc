@@ -24,18 +24,16 @@ std::string directory_of(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// Opens a fresh temporary file beside `path`; -1 with *temp_path unchanged on
-// failure (errno set).
+// Opens a fresh temporary file beside `path`. *temp_path is the name tried
+// last, so that a failure names the file it could not create; -1 on failure
+// (errno set).
 int open_temporary(const std::string& path, mode_t mode, std::string* temp_path) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate =
+    *temp_path =
         path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(counter.fetch_add(1));
-    const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) {
-      *temp_path = candidate;
-      return fd;
-    }
+    const int fd = open(temp_path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) return fd;
     if (errno != EEXIST) return -1;
   }
   return -1;
@@ -53,18 +51,14 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
-}  // namespace
-
-bool write_file_atomically(const std::string& path, std::string_view data, std::string* error) {
-  return write_file_atomically(path, data, 0666, error);
-}
-
-bool write_file_atomically(const std::string& path, std::string_view data, unsigned int mode,
-                           std::string* error) {
-  std::string temp_path = path + ".tmp";
-  const int fd = open_temporary(path, static_cast<mode_t>(mode), &temp_path);
+// Writes `data` to a new temporary file beside `path`, created with `mode`
+// (less the umask), and flushes it to the disk; false with *error set and no
+// file left on failure.
+bool write_temporary(const std::string& path, std::string_view data, mode_t mode,
+                     std::string* temp_path, std::string* error) {
+  const int fd = open_temporary(path, mode, temp_path);
   if (fd < 0) {
-    *error = failure("open", temp_path, errno);
+    *error = failure("open", *temp_path, errno);
     return false;
   }
   const char* failed_call = nullptr;
@@ -80,17 +74,17 @@ bool write_file_atomically(const std::string& path, std::string_view data, unsig
     failed_call = "close";
     saved_errno = errno;
   }
-  if (failed_call == nullptr && rename(temp_path.c_str(), path.c_str()) != 0) {
-    failed_call = "rename";
-    saved_errno = errno;
-  }
   if (failed_call != nullptr) {
-    *error = failure(failed_call, temp_path, saved_errno);
-    unlink(temp_path.c_str());
+    *error = failure(failed_call, *temp_path, saved_errno);
+    unlink(temp_path->c_str());
     return false;
   }
+  return true;
+}
 
-  // Without this the rename itself may not survive a power cut.
+// Flushes the directory holding `path`, so that a new name in it lasts.
+bool sync_directory_of(const std::string& path, std::string* error) {
+  // Without this a new name may not survive a power cut.
   const std::string directory = directory_of(path);
   const int dir_fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) {
@@ -98,10 +92,64 @@ bool write_file_atomically(const std::string& path, std::string_view data, unsig
     return false;
   }
   const bool synced = fsync(dir_fd) == 0;
-  saved_errno = errno;  // read only when the fsync failed
+  const int saved_errno = errno;  // read only when the fsync failed
   close(dir_fd);
   if (!synced) {
     *error = failure("fsync", directory, saved_errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool write_file_atomically(const std::string& path, std::string_view data, std::string* error) {
+  return write_file_atomically(path, data, 0666, error);
+}
+
+bool write_file_atomically(const std::string& path, std::string_view data, unsigned int mode,
+                           std::string* error) {
+  std::string temp_path;
+  if (!write_temporary(path, data, static_cast<mode_t>(mode), &temp_path, error)) return false;
+  if (rename(temp_path.c_str(), path.c_str()) != 0) {
+    *error = failure("rename", temp_path, errno);
+    unlink(temp_path.c_str());
+    return false;
+  }
+  return sync_directory_of(path, error);
+}
+
+NewFileResult write_new_file(const std::string& path, std::string_view data, std::string* error) {
+  std::string temp_path;
+  if (!write_temporary(path, data, 0666, &temp_path, error)) return NewFileResult::kFailed;
+  // link() never replaces: of two writers of one name exactly one gets it.
+  const bool linked = link(temp_path.c_str(), path.c_str()) == 0;
+  const int saved_errno = errno;  // read only when the link failed
+  unlink(temp_path.c_str());
+  if (!linked) {
+    if (saved_errno == EEXIST) return NewFileResult::kExists;
+    *error = failure("link", path, saved_errno);
+    return NewFileResult::kFailed;
+  }
+  if (!sync_directory_of(path, error)) {
+    unlink(path.c_str());
+    return NewFileResult::kFailed;
+  }
+  return NewFileResult::kCreated;
+}
+
+bool remove_file(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+bool check_folder_writable(const std::string& folder, std::string* error) {
+  std::string temp_path;
+  const int fd = open_temporary(folder + "/.write-check", 0600, &temp_path);
+  if (fd < 0) {
+    *error = failure("open", temp_path, errno);
+    return false;
+  }
+  close(fd);
+  if (unlink(temp_path.c_str()) != 0) {
+    *error = failure("unlink", temp_path, errno);
     return false;
   }
   return true;

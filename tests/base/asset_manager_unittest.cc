@@ -230,16 +230,22 @@ TEST_F(AssetManagerFirstUseTest, FailureDuringTheTablesOwnConstructionDoesNotDea
   EXPECT_EXIT(
       {
         // The table's construction makes the registry, whose load fails and asks
-        // the table (still empty) for its error text.
+        // the table (still empty) for its error text; the built-in English
+        // text stands in, naming where the archive was looked for.
         std::string first = thrown([] { StringTable::instance(); });
         // The exception left the construction; the next call builds an empty table.
         std::string again = thrown([] { StringTable::instance(); });
         std::string text = StringTable::instance()->get_string("error.asset.load");
         std::fprintf(stderr, "first=[%s] again=[%s]\n", first.c_str(), again.c_str());
+        const bool built_in = first.starts_with("Unable to load the asset archive") &&
+                              first.find("looked for " + scoped.path()) != std::string::npos;
         std::remove(scoped.path().c_str());
-        std::_Exit(first.empty() && again == "(no throw)" && text.empty() ? 0 : 1);
+        std::_Exit(built_in && again == "(no throw)" && text.empty() ? 0 : 1);
       },
-      testing::ExitedWithCode(0), "first=\\[\\] again=\\[\\(no throw\\)\\]");
+      testing::ExitedWithCode(0), "first=\\[Unable to load the asset archive corvalane.vxar "
+                                  "\\(looked for [^)]*\\)\\. Reinstall Corvalane, or set "
+                                  "CORVALANE_ASSETS to the archive's path\\.\\] "
+                                  "again=\\[\\(no throw\\)\\]");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # corvalane benchmark cancelled with Ctrl-C: a run too long to finish on its
-# own stops, says so, exits 130 and saves nothing.
+# own stops, says so, exits 130 and saves nothing. Then a run whose output
+# pipe closes early: the result is saved, and the write error ends it with 1.
 #   benchmark_command_test.sh <path to corvalane>
 set -euo pipefail
 corvalane=$1
@@ -26,4 +27,16 @@ cat "$dir/out" "$dir/err"
 grep -qx "Cancelled." "$dir/err" || fail "no cancel notice"
 [[ -d "$dir/Processor Benchmarks" ]] || fail "no results folder"
 [[ -z $(ls -A "$dir/Processor Benchmarks") ]] || fail "a cancelled run saved files"
+
+piped="$dir/piped"
+set +e
+"$corvalane" benchmark --iterations 1 --threads 2 --output "$piped" 2>"$dir/err" | head -c 1 >/dev/null
+status=${PIPESTATUS[0]}
+set -e
+cat "$dir/err"
+[[ $status -eq 1 ]] || fail "a closed pipe gave status $status, not 1"
+grep -q "write error" "$dir/err" || fail "no write error reported"
+[[ $(find "$piped/Processor Benchmarks" -name '*.cv3' | wc -l) -eq 1 ]] || fail "no data file saved"
+[[ $(find "$piped/Processor Benchmarks" -name '*.cv3i' | wc -l) -eq 1 ]] || fail "no record saved"
+[[ $(find "$piped/Processor Benchmarks" -name '*.tmp.*' | wc -l) -eq 0 ]] || fail "a temporary file left"
 echo PASS

@@ -3,16 +3,22 @@
 #include <gtest/gtest.h>
 #include <jansson.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "corvalane/benchmark_driver.h"
 #include "corvalane/document/benchmark_document.h"
 #include "corvalane/document/section_node.h"
+#include "command_test_util.h"
+#include "corvalane/workload/metadata.h"
+#include "support/scoped_environment.h"
 #include "support/scoped_temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -20,12 +26,56 @@ namespace fs = std::filesystem;
 namespace {
 
 int run_command(std::vector<std::string> args) {
-  args.insert(args.begin(), "benchmark");
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  return run_benchmark_command(static_cast<int>(args.size()), argv.data());
+  cli_test::CapturedIo captured;
+  const cli_test::Argv argv("benchmark", std::move(args));
+  return run_benchmark_command(argv.argc(), argv.argv(), captured.io);
 }
+
+// The workload table's factory of `type` as the driver takes it.
+BenchmarkDriver::WorkloadMaker maker_of(WorkloadType type) {
+  const WorkloadFactory factory = Metadata::workload_factory(type);
+  return [factory](const WorkloadParameters* params, const WorkloadOptions* options) {
+    return std::unique_ptr<Workload>(factory(params, options));
+  };
+}
+
+// Only Mandelbrot is built: a run of seconds with a skipped majority.
+BenchmarkDriver::WorkloadMaker mandelbrot_only(WorkloadType type) {
+  if (type == kWorkloadMandelbrot) return maker_of(type);
+  return {};
+}
+
+// Mandelbrot and one memory workload, whose threads are capped.
+BenchmarkDriver::WorkloadMaker mandelbrot_and_triad(WorkloadType type) {
+  if (type == kWorkloadMandelbrot || type == kWorkloadStreamTriad) return maker_of(type);
+  return {};
+}
+
+// A short run: two iterations, two threads, saved under `root`.
+BenchmarkCommandOptions small_run(const fs::path& root) {
+  BenchmarkCommandOptions options;
+  options.driver.iterations = 2;
+  options.driver.threads = 2;
+  options.output_directory = root.string();
+  return options;
+}
+
+std::vector<fs::path> saved_files(const fs::path& root) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(root / "Processor Benchmarks")) {
+    files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A stream whose every write fails, as standard output into a full disk or
+// a closed pipe.
+class FailingBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
 
 std::string read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -120,6 +170,121 @@ TEST(BenchmarkCommandTest, RealRunSavesAGenuineResultPair) {
     EXPECT_EQ(document->sections[i]->score, section_scores[i]) << i;
   }
   document->release();
+}
+
+TEST(BenchmarkCommandTest, MultiOnlyShowsADashAndRecordsTheMultiCoreScore) {
+  test::ScopedTempDir results("benchmark-multi-only");
+  BenchmarkCommandOptions options = small_run(results.path());
+  options.driver.iterations = 1;
+  options.driver.threads = 64;
+  options.driver.single_threaded = false;
+  cli_test::CapturedIo captured;
+  ASSERT_EQ(run_benchmark(options, captured.io, mandelbrot_and_triad), 0) << captured.err.str();
+
+  const std::string out = captured.out.str();
+  // The single-core column of every row is "-", never a 0.
+  EXPECT_TRUE(std::regex_search(out, std::regex("\nOverall +- +[1-9][0-9]*\n"))) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("\n  Floating Point +- +[1-9][0-9]*\n"))) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("\n  Integer +- +0\n"))) << out;
+  EXPECT_NE(out.find("Not built yet, skipped: AES"), std::string::npos) << out;
+  // The memory workload's cap is said where it happens.
+  EXPECT_TRUE(std::regex_search(
+      out, std::regex("\nMulti-threaded Stream Triad ran on [0-9]+ thread\\(s\\), not 64")))
+      << out;
+  EXPECT_NE(captured.err.str().find("warning: with one iteration only the first, cold iteration"),
+            std::string::npos)
+      << captured.err.str();
+
+  const std::vector<fs::path> files = saved_files(results.path());
+  ASSERT_EQ(files.size(), 2u);
+  Document* loaded = Document::create(read(files[0]));
+  ASSERT_NE(loaded, nullptr);
+  BenchmarkDocument* document = static_cast<BenchmarkDocument*>(loaded);
+  EXPECT_GT(document->multicore_score(), 0);
+  json_t* record = json_loads(read(files[1]).c_str(), 0, nullptr);
+  ASSERT_NE(record, nullptr);
+  EXPECT_STREQ(json_string_value(json_object_get(record, "Score")),
+               std::to_string(document->multicore_score()).c_str());
+  json_decref(record);
+  document->release();
+}
+
+// On a terminal the bar counts from 0 to the steps that run (the skipped
+// workloads' steps left out) and ends full.
+TEST(BenchmarkCommandTest, TheBarStartsEmptyAndEndsFullWhenWorkloadsAreSkipped) {
+  test::ScopedTempDir results("benchmark-bar");
+  const BenchmarkCommandOptions options = small_run(results.path());
+  cli_test::CapturedIo captured;
+  captured.io.terminal = true;
+  ASSERT_EQ(run_benchmark(options, captured.io, mandelbrot_only), 0) << captured.err.str();
+  const std::string out = captured.out.str();
+  // System information and Mandelbrot's two passes.
+  EXPECT_NE(out.find("\r[                    ]   0/3  "), std::string::npos) << out;
+  EXPECT_NE(out.find("\r[####################]   3/3  "), std::string::npos) << out;
+  EXPECT_EQ(out.find("/55"), std::string::npos) << out;
+}
+
+// With TERM=dumb or output that is not a terminal: plain lines, no escape codes.
+TEST(BenchmarkCommandTest, PlainOutputHasNoEscapeCodes) {
+  test::ScopedTempDir results("benchmark-plain");
+  const BenchmarkCommandOptions options = small_run(results.path());
+  cli_test::CapturedIo captured;
+  ASSERT_EQ(run_benchmark(options, captured.io, mandelbrot_only), 0) << captured.err.str();
+  const std::string out = captured.out.str();
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  EXPECT_EQ(out.find('\r'), std::string::npos) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("\\[  0/3 [0-9:]+\\] Gathering system information\n")))
+      << out;
+  EXPECT_NE(out.find("/3 "), std::string::npos) << out;
+
+  test::ScopedEnvironment dumb("TERM", "dumb");
+  EXPECT_FALSE(process_io().terminal);
+}
+
+// Two runs saving into one folder within one second both keep their result.
+TEST(BenchmarkCommandTest, ASecondRunNeverReplacesTheFirst) {
+  test::ScopedTempDir results("benchmark-twice");
+  BenchmarkCommandOptions options = small_run(results.path());
+  options.driver.single_threaded = false;
+  for (int run = 0; run < 2; ++run) {
+    cli_test::CapturedIo captured;
+    ASSERT_EQ(run_benchmark(options, captured.io, mandelbrot_only), 0) << captured.err.str();
+  }
+  const std::vector<fs::path> files = saved_files(results.path());
+  ASSERT_EQ(files.size(), 4u);
+  // Same second or not, the four names differ; none starts with a blank.
+  for (const fs::path& file : files) EXPECT_NE(file.filename().string()[0], ' ') << file;
+}
+
+// Standard output failing throughout does not lose the result: it is saved,
+// then the write error turns the status into 1.
+TEST(BenchmarkCommandTest, AFailingOutputStillSavesThenReportsTheWriteError) {
+  test::ScopedTempDir results("benchmark-write-error");
+  const BenchmarkCommandOptions options = small_run(results.path());
+  FailingBuffer failing;
+  std::ostream out(&failing);
+  std::ostringstream err;
+  CommandIo io{&out, &err};
+  const int status = run_benchmark(options, io, mandelbrot_only);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(finish_output(io, status), 1);
+  EXPECT_NE(err.str().find("write error"), std::string::npos) << err.str();
+  EXPECT_EQ(saved_files(results.path()).size(), 2u);
+}
+
+// A folder that cannot take the result fails before the run, naming the
+// temporary file it could not create.
+TEST(BenchmarkCommandTest, AnUnwritableResultsFolderFailsBeforeTheRun) {
+  test::ScopedTempDir results("benchmark-unwritable");
+  fs::create_directories(results.path());
+  // A plain file where the results folder should be: even root cannot write there.
+  std::ofstream(results.path() / "Processor Benchmarks") << "not a folder";
+  const BenchmarkCommandOptions options = small_run(results.path());
+  cli_test::CapturedIo captured;
+  EXPECT_EQ(run_benchmark(options, captured.io, mandelbrot_only), 1);
+  const std::string err = captured.err.str();
+  EXPECT_NE(err.find("corvalane benchmark: cannot save results in"), std::string::npos) << err;
+  EXPECT_EQ(captured.out.str(), "");  // nothing ran
 }
 
 }  // namespace

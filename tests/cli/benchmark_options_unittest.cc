@@ -1,15 +1,16 @@
-#include "cli/benchmark_options.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "cli/benchmark_command.h"
+#include "command_test_util.h"
+
 namespace {
 
-bool parse(std::vector<const char*> args, BenchmarkCommandOptions* options, std::string* error) {
-  args.insert(args.begin(), "benchmark");
-  return parse_benchmark_options(static_cast<int>(args.size()), args.data(), options, error);
+bool parse(std::vector<std::string> args, BenchmarkCommandOptions* options, std::string* error) {
+  const cli_test::Argv argv("benchmark", std::move(args));
+  return parse_benchmark_options(argv.argc(), argv.argv(), options, error);
 }
 
 TEST(BenchmarkOptionsTest, NoArgumentsGiveTheDriverDefaults) {
@@ -46,9 +47,25 @@ TEST(BenchmarkOptionsTest, ReadsEveryOption) {
   EXPECT_TRUE(multi.help);
 }
 
+TEST(BenchmarkOptionsTest, RepeatsAndEqualsFormsAreHarmless) {
+  BenchmarkCommandOptions options;
+  std::string error;
+  ASSERT_TRUE(parse({"--multi-only", "--multi-only", "--threads", "3", "--threads=5", "--output=--x",
+                     "--size=1", "--iterations=7"},
+                    &options, &error))
+      << error;
+  EXPECT_FALSE(options.driver.single_threaded);
+  EXPECT_TRUE(options.driver.multi_threaded);
+  EXPECT_EQ(options.driver.threads, 5);
+  EXPECT_EQ(options.driver.size_class, 1);
+  EXPECT_EQ(options.driver.iterations, 7);
+  // "=" says plainly that the value is the folder's name.
+  EXPECT_EQ(options.output_directory, "--x");
+}
+
 TEST(BenchmarkOptionsTest, BadArgumentsAreNamed) {
   struct Case {
-    std::vector<const char*> args;
+    std::vector<std::string> args;
     const char* error;
   } const cases[] = {
       {{"--iterations", "0"}, "--iterations must be a number from 1 to 100000, not '0'"},
@@ -59,9 +76,14 @@ TEST(BenchmarkOptionsTest, BadArgumentsAreNamed) {
       {{"--size", ""}, "--size must be 0 or 1, not ''"},
       {{"--threads"}, "--threads needs a value"},
       {{"--output="}, "--output needs a folder"},
+      // A value is never taken from the next option.
+      {{"--output", "--single-only"}, "--output needs a value"},
+      {{"--threads", "--size", "1"}, "--threads needs a value"},
+      {{"--iterations", "-h"}, "--iterations needs a value"},
       {{"--single-only", "--multi-only"}, "--single-only and --multi-only exclude each other"},
+      {{"--single-only=yes"}, "--single-only takes no value"},
       {{"--fast"}, "unknown option '--fast'"},
-      {{"extra"}, "unknown option 'extra'"},
+      {{"extra"}, "unexpected argument 'extra'"},
   };
   for (const Case& c : cases) {
     BenchmarkCommandOptions options;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -31,12 +31,9 @@ TEST(ProgressLineTest, BarShowsStepsElapsedTimeAndActivity) {
 }
 
 TEST(BenchmarkProgressTest, TurnsFractionsIntoStepsAndPrintsPlainLines) {
-  char* text = nullptr;
-  size_t size = 0;
-  FILE* out = open_memstream(&text, &size);
-  ASSERT_NE(out, nullptr);
+  std::ostringstream out;
   Timer timer;  // never started: 00:00:00
-  BenchmarkProgress* progress = new BenchmarkProgress(55, &timer, out);
+  BenchmarkProgress* progress = new BenchmarkProgress(55, &timer, &out);
 
   progress->progress(0.0f);
   progress->start_workload("Gathering system information");
@@ -54,11 +51,28 @@ TEST(BenchmarkProgressTest, TurnsFractionsIntoStepsAndPrintsPlainLines) {
   EXPECT_EQ(progress->error_body(), "off by 2.35 s");
   progress->release();
 
-  std::fclose(out);
-  EXPECT_EQ(std::string(text, size),
+  EXPECT_EQ(out.str(),
             "[  0/55 00:00:00] Gathering system information\n"
             "[  1/55 00:00:00] Integer: AES\n");
-  std::free(text);
+}
+
+// Skipped workloads' steps are left out: the count starts at 0 and ends at
+// the steps that ran, never jumping over the skipped ones.
+TEST(BenchmarkProgressTest, AStepPlanLeavesSkippedStepsOut) {
+  Timer timer;
+  BenchmarkProgress* progress = new BenchmarkProgress(0, &timer, nullptr);
+  // System information, a skipped workload's two passes, a built one's two.
+  progress->set_step_plan({true, false, false, true, true});
+  EXPECT_EQ(progress->snapshot().total, 3u);
+  const struct {
+    float fraction;
+    uint32_t done;
+  } cases[] = {{0.0f, 0}, {0.2f, 1}, {0.4f, 1}, {0.6f, 1}, {0.8f, 2}, {1.0f, 3}};
+  for (const auto& c : cases) {
+    progress->progress(c.fraction);
+    EXPECT_EQ(progress->snapshot().done, c.done) << c.fraction;
+  }
+  progress->release();
 }
 
 }  // namespace

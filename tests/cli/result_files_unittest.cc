@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 #include <jansson.h>
 
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <thread>
+#include <vector>
 
+#include "platform/signals.h"
 #include "support/scoped_temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -54,8 +61,9 @@ TEST(ResultNameTest, SuggestedNameLosesItsExtensionAndPathSeparators) {
   EXPECT_EQ(result_base_name("Desktop 12/3 Processor Benchmark - 2026-01-02 03:04:05.cv3"),
             "Desktop 12_3 Processor Benchmark - 2026-01-02 03:04:05");
   EXPECT_EQ(result_base_name(std::string("a\0b/../c.cv3", 12)), "a_b_.._c");
+  // A machine without a model text: no leading blank.
   EXPECT_EQ(result_base_name(" Processor Benchmark - 2026-01-02 03:04:05.cv3"),
-            " Processor Benchmark - 2026-01-02 03:04:05");
+            "Processor Benchmark - 2026-01-02 03:04:05");
   EXPECT_EQ(result_base_name("no extension"), "no extension");
 }
 
@@ -97,14 +105,112 @@ TEST_F(ResultFilesTest, PairIsWrittenSideBySide) {
 
 TEST_F(ResultFilesTest, NoRecordWithoutItsDataFile) {
   std::string error;
-  ASSERT_TRUE(create_result_folders(root_.string(), &error)) << error;
-  const fs::path folder = root_ / "Processor Benchmarks";
-  // A folder where the data file should go makes its write fail.
-  fs::create_directories(folder / "name.cv3" / "inside");
+  // A folder that does not exist makes the data file's write fail.
+  const fs::path folder = root_ / "missing";
   SavedResultPaths paths;
   EXPECT_FALSE(save_result_pair(folder.string(), "name", "{}", "{}", &paths, &error));
   EXPECT_NE(error.find("name.cv3"), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(folder / "name.cv3i"));
+}
+
+TEST_F(ResultFilesTest, ATakenNameGetsTheNextFreeSuffix) {
+  std::string error;
+  ASSERT_TRUE(create_result_folders(root_.string(), &error)) << error;
+  const fs::path folder = root_ / "Processor Benchmarks";
+  std::ofstream(folder / "name.cv3") << "first";
+  // A lone record also holds its name.
+  std::ofstream(folder / "name (2).cv3i") << "other";
+  SavedResultPaths paths;
+  ASSERT_TRUE(save_result_pair(folder.string(), "name", "new", "rec", &paths, &error)) << error;
+  EXPECT_EQ(paths.data_path, (folder / "name (3).cv3").string());
+  EXPECT_EQ(paths.record_path, (folder / "name (3).cv3i").string());
+  EXPECT_EQ(read(folder / "name.cv3"), "first");
+  EXPECT_EQ(read(folder / "name (2).cv3i"), "other");
+  EXPECT_FALSE(fs::exists(folder / "name (2).cv3"));
+  EXPECT_EQ(read(paths.data_path), "new");
+}
+
+// Racing savers of one name each get a pair of their own (link, not
+// check-then-write).
+TEST_F(ResultFilesTest, ConcurrentSavesOfOneNameAllKeepTheirResult) {
+  std::string error;
+  ASSERT_TRUE(create_result_folders(root_.string(), &error)) << error;
+  const std::string folder = (root_ / "Processor Benchmarks").string();
+  constexpr int kSavers = 7;
+  std::vector<std::thread> savers;
+  std::vector<SavedResultPaths> paths(kSavers);
+  std::vector<int> saved(kSavers, 0);
+  for (int i = 0; i < kSavers; ++i) {
+    savers.emplace_back([&, i] {
+      std::string own_error;
+      saved[i] = save_result_pair(folder, "same", std::to_string(i), std::to_string(i), &paths[i],
+                                  &own_error);
+    });
+  }
+  for (std::thread& saver : savers) saver.join();
+  std::set<std::string> names;
+  for (int i = 0; i < kSavers; ++i) {
+    ASSERT_TRUE(saved[i]) << i;
+    names.insert(paths[i].data_path);
+    EXPECT_EQ(read(paths[i].data_path), std::to_string(i)) << i;
+    EXPECT_EQ(read(paths[i].record_path), std::to_string(i)) << i;
+  }
+  EXPECT_EQ(names.size(), static_cast<size_t>(kSavers));
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) files += entry.is_regular_file();
+  EXPECT_EQ(files, 2u * kSavers);  // and no temporary file left
+}
+
+// The record cannot be written (a full disk): the data file goes too.
+TEST_F(ResultFilesTest, AFailedRecordLeavesNeitherFile) {
+  std::string error;
+  ASSERT_TRUE(create_result_folders(root_.string(), &error)) << error;
+  const fs::path folder = root_ / "Processor Benchmarks";
+  const NewFileWriter full_disk_for_records = [](const std::string& path, std::string_view data,
+                                                 std::string* write_error) {
+    if (path.ends_with(".cv3i")) {
+      *write_error = "write " + path + ".tmp: No space left on device";
+      return platform::NewFileResult::kFailed;
+    }
+    return platform::write_new_file(path, data, write_error);
+  };
+  SavedResultPaths paths;
+  EXPECT_FALSE(save_result_pair(folder.string(), "name", "{}", "{}", &paths, &error,
+                                full_disk_for_records));
+  EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// A signal that comes while the pair is saved waits for it; the caller then
+// finds it pending.
+TEST_F(ResultFilesTest, SignalsWaitUntilThePairIsSaved) {
+  std::string error;
+  ASSERT_TRUE(create_result_folders(root_.string(), &error)) << error;
+  const std::string folder = (root_ / "Processor Benchmarks").string();
+  SavedResultPaths paths;
+  {
+    platform::DeferredSignals hold;
+    raise(SIGTERM);
+    ASSERT_TRUE(save_result_pair(folder, "name", "{}", "{}", &paths, &error)) << error;
+    EXPECT_EQ(hold.take_pending(), SIGTERM);
+    EXPECT_EQ(hold.take_pending(), 0);
+  }
+  EXPECT_TRUE(fs::exists(paths.data_path));
+  EXPECT_TRUE(fs::exists(paths.record_path));
+}
+
+TEST_F(ResultFilesTest, AnUnwritableFolderNamesTheRealTemporaryPath) {
+  std::string error;
+  const std::string folder = (root_ / "no such folder").string();
+  EXPECT_FALSE(check_result_folder(folder, &error));
+  EXPECT_EQ(error.rfind("open " + folder + "/.write-check.tmp." + std::to_string(getpid()) + ".", 0),
+            0u)
+      << error;
+  EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+
+  ASSERT_TRUE(create_result_folders(root_.string(), &error)) << error;
+  EXPECT_TRUE(check_result_folder((root_ / "Processor Benchmarks").string(), &error)) << error;
+  EXPECT_TRUE(fs::is_empty(root_ / "Processor Benchmarks"));
 }
 
 }  // namespace

@@ -39,8 +39,9 @@ class SysinfoCacheTest : public ::testing::Test {
 
   // Makes system the system object and refills the cache from it.
   static void install(LinuxSystem* system) {
-    static std::vector<LinuxSystem*> retired;
-    retired.push_back(system_instance());
+    // Never destroyed, so the leak checker at exit still sees them held.
+    static auto* retired = new std::vector<LinuxSystem*>;
+    retired->push_back(system_instance());
     initialize_system_instance(system);
   }
 

@@ -1,0 +1,142 @@
+#include "cli/command_support.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+
+#include "base/asset_manager.h"
+#include "base/logging.h"
+#include "base/string_table.h"
+#include "platform/terminal.h"
+#include "sysinfo/sysinfo.h"
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void on_interrupt(int) {
+  g_interrupted.store(true);
+  // A second Ctrl-C ends the process at once.
+  std::signal(SIGINT, SIG_DFL);
+}
+
+}  // namespace
+
+CommandIo process_io() {
+  CommandIo io{&std::cout, &std::cerr};
+  const char* term = std::getenv("TERM");
+  io.terminal = platform::stdout_is_terminal() && term != nullptr && *term != '\0' &&
+                std::string_view(term) != "dumb";
+  io.columns = platform::stdout_terminal_columns();
+  return io;
+}
+
+int report_failure(CommandIo& io, std::string_view command, const std::string& message) {
+  *io.err << "corvalane " << command << ": " << message << "\n";
+  io.err->flush();
+  return 1;
+}
+
+int report_usage_error(CommandIo& io, std::string_view command, const std::string& message,
+                       const char* usage) {
+  *io.err << "corvalane " << command << ": " << message << "\n\n" << usage;
+  io.err->flush();
+  return 2;
+}
+
+int finish_output(CommandIo& io, int status) {
+  io.out->flush();
+  if (*io.out) return status;
+  *io.err << "corvalane: write error on the standard output\n";
+  io.err->flush();
+  return status == 0 ? 1 : status;
+}
+
+bool command_startup(CommandIo& io, std::string_view command) {
+  // Warnings of the archive search and of the system fill show; the
+  // archive's and table's progress records do not.
+  logging::SetMinLogLevel(logging::kWarning);
+  try {
+    // The first use loads the whole archive; a broken one throws here, once,
+    // with the paths it was looked for.
+    AssetManager::instance();
+    StringTable::instance();
+  } catch (const std::exception& e) {
+    const std::string text = AssetManager::load_error_text();
+    std::string message = e.what();
+    if (message != text) message = text + " (" + message + ")";
+    report_failure(io, command, message);
+    return false;
+  }
+  // Filled before any other thread runs, with warnings still showing; then
+  // only errors are logged.
+  initialize_system_instance(system_instance());
+  logging::SetMinLogLevel(logging::kError);
+  return true;
+}
+
+namespace cli_internal {
+
+bool OptionReader::next(bool* help) {
+  while (true) {
+    if (++index_ >= argc_) return false;
+    read_argument();
+    if (help == nullptr || !(is("--help") || is("-h"))) return true;
+    *help = true;
+  }
+}
+
+void OptionReader::read_argument() {
+  argument_ = argv_[index_];
+  name_ = argument_;
+  inline_value_ = {};
+  has_inline_value_ = false;
+  if (const size_t equals = argument_.find('=');
+      argument_.starts_with("--") && equals != std::string_view::npos) {
+    name_ = argument_.substr(0, equals);
+    inline_value_ = argument_.substr(equals + 1);
+    has_inline_value_ = true;
+  }
+}
+
+bool OptionReader::is_positional() const {
+  return !argument_.starts_with("-") || argument_ == "-";
+}
+
+std::string OptionReader::unexpected() const {
+  return (is_positional() ? "unexpected argument '" : "unknown option '") + std::string(argument_) +
+         "'";
+}
+
+bool OptionReader::value(std::string_view* out, std::string* error) {
+  if (has_inline_value_) {
+    *out = inline_value_;
+    return true;
+  }
+  if (index_ + 1 < argc_) {
+    const std::string_view following(argv_[index_ + 1]);
+    // "-1" is a (bad) number, not an option; "--x" or "-h" never is a value.
+    const bool option = following.size() > 1 && following[0] == '-' &&
+                        !(following[1] >= '0' && following[1] <= '9');
+    if (!option) {
+      *out = following;
+      ++index_;
+      return true;
+    }
+  }
+  *error = std::string(name_) + " needs a value";
+  return false;
+}
+
+}  // namespace cli_internal
+
+ScopedInterruptHandler::ScopedInterruptHandler() {
+  g_interrupted.store(false);
+  std::signal(SIGINT, on_interrupt);
+}
+
+ScopedInterruptHandler::~ScopedInterruptHandler() { std::signal(SIGINT, SIG_DFL); }
+
+std::atomic<bool>* ScopedInterruptHandler::flag() { return &g_interrupted; }

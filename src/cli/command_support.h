@@ -1,0 +1,153 @@
+#ifndef CLI_COMMAND_SUPPORT_H_
+#define CLI_COMMAND_SUPPORT_H_
+
+#include <atomic>
+#include <charconv>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+// What every command shares: where its output goes, how it reads its
+// options, its start-up, its Ctrl-C handling and how it reports a failure.
+// A command is `int run_<name>_command(int argc, const char* const* argv,
+// CommandIo& io)` in <name>_command.{h,cc}, with a pure
+// `parse_<name>_options`; argv[0] is the command's name and the result the
+// process's exit status: 0 done, 1 failed, 2 bad options, 130 cancelled.
+
+// The streams a command writes to, injected so tests can read them. main()
+// gives std::cout and std::cerr and checks them for write errors afterwards.
+struct CommandIo {
+  std::ostream* out;
+  std::ostream* err;
+  // The output is a terminal that understands escape codes (a progress bar
+  // may redraw itself), and how wide it is.
+  bool terminal = false;
+  int columns = 80;
+};
+
+// The streams of the process: std::cout and std::cerr, a terminal when
+// standard output is one and TERM is set and not "dumb".
+CommandIo process_io();
+
+// Prints "corvalane <command>: <message>" on io.err and returns 1.
+int report_failure(CommandIo& io, std::string_view command, const std::string& message);
+
+// Prints "corvalane <command>: <message>", a blank line and the usage on
+// io.err and returns 2.
+int report_usage_error(CommandIo& io, std::string_view command, const std::string& message,
+                       const char* usage);
+
+// Flushes io.out and turns a failed write into exit status 1 with
+// "corvalane: write error" on io.err (keeping a status that already says the
+// command failed). The command has finished its work by then: a closed or
+// full output never loses a result.
+int finish_output(CommandIo& io, int status);
+
+// What every command does before its work, once: makes sure the asset archive
+// and its string table load (they hold every text the program shows), fills
+// the system-information cache on this thread while warnings still show, and
+// then lowers the log level to errors so the run's records stay off the
+// terminal. False, with the reason printed on io.err (naming the archive
+// paths tried and what to do), when the archive cannot be used.
+[[nodiscard]] bool command_startup(CommandIo& io, std::string_view command);
+
+namespace cli_internal {
+
+// A whole decimal number in [min, max]; false, leaving *out alone, otherwise.
+template <typename T>
+[[nodiscard]] bool parse_number(std::string_view text, T min, T max, T* out) {
+  T value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < min || value > max) {
+    return false;
+  }
+  *out = value;
+  return true;
+}
+
+// Walks a command line the same way for every command: "--name=value" and
+// "--name value" both give an option its value; a value is never taken from
+// an argument that is itself an option ("--output --single-only" is an
+// error, "--output=--x" names the folder "--x").
+//   OptionReader reader(argc, argv);
+//   while (reader.next(&options->help)) {
+//     if (reader.is("--size")) { std::string_view value; if (!reader.value(&value)) ... }
+//   }
+class OptionReader {
+ public:
+  // argv[0], the command's name, is skipped.
+  OptionReader(int argc, const char* const* argv) : argc_(argc), argv_(argv) {}
+
+  // Moves to the next argument; false at the end. With `help`, --help and -h,
+  // which every command takes, set *help and are passed over.
+  bool next(bool* help = nullptr);
+
+  // The argument as given, and its name without "=value".
+  std::string_view argument() const { return argument_; }
+  std::string_view name() const { return name_; }
+  bool is(std::string_view option_name) const { return name_ == option_name; }
+  // Not an option: does not start with "-" (or is "-" itself).
+  bool is_positional() const;
+  // A flag given with "=value".
+  bool has_inline_value() const { return has_inline_value_; }
+  // The error for an argument no option of the command took:
+  // "unknown option '--x'" or "unexpected argument 'x'".
+  std::string unexpected() const;
+
+  // The option's value: after "=", else the next argument unless there is
+  // none or it is an option. False with *error ("--threads needs a value")
+  // otherwise.
+  [[nodiscard]] bool value(std::string_view* out, std::string* error);
+
+ private:
+  // Splits argv_[index_] into name and value.
+  void read_argument();
+
+  int argc_;
+  const char* const* argv_;
+  int index_ = 0;
+  std::string_view argument_;
+  std::string_view name_;
+  std::string_view inline_value_;
+  bool has_inline_value_ = false;
+};
+
+// Reads an option's value as a whole number in [min, max]; false with *error
+// saying what was wrong ("--threads must be a number from 1 to 1024, not
+// 'x'", "--size must be 0 or 1, not '2'").
+template <typename T>
+[[nodiscard]] bool read_number_option(OptionReader* reader, T min, T max, T* out,
+                                      std::string* error) {
+  std::string_view text;
+  if (!reader->value(&text, error)) return false;
+  if (parse_number(text, min, max, out)) return true;
+  const std::string name(reader->name());
+  if (max == min + 1) {
+    *error = name + " must be " + std::to_string(min) + " or " + std::to_string(max);
+  } else {
+    *error = name + " must be a number from " + std::to_string(min) + " to " + std::to_string(max);
+  }
+  *error += ", not '" + std::string(text) + "'";
+  return false;
+}
+
+}  // namespace cli_internal
+
+// Catches Ctrl-C while it lives: the first press sets cancelled(), which the
+// command passes on to whatever it runs; a second press ends the process at
+// once. One at a time; make it and let it go on the main thread. The flag
+// itself may be read from any thread.
+class ScopedInterruptHandler {
+ public:
+  ScopedInterruptHandler();
+  ScopedInterruptHandler(const ScopedInterruptHandler&) = delete;
+  ScopedInterruptHandler& operator=(const ScopedInterruptHandler&) = delete;
+  ~ScopedInterruptHandler();
+
+  bool cancelled() const { return flag()->load(); }
+  // The flag the handler sets, for a run's cancel test.
+  static std::atomic<bool>* flag();
+};
+
+#endif  // CLI_COMMAND_SUPPORT_H_

@@ -1,0 +1,136 @@
+// The corvalane executable itself, for what only a real process shows: exit
+// statuses, signals, standard output that cannot be written.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/asset_test_util.h"
+#include "support/scoped_temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  bool exited = false;  // false: ended by a signal
+  int status = -1;
+  std::string err;
+};
+
+// Runs `corvalane <args>` through the shell with `environment` before it and
+// its standard output sent to `out`.
+Outcome run_corvalane(const std::string& environment, const std::string& args,
+                      const std::string& out = "/dev/null") {
+  const std::string err_path = test::unique_temp_path("corvalane-err");
+  const std::string command = environment + " '" + CORVALANE_EXECUTABLE + "' " + args + " >" +
+                              out + " 2>'" + err_path + "'";
+  const int raw = std::system(command.c_str());
+  Outcome outcome;
+  outcome.exited = WIFEXITED(raw);
+  outcome.status = outcome.exited ? WEXITSTATUS(raw) : -1;
+  outcome.err = asset_test::read_file(err_path);
+  std::remove(err_path.c_str());
+  return outcome;
+}
+
+std::string real_archive() { return asset_test::read_file(CORVALANE_TEST_ARCHIVE); }
+
+// Bytes flipped in the middle of the stored (compressed) language file.
+std::string damaged_language_file() {
+  std::string compressed = asset_test::bzip2_tool(R"({"error.asset.load": "Broken: $1"})");
+  for (size_t i = compressed.size() / 2; i < compressed.size() / 2 + 8; ++i) compressed[i] ^= 0x5a;
+  return asset_test::archive({{"l10n/en.json", compressed, 35}});
+}
+
+std::string random_bytes() {
+  std::mt19937 generator(12);
+  std::string bytes(4096, '\0');
+  for (char& c : bytes) c = static_cast<char>(generator());
+  return bytes;
+}
+
+TEST(ExecutableTest, ADamagedArchiveEndsEveryCommandWithAMessageAndStatusOne) {
+  test::ScopedTempDir temp("damaged-archives");
+  fs::create_directories(temp.path());
+  const std::string archive = real_archive();
+  ASSERT_GT(archive.size(), 100u);
+  struct Case {
+    const char* name;
+    std::string bytes;  // written to the archive path unless a special case
+  };
+  const std::vector<Case> cases = {
+      {"missing", ""},
+      {"empty", ""},
+      {"directory", ""},
+      {"truncated header", archive.substr(0, 7)},
+      {"truncated index", archive.substr(0, 40)},
+      {"lengths past the end",
+       "VXAR" + asset_test::u32(12) + asset_test::u32(36 + 12) +
+           asset_test::entry("l10n/en.json", 60, 100000, 100000)},
+      {"damaged compressed language file", damaged_language_file()},
+      {"language file that is not JSON",
+       asset_test::archive({asset_test::plain("l10n/en.json", "not JSON {")})},
+      {"random bytes", random_bytes()},
+  };
+  const std::string output = (temp.path() / "results").string();
+  for (const Case& c : cases) {
+    const std::string name = c.name;
+    const fs::path path = temp.path() / (name + ".vxar");
+    if (name == "directory") {
+      fs::create_directories(path);
+    } else if (name != "missing") {
+      asset_test::write_file(path.string(), c.bytes);
+    }
+    for (const std::string& args :
+         std::vector<std::string>{"sysinfo", "workload 2002 --iterations 2",
+                                  "benchmark --output '" + output + "'"}) {
+      const Outcome outcome = run_corvalane("CORVALANE_ASSETS='" + path.string() + "'", args);
+      SCOPED_TRACE(name + ": corvalane " + args + "\n" + outcome.err);
+      ASSERT_TRUE(outcome.exited);
+      EXPECT_EQ(outcome.status, 1);
+      const std::string command = args.substr(0, args.find(' '));
+      EXPECT_NE(outcome.err.find("corvalane " + command + ": "), std::string::npos);
+      EXPECT_NE(outcome.err.find("looked for " + path.string()), std::string::npos);
+      EXPECT_NE(outcome.err.find("set CORVALANE_ASSETS"), std::string::npos);
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(fs::path(output) / "Processor Benchmarks"));
+}
+
+// The archive missing beside a binary copied alone: the message names both
+// places it was looked for.
+TEST(ExecutableTest, ALoneBinaryNamesWhereTheArchiveMustBe) {
+  test::ScopedTempDir temp("lone-binary");
+  fs::create_directories(temp.path());
+  const fs::path copy = temp.path() / "corvalane";
+  fs::copy_file(CORVALANE_EXECUTABLE, copy);
+  const std::string command = "env -u CORVALANE_ASSETS '" + copy.string() + "' sysinfo";
+  const std::string err_path = (temp.path() / "err").string();
+  const int raw = std::system((command + " >'" + err_path + "' 2>&1").c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  const std::string err = asset_test::read_file(err_path);
+  EXPECT_NE(err.find("looked for " + (temp.path() / "corvalane.vxar").string()), std::string::npos)
+      << err;
+  EXPECT_NE(err.find("Reinstall"), std::string::npos) << err;
+}
+
+TEST(ExecutableTest, AFullStandardOutputIsAWriteError) {
+  const std::string archive = std::string("CORVALANE_ASSETS='") + CORVALANE_TEST_ARCHIVE + "'";
+  for (const char* args : {"--help", "--version", "sysinfo", "sysinfo --help", "workload --list",
+                           "workload 2002 --single-only --iterations 2"}) {
+    const Outcome outcome = run_corvalane(archive, args, "/dev/full");
+    SCOPED_TRACE(std::string("corvalane ") + args + "\n" + outcome.err);
+    ASSERT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("write error"), std::string::npos);
+  }
+}
+
+}  // namespace
