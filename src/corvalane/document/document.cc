@@ -10,8 +10,12 @@
 #include "base/crypto/sha1.h"
 #include "base/logging.h"
 #include "base/string_util.h"
+#include "platform/md5.h"
+#include "corvalane/document/battery_document.h"
 #include "corvalane/document/benchmark_document.h"
 #include "corvalane/document/section_document.h"
+#include "corvalane/document/stress_document.h"
+#include "corvalane/document/thermal_document.h"
 #include "corvalane/document/utf8_text.h"
 #include "corvalane/document/workload_document.h"
 
@@ -46,6 +50,12 @@ std::string sha1_hex_digest(const std::string& text) {
   return hex_string(digest, crypto::kSha1DigestLength);
 }
 
+std::string md5_hex_digest(const std::string& text) {
+  unsigned char digest[platform::kMd5DigestLength];
+  platform::md5(text, digest);
+  return hex_string(digest, static_cast<int>(platform::kMd5DigestLength));
+}
+
 namespace document_internal {
 
 void set_document_factory_for_testing(DocumentType type, DocumentFactory factory) {
@@ -68,10 +78,20 @@ Document* Document::create_by_type(DocumentType type) {
   // Compared unsigned, so negative numbers are refused too.
   if (static_cast<uint32_t>(type) >= kKindCount) return nullptr;
   if (g_test_factories[type] != nullptr) return g_test_factories[type]();
-  // The kinds' classes join here as they are built.
-  if (type == kBenchmarkDocument) return new BenchmarkDocument;
-  if (type == kWorkloadDocument) return new WorkloadDocument;
-  if (type == kSectionDocument) return new SectionDocument;
+  switch (type) {
+    case kBenchmarkDocument:
+      return new BenchmarkDocument;
+    case kStressDocument:
+      return new StressDocument;
+    case kWorkloadDocument:
+      return new WorkloadDocument;
+    case kSectionDocument:
+      return new SectionDocument;
+    case kBatteryDocument:
+      return new BatteryDocument;
+    case kThermalDocument:
+      return new ThermalDocument;
+  }
   return nullptr;
 }
 

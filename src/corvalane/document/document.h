@@ -35,6 +35,8 @@ enum HTMLType : int32_t {
 
 // The 40 lower-case hexadecimal characters of the SHA-1 digest of `text`.
 std::string sha1_hex_digest(const std::string& text);
+// The 32 lower-case hexadecimal characters of the MD5 digest of `text`.
+std::string md5_hex_digest(const std::string& text);
 
 // The root of every result: what all kinds share (the build that made it,
 // the checksum and the genuine flag derived from it, the result-browser
@@ -54,7 +56,7 @@ std::string sha1_hex_digest(const std::string& text);
 class Document : public Node {
  public:
   // A new, empty document of the kind (count 1, owned by the caller); null
-  // for a number that names no kind, and for a kind not built yet.
+  // for a number that names no kind.
   static Document* create_by_type(DocumentType type);
 
   // A document from saved JSON text (count 1), or null with an ERROR record

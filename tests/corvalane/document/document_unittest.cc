@@ -181,8 +181,6 @@ TEST_F(DocumentTest, UnknownTypesAndBadTextGiveNullWithALoggedReason) {
       {"{\"type\": 9}", "Document::create_by_type() failed with type '9'"},
       {"{\"type\": -1}", "Document::create_by_type() failed with type '-1'"},
       {"{\"type\": 4294967298}", "Document::create_by_type() failed with type '4294967298'"},
-      // Kinds not built yet.
-      {"{\"type\": 5}", "Document::create_by_type() failed with type '5'"},
       {"{\"type\": 2", "json_loads(): "},
       {"", "json_loads(): "},
   };
@@ -194,8 +192,12 @@ TEST_F(DocumentTest, UnknownTypesAndBadTextGiveNullWithALoggedReason) {
     EXPECT_NE(log.find(row.log), std::string::npos) << row.text << ": " << log;
   }
   for (int type : {-1, 6, 9}) EXPECT_EQ(Document::create_by_type(static_cast<DocumentType>(type)), nullptr);
-  ScopedNode<Document> made(Document::create_by_type(kWorkloadDocument));
-  EXPECT_NE(made, nullptr);
+  for (DocumentType type : {kBenchmarkDocument, kStressDocument, kWorkloadDocument, kSectionDocument,
+                            kBatteryDocument, kThermalDocument}) {
+    ScopedNode<Document> made(Document::create_by_type(type));
+    ASSERT_NE(made, nullptr) << type;
+    EXPECT_EQ(made->type, type);
+  }
 }
 
 TEST_F(DocumentTest, ParseDocumentFillsAnExistingDocument) {

@@ -8,4 +8,7 @@
 // check of the documents' checksums.
 std::string sha1sum_of(const std::string& text);
 
+// The same through `md5sum`: 32 characters, or "".
+std::string md5sum_of(const std::string& text);
+
 #endif  // TESTS_CORVALANE_DOCUMENT_SHA1SUM_TOOL_H_

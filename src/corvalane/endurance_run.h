@@ -1,0 +1,65 @@
+#ifndef CORVALANE_ENDURANCE_RUN_H_
+#define CORVALANE_ENDURANCE_RUN_H_
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/battery.h"
+#include "platform/system_source.h"
+
+namespace drivers_internal {
+
+// One iteration's load of an endurance run. The real one is two worker
+// threads, each running a bzip2 pass, a sharpen pass and a stream pass, in
+// lock step with the driver through a pair of barriers.
+class EnduranceLoad {
+ public:
+  virtual ~EnduranceLoad() = default;
+  // Runs one pass on every worker and returns when all have finished.
+  virtual void run_pass() = 0;
+};
+
+// The two-worker load. Its tasks prepare their inputs here, so building it
+// throws what they throw (a missing photograph, std::bad_alloc); the
+// destructor stops and joins the workers.
+std::unique_ptr<EnduranceLoad> make_worker_load();
+
+// What an endurance run reads from the world; tests replace any of it.
+struct EnduranceSources {
+  // Monotonic nanoseconds (whole, so busy times come out exact), and
+  // sleeping for whole milliseconds.
+  std::function<uint64_t()> clock;
+  std::function<void(unsigned int)> sleep_ms;
+  std::function<std::unique_ptr<EnduranceLoad>()> make_load;
+  // The machine's battery (the battery run only).
+  std::function<platform::BatteryReading()> battery;
+  // The current clock of every logical processor in Hz (the thermal run).
+  std::function<std::vector<uint64_t>()> frequencies;
+  // Whether the document gathers the machine's system information.
+  bool gather_sysinfo = true;
+
+  // The live machine: the monotonic clock, real sleeps, the worker load,
+  // and the battery and every processor's clock read under `system`'s root
+  // (sys/class/power_supply, cpufreq).
+  static EnduranceSources live(const platform::SystemSource& system = platform::SystemSource::live());
+};
+
+// Seconds between two readings of the run's clock.
+double seconds_between(uint64_t from, uint64_t to);
+
+// Mean and sample deviation of the busy times. The sum is compensated, so
+// equal samples give exactly their value as the mean (a plain sum of 100
+// samples of 0.05 s gives a mean just below 0.05 and a duty cycle of 49
+// instead of 50). A single sample has no deviation: it is stored as 0, not
+// as NaN.
+struct BusyStatistics {
+  double mean = 0.0;
+  double stddev = 0.0;
+};
+BusyStatistics busy_statistics(const std::vector<double>& samples);
+
+}  // namespace drivers_internal
+
+#endif  // CORVALANE_ENDURANCE_RUN_H_

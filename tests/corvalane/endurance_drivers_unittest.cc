@@ -1,0 +1,303 @@
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "corvalane/battery_driver.h"
+#include "corvalane/thermal_driver.h"
+#include "platform/battery.h"
+#include "platform/system_source.h"
+#include "support/scoped_temp_dir.h"
+
+namespace {
+
+using drivers_internal::EnduranceLoad;
+using drivers_internal::EnduranceSources;
+
+// A run on a fake clock: each pass of the load takes `busy(pass)` seconds
+// and sleeps take exactly what they ask for, so timings are exact.
+struct FakeRun {
+  uint64_t now_ns = 0;
+  int passes = 0;
+  std::function<double(int)> busy = [](int) { return 0.05; };
+  std::function<void(int)> after_pass = [](int) {};
+
+  class Load : public EnduranceLoad {
+   public:
+    explicit Load(FakeRun* run) : run_(run) {}
+    void run_pass() override {
+      run_->now_ns += static_cast<uint64_t>(run_->busy(run_->passes) * 1e9 + 0.5);
+      run_->after_pass(++run_->passes);
+    }
+
+   private:
+    FakeRun* run_;
+  };
+
+  double seconds() const { return static_cast<double>(now_ns) / 1e9; }
+
+  EnduranceSources sources() {
+    EnduranceSources sources;
+    sources.clock = [this] { return now_ns; };
+    sources.sleep_ms = [this](unsigned int ms) { now_ns += uint64_t{ms} * 1000000; };
+    sources.make_load = [this] { return std::unique_ptr<EnduranceLoad>(new Load(this)); };
+    sources.battery = [] { return platform::BatteryReading{}; };
+    sources.frequencies = [] { return std::vector<uint64_t>{1800000000, 2400000000, 2400000000}; };
+    sources.gather_sysinfo = false;
+    return sources;
+  }
+};
+
+class RecordingBatteryDelegate : public BatteryDelegate {
+ public:
+  void start(BatteryDocument* document) override { started = document->genuine(); }
+  void progress(BatteryDocument* document) override {
+    genuine_at_reports.push_back(document->genuine());
+    saved.push_back(document->json());
+  }
+
+  bool started = false;
+  std::vector<bool> genuine_at_reports;
+  std::vector<std::string> saved;
+};
+
+template <typename T>
+RefPtr<T> make_ref() {
+  return adopt_ref(new T);
+}
+
+std::vector<int32_t> duty_cycles(const BatteryDocument& document) {
+  std::vector<int32_t> duties;
+  for (const BatteryResultNode* row : document.results) duties.push_back(row->duty_cycle);
+  return duties;
+}
+
+TEST(BatteryDriverTest, ShortLoadKeepsTheFloorAndReportsEveryTenSeconds) {
+  FakeRun run;
+  run.after_pass = [&](int) {};
+  auto delegate = make_ref<RecordingBatteryDelegate>();
+  EnduranceSources sources = run.sources();
+  RefPtr<BatteryDriver> driver;
+  sources.battery = [&] {
+    // On the battery, one percent per 10 seconds, until the charger comes at 25 s.
+    platform::BatteryReading reading;
+    reading.level = 100 - static_cast<int32_t>(run.seconds() / 10);
+    reading.state = run.seconds() < 25 ? platform::BatteryState::kUnplugged : platform::BatteryState::kCharging;
+    return reading;
+  };
+  driver = adopt_ref(new BatteryDriver(delegate.get(), std::move(sources)));
+  RefPtr<BatteryDocument> document = driver->run_battery_test();
+
+  // Each iteration is 0.05 s of load and a 0.05 s sleep to the 0.1 s target.
+  ASSERT_EQ(document->results.size(), 3u);  // the report at 30 s sees the charger
+  EXPECT_EQ(duty_cycles(*document), (std::vector<int32_t>{50, 50, 50}));
+  const int32_t timestamps[] = {10, 20, 30};
+  for (size_t i = 0; i < 3; ++i) {
+    const BatteryResultNode* row = document->results[i];
+    EXPECT_EQ(row->timestamp, timestamps[i]);
+    EXPECT_EQ(row->iterations, 100);
+    EXPECT_DOUBLE_EQ(row->runtime_mean, 0.05);
+    EXPECT_EQ(row->runtime_stddev, 0.0);
+    EXPECT_EQ(row->battery_level, 100 - timestamps[i] / 10);
+  }
+  EXPECT_EQ(document->results[1]->battery_state, 3);
+  EXPECT_EQ(document->results[2]->battery_state, 1);
+  EXPECT_EQ(document->iterations, 300);
+  EXPECT_EQ(document->initial_battery_level, 100);
+  EXPECT_EQ(document->final_battery_level, 97);
+  EXPECT_DOUBLE_EQ(document->iterations_second, 10.0);  // one iteration per 0.1 s target
+  EXPECT_EQ(document->battery_runtime, 30);
+  EXPECT_EQ(document->run_score, 5);  // 30 s x 1/60 x 10
+
+  // Genuine from the start and after every report; each report's save
+  // reloads genuine.
+  EXPECT_TRUE(delegate->started);
+  EXPECT_EQ(delegate->genuine_at_reports, (std::vector<bool>{true, true, true}));
+  for (const std::string& json : delegate->saved) {
+    RefPtr<Document> reloaded = adopt_ref(Document::create(json));
+    ASSERT_NE(reloaded.get(), nullptr);
+    EXPECT_TRUE(reloaded->genuine());
+  }
+  EXPECT_TRUE(document->genuine());
+}
+
+TEST(BatteryDriverTest, LongLoadRaisesTheTarget) {
+  FakeRun run;
+  run.busy = [](int) { return 0.2; };
+  auto delegate = make_ref<RecordingBatteryDelegate>();
+  RefPtr<BatteryDriver> driver = adopt_ref(new BatteryDriver(delegate.get(), run.sources()));
+  run.after_pass = [&](int passes) {
+    if (passes == 150) driver->cancel();
+  };
+  RefPtr<BatteryDocument> document = driver->run_battery_test();
+  // T 0.1 -> 0.15 -> 0.225: duty 0.2 / T.
+  EXPECT_EQ(duty_cycles(*document), (std::vector<int32_t>{200, 133, 88}));
+  // Each report adds the iterations per second of its interval, 1 / max(T,
+  // mean) with T before its adjustment: 5, 5, then 1 / 0.225.
+  EXPECT_NEAR(document->iterations_second, (5.0 + 5.0 + 1 / 0.225) / 3, 1e-12);
+}
+
+TEST(BatteryDriverTest, ChargerRuleNeedsAnUnpluggedReportFirst) {
+  FakeRun run;
+  auto delegate = make_ref<RecordingBatteryDelegate>();
+  EnduranceSources sources = run.sources();
+  // Charging at the start and at 10 s, unplugged at 20 s, full at 30 s.
+  sources.battery = [&] {
+    platform::BatteryReading reading;
+    reading.level = 50;
+    const double t = run.seconds();
+    reading.state = t < 15   ? platform::BatteryState::kCharging
+                    : t < 25 ? platform::BatteryState::kUnplugged
+                             : platform::BatteryState::kFull;
+    return reading;
+  };
+  RefPtr<BatteryDriver> driver = adopt_ref(new BatteryDriver(delegate.get(), std::move(sources)));
+  RefPtr<BatteryDocument> document = driver->run_battery_test();
+  ASSERT_EQ(document->results.size(), 3u);
+  EXPECT_EQ(document->results.back()->battery_state, 2);
+}
+
+TEST(BatteryDriverTest, CancelBeforeTheFirstReport) {
+  FakeRun run;
+  auto delegate = make_ref<RecordingBatteryDelegate>();
+  RefPtr<BatteryDriver> driver = adopt_ref(new BatteryDriver(delegate.get(), run.sources()));
+  run.after_pass = [&](int passes) {
+    if (passes == 25) driver->cancel();
+  };
+  RefPtr<BatteryDocument> document = driver->run_battery_test();
+  EXPECT_TRUE(document->results.empty());
+  EXPECT_EQ(document->iterations, 25);
+  EXPECT_EQ(document->iterations_second, 0.0);
+  EXPECT_EQ(document->run_score, 0);
+  EXPECT_EQ(document->battery_runtime, 2);  // 2.5 s, truncated
+  EXPECT_TRUE(document->genuine());
+  EXPECT_TRUE(delegate->saved.empty());
+}
+
+// The battery comes from a power-supply tree under a replaceable root.
+TEST(BatteryDriverTest, LiveSourcesReadTheBatteryUnderTheirRoot) {
+  test::ScopedTempDir root("endurance-battery");
+  const auto supply = root.path() / "sys/class/power_supply/BAT0";
+  std::filesystem::create_directories(supply);
+  auto write = [&](const char* name, const char* text) { std::ofstream(supply / name) << text; };
+  write("type", "Battery\n");
+  write("capacity", "73\n");
+  write("status", "Discharging\n");
+  EnduranceSources sources = EnduranceSources::live(platform::SystemSource(root.path().string(), platform::KernelFacts{}));
+  const platform::BatteryReading reading = sources.battery();
+  EXPECT_EQ(reading.level, 73);
+  EXPECT_EQ(reading.state, platform::BatteryState::kUnplugged);
+}
+
+class RecordingThermalDelegate : public ThermalDelegate {
+ public:
+  void progress(ThermalResultNode* row) override { targets.push_back(row->runtime_target); }
+  std::vector<double> targets;
+};
+
+TEST(ThermalDriverTest, TargetMovesHalfWayToTheMeanAndFrequenciesAreRecorded) {
+  FakeRun run;
+  run.busy = [](int) { return 0.3; };
+  auto delegate = make_ref<RecordingThermalDelegate>();
+  RefPtr<ThermalDriver> driver = adopt_ref(new ThermalDriver(delegate.get(), run.sources()));
+  RecordingThermalDelegate* recorder = delegate.get();
+  run.after_pass = [&](int) {
+    if (recorder->targets.size() == 3) driver->cancel();
+  };
+  RefPtr<ThermalDocument> document = driver->run_thermal_test();
+  // 0.1 -> 0.2 -> 0.25 for a steady 0.3 s mean.
+  ASSERT_EQ(recorder->targets.size(), 3u);
+  EXPECT_DOUBLE_EQ(recorder->targets[0], 0.1);
+  EXPECT_DOUBLE_EQ(recorder->targets[1], 0.2);
+  EXPECT_DOUBLE_EQ(recorder->targets[2], 0.25);
+  ASSERT_EQ(document->results.size(), 3u);
+  const ThermalResultNode* first = document->results[0];
+  EXPECT_DOUBLE_EQ(first->timestamp, 5.1);  // the first iteration end past 5 s
+  EXPECT_EQ(first->iterations, 17);
+  EXPECT_EQ(first->core, 1);
+  EXPECT_EQ(first->frequency, 2400u);
+  EXPECT_DOUBLE_EQ(first->runtime_mean, 0.3);
+  EXPECT_EQ(first->runtime_stddev, 0.0);
+  EXPECT_DOUBLE_EQ(document->thermal_runtime, run.seconds());
+  RefPtr<Document> reloaded = adopt_ref(Document::create(document->json()));
+  ASSERT_NE(reloaded.get(), nullptr);
+  EXPECT_TRUE(reloaded->genuine());
+}
+
+TEST(ThermalDriverTest, FrequencyTable) {
+  struct Row {
+    std::vector<uint64_t> frequencies;
+    int32_t core;
+    uint64_t mhz;
+  } rows[] = {
+      {{1800000000, 2400000000, 2400000000}, 1, 2400},
+      {{0, 0}, -1, 0},
+      {{1848999999}, 0, 1848},
+      {{}, -1, 0},
+  };
+  for (const Row& row : rows) {
+    RefPtr<ThermalResultNode> node = adopt_ref(new ThermalResultNode);
+    drivers_internal::fill_frequencies(node.get(), row.frequencies);
+    EXPECT_EQ(node->core, row.core);
+    EXPECT_EQ(node->frequency, row.mhz);
+    EXPECT_EQ(node->frequencies, row.frequencies);
+  }
+}
+
+TEST(ThermalDriverTest, SampleReserveIsCapped) {
+  EXPECT_EQ(drivers_internal::thermal_sample_reserve(0.1), 50u);
+  EXPECT_EQ(drivers_internal::thermal_sample_reserve(1e-9), drivers_internal::kMaxThermalSampleReserve);
+  EXPECT_EQ(drivers_internal::thermal_sample_reserve(0.0), drivers_internal::kMaxThermalSampleReserve);
+}
+
+TEST(EnduranceStatisticsTest, EqualSamplesGiveTheirValueAndOneSampleNoDeviation) {
+  EXPECT_EQ(drivers_internal::busy_statistics(std::vector<double>(100, 0.05)).mean, 0.05);
+  const drivers_internal::BusyStatistics one = drivers_internal::busy_statistics({0.7});
+  EXPECT_EQ(one.mean, 0.7);
+  EXPECT_EQ(one.stddev, 0.0);
+  EXPECT_DOUBLE_EQ(drivers_internal::busy_statistics({1.0, 3.0}).stddev, std::sqrt(2.0));
+}
+
+}  // namespace
+
+namespace {
+
+// The real load: two workers in lock step with the caller, stopped and
+// joined by its destructor, with a battery run on top ended by cancel().
+TEST(EnduranceLoadTest, WorkersRunPassesAndStop) {
+  std::unique_ptr<EnduranceLoad> load = drivers_internal::make_worker_load();
+  load->run_pass();
+  load->run_pass();
+  load.reset();
+
+  auto delegate = make_ref<RecordingBatteryDelegate>();
+  EnduranceSources sources = EnduranceSources::live();
+  sources.gather_sysinfo = false;
+  sources.sleep_ms = [](unsigned int) {};
+  RefPtr<BatteryDriver> driver;
+  sources.make_load = [&] {
+    struct CancelAfterOne : EnduranceLoad {
+      std::unique_ptr<EnduranceLoad> inner = drivers_internal::make_worker_load();
+      BatteryDriver* driver = nullptr;
+      void run_pass() override {
+        inner->run_pass();
+        driver->cancel();
+      }
+    };
+    auto wrapped = std::make_unique<CancelAfterOne>();
+    wrapped->driver = driver.get();
+    return std::unique_ptr<EnduranceLoad>(std::move(wrapped));
+  };
+  driver = adopt_ref(new BatteryDriver(delegate.get(), sources));
+  RefPtr<BatteryDocument> document = driver->run_battery_test();
+  EXPECT_EQ(document->iterations, 1);
+  EXPECT_TRUE(document->results.empty());
+  EXPECT_TRUE(document->genuine());
+}
+
+}  // namespace
