@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -70,7 +71,10 @@ class BrokenArchiveTest : public testing::Test {
     asset_test::write_file(path_, bytes);
     AssetManager::reset_for_testing();
   }
-  void TearDown() override { AssetManager::reset_for_testing(); }
+  void TearDown() override {
+    AssetManager::reset_for_testing();
+    std::remove(path_.c_str());
+  }
 
   // The message a workload's construction throws, or "(no throw)".
   static std::string build_failure(WorkloadType type) {
