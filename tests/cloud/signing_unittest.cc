@@ -174,7 +174,7 @@ TEST(HmacSha1Test, Rfc2202Vectors) {
   EXPECT_EQ(hex(cloud_internal::hmac_sha1("", "")), "fbdb1d1b18aa6c08324b7d64b71fb76370690e1d");
 }
 
-// The signing example of the OAuth Core 1.0 specification, appendix A.5:
+// The published OAuth Core 1.0 signing example (its appendix A.5):
 // the "photos" GET request, built through the credential store.
 RefPtr<MPOAuthCredentialConcreteStore> photos_store() {
   RefPtr<MPOAuthCredentialConcreteStore> store = MPOAuthCredentialConcreteStore::create(
