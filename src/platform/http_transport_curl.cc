@@ -472,6 +472,11 @@ std::unique_ptr<HttpTransport::Exchange> HttpTransport::start(const HttpRequest&
     transfer->headers = curl_slist_append(transfer->headers, (name + ": " + value).c_str());
   }
   transfer->headers = curl_slist_append(transfer->headers, "Expect:");
+  // libcurl would call any POST body a form; a body goes out with the type
+  // its request names, or none.
+  const bool typed = std::any_of(request.headers.begin(), request.headers.end(),
+                                 [](const auto& h) { return equal_ignoring_case(h.first, "Content-Type"); });
+  if (has_body && !typed) transfer->headers = curl_slist_append(transfer->headers, "Content-Type:");
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
 
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Worker::on_header);
