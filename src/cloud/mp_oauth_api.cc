@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "cloud/db_request.h"
 #include "cloud/oauth_exception.h"
 #include "platform/preferences.h"
 
@@ -87,13 +88,8 @@ std::unique_ptr<platform::HttpTransport::Exchange> MPOAuthConnection::connection
   request.addParameters(credentials.oauthParameters());
   const URLRequest signed_request = request.urlRequestSignedWithSecret(
       credentials.signingKey(), credentials.signatureMethod().value_or("HMAC-SHA1"));
-  platform::HttpRequest http;
-  http.url = signed_request.url;
-  http.method = signed_request.HTTPMethod;
-  http.headers = signed_request.headers;
-  http.body = signed_request.body;
-  http.timeout = signed_request.timeoutInterval;
-  return context.transport->start(http, *context.loop, delegate);
+  return context.transport->start(cloud_internal::http_request_for(signed_request), *context.loop,
+                                  delegate);
 }
 
 std::string MPOAuthConnection::sendSynchronousRequest(MPOAuthURLRequest& request,
