@@ -43,7 +43,9 @@ struct HttpPostRequest {
   // Seconds to resolve, connect and finish the TLS handshake.
   long connect_timeout_seconds = 20;
   // The transfer is abandoned when it moves fewer than kStallBytesPerSecond
-  // in either direction for this many seconds.
+  // for this many seconds. libcurl averages the speed over the last few
+  // seconds, so a stall right after a fast upload is noticed up to about
+  // five seconds later.
   long stall_timeout_seconds = 30;
   size_t max_reply_bytes = size_t{1} << 20;
 };
