@@ -10,6 +10,8 @@ packages=(
   # loopback fakes of the web services in tests
   libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # loopback HTTP(S) servers in the upload tests
+  libcpp-httplib-dev
   bzip2 openssl libjpeg-turbo-progs lua5.2
   # the AArch64 forms of the crypto kernels are tested under emulation
   g++-aarch64-linux-gnu qemu-user-static
