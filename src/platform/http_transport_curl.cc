@@ -13,6 +13,8 @@
 #include <functional>
 #include <map>
 
+#include "platform/http_post.h"
+
 namespace platform {
 
 const char* const kURLErrorDomain = "NSURLErrorDomain";
@@ -123,19 +125,7 @@ bool HttpResponse::has_header(std::string_view name) const {
 bool HttpTransport::is_loopback_url(std::string_view url) {
   std::string scheme;
   std::string host;
-  if (!url_scheme_and_host(url, &scheme, &host)) return false;
-  if (host == "localhost" || host == "[::1]" || host == "::1") return true;
-  // 127.0.0.0/8 written as a dotted quad.
-  if (host.rfind("127.", 0) != 0) return false;
-  int parts = 1;
-  for (char c : host) {
-    if (c == '.') {
-      ++parts;
-    } else if (c < '0' || c > '9') {
-      return false;
-    }
-  }
-  return parts == 4;
+  return url_scheme_and_host(url, &scheme, &host) && is_loopback_host(host);
 }
 
 // What an exchange shares between its owner (on the loop) and the worker.
