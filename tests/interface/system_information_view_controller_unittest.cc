@@ -152,3 +152,31 @@ TEST_F(MainScreenFlowTest, FailedSaveStillShowsTheResultAndSaysSo) {
 
 }  // namespace
 }  // namespace app
+
+#include "interface/views/table_cells.h"
+
+namespace app {
+namespace {
+
+TEST(TableCellsTest, BaseCellAccessoryAndSeparators) {
+  VXBaseTableViewCell cell;
+  EXPECT_TRUE(cell.is_chevron_visible());
+  EXPECT_FALSE(cell.top_separator_visible());
+  cell.set_accessory_type(VXBaseTableViewCell::AccessoryType::kCheckmark);
+  EXPECT_FALSE(cell.is_chevron_visible());
+  EXPECT_EQ(cell.snapshot(JsonValue())["accessory"].as_string(), "checkmark");
+  cell.set_accessory_type(VXBaseTableViewCell::AccessoryType::kDisclosureIndicator);
+  EXPECT_TRUE(cell.is_chevron_visible());
+  cell.set_accessory_type(VXBaseTableViewCell::AccessoryType::kNone);
+  EXPECT_FALSE(cell.is_chevron_visible());
+  cell.set_vx_separator_color(theme::vx_headerGreyBackgroundColor());
+  EXPECT_EQ(cell.snapshot(JsonValue())["separator_color"].as_string(), "rgb(194, 194, 194)");
+}
+
+TEST(TableCellsTest, FormTextFieldInset) {
+  EXPECT_EQ(vx_form_text_field_inset(Rect{0, 0, 200, 44}), (Rect{9, 0, 182, 44}));
+  EXPECT_EQ(vx_form_text_field_inset(Rect{10, 5, 100, 30}), (Rect{19, 5, 82, 30}));
+}
+
+}  // namespace
+}  // namespace app
