@@ -99,6 +99,7 @@ TEST(LocalizationTest, FormatsAndKeys) {
 }  // namespace app
 
 #include "base/asset_manager.h"
+#include "interface/app_delegate.h"
 
 namespace app {
 namespace {
@@ -115,6 +116,7 @@ TEST(ImagesTest, EveryNamedImageIsInTheArchive) {
       // the run screens
       "processorIcon"};
   for (int level = 0; level <= 100; level += 10) names.push_back("batteryIcon" + std::to_string(level));
+  EXPECT_EQ(CorvalaneAppDelegate::apply_appearance(), std::vector<std::string>());
   for (const std::string& name : names) {
     const std::string path = "web/images/" + name + ".svg";
     EXPECT_TRUE(AssetManager::file_exists(path)) << path;
