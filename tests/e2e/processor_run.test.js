@@ -85,6 +85,8 @@ test('a short run shows progress and opens the saved result', async () => {
     const phone = await openPage(browser, server, PHONE);
     await phone.waitForSelector('[data-screen="viewer"]');
     assert.equal(await phone.locator('[data-screen="main"]').isVisible(), false);
+    await phone.click('[data-testid="segments"] button[data-index="0"]');
+    assert.ok((await frameText(phone, 'result-frame')).length > 50);
     await screenshot(phone, 'viewer-phone');
     await phone.click('.back-detail');
     await phone.waitForSelector('[data-screen="viewer"]', { state: 'detached' });
