@@ -28,7 +28,7 @@ class Recorder : public HTProgressHUDDelegate {
   void progress_hud_was_shown_in_view(HTProgressHUD& hud, View* view) override {
     // A hide deferred during the show has already started by now.
     auto animation = hud.animation();
-    bool hiding = animation->performing_hud != nullptr &&
+    bool hiding = !animation->performing_hud.expired() &&
                   animation->animation_type == HTProgressHUDAnimation::kHiding;
     log(hiding ? "was-shown(hiding)" : "was-shown", view);
   }
@@ -199,7 +199,7 @@ TEST_F(HudTest, ShowAndHideTable) {
     EXPECT_EQ(display.scale.height, c.scale) << c.name;
     EXPECT_FALSE(display.fade.running) << c.name;
     EXPECT_FALSE(hud_->on_showing_animation()) << c.name;
-    EXPECT_EQ(hud_->animation()->performing_hud, nullptr) << c.name;
+    EXPECT_TRUE(hud_->animation()->performing_hud.expired()) << c.name;
   }
 }
 
