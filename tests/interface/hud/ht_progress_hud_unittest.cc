@@ -121,7 +121,8 @@ TEST_F(HudTest, ShowAndHideTable) {
   const Case cases[] = {
       {"unanimated show and hide", false, {{0, kShow}, {1, kHide}},
        // An unanimated hide never says "will be hidden".
-       {"0.00 will-show", "0.00 was-shown", "0.00 after-show", "1.00 was-hidden", "1.00 after-hide"},
+       {"0.00 will-show", "0.00 was-shown", "0.00 after-show", "1.00 was-hidden",
+        "1.00 after-hide"},
        false, 1, 1},
       {"fade show and hide", false, {{0, kShowAnimated}, {1, kHideAnimated}},
        {"0.00 will-show", "0.30 was-shown", "0.30 after-show", "1.30 will-hide", "1.30 was-hidden",

@@ -28,7 +28,8 @@ class ProgressHudLayerTest : public ::testing::Test {
   Application::ActionResult tap(const std::string& screen, const std::string& action,
                                 const std::string& args = "{}") {
     Application::ActionResult result = Application::ActionResult::kNoScreen;
-    on_main([&] { result = application_->handle_action(screen, 0, action, *JsonValue::parse(args)); });
+    const JsonValue parsed = *JsonValue::parse(args);
+    on_main([&] { result = application_->handle_action(screen, 0, action, parsed); });
     return result;
   }
   JsonValue layer() {
