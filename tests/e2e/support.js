@@ -62,10 +62,46 @@ export async function openPage(browser, server, viewport = DESKTOP) {
   const context = await browser.newContext({ viewport });
   const page = await context.newPage();
   await page.goto(server.url);
-  await page.waitForSelector('[data-screen="main"] .info-cell');
+  await page.waitForSelector('[data-screen="main"] .info-cell', { state: 'attached' });
   return page;
 }
 
 export async function screenshot(page, name) {
   await page.screenshot({ path: join(artifacts, `${name}.png`) });
+}
+
+// Polls `condition` (an async function) until it is true; the page's
+// content policy forbids the evaluated predicates of waitForFunction.
+export async function waitFor(condition, what, timeout = 30000) {
+  const deadline = Date.now() + timeout;
+  while (Date.now() < deadline) {
+    if (await condition().catch(() => false)) return;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+// Follows the server's snapshots from here (with the token's cookie) and
+// calls onState with each; returns a function that stops it.
+export function watchEvents(server, onState) {
+  const controller = new AbortController();
+  (async () => {
+    const response = await fetch(`${server.origin}/events`, {
+      headers: { Cookie: `corvalane_token=${server.token}` },
+      signal: controller.signal,
+    });
+    const decoder = new TextDecoder();
+    let buffer = '';
+    for await (const chunk of response.body) {
+      buffer += decoder.decode(chunk, { stream: true });
+      let end;
+      while ((end = buffer.indexOf('\n\n')) >= 0) {
+        const event = buffer.slice(0, end);
+        buffer = buffer.slice(end + 2);
+        const data = event.split('\n').find((line) => line.startsWith('data: '));
+        if (data) onState(JSON.parse(data.slice(6)));
+      }
+    }
+  })().catch(() => {});
+  return () => controller.abort();
 }
