@@ -10,11 +10,13 @@
 #include "interface/file_url.h"
 #include "interface_test_util.h"
 #include "platform/preferences.h"
+#include "support/scoped_environment.h"
 #include "support/scoped_temp_dir.h"
 
 namespace app {
 namespace {
 
+using test::ScopedEnvironment;
 using test::ScopedTempDir;
 
 using interface_test::FakeBattery;
@@ -27,8 +29,12 @@ class BatteryViewControllerTest : public testing::Test {
   BatteryViewControllerTest()
       : clock_(std::make_shared<platform::ManualClock>(1000.0)),
         loop_(clock_),
-        folder_("battery-screen"),
-        monitor_(loop_, [this] { return battery_.read(); }) {}
+        root_("battery-screen"),
+        data_home_("XDG_DATA_HOME", root_.path().c_str()),
+        folder_(root_.path() / "corvalane" / "Battery Benchmarks"),
+        monitor_(loop_, [this] { return battery_.read(); }) {
+    std::filesystem::create_directories(folder_);
+  }
 
   std::unique_ptr<VXBatteryViewController> make_screen() {
     auto screen = std::make_unique<VXBatteryViewController>(loop_, monitor_, defaults_, [this] {
@@ -36,11 +42,10 @@ class BatteryViewControllerTest : public testing::Test {
       setup.sources = run_.sources(&battery_);
       setup.clock = [this] { return clock_->now(); };
       setup.wall_clock = [] { return 1700000000.4; };
-      setup.results_folder = folder_.path().string();
       ++operations_made_;
       return std::make_shared<VXBatteryOperation>(setup);
     });
-    screen->set_completion_handler([this](std::shared_ptr<VXBatteryDocument> document) {
+    screen->set_completion_handler([this](std::shared_ptr<VXDocument> document) {
       completions_ += 1;
       result_ = std::move(document);
     });
@@ -54,14 +59,16 @@ class BatteryViewControllerTest : public testing::Test {
 
   std::shared_ptr<platform::ManualClock> clock_;
   platform::EventLoop loop_;
-  ScopedTempDir folder_;
+  ScopedTempDir root_;
+  ScopedEnvironment data_home_;
+  std::filesystem::path folder_;
   FakeBattery battery_;
   FakeEndurance run_;
   BatteryMonitor monitor_;
   platform::MemoryPreferences defaults_;
   int operations_made_ = 0;
   int completions_ = 0;
-  std::shared_ptr<VXBatteryDocument> result_;
+  std::shared_ptr<VXDocument> result_;
 };
 
 TEST_F(BatteryViewControllerTest, PreflightAdviceByBatteryState) {
@@ -148,12 +155,12 @@ TEST_F(BatteryViewControllerTest, AutoStartsOnFullToUnpluggedOnly) {
   // The start handler keeps the result's URL for a recovery.
   ASSERT_TRUE(pump_until(loop_, [&] { return defaults_.string_for_key(kBatteryPathKey).has_value(); }));
   EXPECT_EQ(*defaults_.string_for_key(kBatteryPathKey),
-            file_url_from_path(folder_.path().string() + "/1700000000.cv3i"));
+            file_url_from_path(folder_.string() + "/1700000000.cv3i"));
 
   screen->handle_cancel_benchmark_tapped();
   ASSERT_TRUE(pump_until(loop_, [&] { return completions_ == 1; }));
   ASSERT_TRUE(result_);
-  EXPECT_EQ(result_->file_path(), folder_.path().string() + "/1700000000.cv3i");
+  EXPECT_EQ(result_->file_path(), folder_.string() + "/1700000000.cv3i");
   EXPECT_FALSE(screen->running());
   EXPECT_FALSE(screen->keep_awake());
   EXPECT_FALSE(screen->screen_dimmed());
@@ -217,7 +224,7 @@ TEST_F(BatteryViewControllerTest, ElapsedTimeAndChargeTickEverySecond) {
 TEST_F(BatteryViewControllerTest, LeavingThePreflightHandsBackNothing) {
   auto screen = make_screen();
   screen->view_did_load();
-  result_ = std::make_shared<VXBatteryDocument>("x.cv3i");
+  result_ = std::make_shared<VXBatteryDocument>(1.0);
   screen->handle_cancel_preflight_tapped();
   EXPECT_EQ(completions_, 1);
   EXPECT_FALSE(result_);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "base/ref_ptr.h"
+#include "corvalane/document/result_files.h"
 #include "support/scoped_environment.h"
 #include "support/scoped_temp_dir.h"
 
@@ -29,23 +30,23 @@ void write_file(const fs::path& path, const std::string& text) {
 void save_battery_result(const fs::path& folder, double created_at, std::optional<std::string> title) {
   char name[64];
   std::snprintf(name, sizeof(name), "%0.0f.cv3i", created_at);
-  VXBatteryDocument result((folder / name).string());
-  result.set_created_at(created_at);
-  result.set_title(std::move(title));
+  std::unique_ptr<VXBatteryDocument> result = VXBatteryDocument::from_file((folder / name).string());
+  result->set_created_at(created_at);
+  result->set_title(std::move(title));
   RefPtr<Document> document = adopt_ref(Document::create_by_type(kBatteryDocument));
-  result.set_document(document.get());
+  result->set_document(document.get());
   std::string error;
-  ASSERT_TRUE(result.save(&error)) << error;
+  ASSERT_TRUE(result->save(VXDocument::SaveOperation::kForOverwriting, &error)) << error;
 }
 
 class HistoryTest : public testing::Test {
  protected:
   HistoryTest() : root_("history"), tz_("TZ", "UTC") {
     tzset();
-    for (const char* kind : {kProcessorBenchmarksFolder, kBatteryBenchmarksFolder, kThermalBenchmarksFolder}) {
+    for (const char* kind : {kProcessorResultsFolder, kBatteryResultsFolder, kThermalResultsFolder}) {
       fs::create_directories(root_.path() / kind);
     }
-    battery_ = root_.path() / kBatteryBenchmarksFolder;
+    battery_ = root_.path() / kBatteryResultsFolder;
   }
   ~HistoryTest() override { tzset(); }
 
@@ -61,17 +62,10 @@ TEST(HistoryNamesTest, KeepsRecordsNewestFirst) {
             (std::vector<std::string>{"b.cv3i", "A.cv3i", "1700000100.cv3i", "1700000000.cv3i"}));
 }
 
-TEST(HistoryDateTest, DayMonthYearAndTime) {
-  ScopedEnvironment tz("TZ", "UTC");
-  tzset();
-  EXPECT_EQ(previous_benchmark_date(1425546420.0), "5 Mar 2015 09:07");  // date -u -d @1425546420
-  EXPECT_EQ(previous_benchmark_date(1796718600.0), "8 Dec 2026 08:30");
-}
-
 TEST_F(HistoryTest, ListsTheChosenKindNewestFirst) {
   save_battery_result(battery_, 1700000000.0, std::nullopt);
   save_battery_result(battery_, 1700000100.0, std::string("Evening run"));
-  save_battery_result(root_.path() / kThermalBenchmarksFolder, 1700000200.0, std::nullopt);
+  save_battery_result(root_.path() / kThermalResultsFolder, 1700000200.0, std::nullopt);
   write_file(battery_ / "stray.CV3I", "{}");
 
   VXHistoryViewController history(root_.path().string());
@@ -136,7 +130,7 @@ TEST_F(HistoryTest, DeletingRemovesBothFilesAndClosesTheShownResult) {
   // way than the list's (through a link and a "."), but names the same file.
   fs::create_directory_symlink(root_.path(), root_.path().parent_path() / (root_.path().filename().string() + "-link"));
   std::string shown = (root_.path().parent_path() / (root_.path().filename().string() + "-link") /
-                       kBatteryBenchmarksFolder / "." / "1700000100.cv3i")
+                       kBatteryResultsFolder / "." / "1700000100.cv3i")
                           .string();
   VXHistoryViewController history(root_.path().string());
   history.set_visible_document_source([&] { return shown; });

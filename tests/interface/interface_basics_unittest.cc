@@ -77,11 +77,11 @@ TEST(BatteryRecoveryTest, TheKeyIsTakenOnceAndForGood) {
   std::string defaults_path = folder.path().string() + "/defaults.json";
   std::string result_path = folder.path().string() + "/1700000000.cv3i";
   {
-    VXBatteryDocument result(result_path);
+    std::unique_ptr<VXBatteryDocument> result = VXBatteryDocument::from_file(result_path);
     RefPtr<Document> document = adopt_ref(Document::create_by_type(kBatteryDocument));
-    result.set_document(document.get());
+    result->set_document(document.get());
     std::string error;
-    ASSERT_TRUE(result.save(&error)) << error;
+    ASSERT_TRUE(result->save(VXDocument::SaveOperation::kForOverwriting, &error)) << error;
   }
   {
     platform::FilePreferences defaults(defaults_path);

@@ -9,29 +9,30 @@
 #include "interface/operations/battery_operation.h"
 #include "interface/operations/thermal_operation.h"
 #include "interface_test_util.h"
+#include "support/scoped_environment.h"
 #include "support/scoped_temp_dir.h"
 
 namespace app {
 namespace {
 
+using test::ScopedEnvironment;
 using test::ScopedTempDir;
 
 using interface_test::FakeBattery;
 using interface_test::FakeEndurance;
 
-EnduranceRunSetup fake_setup(FakeEndurance* run, FakeBattery* battery, const std::string& folder) {
+EnduranceRunSetup fake_setup(FakeEndurance* run, FakeBattery* battery) {
   EnduranceRunSetup setup;
   setup.sources = run->sources(battery);
   setup.clock = [] { return 0.0; };
   setup.wall_clock = [] { return 1700000000.4; };
-  setup.results_folder = folder;
   return setup;
 }
 
 TEST(VXBatteryOperationTest, CancelledBeforeItStartsCompletesWithNothing) {
   FakeEndurance run;
   FakeBattery battery;
-  VXBatteryOperation operation(fake_setup(&run, &battery, "/nonexistent"));
+  VXBatteryOperation operation(fake_setup(&run, &battery));
   int completions = 0;
   bool had_document = true;
   operation.set_completion_handler([&](const std::shared_ptr<VXBatteryDocument>& document) {
@@ -47,10 +48,11 @@ TEST(VXBatteryOperationTest, CancelledBeforeItStartsCompletesWithNothing) {
 }
 
 TEST(VXBatteryOperationTest, CancelBeforeTheFirstReportStillHandsOverTheDocument) {
+  ScopedEnvironment data_home("XDG_DATA_HOME", "/results");
   FakeEndurance run;
   FakeBattery battery;
   battery.set(platform::BatteryState::kUnplugged, 90);
-  auto operation = std::make_shared<VXBatteryOperation>(fake_setup(&run, &battery, "/results"));
+  auto operation = std::make_shared<VXBatteryOperation>(fake_setup(&run, &battery));
   std::shared_ptr<VXBatteryDocument> started;
   std::shared_ptr<VXBatteryDocument> finished;
   int progress = 0;
@@ -64,7 +66,7 @@ TEST(VXBatteryOperationTest, CancelBeforeTheFirstReportStillHandsOverTheDocument
   ASSERT_TRUE(started);
   EXPECT_EQ(started, finished);
   EXPECT_EQ(progress, 0);
-  EXPECT_EQ(finished->file_path(), "/results/1700000000.cv3i");
+  EXPECT_EQ(finished->file_path(), "/results/corvalane/Battery Benchmarks/1700000000.cv3i");
   EXPECT_EQ(finished->created_at(), 1700000000.4);
   auto* document = static_cast<BatteryDocument*>(finished->document());
   ASSERT_TRUE(document);
@@ -77,7 +79,7 @@ TEST(VXThermalOperationTest, RunsUntilCancelledAndCallsOnlyTheCompletion) {
   FakeEndurance run;
   FakeBattery battery;
   platform::OperationQueue queue(platform::OperationQueue::kSerial);
-  auto operation = std::make_shared<VXThermalOperation>(fake_setup(&run, &battery, "/results"));
+  auto operation = std::make_shared<VXThermalOperation>(fake_setup(&run, &battery));
   std::atomic<int> completions{0};
   std::shared_ptr<VXThermalDocument> finished;
   operation->set_completion_handler([&](const std::shared_ptr<VXThermalDocument>& document) {
@@ -98,7 +100,8 @@ TEST(VXThermalOperationTest, RunsUntilCancelledAndCallsOnlyTheCompletion) {
 TEST(ResultSaveQueueTest, WritesTheSnapshotTakenAtTheCall) {
   ScopedTempDir folder("save-queue");
   std::string path = folder.path().string() + "/1700000000.cv3i";
-  VXBatteryDocument result(path);
+  std::unique_ptr<VXBatteryDocument> owned = VXBatteryDocument::from_file(path);
+  VXBatteryDocument& result = *owned;
   result.set_created_at(1700000000.0);
   RefPtr<Document> document = adopt_ref(Document::create_by_type(kBatteryDocument));
   auto* battery = static_cast<BatteryDocument*>(document.get());
@@ -112,13 +115,13 @@ TEST(ResultSaveQueueTest, WritesTheSnapshotTakenAtTheCall) {
   battery->iterations = 3;
   saves.wait();
 
-  VXBatteryDocument reread(path);
+  std::unique_ptr<VXBatteryDocument> reread = VXBatteryDocument::from_file(path);
   std::string error;
-  ASSERT_TRUE(reread.read(&error)) << error;
-  EXPECT_EQ(reread.created_at(), 1700000000.0);
-  ASSERT_TRUE(reread.document());
-  EXPECT_EQ(static_cast<BatteryDocument*>(reread.document())->iterations, 2);
-  EXPECT_TRUE(reread.document()->genuine());
+  ASSERT_TRUE(reread->read(&error)) << error;
+  EXPECT_EQ(reread->created_at(), 1700000000.0);
+  ASSERT_TRUE(reread->document());
+  EXPECT_EQ(static_cast<BatteryDocument*>(reread->document())->iterations, 2);
+  EXPECT_TRUE(reread->document()->genuine());
 }
 
 }  // namespace

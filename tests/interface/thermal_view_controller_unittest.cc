@@ -1,16 +1,19 @@
 #include "interface/controllers/thermal_view_controller.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "interface_test_util.h"
+#include "support/scoped_environment.h"
 #include "support/scoped_temp_dir.h"
 
 namespace app {
 namespace {
 
+using test::ScopedEnvironment;
 using test::ScopedTempDir;
 
 using interface_test::FakeBattery;
@@ -23,7 +26,9 @@ class ThermalViewControllerTest : public testing::Test {
   ThermalViewControllerTest()
       : clock_(std::make_shared<platform::ManualClock>(50.0)),
         loop_(clock_),
-        folder_("thermal-screen"),
+        root_("thermal-screen"),
+        data_home_("XDG_DATA_HOME", root_.path().c_str()),
+        folder_(root_.path() / "corvalane" / "Thermal Benchmarks"),
         monitor_(loop_, [this] { return battery_.read(); }) {}
 
   std::unique_ptr<VXThermalViewController> make_screen() {
@@ -32,10 +37,9 @@ class ThermalViewControllerTest : public testing::Test {
       setup.sources = run_.sources(&battery_);
       setup.clock = [this] { return clock_->now(); };
       setup.wall_clock = [] { return 1700000000.6; };
-      setup.results_folder = folder_.path().string();
       return std::make_shared<VXThermalOperation>(setup);
     });
-    screen->set_completion_handler([this](std::shared_ptr<VXThermalDocument> document) {
+    screen->set_completion_handler([this](std::shared_ptr<VXDocument> document) {
       completions_ += 1;
       result_ = std::move(document);
     });
@@ -44,12 +48,14 @@ class ThermalViewControllerTest : public testing::Test {
 
   std::shared_ptr<platform::ManualClock> clock_;
   platform::EventLoop loop_;
-  ScopedTempDir folder_;
+  ScopedTempDir root_;
+  ScopedEnvironment data_home_;
+  std::filesystem::path folder_;
   FakeBattery battery_;
   FakeEndurance run_;
   BatteryMonitor monitor_;
   int completions_ = 0;
-  std::shared_ptr<VXThermalDocument> result_;
+  std::shared_ptr<VXDocument> result_;
 };
 
 TEST_F(ThermalViewControllerTest, StartsOnLoadAndShowsTimeAndBatteryFiveTimesASecond) {
@@ -83,7 +89,7 @@ TEST_F(ThermalViewControllerTest, StartsOnLoadAndShowsTimeAndBatteryFiveTimesASe
   ASSERT_TRUE(pump_until(loop_, [&] { return completions_ == 1; }));
   ASSERT_TRUE(result_ && result_->document());
   EXPECT_GE(static_cast<ThermalDocument*>(result_->document())->results.size(), 2u);
-  EXPECT_EQ(result_->file_path(), folder_.path().string() + "/1700000001.cv3i");
+  EXPECT_EQ(result_->file_path(), folder_.string() + "/1700000001.cv3i");
   EXPECT_FALSE(screen->running());
   EXPECT_FALSE(screen->keep_awake());
 }

@@ -23,7 +23,7 @@ std::shared_ptr<VXBatteryDocument> take_interrupted_battery_result(platform::Pre
     CV_LOG(kError) << "Error when reading document: " << *url << " is no file URL";
     return nullptr;
   }
-  auto document = std::make_shared<VXBatteryDocument>(*path);
+  std::shared_ptr<VXBatteryDocument> document = VXBatteryDocument::from_file(*path);
   std::string error;
   if (!document->read(&error)) CV_LOG(kError) << "Error when reading document: " << *path << " " << error;
   return document;

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "interface/document/result_documents.h"
+#include "interface/document/vx_document.h"
 #include "platform/preferences.h"
 
 namespace app {

@@ -2,7 +2,11 @@
 
 #include "base/check.h"
 #include "base/logging.h"
+#include "interface/application.h"
 #include "interface/file_url.h"
+#include "interface/localization.h"
+#include "interface/theme.h"
+#include "interface/views/alert_view.h"
 
 namespace app {
 
@@ -20,7 +24,8 @@ void synchronize(platform::Preferences& defaults) {
 VXBatteryViewController::VXBatteryViewController(platform::EventLoop& loop, BatteryMonitor& device,
                                                  platform::Preferences& defaults,
                                                  OperationFactory make_operation)
-    : loop_(loop),
+    : ScreenController("battery-run"),
+      loop_(loop),
       device_(device),
       defaults_(defaults),
       make_operation_(std::move(make_operation)),
@@ -74,7 +79,13 @@ void VXBatteryViewController::update_battery_status() {
     case DeviceBatteryState::kCharging:
       advice = "Wait for battery to reach 100%";
       if (operation_) {
-        alert_ = AlertText{"Battery Charging", "The test is stopping because the battery is charging", "Okay"};
+        alert_ = AlertText{localized_string("Battery Charging"),
+                           localized_string("The test is stopping because the battery is charging"),
+                           localized_string("Okay")};
+        if (application()) {
+          application()->show_alert(
+              AlertView::make(alert_->title, alert_->message, alert_->button, {}, nullptr, nullptr));
+        }
         cancel_benchmark();
       }
       break;
@@ -108,7 +119,7 @@ void VXBatteryViewController::handle_start_tapped() {
 
 void VXBatteryViewController::handle_cancel_preflight_tapped() {
   if (operation_) return;
-  CompletionHandler handler = completion_handler_;
+  VXSystemInformationViewController::ResultHandler handler = completion_handler_;
   if (handler) handler(nullptr);
 }
 
@@ -116,11 +127,6 @@ void VXBatteryViewController::handle_cancel_benchmark_tapped() { cancel_benchmar
 
 void VXBatteryViewController::set_dim_screen(bool on) {
   dim_screen_ = on;
-  changed();
-}
-
-void VXBatteryViewController::dismiss_alert() {
-  alert_.reset();
   changed();
 }
 
@@ -135,7 +141,7 @@ void VXBatteryViewController::start_benchmark() {
   operation_ = make_operation_();
   timer_text_ = operation_->elapsed_string();
   charge_text_.clear();
-  timer_ = platform::ScopedTimer(loop_, 1.0, true, [this] { tick(); });
+  timer_ = vx_scheduledTimerWithTimeInterval(loop_, 1.0, true, [this] { tick(); });
 
   platform::Preferences* defaults = &defaults_;
   operation_->set_start_handler([defaults](const std::shared_ptr<VXBatteryDocument>& document) {
@@ -152,13 +158,13 @@ void VXBatteryViewController::start_benchmark() {
   operation_->set_completion_handler([saves, alive, loop](const std::shared_ptr<VXBatteryDocument>& document) {
     // The result's files are complete before anyone saves or opens it.
     saves->wait();
-    loop->post([alive, document] {
-      if (std::shared_ptr<VXBatteryViewController*> screen = alive.lock()) (*screen)->run_finished(document);
+    std::shared_ptr<VXDocument> result = document;
+    loop->post([alive, result] {
+      if (std::shared_ptr<VXBatteryViewController*> screen = alive.lock()) (*screen)->run_finished(result);
     });
   });
 
-  keep_awake_ = true;
-  screen_dimmed_ = dim_screen_;
+  set_keep_awake(true, dim_screen_);
   benchmark_queue_->add(operation_);
   changed();
 }
@@ -175,22 +181,75 @@ void VXBatteryViewController::tick() {
   changed();
 }
 
-void VXBatteryViewController::run_finished(std::shared_ptr<VXBatteryDocument> document) {
+void VXBatteryViewController::run_finished(std::shared_ptr<VXDocument> document) {
   timer_.invalidate();
   if (operation_) timer_text_ = operation_->elapsed_string();
   // Cleared first: a charging report after the end must find no run to stop.
   operation_.reset();
   defaults_.remove_key(kBatteryPathKey);
   synchronize(defaults_);
-  keep_awake_ = false;
-  screen_dimmed_ = false;
+  set_keep_awake(false, false);
   changed();
   // A copy: the handler may close this screen.
-  CompletionHandler handler = completion_handler_;
+  VXSystemInformationViewController::ResultHandler handler = completion_handler_;
   if (handler) handler(std::move(document));
 }
 
+void VXBatteryViewController::set_keep_awake(bool keep_awake, bool dimmed) {
+  keep_awake_ = keep_awake;
+  screen_dimmed_ = dimmed;
+  if (application()) {
+    application()->set_idle_timer_disabled(keep_awake);
+    application()->set_screen_dimmed(dimmed);
+  }
+}
+
+void VXBatteryViewController::will_disappear() {
+  // A screen that goes away takes its run with it; the page must not stay
+  // awake or dark for a run that no screen shows.
+  timer_.invalidate();
+  if (operation_) operation_->cancel();
+  if (keep_awake_ || screen_dimmed_) set_keep_awake(false, false);
+}
+
+JsonValue VXBatteryViewController::snapshot() const {
+  return JsonValue::object({
+      {"page_state", state_},
+      {"advice", advice_ ? JsonValue(localized_string(*advice_)) : JsonValue()},
+      {"icon", icon_name()},
+      {"icon_level", previous_battery_level_},
+      {"timer_label", timer_text_},
+      {"charge_label", charge_text_},
+      {"workload_label", std::string()},
+      {"progress", 0.0},
+      {"dim_screen", dim_screen_},
+      {"dim_title", localized_string("Dim screen")},
+      {"start_title", localized_string("Start")},
+      {"cancel_title", localized_string("Cancel")},
+      {"running", operation_ != nullptr},
+      {"bottom_margin", JsonValue::object({{"threshold", 700.0}, {"tall", 110.0}, {"short", 36.0}})},
+  });
+}
+
+std::string VXBatteryViewController::title() const { return localized_string("Battery Benchmark"); }
+
+bool VXBatteryViewController::handle_action(const std::string& action, const JsonValue& args) {
+  if (action == "start") {
+    handle_start_tapped();
+  } else if (action == "cancel-preflight") {
+    handle_cancel_preflight_tapped();
+  } else if (action == "cancel") {
+    handle_cancel_benchmark_tapped();
+  } else if (action == "dim-screen") {
+    set_dim_screen(args["on"].as_bool());
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void VXBatteryViewController::changed() {
+  state_changed();
   if (change_handler_) change_handler_();
 }
 

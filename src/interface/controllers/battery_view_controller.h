@@ -7,8 +7,11 @@
 #include <string>
 
 #include "interface/battery_monitor.h"
+#include "interface/controllers/system_information_view_controller.h"
 #include "interface/document/result_save_queue.h"
+#include "interface/json_value.h"
 #include "interface/operations/battery_operation.h"
+#include "interface/screen_controller.h"
 #include "platform/event_loop.h"
 #include "platform/preferences.h"
 
@@ -27,34 +30,36 @@ struct AlertText {
   std::string button;
 };
 
-// The battery run screen. Before the run (page state 0) it watches the
-// battery: an icon of the charge in tenths and an advice line by state, and
-// it starts the run by itself when it sees the battery go from full to
-// unplugged. While running (state 1) it shows the elapsed time and the
-// charge every second, keeps the page awake and may dim it, keeps the
-// result's URL under kBatteryPathKey and saves the result after every report;
-// connecting the charger stops the run with an alert. The finished result
-// goes to the completion handler.
+// The battery run screen ("battery-run"). Before the run (page state 0) it
+// watches the battery: an icon of the charge in tenths and an advice line by
+// state, and it starts the run by itself when it sees the battery go from
+// full to unplugged. While running (state 1) it shows the elapsed time and
+// the charge every second, keeps the page awake and may dim it, keeps the
+// result's URL under kBatteryPathKey and saves the result after every
+// report; connecting the charger stops the run with an alert. The finished
+// result goes to the completion handler.
+//
+// One run at a time: a start while a run is in hand does nothing, and the
+// run is let go when it ends, so a later charging report stops nothing.
 //
 // Loop thread only; the run's reports come back to the loop by post().
-class VXBatteryViewController {
+class VXBatteryViewController : public ScreenController, public RunScreen {
  public:
-  using CompletionHandler = std::function<void(std::shared_ptr<VXBatteryDocument>)>;
   using OperationFactory = std::function<std::shared_ptr<VXBatteryOperation>()>;
 
   // The loop, the monitor and the defaults must outlive the screen.
   VXBatteryViewController(platform::EventLoop& loop, BatteryMonitor& device, platform::Preferences& defaults,
                           OperationFactory make_operation);
-  VXBatteryViewController(const VXBatteryViewController&) = delete;
-  VXBatteryViewController& operator=(const VXBatteryViewController&) = delete;
   // Cancels a run in progress and waits for it to end; its result is
   // dropped.
-  ~VXBatteryViewController();
+  ~VXBatteryViewController() override;
 
-  // Set by whoever presents the screen: called with null when the user
-  // leaves the preflight, with the result when a run ends.
-  void set_completion_handler(CompletionHandler handler) { completion_handler_ = std::move(handler); }
-  // Called after every change the page must draw.
+  // Called with null when the user leaves the preflight, with the result
+  // when a run ends.
+  void set_completion_handler(VXSystemInformationViewController::ResultHandler handler) override {
+    completion_handler_ = std::move(handler);
+  }
+  // Called after every change the page must draw (besides the application).
   void set_change_handler(std::function<void()> handler) { change_handler_ = std::move(handler); }
 
   void view_did_load();
@@ -62,10 +67,8 @@ class VXBatteryViewController {
   void handle_cancel_preflight_tapped();
   void handle_cancel_benchmark_tapped();
   void set_dim_screen(bool on);
-  void dismiss_alert();
 
-  // The state battery notifications drive; public for the monitor's
-  // observers and tests.
+  // What the battery's notifications call.
   void update_battery_icon();
   void update_battery_status();
 
@@ -82,22 +85,31 @@ class VXBatteryViewController {
   bool screen_dimmed() const { return screen_dimmed_; }
   bool keep_awake() const { return keep_awake_; }
   bool running() const { return operation_ != nullptr; }
+  // The last alert shown.
   const std::optional<AlertText>& alert() const { return alert_; }
+  void dismiss_alert() { alert_.reset(); }
   DeviceBatteryState remembered_state() const { return previous_battery_state_; }
+
+  JsonValue snapshot() const override;
+  std::string title() const override;
+  [[nodiscard]] bool handle_action(const std::string& action, const JsonValue& args) override;
+  void did_appear() override { view_did_load(); }
+  void will_disappear() override;
 
  private:
   void set_state(int state);
   void start_benchmark();
   void cancel_benchmark();
   void tick();
-  void run_finished(std::shared_ptr<VXBatteryDocument> document);
+  void run_finished(std::shared_ptr<VXDocument> document);
+  void set_keep_awake(bool keep_awake, bool dimmed);
   void changed();
 
   platform::EventLoop& loop_;
   BatteryMonitor& device_;
   platform::Preferences& defaults_;
   OperationFactory make_operation_;
-  CompletionHandler completion_handler_;
+  VXSystemInformationViewController::ResultHandler completion_handler_;
   std::function<void()> change_handler_;
   BatteryMonitor::ObserverId state_observer_ = 0;
   BatteryMonitor::ObserverId level_observer_ = 0;
@@ -114,7 +126,7 @@ class VXBatteryViewController {
   std::optional<AlertText> alert_;
   platform::ScopedTimer timer_;
 
-  // Lets the run's posted reports find out on the loop thread whether the
+  // Lets the run's posted end find out on the loop thread whether the
   // screen still exists.
   std::shared_ptr<VXBatteryViewController*> alive_;
   std::shared_ptr<ResultSaveQueue> saves_ = std::make_shared<ResultSaveQueue>();

@@ -6,32 +6,34 @@
 #include <string>
 
 #include "interface/battery_monitor.h"
+#include "interface/controllers/system_information_view_controller.h"
+#include "interface/json_value.h"
 #include "interface/operations/thermal_operation.h"
+#include "interface/screen_controller.h"
 #include "platform/event_loop.h"
 #include "platform/operation_queue.h"
 
 namespace app {
 
-// The thermal run screen: the run starts as soon as the screen loads and
+// The thermal run screen ("thermal-run"): the run starts as soon as the screen loads and
 // lasts until the user cancels it; five times a second the screen shows the
 // elapsed time and the battery level, and it keeps the page awake. The
 // finished result goes to the completion handler.
 //
 // Loop thread only; the run's end comes back to the loop by post().
-class VXThermalViewController {
+class VXThermalViewController : public ScreenController, public RunScreen {
  public:
-  using CompletionHandler = std::function<void(std::shared_ptr<VXThermalDocument>)>;
   using OperationFactory = std::function<std::shared_ptr<VXThermalOperation>()>;
 
   // The loop and the monitor must outlive the screen.
   VXThermalViewController(platform::EventLoop& loop, BatteryMonitor& device, OperationFactory make_operation);
-  VXThermalViewController(const VXThermalViewController&) = delete;
-  VXThermalViewController& operator=(const VXThermalViewController&) = delete;
   // Cancels a run in progress and waits for it to end; its result is
   // dropped.
-  ~VXThermalViewController();
+  ~VXThermalViewController() override;
 
-  void set_completion_handler(CompletionHandler handler) { completion_handler_ = std::move(handler); }
+  void set_completion_handler(VXSystemInformationViewController::ResultHandler handler) override {
+    completion_handler_ = std::move(handler);
+  }
   void set_change_handler(std::function<void()> handler) { change_handler_ = std::move(handler); }
 
   // Starts the run.
@@ -47,16 +49,24 @@ class VXThermalViewController {
   bool keep_awake() const { return keep_awake_; }
   bool running() const { return operation_ != nullptr; }
 
+  JsonValue snapshot() const override;
+  std::string title() const override;
+  [[nodiscard]] bool handle_action(const std::string& action, const JsonValue& args) override;
+  void did_appear() override { view_did_load(); }
+  void will_appear() override { view_will_appear(); }
+  void will_disappear() override;
+
  private:
   void start_benchmark();
   void tick();
-  void run_finished(std::shared_ptr<VXThermalDocument> document);
+  void run_finished(std::shared_ptr<VXDocument> document);
+  void set_keep_awake(bool keep_awake);
   void changed();
 
   platform::EventLoop& loop_;
   BatteryMonitor& device_;
   OperationFactory make_operation_;
-  CompletionHandler completion_handler_;
+  VXSystemInformationViewController::ResultHandler completion_handler_;
   std::function<void()> change_handler_;
 
   int state_ = 0;

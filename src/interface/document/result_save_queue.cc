@@ -14,7 +14,7 @@ void ResultSaveQueue::save(VXDocument& result) {
   if (!document) return;
   // The data file first: a record never points at an older data file than
   // its own.
-  auto snapshot = std::make_shared<std::pair<std::string, std::string>>(document->json(), result.record_json());
+  auto snapshot = std::make_shared<std::pair<std::string, std::string>>(document->json(), result.package_text());
   std::string data_path = result.data_file_path();
   std::string record_path = result.file_path();
   queue_.add([snapshot, data_path, record_path] {

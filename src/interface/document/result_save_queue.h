@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "interface/document/result_documents.h"
+#include "interface/document/vx_document.h"
 #include "platform/operation_queue.h"
 
 namespace app {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "corvalane/battery_driver.h"
-#include "interface/document/result_documents.h"
+#include "interface/document/vx_document.h"
 #include "interface/operations/endurance_operation.h"
 
 namespace app {

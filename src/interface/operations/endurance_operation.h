@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "corvalane/endurance_run.h"
-#include "interface/document/result_documents.h"
+#include "interface/document/vx_document.h"
 #include "interface/operations/run_timer.h"
 #include "platform/operation_queue.h"
 
@@ -21,10 +21,9 @@ struct EnduranceRunSetup {
   drivers_internal::EnduranceSources sources = drivers_internal::EnduranceSources::live();
   // The run's clock for the elapsed time.
   interface_internal::SecondsClock clock = interface_internal::monotonic_seconds_clock();
-  // Seconds since 1970: names and dates the result.
+  // Seconds since 1970: names and dates the result, which lies in the
+  // kind's folder under VXDocument::results_root().
   std::function<double()> wall_clock;
-  // The folder of the kind's results.
-  std::string results_folder;
 };
 
 }  // namespace app
@@ -79,8 +78,7 @@ class EnduranceOperation : public platform::Operation {
 
   std::shared_ptr<Doc> make_document() {
     double now = setup_.wall_clock();
-    auto document = std::make_shared<Doc>(app::endurance_result_path(setup_.results_folder, now));
-    document->set_created_at(now);
+    auto document = std::make_shared<Doc>(now);
     std::lock_guard<std::mutex> guard(lock_);
     document_ = document;
     return document;

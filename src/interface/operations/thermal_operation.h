@@ -2,7 +2,7 @@
 #define INTERFACE_OPERATIONS_THERMAL_OPERATION_H_
 
 #include "corvalane/thermal_driver.h"
-#include "interface/document/result_documents.h"
+#include "interface/document/vx_document.h"
 #include "interface/operations/endurance_operation.h"
 
 namespace app {

@@ -1,0 +1,62 @@
+#include "interface/app_delegate.h"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "base/logging.h"
+#include "interface/application.h"
+#include "interface/controllers/battery_view_controller.h"
+#include "interface/controllers/benchmark_view_controller.h"
+#include "interface/controllers/history_view_controller.h"
+#include "interface/controllers/system_information_view_controller.h"
+#include "interface/controllers/thermal_view_controller.h"
+#include "interface/document/vx_document.h"
+#include "interface/endurance_environment.h"
+
+namespace app {
+
+int CorvalaneAppDelegate::create_document_paths(const std::string& root) {
+  int failures = 0;
+  for (const char* folder : kResultFolders) {
+    const std::filesystem::path path = std::filesystem::path(root) / folder;
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) {
+      CV_LOG(kError) << "Error creating path: " << path.string() << " " << error.message();
+      ++failures;
+    }
+  }
+  return failures;
+}
+
+void CorvalaneAppDelegate::wire_segues(VXSystemInformationViewController& main_screen,
+                                       std::shared_ptr<EnduranceEnvironment> endurance) {
+  main_screen.set_segue(VXSystemInformationViewController::kRunProcessorBenchmark,
+                        [] { return std::make_unique<VXBenchmarkViewController>(); });
+  main_screen.set_segue(VXSystemInformationViewController::kPreviousBenchmarks,
+                        [] { return std::make_unique<VXHistoryViewController>(); });
+  if (endurance == nullptr) return;
+  main_screen.set_segue(VXSystemInformationViewController::kRunBatteryBenchmark, [endurance] {
+    EnduranceEnvironment* environment = endurance.get();
+    return std::make_unique<VXBatteryViewController>(
+        environment->loop(), environment->battery(), environment->defaults(),
+        [endurance] { return std::make_shared<VXBatteryOperation>(endurance->run_setup()); });
+  });
+  main_screen.set_segue(VXSystemInformationViewController::kRunThermalBenchmark, [endurance] {
+    EnduranceEnvironment* environment = endurance.get();
+    return std::make_unique<VXThermalViewController>(
+        environment->loop(), environment->battery(),
+        [endurance] { return std::make_shared<VXThermalOperation>(endurance->run_setup()); });
+  });
+}
+
+void CorvalaneAppDelegate::did_finish_launching(Application& application) {
+  const std::string root = VXDocument::results_root();
+  if (!root.empty()) create_document_paths(root);
+  auto main_screen = std::make_unique<VXSystemInformationViewController>();
+  wire_segues(*main_screen, std::make_shared<EnduranceEnvironment>(application.loop()));
+  application.set_root(std::move(main_screen));
+}
+
+}  // namespace app
