@@ -31,7 +31,9 @@ EnduranceEnvironment::EnduranceEnvironment(platform::EventLoop& loop, platform::
       defaults_(defaults),
       battery_source_(battery_source_from_environment()),
       time_scale_(endurance_time_scale(std::getenv("CORVALANE_APP_ENDURANCE_SCALE"))),
-      battery_(loop, [source = battery_source_] { return platform::read_battery(source); }) {
+      // The battery is watched at the runs' pace: a faster clock polls it
+      // faster too, so the screen still sees a charger before the run does.
+      battery_(loop, [source = battery_source_] { return platform::read_battery(source); }, 1.0 / time_scale_) {
   battery_.start();
 }
 

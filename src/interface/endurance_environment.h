@@ -21,7 +21,7 @@ namespace app {
 //       read instead of the machine's by the screens and the battery run;
 //   CORVALANE_APP_ENDURANCE_SCALE    a factor (2 to 1000) by which the runs'
 //       clock goes faster than real time, so a 10-second report comes after
-//       10 / factor real seconds.
+//       10 / factor real seconds; the battery is polled that much faster too.
 //
 // Loop thread only.
 class EnduranceEnvironment {

@@ -7,6 +7,7 @@ export function create(context) {
     title: '',
     left: [navButton({ label: 'Back', className: 'nav-back', testId: 'back', onclick: () => context.back() })],
   });
+  bar.querySelector('.nav-back').textContent = '';
   bar.querySelector('.nav-back').append('Menu');
   const segmented = el('div', { class: 'segmented', role: 'group', 'data-testid': 'kinds' });
   const segmentBar = el('div', { class: 'viewer-segments history-segments' }, segmented);
@@ -40,8 +41,8 @@ export function create(context) {
       drawnRows = rows;
       list.replaceChildren(...state.rows.map((row, index) => {
         const open = el('button', {
-          type: 'button', class: row.selected ? 'cell button history-cell selected' : 'cell button history-cell',
-          'data-testid': `history-row-${index}`, 'aria-disabled': row.readable ? null : 'true',
+          type: 'button', class: `cell button history-cell${row.selected ? ' selected' : ''}${row.readable ? '' : ' unreadable'}`,
+          'data-testid': `history-row-${index}`,
           onclick: () => context.act('open', { row: index }),
         },
         el('span', { class: 'separator top', hidden: !row.top_separator_visible }),
