@@ -10,6 +10,7 @@
 #include "cli/serve_command.h"
 #include "cli/show_command.h"
 #include "cli/sysinfo_command.h"
+#include "cli/upload_command.h"
 #include "cli/workload_command.h"
 
 namespace {
@@ -19,6 +20,7 @@ constexpr Command kCommands[] = {
     {"serve", "run the application as a local web page", run_serve_command},
     {"show", "show a saved result as text, HTML, XML or a comparison chart", run_show_command},
     {"sysinfo", "print the system information", run_sysinfo_command},
+    {"upload", "upload a saved result to the result browser", run_upload_command},
     {"workload", "run one workload and print its rate", run_workload_command},
 };
 

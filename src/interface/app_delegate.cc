@@ -4,6 +4,7 @@
 #include <memory>
 #include <system_error>
 
+#include "base/asset_manager.h"
 #include "base/logging.h"
 #include "interface/application.h"
 #include "interface/controllers/battery_view_controller.h"
@@ -51,7 +52,19 @@ void CorvalaneAppDelegate::wire_segues(VXSystemInformationViewController& main_s
   });
 }
 
+std::vector<std::string> CorvalaneAppDelegate::apply_appearance() {
+  std::vector<std::string> failures;
+  for (const char* name : kThemeImages) {
+    if (!AssetManager::file_exists(std::string("web/images/") + name + ".svg")) {
+      failures.push_back(std::string("Image ") + name + " not found");
+      CV_LOG(kError) << failures.back();
+    }
+  }
+  return failures;
+}
+
 void CorvalaneAppDelegate::did_finish_launching(Application& application) {
+  apply_appearance();
   const std::string root = VXDocument::results_root();
   if (!root.empty()) create_document_paths(root);
   auto main_screen = std::make_unique<VXSystemInformationViewController>();
