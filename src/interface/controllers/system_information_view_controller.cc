@@ -1,7 +1,6 @@
 #include "interface/controllers/system_information_view_controller.h"
 
 #include "interface/application.h"
-#include "interface/controllers/battery_recovery.h"
 #include "interface/controllers/document_view_controller.h"
 #include "interface/controllers/help_view_controller.h"
 #include "interface/document/vx_document.h"
@@ -149,10 +148,21 @@ void VXSystemInformationViewController::handle_result(std::shared_ptr<VXDocument
                                     &error);
   // A result that could not be saved is still shown, with the reason: the
   // run's work is not thrown away without a word.
-  auto viewer = std::make_unique<VXDocumentViewController>(document, compare_enabled);
-  if (!saved) viewer->set_save_error(error);
-  app->set_detail(std::move(viewer));
+  show_result(std::move(document), compare_enabled, saved ? std::string() : error);
   app->dismiss(run_screen);
+}
+
+void VXSystemInformationViewController::show_result(std::shared_ptr<VXDocument> document,
+                                                    bool compare_enabled,
+                                                    const std::string& save_error) {
+  if (application() == nullptr) return;
+  auto viewer = std::make_unique<VXDocumentViewController>(std::move(document), compare_enabled);
+  if (!save_error.empty()) viewer->set_save_error(save_error);
+  application()->set_detail(std::move(viewer));
+}
+
+void VXSystemInformationViewController::will_appear() {
+  if (appearance_handler_) appearance_handler_(*this);
 }
 
 JsonValue VXSystemInformationViewController::snapshot() const {
@@ -185,15 +195,6 @@ bool VXSystemInformationViewController::handle_action(const std::string& action,
   did_select_row(static_cast<int>(args["section"].as_number(-1)),
                  static_cast<int>(args["row"].as_number(-1)));
   return true;
-}
-
-void VXSystemInformationViewController::will_appear() {
-  Application* app = application();
-  if (app == nullptr) return;
-  platform::Preferences& defaults = defaults_ ? *defaults_ : platform::standard_preferences();
-  std::shared_ptr<VXBatteryDocument> recovered = take_interrupted_battery_result(defaults);
-  // Shown even when it could not be read: the viewer says there is nothing.
-  if (recovered) app->set_detail(std::make_unique<VXDocumentViewController>(std::move(recovered), false));
 }
 
 }  // namespace app

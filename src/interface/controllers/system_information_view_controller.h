@@ -9,7 +9,6 @@
 #include "interface/corvalane_service.h"
 #include "interface/json_value.h"
 #include "interface/screen_controller.h"
-#include "platform/preferences.h"
 
 namespace app {
 
@@ -61,21 +60,25 @@ class VXSystemInformationViewController : public ScreenController {
   // The handler installed on every run screen.
   void handle_result(std::shared_ptr<VXDocument> document, ScreenController* run_screen,
                      bool compare_enabled);
+  // Opens the viewer on a result in the detail column (over the menu on a
+  // narrow page); `save_error` non-empty says the result is not saved.
+  void show_result(std::shared_ptr<VXDocument> document, bool compare_enabled,
+                   const std::string& save_error = std::string());
+  // Runs on every appearance of the screen (the interrupted battery run's
+  // recovery hangs here).
+  void set_appearance_handler(std::function<void(VXSystemInformationViewController&)> handler) {
+    appearance_handler_ = std::move(handler);
+  }
+  void will_appear() override;
 
   JsonValue snapshot() const override;
   std::string title() const override;
   [[nodiscard]] bool handle_action(const std::string& action, const JsonValue& args) override;
-  // Every appearance reopens a battery result whose run the process did not
-  // survive (once: the stored location is removed as it is read).
-  void will_appear() override;
-  // Where the interrupted run's location is kept; the standard defaults
-  // unless a test gives others.
-  void set_defaults(platform::Preferences* defaults) { defaults_ = defaults; }
 
  private:
   std::unique_ptr<VXCorvalaneService> corvalane_service_;
   std::map<std::string, SegueFactory> segues_;
-  platform::Preferences* defaults_ = nullptr;
+  std::function<void(VXSystemInformationViewController&)> appearance_handler_;
 };
 
 // A screen that runs something and hands its result to the main screen.
