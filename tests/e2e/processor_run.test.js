@@ -45,8 +45,10 @@ test('a short run shows progress and opens the saved result', async () => {
     assert.ok(progress.some((value) => value > 0 && value < 1), `progress seen: ${progress.join(' ')}`);
     for (let i = 1; i < progress.length; ++i) assert.ok(progress[i] >= progress[i - 1], 'progress never goes back');
 
-    const page0 = await frameText(page, 'result-frame');
-    assert.ok(page0.length > 50, 'the result page has content');
+    // The frame's document loads after the viewer appears.
+    let page0 = '';
+    await waitFor(async () => (page0 = await frameText(page, 'result-frame')).length > 50,
+      'the result page to have content', 60000);
     await screenshot(page, 'viewer-result-desktop');
 
     // The pair is on disk: data file and package, same base name.
@@ -63,9 +65,11 @@ test('a short run shows progress and opens the saved result', async () => {
       await page.click(`[data-testid="segments"] button[data-index="${index}"]`);
       await waitFor(async () => (await page.locator(`[data-testid="segments"] button[data-index="${index}"]`)
         .getAttribute('aria-pressed')) === 'true', `segment ${index}`);
-      await page.waitForTimeout(500);
-      const text = await frameText(page, 'result-frame');
-      assert.notEqual(text, page0, `the ${name}-core chart differs from the result page`);
+      // The chart replaces the result page once its frame has loaded.
+      await waitFor(async () => {
+        const text = await frameText(page, 'result-frame');
+        return text.length > 0 && text !== page0;
+      }, `the ${name}-core chart to replace the result page`, 60000);
       await screenshot(page, `viewer-${name}-core-desktop`);
     }
 
