@@ -214,8 +214,8 @@ test('the history lists, opens, renames and deletes results', async () => {
     await page.click('[data-testid="menu-2"]');
     const history = screen(page, 'history');
     await history.locator('[data-testid="no-documents"]').filter({ hasText: 'No results yet' }).waitFor();
-    await history.locator('[data-testid="kinds"] button', { hasText: 'Thermal' }).click();
-    await history.locator('[data-testid="history-row-0"]').waitFor();
+    assert.deepEqual(await history.locator('[data-testid="kinds"] button').allTextContents(),
+      ['Processor', 'Battery'], 'thermal results are never listed');
     await history.locator('[data-testid="kinds"] button', { hasText: 'Battery' }).click();
     await waitFor('the battery rows', async () => (await history.locator('.history-row').count()) === before.length);
 

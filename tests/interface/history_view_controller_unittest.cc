@@ -84,14 +84,14 @@ TEST_F(HistoryTest, ListsTheChosenKindNewestFirst) {
   HistoryRow second = history.row(1);
   EXPECT_EQ(second.title, "Benchmark Result");
 
-  history.select_segment(2);
-  ASSERT_EQ(history.row_count(), 1u);
-  EXPECT_EQ(history.row(0).icon, "thermalArchiveIcon");
-
-  // No such kind: nothing listed; the visibility stays as it was.
-  history.select_segment(7);
-  EXPECT_EQ(history.row_count(), 0u);
-  EXPECT_TRUE(history.list_visible());
+  EXPECT_EQ(VXHistoryViewController::segment_titles(), (std::vector<std::string>{"Processor", "Battery"}));
+  // Thermal results are never listed, and no other index lists anything;
+  // the visibility stays as it was.
+  for (int index : {2, 7, -1}) {
+    history.select_segment(index);
+    EXPECT_EQ(history.row_count(), 0u) << "segment " << index;
+    EXPECT_TRUE(history.list_visible()) << "segment " << index;
+  }
 }
 
 TEST_F(HistoryTest, AnUnreadableRowOpensNothing) {

@@ -30,9 +30,9 @@ struct Kind {
 const Kind kKinds[] = {
     {"Processor", kProcessorResultsFolder, "processorArchiveIcon"},
     {"Battery", kBatteryResultsFolder, "batteryArchiveIcon"},
-    {"Thermal", kThermalResultsFolder, "thermalArchiveIcon"},
 };
-constexpr int kKindCount = 3;
+// Thermal results are saved but never listed.
+constexpr int kKindCount = 2;
 
 bool less_ignoring_case(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -64,7 +64,7 @@ VXHistoryViewController::VXHistoryViewController(std::string documents_root)
     : ScreenController("history"), documents_root_(std::move(documents_root)) {}
 
 const std::vector<std::string>& VXHistoryViewController::segment_titles() {
-  static const std::vector<std::string> titles = {kKinds[0].title, kKinds[1].title, kKinds[2].title};
+  static const std::vector<std::string> titles = {kKinds[0].title, kKinds[1].title};
   return titles;
 }
 
@@ -135,9 +135,6 @@ std::shared_ptr<VXDocument> VXHistoryViewController::document_at(size_t index) c
       break;
     case 1:
       document = VXBatteryDocument::from_file(path);
-      break;
-    case 2:
-      document = VXThermalDocument::from_file(path);
       break;
     default:
       return nullptr;

@@ -24,9 +24,9 @@ struct HistoryRow {
   bool selected = false;  // the result the viewer shows
 };
 
-// The history ("history"): the list of saved results of one kind (processor, battery or thermal,
-// chosen by segment), read from the kind's folder, newest first for battery
-// and thermal results. Rows are read when asked for and kept in a cache;
+// The history ("history"): the list of saved results of one kind (processor
+// or battery, chosen by segment; thermal results are saved but never listed),
+// read from the kind's folder, newest first for battery results. Rows are read when asked for and kept in a cache;
 // tapping a readable row opens it; deleting a row removes both files of the
 // result.
 //
@@ -59,7 +59,7 @@ class VXHistoryViewController : public ScreenController {
   // The list is read again (and the cache emptied) whenever the screen comes
   // back, so results saved or renamed meanwhile show.
   void view_will_appear();
-  // The segmented control: 0 processor, 1 battery, 2 thermal; any other
+  // The segmented control: 0 processor, 1 battery; any other
   // index lists nothing.
   void select_segment(int index);
 
