@@ -1,0 +1,94 @@
+#include "cli/endurance_command.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "platform/battery.h"
+#include "platform/system_source.h"
+
+const char kPowerSupplyRootVariable[] = "CORVALANE_TEST_POWER_SUPPLY_ROOT";
+const char kReportIntervalVariable[] = "CORVALANE_TEST_REPORT_INTERVAL";
+const char kEnduranceTestSeamsHelp[] =
+    "Test seams (environment):\n"
+    "  CORVALANE_TEST_POWER_SUPPLY_ROOT=DIR  read the battery from DIR/sys/class/power_supply\n"
+    "  CORVALANE_TEST_REPORT_INTERVAL=S      report every S seconds (0.01 to 3600)\n";
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(100);
+
+}  // namespace
+
+namespace cli_internal {
+
+bool endurance_sources(drivers_internal::EnduranceSources* sources, std::string* error) {
+  *sources = drivers_internal::EnduranceSources::live();
+  if (const char* root = std::getenv(kPowerSupplyRootVariable); root != nullptr && *root != '\0') {
+    const platform::SystemSource battery_source(root, platform::KernelFacts());
+    sources->battery = [battery_source] { return platform::read_battery(battery_source); };
+  }
+  if (const char* interval = std::getenv(kReportIntervalVariable); interval != nullptr && *interval != '\0') {
+    if (!parse_number(std::string_view(interval), 0.01, 3600.0, &sources->report_interval)) {
+      *error = std::string(kReportIntervalVariable) + " must be a number of seconds from 0.01 to 3600, not '" +
+               interval + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool run_until_end(const std::function<void()>& run, const std::function<void()>& cancel,
+                   double duration_seconds, EnduranceEnd* end, std::string* error) {
+  std::mutex mutex;
+  std::condition_variable finished_changed;
+  bool finished = false;  // Guarded by mutex.
+  bool failed = false;
+  *end = EnduranceEnd::kFinished;
+
+  ScopedInterruptHandler interrupt;
+  const auto started = std::chrono::steady_clock::now();
+  std::thread runner([&] {
+    // Read by the waiting thread once it has joined this one.
+    try {
+      run();
+    } catch (const std::bad_alloc&) {
+      failed = true;
+      *error = "out of memory";
+    } catch (const std::exception& e) {
+      failed = true;
+      *error = *e.what() != '\0' ? e.what() : "the run failed";
+    }
+    std::lock_guard<std::mutex> hold(mutex);
+    finished = true;
+    finished_changed.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> hold(mutex);
+    while (!finished) {
+      finished_changed.wait_for(hold, kPollInterval);
+      if (finished || *end != EnduranceEnd::kFinished) continue;
+      const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+      if (interrupt.cancelled()) {
+        *end = EnduranceEnd::kInterrupted;
+      } else if (duration_seconds > 0 && elapsed.count() >= duration_seconds) {
+        *end = EnduranceEnd::kDuration;
+      } else {
+        continue;
+      }
+      cancel();
+    }
+  }
+  runner.join();
+  return !failed;
+}
+
+double seconds_since_1970() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace cli_internal

@@ -1,0 +1,47 @@
+#ifndef CLI_ENDURANCE_COMMAND_H_
+#define CLI_ENDURANCE_COMMAND_H_
+
+#include <functional>
+#include <string>
+
+#include "cli/command_support.h"
+#include "corvalane/endurance_run.h"
+
+// What the battery and thermal commands share: the machine they read, with
+// the test seams, and the wait for the end of a run.
+
+// The environment variables that let a test run the commands on a made-up
+// machine, as both commands' help texts list them.
+extern const char kPowerSupplyRootVariable[];   // CORVALANE_TEST_POWER_SUPPLY_ROOT
+extern const char kReportIntervalVariable[];    // CORVALANE_TEST_REPORT_INTERVAL
+extern const char kEnduranceTestSeamsHelp[];
+
+// Why an endurance run ended.
+enum class EnduranceEnd {
+  kFinished,     // the run ended by itself (the battery run's charger rule)
+  kInterrupted,  // Ctrl-C
+  kDuration,     // the time the command was given ran out
+};
+
+namespace cli_internal {
+
+// The live machine, unless the environment says otherwise: the battery read
+// under $CORVALANE_TEST_POWER_SUPPLY_ROOT (its sys/class/power_supply) and a
+// report every $CORVALANE_TEST_REPORT_INTERVAL seconds (0.01 to 3600). False
+// with *error for a value that is not usable.
+[[nodiscard]] bool endurance_sources(drivers_internal::EnduranceSources* sources, std::string* error);
+
+// Calls `run` on a thread of its own while the calling thread waits for it,
+// passing on the first Ctrl-C, and the end of `duration_seconds` when that
+// is above 0, as one call of `cancel`. Installs the Ctrl-C handler for the
+// time of the run (a second Ctrl-C ends the process). False with *error when
+// `run` threw. Call it on the main thread with no other thread running.
+[[nodiscard]] bool run_until_end(const std::function<void()>& run, const std::function<void()>& cancel,
+                                 double duration_seconds, EnduranceEnd* end, std::string* error);
+
+// The start of a run in seconds since 1970, which names its result.
+double seconds_since_1970();
+
+}  // namespace cli_internal
+
+#endif  // CLI_ENDURANCE_COMMAND_H_

@@ -1,0 +1,113 @@
+#include "cli/thermal_command.h"
+
+
+#include "base/ref_ptr.h"
+#include "base/timer.h"
+#include "cli/endurance_command.h"
+#include "cli/endurance_report.h"
+#include "cli/result_files.h"
+#include "cli/show_command.h"
+#include "corvalane/thermal_driver.h"
+#include "platform/signals.h"
+
+const char kThermalUsage[] =
+    "usage: corvalane thermal [--output DIR] [--duration SECONDS]\n"
+    "\n"
+    "Runs the thermal benchmark: a steady load with a report of the processors'\n"
+    "clocks every 5 seconds, until Ctrl-C. The result is saved when the run ends.\n"
+    "  --output DIR        results folder (default: $XDG_DATA_HOME/corvalane, else\n"
+    "                      ~/.local/share/corvalane); results go to its\n"
+    "                      \"Thermal Benchmarks\" folder and never replace another\n"
+    "  --duration SECONDS  end the run after this many seconds (1 to 8640000)\n";
+
+namespace {
+
+constexpr std::string_view kName = "thermal";
+constexpr int64_t kMaxDuration = 8640000;  // 100 days
+
+// Prints every report as the run takes it, on the run's thread.
+class ThermalReportPrinter : public ThermalDelegate {
+ public:
+  explicit ThermalReportPrinter(CommandIo* io) : io_(io) {}
+
+  void progress(ThermalResultNode* row) override {
+    *io_->out << thermal_report_line(*row);
+    io_->out->flush();
+  }
+
+ private:
+  CommandIo* io_;
+};
+
+const char* end_text(EnduranceEnd end) {
+  return end == EnduranceEnd::kDuration ? "The run's time is up." : "Stopped with Ctrl-C.";
+}
+
+}  // namespace
+
+bool parse_thermal_options(int argc, const char* const* argv, ThermalCommandOptions* options,
+                           std::string* error) {
+  cli_internal::OptionReader reader(argc, argv);
+  while (reader.next(&options->help)) {
+    if (reader.is("--output")) {
+      if (!cli_internal::read_output_option(&reader, &options->output_directory, error)) return false;
+      continue;
+    }
+    if (reader.is("--duration")) {
+      if (!cli_internal::read_number_option<int64_t>(&reader, 1, kMaxDuration, &options->duration_seconds,
+                                                     error)) {
+        return false;
+      }
+      continue;
+    }
+    *error = reader.unexpected();
+    return false;
+  }
+  return true;
+}
+
+int run_thermal_command(int argc, const char* const* argv, CommandIo& io) {
+  ThermalCommandOptions options;
+  std::string error;
+  if (!parse_thermal_options(argc, argv, &options, &error)) {
+    return report_usage_error(io, kName, error, kThermalUsage);
+  }
+  if (options.help) {
+    *io.out << kThermalUsage << kEnduranceTestSeamsHelp;
+    return 0;
+  }
+  drivers_internal::EnduranceSources sources;
+  if (!cli_internal::endurance_sources(&sources, &error)) return report_failure(io, kName, error);
+  std::string folder;
+  if (!prepare_results_folder(options.output_directory, kThermalResultsFolder, &folder, &error)) {
+    return report_failure(io, kName, error);
+  }
+  if (!command_startup(io, kName)) return 1;
+
+  const double started_at = cli_internal::seconds_since_1970();
+  RefPtr<ThermalReportPrinter> printer = adopt_ref(new ThermalReportPrinter(&io));
+  RefPtr<ThermalDriver> driver = adopt_ref(new ThermalDriver(printer.get(), std::move(sources)));
+  *io.out << "Thermal run; results in " << folder << ". Ctrl-C ends it.\n" << thermal_report_header();
+  io.out->flush();
+
+  RefPtr<ThermalDocument> document;
+  EnduranceEnd end = EnduranceEnd::kFinished;
+  const bool failed = !cli_internal::run_until_end(
+      [&] { document = driver->run_thermal_test(); }, [&] { driver->cancel(); },
+      static_cast<double>(options.duration_seconds), &end, &error);
+  // From here on a signal waits until the result is saved.
+  platform::DeferredSignals hold_signals;
+
+  int status = 0;
+  SavedResultPaths paths;
+  if (failed) {
+    status = report_failure(io, kName, error);
+  } else if (!save_result_pair(folder, endurance_base_name(started_at), document->json(),
+                               result_record_json(started_at), &paths, &error)) {
+    status = report_failure(io, kName, "cannot save the result: " + error);
+  } else {
+    *io.out << "\n" << end_text(end) << " Run time " << Timer::elapsed_string(document->thermal_runtime) << ", "
+            << document->results.size() << " reports.\n" << saved_pair_lines(paths);
+  }
+  return finish_held_signals(io, &hold_signals, status);
+}
