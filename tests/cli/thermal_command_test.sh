@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# A real thermal run (the real load, the real clock, a report every 5
+# seconds) stopped with Ctrl-C after about 12 seconds: it prints two reports,
+# exits 0 and saves a result with those two reports that reloads genuine.
+#   thermal_command_test.sh <path to corvalane>
+set -euo pipefail
+corvalane=$1
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+dir=$(mktemp -d)
+pid=
+cleanup() {
+  if [[ -n $pid ]]; then kill -9 "$pid" 2>/dev/null || true; fi
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+unset CORVALANE_TEST_REPORT_INTERVAL
+
+"$corvalane" thermal --output "$dir" >"$dir/stdout" 2>"$dir/stderr" &
+pid=$!
+for _ in $(seq 300); do
+  grep -q "^  Time (s)" "$dir/stdout" && break
+  sleep 0.1
+done
+grep -q "^  Time (s)" "$dir/stdout" || { cat "$dir/stdout" "$dir/stderr"; fail "the run did not start"; }
+sleep 12
+kill -INT "$pid"
+status=0
+wait "$pid" || status=$?
+pid=
+cat "$dir/stdout" "$dir/stderr"
+[[ $status -eq 0 ]] || fail "exit status $status"
+grep -q "Stopped with Ctrl-C." "$dir/stdout" || fail "no stop notice"
+[[ $(grep -cE '^ +[0-9]+\.[0-9]{2} +[0-9]+ MHz' "$dir/stdout") -eq 2 ]] || fail "not two reports printed"
+
+data=$(find "$dir/Thermal Benchmarks" -name '*.cv3')
+[[ $(echo "$data" | wc -l) -eq 1 && -f "${data}i" ]] || fail "not one saved pair"
+[[ $(basename "$data") =~ ^[0-9]+\.cv3$ ]] || fail "not named by the start in seconds: $data"
+"$corvalane" show "$data" --csv >"$dir/csv" || fail "the saved result is not genuine"
+[[ $(wc -l <"$dir/csv") -eq 3 ]] || fail "the saved result does not hold two reports: $(cat "$dir/csv")"
+echo PASS
