@@ -1,0 +1,102 @@
+#include "platform/operation_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace platform {
+namespace {
+
+TEST(OperationQueueTest, SerialQueueRunsInOrderOneAtATime) {
+  OperationQueue queue(OperationQueue::kSerial);
+  std::mutex lock;
+  std::string trace;
+  std::atomic<int> running{0};
+  std::atomic<int> most{0};
+  for (char c = 'a'; c <= 'h'; ++c) {
+    queue.add([&, c] {
+      int now = ++running;
+      most = std::max(most.load(), now);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      {
+        std::lock_guard<std::mutex> guard(lock);
+        trace += c;
+      }
+      --running;
+    });
+  }
+  queue.wait_until_all_finished();
+  EXPECT_EQ(trace, "abcdefgh");
+  EXPECT_EQ(most.load(), 1);
+  EXPECT_EQ(queue.operation_count(), 0u);
+}
+
+TEST(OperationQueueTest, WideQueueRunsOperationsTogether) {
+  OperationQueue queue(OperationQueue::kWide);
+  std::atomic<int> arrived{0};
+  // Each of the three waits for the others: only a queue that runs them at
+  // once gets through.
+  for (int i = 0; i < 3; ++i) {
+    queue.add([&] {
+      ++arrived;
+      while (arrived.load() < 3) std::this_thread::yield();
+    });
+  }
+  queue.wait_until_all_finished();
+  EXPECT_EQ(arrived.load(), 3);
+}
+
+TEST(OperationQueueTest, CancelledBeforeStartStillCompletes) {
+  OperationQueue queue(OperationQueue::kSerial);
+  std::atomic<bool> release{false};
+  queue.add([&] {
+    while (!release.load()) std::this_thread::yield();
+  });
+  std::atomic<bool> body_ran{false};
+  std::atomic<bool> completed{false};
+  auto second = std::make_shared<BlockOperation>([&](BlockOperation&) { body_ran = true; });
+  second->set_completion([&] { completed = true; });
+  queue.add(second);
+  second->cancel();
+  release = true;
+  queue.wait_until_all_finished();
+  EXPECT_FALSE(body_ran);
+  EXPECT_TRUE(completed);
+  EXPECT_TRUE(second->is_finished());
+}
+
+TEST(OperationQueueTest, CancelAllReachesTheRunningOperation) {
+  OperationQueue queue(OperationQueue::kSerial);
+  std::atomic<bool> started{false};
+  std::atomic<bool> saw_cancel{false};
+  queue.add(std::make_shared<BlockOperation>([&](BlockOperation& self) {
+    started = true;
+    while (!self.is_cancelled()) std::this_thread::yield();
+    saw_cancel = true;
+  }));
+  while (!started.load()) std::this_thread::yield();
+  queue.cancel_all();
+  queue.wait_until_all_finished();
+  EXPECT_TRUE(saw_cancel);
+}
+
+TEST(OperationQueueTest, DestructorFinishesEveryOperation) {
+  std::atomic<int> completions{0};
+  {
+    OperationQueue queue(OperationQueue::kSerial);
+    for (int i = 0; i < 5; ++i) {
+      auto operation = std::make_shared<BlockOperation>([](BlockOperation&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      });
+      operation->set_completion([&] { ++completions; });
+      queue.add(operation);
+    }
+  }
+  EXPECT_EQ(completions.load(), 5);
+}
+
+}  // namespace
+}  // namespace platform
