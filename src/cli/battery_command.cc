@@ -92,12 +92,11 @@ int run_battery_command(int argc, const char* const* argv, CommandIo& io) {
     return 0;
   }
   drivers_internal::EnduranceSources sources;
-  if (!cli_internal::endurance_sources(&sources, &error)) return report_failure(io, kName, error);
   std::string folder;
-  if (!prepare_results_folder(options.output_directory, kBatteryResultsFolder, &folder, &error)) {
-    return report_failure(io, kName, error);
+  if (int status = 0; !cli_internal::prepare_endurance_run(io, kName, options.output_directory,
+                                                           kBatteryResultsFolder, &sources, &folder, &status)) {
+    return status;
   }
-  if (!command_startup(io, kName)) return 1;
 
   print_battery_notice(io, sources.battery());
   const double started_at = cli_internal::seconds_since_1970();

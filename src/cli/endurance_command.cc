@@ -8,6 +8,7 @@
 #include <new>
 #include <thread>
 
+#include "cli/result_files.h"
 #include "platform/battery.h"
 #include "platform/system_source.h"
 
@@ -38,6 +39,22 @@ bool endurance_sources(drivers_internal::EnduranceSources* sources, std::string*
                interval + "'";
       return false;
     }
+  }
+  return true;
+}
+
+bool prepare_endurance_run(CommandIo& io, std::string_view command, const std::string& output_directory,
+                           const char* kind_folder, drivers_internal::EnduranceSources* sources, std::string* folder,
+                           int* status) {
+  std::string error;
+  if (!endurance_sources(sources, &error) ||
+      !prepare_results_folder(output_directory, kind_folder, folder, &error)) {
+    *status = report_failure(io, command, error);
+    return false;
+  }
+  if (!command_startup(io, command)) {
+    *status = 1;
+    return false;
   }
   return true;
 }

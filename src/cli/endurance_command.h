@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "cli/command_support.h"
 #include "corvalane/endurance_run.h"
@@ -30,6 +31,15 @@ namespace cli_internal {
 // report every $CORVALANE_TEST_REPORT_INTERVAL seconds (0.01 to 3600). False
 // with *error for a value that is not usable.
 [[nodiscard]] bool endurance_sources(drivers_internal::EnduranceSources* sources, std::string* error);
+
+// What both commands do once their options are read: the machine with the
+// test seams, the kind's results folder (`kind_folder` under
+// `output_directory`, checked before the run) and the start-up. False, with
+// the message printed and the exit status in *status, when the run cannot go
+// ahead.
+[[nodiscard]] bool prepare_endurance_run(CommandIo& io, std::string_view command, const std::string& output_directory,
+                                         const char* kind_folder, drivers_internal::EnduranceSources* sources,
+                                         std::string* folder, int* status);
 
 // Calls `run` on a thread of its own while the calling thread waits for it,
 // passing on the first Ctrl-C, and the end of `duration_seconds` when that

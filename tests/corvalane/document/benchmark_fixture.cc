@@ -44,6 +44,14 @@ SectionNode* section(SectionType id, std::vector<WorkloadNode*> workloads) {
 
 }  // namespace
 
+PlatformNode* fixture_platform() {
+  auto* platform = new PlatformNode;
+  platform->os = "Linux";
+  platform->architecture = "x86_64";
+  platform->bits = 64;
+  return platform;
+}
+
 std::vector<SystemNode*> fixture_metrics() {
   return {
       make_metric(1, "Linux x86_64", 0, "Platform"),
@@ -79,11 +87,7 @@ ScopedNode<BenchmarkDocument> make_fixture_document() {
   document->options = new OptionsNode;
   document->options->workers = 8;
   document->options->iterations = 4;
-  auto* platform = new PlatformNode;
-  platform->os = "Linux";
-  platform->architecture = "x86_64";
-  platform->bits = 64;
-  document->set_platform(platform);
+  document->set_platform(fixture_platform());
   document->metrics = fixture_metrics();
   document->sections = {
       section(kSectionInteger, {workload(1001, 4120, 29870, "1.35 GB/sec", "9.80 GB/sec"),

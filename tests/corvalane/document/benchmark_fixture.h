@@ -11,6 +11,10 @@
 // model and the processor; the caller owns the nodes.
 std::vector<SystemNode*> fixture_metrics();
 
+// The platform record of the fixture results: Linux, x86_64, 64 bits; the
+// caller owns it.
+PlatformNode* fixture_platform();
+
 // A finished benchmark result with fixed contents: three sections, a few
 // workloads with both passes, a full set of metrics, and texts that need
 // escaping in HTML (the model and the processor carry markup characters).

@@ -59,11 +59,7 @@ BatteryResultNode* battery_row(int32_t level, int32_t state, int32_t timestamp, 
 ScopedNode<BatteryDocument> make_battery_document() {
   ScopedNode<BatteryDocument> document(new BatteryDocument);
   fix_build_fields(document.get());
-  auto* platform = new PlatformNode;
-  platform->os = "Linux";
-  platform->architecture = "x86_64";
-  platform->bits = 64;
-  document->set_platform(platform);
+  document->set_platform(fixture_platform());
   document->initial_battery_level = 100;
   document->results = {battery_row(100, 3, 10, 51), battery_row(100, 3, 20, 50), battery_row(99, 3, 30, 50),
                        battery_row(99, 3, 40, 49), battery_row(98, 1, 50, 50)};
