@@ -109,9 +109,10 @@ int run_battery_command(int argc, const char* const* argv, CommandIo& io) {
   EnduranceEnd end = EnduranceEnd::kFinished;
   const bool failed = !cli_internal::run_until_end(
       [&] { document = driver->run_battery_test(); }, [&] { driver->cancel(); }, 0, &end, &error);
-  result.finish();
-  // From here on a signal waits until the result is saved.
+  // From here on a signal waits until the result is saved; the saver's
+  // thread takes none.
   platform::DeferredSignals hold_signals;
+  result.finish();
 
   int status = 0;
   if (failed) {

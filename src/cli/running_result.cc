@@ -3,14 +3,21 @@
 #include <utility>
 
 #include "platform/atomic_file.h"
+#include "platform/signals.h"
 
 RunningResult::RunningResult(std::string folder, std::string base_name, std::string record_json,
                              NewFileWriter write)
     : folder_(std::move(folder)),
       base_name_(std::move(base_name)),
       record_json_(std::move(record_json)),
-      new_file_(std::move(write)),
-      writer_([this] { writer_main(); }) {}
+      new_file_(std::move(write)) {
+  // A new thread starts with its creator's signal mask: made while the
+  // terminating signals are held back here, the writer never takes one; the
+  // command holds them back itself while it finishes and saves. A signal
+  // that comes meanwhile is delivered once this scope ends.
+  platform::DeferredSignals keep_signals_off_the_writer;
+  writer_ = std::thread([this] { writer_main(); });
+}
 
 RunningResult::~RunningResult() { finish(); }
 

@@ -22,7 +22,9 @@
 // holds the whole result. There is never more than one writer of the pair.
 //
 // submit() may be called from any thread; the others belong to the thread
-// that made the object.
+// that made the object. The writer thread never takes a terminating signal,
+// so a thread that holds them back (platform::DeferredSignals) while it
+// calls finish() and save() holds them back from the whole process.
 class RunningResult {
  public:
   RunningResult(std::string folder, std::string base_name, std::string record_json,

@@ -3,6 +3,9 @@
 // result, and the test seams. The runs themselves go through the real
 // executable (battery_command_test.sh, thermal_command_test.sh).
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +20,7 @@
 #include "cli/running_result.h"
 #include "cli/thermal_command.h"
 #include "command_test_util.h"
+#include "platform/signals.h"
 #include "support/scoped_environment.h"
 #include "support/scoped_temp_dir.h"
 
@@ -193,6 +197,20 @@ TEST_F(RunningResultTest, AFailedSaveIsToldAndTriedAgain) {
   EXPECT_FALSE(fs::exists(folder_ / "run.cv3"));
   std::string error;
   ASSERT_TRUE(result.save("final", &error)) << error;
+  EXPECT_EQ(read(folder_ / "run.cv3"), "final");
+}
+
+// A terminating signal sent to the process while the command holds them
+// back waits for the final save: the writer thread never takes it.
+TEST_F(RunningResultTest, TheWriterThreadTakesNoTerminatingSignal) {
+  RunningResult result(folder_.string(), "run", "{}");
+  result.submit("first");
+  platform::DeferredSignals hold;
+  kill(getpid(), SIGTERM);  // to the process, not to this thread
+  result.finish();
+  std::string error;
+  ASSERT_TRUE(result.save("final", &error)) << error;
+  EXPECT_EQ(hold.take_pending(), SIGTERM);
   EXPECT_EQ(read(folder_ / "run.cv3"), "final");
 }
 
