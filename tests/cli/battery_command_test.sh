@@ -31,10 +31,15 @@ printf '100\n' >"$battery/capacity"
 printf 'Discharging\n' >"$battery/status"
 
 report_lines() { grep -cE '^[0-9]{2}:[0-9]{2}:[0-9]{2} ' "$1" || true; }
-# Waits up to 30 s until the output holds $2 reports.
-wait_reports() {
-  for _ in $(seq 300); do
-    [[ $(report_lines "$1") -ge $2 ]] && return 0
+# Waits up to 60 s until the output holds a report line matching $2 (an
+# extended pattern on what follows the time) and prints how many reports
+# there are by then.
+wait_report() {
+  for _ in $(seq 600); do
+    if grep -qE "^[0-9]{2}:[0-9]{2}:[0-9]{2} +$2" "$1"; then
+      report_lines "$1"
+      return 0
+    fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -43,25 +48,28 @@ wait_reports() {
 saved_data() { find "$1/Battery Benchmarks" -name '*.cv3' 2>/dev/null; }
 
 out=$dir/out
-export CORVALANE_TEST_POWER_SUPPLY_ROOT=$dir/root CORVALANE_TEST_REPORT_INTERVAL=2
+export CORVALANE_TEST_POWER_SUPPLY_ROOT=$dir/root CORVALANE_TEST_REPORT_INTERVAL=1
 "$corvalane" battery --output "$out" >"$dir/stdout" 2>"$dir/stderr" &
 pid=$!
-# What the battery says after report n: 99%, 98%, then the charger.
-next_state=("99 Discharging" "98 Discharging" "98 Charging")
-for n in 1 2 3; do
-  wait_reports "$dir/stdout" "$n" || { cat "$dir/stdout" "$dir/stderr"; fail "no report $n"; }
-  read -r level status <<<"${next_state[$((n - 1))]}"
+# Each step waits for a report that saw the battery as the step before left
+# it, then changes it: 100%, 99%, 98%, then the charger. A slow machine may
+# give more than one report per step; none is missed.
+steps=("100%  on battery:99 Discharging" "99%  on battery:98 Discharging" "98%  on battery:98 Charging")
+for step in "${steps[@]}"; do
+  seen=${step%%:*}
+  count=$(wait_report "$dir/stdout" "$seen") || { cat "$dir/stdout" "$dir/stderr"; fail "no report '$seen'"; }
+  read -r level status <<<"${step#*:}"
   printf '%s\n' "$level" >"$battery/capacity"
   printf '%s\n' "$status" >"$battery/status"
-  # The snapshot of report n is saved on the writer thread; wait for it.
+  # The snapshot of that report is saved on the writer thread; wait for it.
   for _ in $(seq 100); do
     data=$(saved_data "$out")
-    [[ -n $data ]] && [[ $(grep -o '"battery_level"' "$data" | wc -l) -ge $n ]] && break
+    [[ -n $data ]] && [[ $(grep -o '"battery_level"' "$data" | wc -l) -ge $count ]] && break
     sleep 0.05
   done
-  [[ -n $data ]] || fail "nothing saved after report $n"
-  [[ $(grep -o '"battery_level"' "$data" | wc -l) -ge $n ]] || fail "report $n not saved"
-  "$corvalane" show "$data" >/dev/null || fail "the pair saved after report $n is not genuine"
+  [[ -n $data ]] || fail "nothing saved after report $count"
+  [[ $(grep -o '"battery_level"' "$data" | wc -l) -ge $count ]] || fail "report $count not saved"
+  "$corvalane" show "$data" >/dev/null || fail "the pair saved after report $count is not genuine"
 done
 status=0
 wait "$pid" || status=$?
@@ -69,8 +77,9 @@ pid=
 cat "$dir/stdout" "$dir/stderr"
 [[ $status -eq 0 ]] || fail "exit status $status"
 
-# The reports as they were printed, without their times.
-rows=$(grep -E '^[0-9]{2}:[0-9]{2}:[0-9]{2} ' "$dir/stdout" | awk '{print $2, ($3 == "on" ? $3 " " $4 : $3)}')
+# The reports as they were printed, without their times and repeats: the
+# run stopped at the first report on the charger.
+rows=$(grep -E '^[0-9]{2}:[0-9]{2}:[0-9]{2} ' "$dir/stdout" | awk '{print $2, ($3 == "on" ? $3 " " $4 : $3)}' | uniq)
 expected=$'100% on battery\n99% on battery\n98% on battery\n98% charging'
 [[ $rows == "$expected" ]] || fail "reports were: $rows"
 grep -q "The charger is connected: the run is over." "$dir/stdout" || fail "no end notice"
@@ -86,7 +95,9 @@ created=$(sed -n 's/^{"CreatedAt": \([0-9.e+]*\)}$/\1/p' "${data}i")
 [[ -n $created ]] || fail "record: $(cat "${data}i")"
 [[ $(awk -v x="$created" 'BEGIN { printf "%.0f", x }') == "$(basename "$data" .cv3)" ]] || fail "name and record differ"
 "$corvalane" show "$data" >"$dir/shown" || fail "the final pair is not genuine"
-[[ $(grep -cE '^[0-9]{2}:[0-9]{2}:[0-9]{2} ' "$dir/shown") -eq 4 ]] || fail "the final pair does not hold 4 reports"
+[[ $(grep -cE '^[0-9]{2}:[0-9]{2}:[0-9]{2} ' "$dir/shown") -eq $(report_lines "$dir/stdout") ]] ||
+  fail "the final pair does not hold every report"
+[[ $(grep -c ' charging ' "$dir/stdout") -eq 1 ]] || fail "the run went on after the charger"
 
 # No battery: a warning, and Ctrl-C ends the run with its reports saved.
 mkdir -p "$dir/empty"
@@ -94,7 +105,7 @@ out=$dir/out-none
 CORVALANE_TEST_POWER_SUPPLY_ROOT=$dir/empty CORVALANE_TEST_REPORT_INTERVAL=0.5 \
   "$corvalane" battery --output "$out" >"$dir/stdout" 2>"$dir/stderr" &
 pid=$!
-wait_reports "$dir/stdout" 1 || { cat "$dir/stdout" "$dir/stderr"; fail "no report without a battery"; }
+wait_report "$dir/stdout" "unknown" >/dev/null || { cat "$dir/stdout" "$dir/stderr"; fail "no report without a battery"; }
 kill -INT "$pid"
 status=0
 wait "$pid" || status=$?
