@@ -18,12 +18,18 @@ unset CORVALANE_TEST_REPORT_INTERVAL
 
 "$corvalane" thermal --output "$dir" >"$dir/stdout" 2>"$dir/stderr" &
 pid=$!
-for _ in $(seq 300); do
-  grep -q "^  Time (s)" "$dir/stdout" && break
+# The reports come at 5 and 10 seconds of the run; Ctrl-C follows the second
+# by a second and a half, some 12 seconds in, long before the third is due.
+# (Waiting for the second rather than sleeping 12 seconds keeps the count
+# when a loaded machine builds the load slowly.)
+reports() { grep -cE '^ +[0-9]+\.[0-9]{2} +[0-9]+ MHz' "$dir/stdout" || true; }
+for _ in $(seq 1200); do
+  [[ $(reports) -ge 2 ]] && break
+  kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
-grep -q "^  Time (s)" "$dir/stdout" || { cat "$dir/stdout" "$dir/stderr"; fail "the run did not start"; }
-sleep 12
+[[ $(reports) -ge 2 ]] || { cat "$dir/stdout" "$dir/stderr"; fail "no second report"; }
+sleep 1.5
 kill -INT "$pid"
 status=0
 wait "$pid" || status=$?
@@ -31,7 +37,7 @@ pid=
 cat "$dir/stdout" "$dir/stderr"
 [[ $status -eq 0 ]] || fail "exit status $status"
 grep -q "Stopped with Ctrl-C." "$dir/stdout" || fail "no stop notice"
-[[ $(grep -cE '^ +[0-9]+\.[0-9]{2} +[0-9]+ MHz' "$dir/stdout") -eq 2 ]] || fail "not two reports printed"
+[[ $(reports) -eq 2 ]] || fail "not two reports printed"
 
 data=$(find "$dir/Thermal Benchmarks" -name '*.cv3')
 [[ $(echo "$data" | wc -l) -eq 1 && -f "${data}i" ]] || fail "not one saved pair"
