@@ -19,7 +19,7 @@ constexpr Command kCommands[] = {
     {"battery", "run the battery benchmark until the charger is connected and save its result",
      run_battery_command},
     {"benchmark", "run the processor benchmark and save its result", run_benchmark_command},
-    {"show", "show a saved result as text, HTML, XML or a comparison chart", run_show_command},
+    {"show", "show a saved result as text, HTML, CSV, XML or a comparison chart", run_show_command},
     {"sysinfo", "print the system information", run_sysinfo_command},
     {"thermal", "run the thermal benchmark until Ctrl-C and save its result", run_thermal_command},
     {"workload", "run one workload and print its rate", run_workload_command},
