@@ -11,6 +11,7 @@
 #include "cli/show_command.h"
 #include "cli/sysinfo_command.h"
 #include "cli/thermal_command.h"
+#include "cli/upload_command.h"
 #include "cli/workload_command.h"
 
 namespace {
@@ -22,6 +23,7 @@ constexpr Command kCommands[] = {
     {"show", "show a saved result as text, HTML, CSV, XML or a comparison chart", run_show_command},
     {"sysinfo", "print the system information", run_sysinfo_command},
     {"thermal", "run the thermal benchmark until Ctrl-C and save its result", run_thermal_command},
+    {"upload", "upload a saved result to the result browser", run_upload_command},
     {"workload", "run one workload and print its rate", run_workload_command},
 };
 
