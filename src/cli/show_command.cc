@@ -111,7 +111,6 @@ std::string render(Document* document, ShowFormat format) {
     throw std::runtime_error("this format is not available for " + document->suggest_description() +
                              " results");
   }
-  auto* benchmark = static_cast<BenchmarkDocument*>(document);  // for the benchmark-only forms
   switch (format) {
     case ShowFormat::kText: return text_of(document);
     case ShowFormat::kSummary: return document->text_summary();
@@ -120,8 +119,10 @@ std::string render(Document* document, ShowFormat format) {
     case ShowFormat::kPhone: return document->html(kHTMLPhone);
     case ShowFormat::kEmail: return document->email_summary();
     case ShowFormat::kCsv: return document->csv();
-    case ShowFormat::kChartSingle: return benchmark->html_chart(kHTMLChartSingleCore);
-    case ShowFormat::kChartMulti: return benchmark->html_chart(kHTMLChartMultiCore);
+    case ShowFormat::kChartSingle:
+      return static_cast<BenchmarkDocument*>(document)->html_chart(kHTMLChartSingleCore);
+    case ShowFormat::kChartMulti:
+      return static_cast<BenchmarkDocument*>(document)->html_chart(kHTMLChartMultiCore);
   }
   return std::string();
 }
