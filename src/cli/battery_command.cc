@@ -5,7 +5,7 @@
 #include "base/ref_ptr.h"
 #include "cli/endurance_command.h"
 #include "cli/endurance_report.h"
-#include "cli/result_files.h"
+#include "corvalane/document/result_files.h"
 #include "cli/running_result.h"
 #include "cli/show_command.h"
 #include "corvalane/battery_driver.h"

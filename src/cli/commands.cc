@@ -8,6 +8,7 @@
 #include "base/string_util.h"
 #include "cli/battery_command.h"
 #include "cli/benchmark_command.h"
+#include "cli/serve_command.h"
 #include "cli/show_command.h"
 #include "cli/sysinfo_command.h"
 #include "cli/thermal_command.h"
@@ -20,6 +21,7 @@ constexpr Command kCommands[] = {
     {"battery", "run the battery benchmark until the charger is connected and save its result",
      run_battery_command},
     {"benchmark", "run the processor benchmark and save its result", run_benchmark_command},
+    {"serve", "run the application as a local web page", run_serve_command},
     {"show", "show a saved result as text, HTML, CSV, XML or a comparison chart", run_show_command},
     {"sysinfo", "print the system information", run_sysinfo_command},
     {"thermal", "run the thermal benchmark until Ctrl-C and save its result", run_thermal_command},

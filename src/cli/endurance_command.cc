@@ -8,7 +8,7 @@
 #include <new>
 #include <thread>
 
-#include "cli/result_files.h"
+#include "corvalane/document/result_files.h"
 #include "platform/battery.h"
 #include "platform/system_source.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "cli/result_files.h"
+#include "corvalane/document/result_files.h"
 
 // Keeps the saved pair of a result that is still growing (a battery run
 // saves after every report, so a run cut short keeps its reports). The

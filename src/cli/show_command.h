@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli/command_support.h"
-#include "cli/result_files.h"
+#include "corvalane/document/result_files.h"
 
 // corvalane show FILE.cv3 [--text|--summary|--html|--phone|--email|--csv|--xml|
 //                          --chart single|multi]

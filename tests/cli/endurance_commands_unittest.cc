@@ -16,7 +16,7 @@
 
 #include "cli/battery_command.h"
 #include "cli/endurance_command.h"
-#include "cli/result_files.h"
+#include "corvalane/document/result_files.h"
 #include "cli/running_result.h"
 #include "cli/thermal_command.h"
 #include "command_test_util.h"
