@@ -69,35 +69,21 @@ const char* end_text(EnduranceEnd end) {
 
 bool parse_battery_options(int argc, const char* const* argv, BatteryCommandOptions* options,
                            std::string* error) {
-  cli_internal::OptionReader reader(argc, argv);
-  while (reader.next(&options->help)) {
-    if (reader.is("--output")) {
-      if (!cli_internal::read_output_option(&reader, &options->output_directory, error)) return false;
-      continue;
-    }
-    *error = reader.unexpected();
-    return false;
-  }
-  return true;
+  return cli_internal::parse_endurance_options(argc, argv, &options->output_directory, nullptr,
+                                               &options->help, error);
 }
 
 int run_battery_command(int argc, const char* const* argv, CommandIo& io) {
   BatteryCommandOptions options;
-  std::string error;
-  if (!parse_battery_options(argc, argv, &options, &error)) {
-    return report_usage_error(io, kName, error, kBatteryUsage);
-  }
-  if (options.help) {
-    *io.out << kBatteryUsage << kEnduranceTestSeamsHelp;
-    return 0;
-  }
   drivers_internal::EnduranceSources sources;
   std::string folder;
-  if (int status = 0; !cli_internal::prepare_endurance_run(io, kName, options.output_directory,
-                                                           kBatteryResultsFolder, &sources, &folder, &status)) {
+  const auto parse = [&](std::string* error) { return parse_battery_options(argc, argv, &options, error); };
+  if (int status = 0; !cli_internal::start_endurance_command(io, kName, kBatteryUsage, parse, options.help,
+                                                             options.output_directory, kBatteryResultsFolder,
+                                                             &sources, &folder, &status)) {
     return status;
   }
-
+  std::string error;
   print_battery_notice(io, sources.battery());
   const double started_at = cli_internal::seconds_since_1970();
   RunningResult result(folder, endurance_base_name(started_at), result_record_json(started_at));

@@ -22,6 +22,7 @@ const char kEnduranceTestSeamsHelp[] =
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
+constexpr int64_t kMaxDuration = 8640000;  // 100 days
 
 }  // namespace
 
@@ -43,12 +44,39 @@ bool endurance_sources(drivers_internal::EnduranceSources* sources, std::string*
   return true;
 }
 
-bool prepare_endurance_run(CommandIo& io, std::string_view command, const std::string& output_directory,
-                           const char* kind_folder, drivers_internal::EnduranceSources* sources, std::string* folder,
-                           int* status) {
+bool parse_endurance_options(int argc, const char* const* argv, std::string* output_directory, int64_t* duration,
+                             bool* help, std::string* error) {
+  OptionReader reader(argc, argv);
+  while (reader.next(help)) {
+    if (reader.is("--output")) {
+      if (!read_output_option(&reader, output_directory, error)) return false;
+      continue;
+    }
+    if (duration != nullptr && reader.is("--duration")) {
+      if (!read_number_option<int64_t>(&reader, 1, kMaxDuration, duration, error)) return false;
+      continue;
+    }
+    *error = reader.unexpected();
+    return false;
+  }
+  return true;
+}
+
+bool start_endurance_command(CommandIo& io, std::string_view command, const char* usage,
+                             const std::function<bool(std::string*)>& parse, const bool& help,
+                             const std::string& output_directory, const char* kind_folder,
+                             drivers_internal::EnduranceSources* sources, std::string* folder, int* status) {
   std::string error;
-  if (!endurance_sources(sources, &error) ||
-      !prepare_results_folder(output_directory, kind_folder, folder, &error)) {
+  if (!parse(&error)) {
+    *status = report_usage_error(io, command, error, usage);
+    return false;
+  }
+  if (help) {
+    *io.out << usage << kEnduranceTestSeamsHelp;
+    *status = 0;
+    return false;
+  }
+  if (!endurance_sources(sources, &error) || !prepare_results_folder(output_directory, kind_folder, folder, &error)) {
     *status = report_failure(io, command, error);
     return false;
   }

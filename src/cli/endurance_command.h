@@ -1,6 +1,7 @@
 #ifndef CLI_ENDURANCE_COMMAND_H_
 #define CLI_ENDURANCE_COMMAND_H_
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,14 +33,23 @@ namespace cli_internal {
 // with *error for a value that is not usable.
 [[nodiscard]] bool endurance_sources(drivers_internal::EnduranceSources* sources, std::string* error);
 
-// What both commands do once their options are read: the machine with the
-// test seams, the kind's results folder (`kind_folder` under
-// `output_directory`, checked before the run) and the start-up. False, with
-// the message printed and the exit status in *status, when the run cannot go
-// ahead.
-[[nodiscard]] bool prepare_endurance_run(CommandIo& io, std::string_view command, const std::string& output_directory,
-                                         const char* kind_folder, drivers_internal::EnduranceSources* sources,
-                                         std::string* folder, int* status);
+// Reads the options both commands take: --output DIR and, when `duration`
+// is not null, --duration SECONDS (1 to 8640000). False with *error naming
+// the offending argument.
+[[nodiscard]] bool parse_endurance_options(int argc, const char* const* argv, std::string* output_directory,
+                                           int64_t* duration, bool* help, std::string* error);
+
+// The start both commands share: reads the command line with `parse`
+// (which fills `help` and `output_directory`), answers --help with `usage`
+// and the test seams, then prepares the machine with the test seams, the
+// kind's results folder (`kind_folder`, checked before the run) and the
+// start-up. True to go ahead; otherwise the message is printed and *status
+// holds the exit status.
+[[nodiscard]] bool start_endurance_command(CommandIo& io, std::string_view command, const char* usage,
+                                           const std::function<bool(std::string*)>& parse, const bool& help,
+                                           const std::string& output_directory, const char* kind_folder,
+                                           drivers_internal::EnduranceSources* sources, std::string* folder,
+                                           int* status);
 
 // Calls `run` on a thread of its own while the calling thread waits for it,
 // passing on the first Ctrl-C, and the end of `duration_seconds` when that

@@ -23,7 +23,6 @@ const char kThermalUsage[] =
 namespace {
 
 constexpr std::string_view kName = "thermal";
-constexpr int64_t kMaxDuration = 8640000;  // 100 days
 
 // Prints every report as the run takes it, on the run's thread.
 class ThermalReportPrinter : public ThermalDelegate {
@@ -47,42 +46,21 @@ const char* end_text(EnduranceEnd end) {
 
 bool parse_thermal_options(int argc, const char* const* argv, ThermalCommandOptions* options,
                            std::string* error) {
-  cli_internal::OptionReader reader(argc, argv);
-  while (reader.next(&options->help)) {
-    if (reader.is("--output")) {
-      if (!cli_internal::read_output_option(&reader, &options->output_directory, error)) return false;
-      continue;
-    }
-    if (reader.is("--duration")) {
-      if (!cli_internal::read_number_option<int64_t>(&reader, 1, kMaxDuration, &options->duration_seconds,
-                                                     error)) {
-        return false;
-      }
-      continue;
-    }
-    *error = reader.unexpected();
-    return false;
-  }
-  return true;
+  return cli_internal::parse_endurance_options(argc, argv, &options->output_directory, &options->duration_seconds,
+                                               &options->help, error);
 }
 
 int run_thermal_command(int argc, const char* const* argv, CommandIo& io) {
   ThermalCommandOptions options;
-  std::string error;
-  if (!parse_thermal_options(argc, argv, &options, &error)) {
-    return report_usage_error(io, kName, error, kThermalUsage);
-  }
-  if (options.help) {
-    *io.out << kThermalUsage << kEnduranceTestSeamsHelp;
-    return 0;
-  }
   drivers_internal::EnduranceSources sources;
   std::string folder;
-  if (int status = 0; !cli_internal::prepare_endurance_run(io, kName, options.output_directory,
-                                                           kThermalResultsFolder, &sources, &folder, &status)) {
+  const auto parse = [&](std::string* error) { return parse_thermal_options(argc, argv, &options, error); };
+  if (int status = 0; !cli_internal::start_endurance_command(io, kName, kThermalUsage, parse, options.help,
+                                                             options.output_directory, kThermalResultsFolder,
+                                                             &sources, &folder, &status)) {
     return status;
   }
-
+  std::string error;
   const double started_at = cli_internal::seconds_since_1970();
   RefPtr<ThermalReportPrinter> printer = adopt_ref(new ThermalReportPrinter(&io));
   RefPtr<ThermalDriver> driver = adopt_ref(new ThermalDriver(printer.get(), std::move(sources)));
