@@ -7,9 +7,14 @@
 #include "base/asset_manager.h"
 #include "base/logging.h"
 #include "interface/application.h"
+#include "interface/controllers/battery_recovery.h"
+#include "interface/controllers/battery_view_controller.h"
 #include "interface/controllers/benchmark_view_controller.h"
+#include "interface/controllers/history_view_controller.h"
 #include "interface/controllers/system_information_view_controller.h"
+#include "interface/controllers/thermal_view_controller.h"
 #include "interface/document/vx_document.h"
+#include "interface/endurance_environment.h"
 
 namespace app {
 
@@ -27,9 +32,31 @@ int CorvalaneAppDelegate::create_document_paths(const std::string& root) {
   return failures;
 }
 
-void CorvalaneAppDelegate::wire_segues(VXSystemInformationViewController& main_screen) {
+void CorvalaneAppDelegate::wire_segues(VXSystemInformationViewController& main_screen,
+                                       std::shared_ptr<EnduranceEnvironment> endurance) {
   main_screen.set_segue(VXSystemInformationViewController::kRunProcessorBenchmark,
                         [] { return std::make_unique<VXBenchmarkViewController>(); });
+  main_screen.set_segue(VXSystemInformationViewController::kPreviousBenchmarks,
+                        [] { return std::make_unique<VXHistoryViewController>(); });
+  if (endurance == nullptr) return;
+  // A battery run the process did not survive left its result's place in
+  // the defaults; the next appearance of the menu opens that result.
+  main_screen.set_appearance_handler([endurance](VXSystemInformationViewController& screen) {
+    std::shared_ptr<VXBatteryDocument> recovered = take_interrupted_battery_result(endurance->defaults());
+    if (recovered) screen.show_result(std::move(recovered), false);
+  });
+  main_screen.set_segue(VXSystemInformationViewController::kRunBatteryBenchmark, [endurance] {
+    EnduranceEnvironment* environment = endurance.get();
+    return std::make_unique<VXBatteryViewController>(
+        environment->loop(), environment->battery(), environment->defaults(),
+        [endurance] { return std::make_shared<VXBatteryOperation>(endurance->run_setup()); });
+  });
+  main_screen.set_segue(VXSystemInformationViewController::kRunThermalBenchmark, [endurance] {
+    EnduranceEnvironment* environment = endurance.get();
+    return std::make_unique<VXThermalViewController>(
+        environment->loop(), environment->battery(),
+        [endurance] { return std::make_shared<VXThermalOperation>(endurance->run_setup()); });
+  });
 }
 
 std::vector<std::string> CorvalaneAppDelegate::apply_appearance() {
@@ -48,7 +75,7 @@ void CorvalaneAppDelegate::did_finish_launching(Application& application) {
   const std::string root = VXDocument::results_root();
   if (!root.empty()) create_document_paths(root);
   auto main_screen = std::make_unique<VXSystemInformationViewController>();
-  wire_segues(*main_screen);
+  wire_segues(*main_screen, std::make_shared<EnduranceEnvironment>(application.loop()));
   application.set_root(std::move(main_screen));
 }
 

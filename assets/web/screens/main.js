@@ -37,7 +37,10 @@ function cellFor(row, section, index, context) {
 export function create(context) {
   const bar = navBar({
     title: '',
-    right: [navButton({ label: 'Help', icon: 'helpIcon', testId: 'help', onclick: () => context.act('help') })],
+    right: [
+      navButton({ label: 'Thermal', icon: 'thermalIconSmall', testId: 'thermal', onclick: () => context.act('thermal') }),
+      navButton({ label: 'Help', icon: 'helpIcon', testId: 'help', onclick: () => context.act('help') }),
+    ],
   });
   const content = el('div', { class: 'screen-content' });
   const element = el('div', { class: 'screen main-screen' }, bar, content);

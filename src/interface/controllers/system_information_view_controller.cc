@@ -7,6 +7,7 @@
 #include "interface/localization.h"
 #include "interface/theme.h"
 #include "interface/views/table_cells.h"
+#include "platform/paths.h"
 
 namespace app {
 
@@ -138,7 +139,13 @@ void VXSystemInformationViewController::handle_result(std::shared_ptr<VXDocument
     return;
   }
   std::string error;
-  const bool saved = document->save(VXDocument::SaveOperation::kForCreating, &error);
+  // A battery result was saved under its own name after every report of its
+  // run; its final save replaces those files instead of adding a second pair.
+  const bool saved_while_running = dynamic_cast<VXBatteryDocument*>(document.get()) != nullptr &&
+                                   platform::path_exists(document->file_path());
+  const bool saved = document->save(saved_while_running ? VXDocument::SaveOperation::kForOverwriting
+                                                        : VXDocument::SaveOperation::kForCreating,
+                                    &error);
   // A result that could not be saved is still shown, with the reason: the
   // run's work is not thrown away without a word.
   show_result(std::move(document), compare_enabled, saved ? std::string() : error);
@@ -165,7 +172,9 @@ JsonValue VXSystemInformationViewController::snapshot() const {
     for (int r = 0; r < number_of_rows_in_section(section); ++r) rows.push(row(section, r));
     sections.push(JsonValue::object({{"rows", rows}}));
   }
-  return JsonValue::object({{"sections", sections}, {"help_title", localized_string("Help")}});
+  return JsonValue::object({{"sections", sections},
+                            {"help_title", localized_string("Help")},
+                            {"thermal_title", localized_string("Thermal")}});
 }
 
 std::string VXSystemInformationViewController::title() const {
@@ -174,6 +183,10 @@ std::string VXSystemInformationViewController::title() const {
 
 bool VXSystemInformationViewController::handle_action(const std::string& action,
                                                       const JsonValue& args) {
+  if (action == "thermal") {
+    perform_segue(kRunThermalBenchmark);
+    return true;
+  }
   if (action == "help") {
     if (application() != nullptr) application()->present(std::make_unique<VXHelpViewController>());
     return true;
