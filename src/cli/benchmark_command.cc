@@ -24,7 +24,6 @@
 #include "corvalane/document/section_node.h"
 #include "corvalane/document/workload_node.h"
 #include "corvalane/document/workload_result_node.h"
-#include "platform/paths.h"
 #include "platform/signals.h"
 
 const char kBenchmarkUsage[] =
@@ -177,8 +176,7 @@ int save_result(CommandIo& io, BenchmarkDocument& document, const DriverOptions&
   if (!save_result_pair(folder, base_name, document.json(), record, &paths, &error)) {
     return report_failure(io, kName, "cannot save the result: " + error);
   }
-  *io.out << "\n" << title << "\nSaved " << paths.data_path << "\n      " << paths.record_path
-          << "\nShow it with: " << show_command_line(paths.data_path) << "\n";
+  *io.out << "\n" << title << "\n" << saved_pair_lines(paths);
   return 0;
 }
 
@@ -194,13 +192,7 @@ bool parse_benchmark_options(int argc, const char* const* argv, BenchmarkCommand
       case cli_internal::RunOption::kNotOne: break;
     }
     if (reader.is("--output")) {
-      std::string_view value;
-      if (!reader.value(&value, error)) return false;
-      if (value.empty()) {
-        *error = "--output needs a folder";
-        return false;
-      }
-      options->output_directory = std::string(value);
+      if (!cli_internal::read_output_option(&reader, &options->output_directory, error)) return false;
       continue;
     }
     *error = reader.unexpected();
@@ -211,21 +203,10 @@ bool parse_benchmark_options(int argc, const char* const* argv, BenchmarkCommand
 
 int run_benchmark(const BenchmarkCommandOptions& options, CommandIo& io,
                   BenchmarkDriver::FactoryLookup lookup) {
-  std::string root = options.output_directory;
-  if (root.empty()) {
-    const std::optional<std::string> data = platform::application_support_directory();
-    if (!data) return report_failure(io, kName, "no results folder: set HOME or XDG_DATA_HOME, "
-                                                "or give --output");
-    root = *data;
-  }
-  const std::string folder = root + "/" + kProcessorResultsFolder;
+  std::string folder;
   std::string error;
-  {
-    // Found now rather than after the whole run.
-    platform::DeferredSignals hold_signals;
-    if (!create_result_folders(root, &error) || !check_result_folder(folder, &error)) {
-      return report_failure(io, kName, "cannot save results in " + folder + ": " + error);
-    }
+  if (!prepare_results_folder(options.output_directory, kProcessorResultsFolder, &folder, &error)) {
+    return report_failure(io, kName, error);
   }
   if (!command_startup(io, kName)) return 1;
 
@@ -284,12 +265,7 @@ int run_benchmark(const BenchmarkCommandOptions& options, CommandIo& io,
     status = save_result(io, *result, options.driver, folder);
     if (status == 0) *io.out << "Run time " << run_timer.elapsed_string() << "\n";
   }
-  if (const int signal_number = hold_signals->take_pending(); signal_number != 0) {
-    io.out->flush();
-    io.err->flush();
-    platform::die_by_signal(signal_number);
-  }
-  return status;
+  return finish_held_signals(io, hold_signals.get(), status);
 }
 
 int run_benchmark_command(int argc, const char* const* argv, CommandIo& io) {

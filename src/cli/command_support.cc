@@ -54,6 +54,15 @@ int finish_output(CommandIo& io, int status) {
   return status == 0 ? 1 : status;
 }
 
+int finish_held_signals(CommandIo& io, platform::DeferredSignals* held, int status) {
+  if (const int signal_number = held->take_pending(); signal_number != 0) {
+    io.out->flush();
+    io.err->flush();
+    platform::die_by_signal(signal_number);
+  }
+  return status;
+}
+
 bool command_startup(CommandIo& io, std::string_view command) {
   // Warnings of the archive search and of the system fill show; the
   // archive's and table's progress records do not.
@@ -128,6 +137,17 @@ bool OptionReader::value(std::string_view* out, std::string* error) {
   }
   *error = std::string(name_) + " needs a value";
   return false;
+}
+
+bool read_output_option(OptionReader* reader, std::string* folder, std::string* error) {
+  std::string_view value;
+  if (!reader->value(&value, error)) return false;
+  if (value.empty()) {
+    *error = "--output needs a folder";
+    return false;
+  }
+  *folder = std::string(value);
+  return true;
 }
 
 }  // namespace cli_internal

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/signals.h"
+
 // What every command shares: where its output goes, how it reads its
 // options, its start-up, its Ctrl-C handling and how it reports a failure.
 // A command is `int run_<name>_command(int argc, const char* const* argv,
@@ -43,6 +45,11 @@ int report_usage_error(CommandIo& io, std::string_view command, const std::strin
 // command failed). The command has finished its work by then: a closed or
 // full output never loses a result.
 int finish_output(CommandIo& io, int status);
+
+// Ends the process by the terminating signal that `held` kept back, if one
+// came, once the output is flushed; otherwise returns `status`. For commands
+// that hold signals back while they save a result.
+int finish_held_signals(CommandIo& io, platform::DeferredSignals* held, int status);
 
 // What every command does before its work, once: makes sure the asset archive
 // and its string table load (they hold every text the program shows), fills
@@ -131,6 +138,10 @@ template <typename T>
   *error += ", not '" + std::string(text) + "'";
   return false;
 }
+
+// Reads the value of --output, the results folder, which may not be empty.
+// False with *error otherwise.
+[[nodiscard]] bool read_output_option(OptionReader* reader, std::string* folder, std::string* error);
 
 }  // namespace cli_internal
 

@@ -6,20 +6,25 @@
 
 #include "base/build_info.h"
 #include "base/string_util.h"
+#include "cli/battery_command.h"
 #include "cli/benchmark_command.h"
 #include "cli/serve_command.h"
 #include "cli/show_command.h"
 #include "cli/sysinfo_command.h"
+#include "cli/thermal_command.h"
 #include "cli/upload_command.h"
 #include "cli/workload_command.h"
 
 namespace {
 
 constexpr Command kCommands[] = {
+    {"battery", "run the battery benchmark until the charger is connected and save its result",
+     run_battery_command},
     {"benchmark", "run the processor benchmark and save its result", run_benchmark_command},
     {"serve", "run the application as a local web page", run_serve_command},
-    {"show", "show a saved result as text, HTML, XML or a comparison chart", run_show_command},
+    {"show", "show a saved result as text, HTML, CSV, XML or a comparison chart", run_show_command},
     {"sysinfo", "print the system information", run_sysinfo_command},
+    {"thermal", "run the thermal benchmark until Ctrl-C and save its result", run_thermal_command},
     {"upload", "upload a saved result to the result browser", run_upload_command},
     {"workload", "run one workload and print its rate", run_workload_command},
 };

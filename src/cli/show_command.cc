@@ -8,21 +8,26 @@
 #include <string_view>
 
 #include "base/json.h"
+#include "cli/endurance_report.h"
 #include "corvalane/document/benchmark_document.h"
 #include "corvalane/document/document.h"
 
 const char kShowUsage[] =
-    "usage: corvalane show FILE.cv3 [--text|--summary|--html|--phone|--email|--xml|\n"
-    "                                --chart single|multi]\n"
+    "usage: corvalane show FILE.cv3 [--text|--summary|--html|--phone|--email|--csv|\n"
+    "                                --xml|--chart single|multi]\n"
     "\n"
     "Shows a saved result.\n"
     "  --text            the text report (default)\n"
-    "  --summary         the score summary\n"
+    "  --summary         the score summary (processor results)\n"
     "  --html            the result page (HTML)\n"
     "  --phone           the result page laid out for a phone (HTML)\n"
-    "  --email           the e-mail summary (HTML)\n"
+    "  --email           the e-mail summary (HTML; processor and battery results)\n"
+    "  --csv             the reports as comma-separated values (thermal results)\n"
     "  --xml             the result as XML\n"
-    "  --chart single|multi  the single- or multi-core comparison chart (HTML)\n"
+    "  --chart single|multi  the single- or multi-core comparison chart (HTML;\n"
+    "                    processor results)\n"
+    "Battery, thermal and stress results have one page, the same for --html and\n"
+    "--phone.\n"
     "A result whose checksum does not match is shown marked as not genuine and\n"
     "the exit code is 1.\n";
 
@@ -39,6 +44,7 @@ struct FormatFlag {
 constexpr FormatFlag kFormatFlags[] = {
     {"--text", ShowFormat::kText},   {"--summary", ShowFormat::kSummary}, {"--html", ShowFormat::kHtml},
     {"--phone", ShowFormat::kPhone}, {"--email", ShowFormat::kEmail},     {"--xml", ShowFormat::kXml},
+    {"--csv", ShowFormat::kCsv},
 };
 
 // Two different formats are an error; the same one twice is harmless.
@@ -64,27 +70,59 @@ struct DocumentHolder {
   Document* document;
 };
 
-bool is_page(ShowFormat format) {
-  return format != ShowFormat::kText && format != ShowFormat::kSummary && format != ShowFormat::kXml;
+// Forms that are not plain text: the mark of a result that is not genuine
+// goes to the message stream instead.
+bool keeps_own_format(ShowFormat format) {
+  return format != ShowFormat::kText && format != ShowFormat::kSummary;
+}
+
+// Whether the kind of `type` has the form.
+bool kind_has(DocumentType type, ShowFormat format) {
+  switch (format) {
+    case ShowFormat::kText:
+    case ShowFormat::kXml: return true;
+    case ShowFormat::kSummary: return type == kBenchmarkDocument || type == kSectionDocument;
+    case ShowFormat::kHtml:
+    case ShowFormat::kPhone:
+      return type == kBenchmarkDocument || type == kBatteryDocument || type == kThermalDocument ||
+             type == kStressDocument;
+    case ShowFormat::kEmail: return type == kBenchmarkDocument || type == kBatteryDocument;
+    case ShowFormat::kCsv: return type == kThermalDocument;
+    case ShowFormat::kChartSingle:
+    case ShowFormat::kChartMulti: return type == kBenchmarkDocument;
+  }
+  return false;
+}
+
+// The text form: the document's own report, or, for the endurance kinds,
+// which have none, their totals and reports.
+std::string text_of(Document* document) {
+  switch (document->type) {
+    case kBatteryDocument: return battery_text(*static_cast<BatteryDocument*>(document));
+    case kThermalDocument: return thermal_text(*static_cast<ThermalDocument*>(document));
+    case kStressDocument: return stress_text(*static_cast<StressDocument*>(document));
+    default: return document->text(false, false);
+  }
 }
 
 // The rendering, or throws std::runtime_error for one the kind lacks.
 std::string render(Document* document, ShowFormat format) {
-  auto* benchmark = document->type == kBenchmarkDocument ? static_cast<BenchmarkDocument*>(document) : nullptr;
-  if (benchmark == nullptr && (is_page(format) || format == ShowFormat::kSummary)) {
-    if (format != ShowFormat::kSummary || document->type != kSectionDocument) {
-      throw std::runtime_error("this format is only available for processor benchmark results");
-    }
+  if (!kind_has(document->type, format)) {
+    throw std::runtime_error("this format is not available for " + document->suggest_description() +
+                             " results");
   }
   switch (format) {
-    case ShowFormat::kText: return document->text(false, false);
+    case ShowFormat::kText: return text_of(document);
     case ShowFormat::kSummary: return document->text_summary();
     case ShowFormat::kXml: return document->xml();
-    case ShowFormat::kHtml: return benchmark->html(kHTMLDesktop);
-    case ShowFormat::kPhone: return benchmark->html(kHTMLPhone);
-    case ShowFormat::kEmail: return benchmark->email_summary();
-    case ShowFormat::kChartSingle: return benchmark->html_chart(kHTMLChartSingleCore);
-    case ShowFormat::kChartMulti: return benchmark->html_chart(kHTMLChartMultiCore);
+    case ShowFormat::kHtml: return document->html(kHTMLDesktop);
+    case ShowFormat::kPhone: return document->html(kHTMLPhone);
+    case ShowFormat::kEmail: return document->email_summary();
+    case ShowFormat::kCsv: return document->csv();
+    case ShowFormat::kChartSingle:
+      return static_cast<BenchmarkDocument*>(document)->html_chart(kHTMLChartSingleCore);
+    case ShowFormat::kChartMulti:
+      return static_cast<BenchmarkDocument*>(document)->html_chart(kHTMLChartMultiCore);
   }
   return std::string();
 }
@@ -104,7 +142,7 @@ std::string check_result_text(const std::string& text) {
   } catch (const std::runtime_error&) {
     return "it is not a result (no \"version\" and \"type\" members)";
   }
-  if (type != kBenchmarkDocument && type != kWorkloadDocument && type != kSectionDocument) {
+  if (type < kBenchmarkDocument || type > kThermalDocument) {
     return "it is a result of a kind this program does not show (type " + std::to_string(type) + ")";
   }
   return std::string();
@@ -183,7 +221,7 @@ int show_result(const ShowCommandOptions& options, std::ostream& out, std::ostre
   }
   // Text forms carry the mark themselves; pages and XML keep their format
   // and the mark goes to the message stream.
-  if (!genuine && !is_page(options.format) && options.format != ShowFormat::kXml) out << kNotGenuine << "\n\n";
+  if (!genuine && !keeps_own_format(options.format)) out << kNotGenuine << "\n\n";
   out << rendering;
   if (!genuine) err << "corvalane show: " << kNotGenuine << "\n";
   return genuine ? 0 : 1;
@@ -199,6 +237,11 @@ std::string show_command_line(const std::string& path) {
     }
   }
   return "corvalane show " + quoted + "'";
+}
+
+std::string saved_pair_lines(const SavedResultPaths& paths) {
+  return "Saved " + paths.data_path + "\n      " + paths.record_path + "\nShow it with: " +
+         show_command_line(paths.data_path) + "\n";
 }
 
 int run_show_command(int argc, const char* const* argv, CommandIo& io) {

@@ -5,11 +5,15 @@
 #include <string>
 
 #include "cli/command_support.h"
+#include "corvalane/document/result_files.h"
 
-// corvalane show FILE.cv3 [--text|--summary|--html|--phone|--email|--xml|
+// corvalane show FILE.cv3 [--text|--summary|--html|--phone|--email|--csv|--xml|
 //                          --chart single|multi]
 //
-// Renders a saved result to standard output. A result whose checksum does not
+// Renders a saved result of any kind to standard output, in the forms its
+// kind has: every kind its text and XML; processor results every form but
+// the CSV; battery results their page and e-mail page; thermal results their
+// page and CSV; stress results their page. A result whose checksum does not
 // match is still shown, marked as not genuine; the exit code is 0 only for a
 // genuine result: 1 not genuine or not shown (unreadable, not JSON, not a
 // result, a rendering its kind does not have, a missing template), 2 bad
@@ -22,6 +26,7 @@ enum class ShowFormat {
   kHtml,         // the desktop result page
   kPhone,        // the phone result page
   kEmail,        // the e-mail page
+  kCsv,          // the table of a thermal run's reports
   kXml,          // the document as XML
   kChartSingle,  // the single-core comparison chart
   kChartMulti,   // the multi-core comparison chart
@@ -48,6 +53,12 @@ int show_result(const ShowCommandOptions& options, std::ostream& out, std::ostre
 // The command line `show` that displays the result saved at `path`, quoted
 // for a POSIX shell: "corvalane show '/a b/it'\''s.cv3'".
 std::string show_command_line(const std::string& path);
+
+// Where a saved result went and how to show it:
+//   Saved <data file>
+//         <record file>
+//   Show it with: corvalane show '<data file>'
+std::string saved_pair_lines(const SavedResultPaths& paths);
 
 int run_show_command(int argc, const char* const* argv, CommandIo& io);
 

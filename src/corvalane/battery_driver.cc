@@ -37,7 +37,8 @@ RefPtr<BatteryDocument> BatteryDriver::run_battery_test() {
   bool was_unplugged = sources_.battery().state == platform::BatteryState::kUnplugged;
   std::vector<double> samples;
   double target = kFirstTarget;
-  double next_report = kReportInterval;
+  const double interval = sources_.report_interval > 0 ? sources_.report_interval : kReportInterval;
+  double next_report = interval;
   double work = 0.0;
 
   while (true) {
@@ -64,7 +65,7 @@ RefPtr<BatteryDocument> BatteryDriver::run_battery_test() {
       CV_LOG(kInfo) << "stddev:     " << statistics.stddev;
       CV_LOG(kInfo) << "duty cycle: " << row->duty_cycle;
       CV_LOG(kInfo) << "work:       " << work;
-      next_report += kReportInterval;
+      next_report += interval;
       if (statistics.mean > target) {
         target *= 1.5;
       } else if (statistics.mean < target * kTwoThirds) {
@@ -72,7 +73,7 @@ RefPtr<BatteryDocument> BatteryDriver::run_battery_test() {
       }
       CV_LOG(kInfo) << "target:     " << target;
       samples.clear();
-      samples.reserve(static_cast<unsigned int>(kReportInterval / target));
+      samples.reserve(static_cast<unsigned int>(interval / target));
 
       document->begin_update();
       document->results.push_back(row);

@@ -39,6 +39,9 @@ struct EnduranceSources {
   std::function<std::vector<uint64_t>()> frequencies;
   // Whether the document gathers the machine's system information.
   bool gather_sysinfo = true;
+  // Seconds between reports; 0 keeps the run's own (10 for the battery, 5
+  // for the thermal run). Only a test shortens it.
+  double report_interval = 0.0;
 
   // The live machine: the monotonic clock, real sleeps, the worker load,
   // and the battery and every processor's clock read under `system`'s root

@@ -55,7 +55,8 @@ RefPtr<ThermalDocument> ThermalDriver::run_thermal_test() {
   std::unique_ptr<drivers_internal::EnduranceLoad> load = sources_.make_load();
   std::vector<double> samples;
   double target = kFirstTarget;
-  double next_report = kReportInterval;
+  const double interval = sources_.report_interval > 0 ? sources_.report_interval : kReportInterval;
+  double next_report = interval;
 
   while (!cancel_) {
     const uint64_t pass_started = sources_.clock();
@@ -68,7 +69,7 @@ RefPtr<ThermalDocument> ThermalDriver::run_thermal_test() {
 
     auto* row = new ThermalResultNode;
     row->timestamp = elapsed();
-    next_report += kReportInterval;
+    next_report += interval;
     drivers_internal::fill_frequencies(row, sources_.frequencies());
     const drivers_internal::BusyStatistics statistics = drivers_internal::busy_statistics(samples);
     row->runtime_target = target;

@@ -39,6 +39,7 @@ TEST(ShowCommandTest, ParsesOptions) {
       {{"a.cv3", "--phone"}, true, ShowFormat::kPhone, "a.cv3"},
       {{"a.cv3", "--email"}, true, ShowFormat::kEmail, "a.cv3"},
       {{"a.cv3", "--xml"}, true, ShowFormat::kXml, "a.cv3"},
+      {{"a.cv3", "--csv"}, true, ShowFormat::kCsv, "a.cv3"},
       {{"a.cv3", "--text"}, true, ShowFormat::kText, "a.cv3"},
       {{"a.cv3", "--chart", "single"}, true, ShowFormat::kChartSingle, "a.cv3"},
       {{"--chart=multi", "a.cv3"}, true, ShowFormat::kChartMulti, "a.cv3"},
@@ -166,9 +167,101 @@ TEST(ShowCommandTest, PagesOfOtherKindsAreRefused) {
   std::ofstream(path, std::ios::binary) << R"({"version": "Corvalane 3.4.1", "type": 2})";
   const Shown page = show(path, ShowFormat::kHtml);
   EXPECT_EQ(page.code, 1);
-  EXPECT_NE(page.err.find("only available for processor benchmark results"), std::string::npos) << page.err;
+  EXPECT_NE(page.err.find("not available for Workload Benchmark results"), std::string::npos) << page.err;
   const Shown text = show(path, ShowFormat::kText);
   EXPECT_NE(text.out.find("System Information"), std::string::npos);
+}
+
+// The battery, thermal and stress results in the forms their kinds have, as
+// the document tests render them; the forms they lack are refused.
+TEST(ShowCommandTest, EnduranceResultsShowTheirFormsAndRefuseTheOthers) {
+  const struct {
+    const char* file;
+    ShowFormat format;
+    const char* expected;  // the checked-in rendering, or null when refused
+  } kCases[] = {
+      {"battery.cv3", ShowFormat::kHtml, "battery-phone.html"},
+      {"battery.cv3", ShowFormat::kPhone, "battery-phone.html"},
+      {"battery.cv3", ShowFormat::kEmail, "battery-email.html"},
+      {"thermal.cv3", ShowFormat::kHtml, "thermal-phone.html"},
+      {"thermal.cv3", ShowFormat::kCsv, "thermal.csv"},
+      {"stress.cv3", ShowFormat::kPhone, "stress-phone.html"},
+      {"battery.cv3", ShowFormat::kCsv, nullptr},
+      {"battery.cv3", ShowFormat::kSummary, nullptr},
+      {"battery.cv3", ShowFormat::kChartSingle, nullptr},
+      {"thermal.cv3", ShowFormat::kEmail, nullptr},
+      {"stress.cv3", ShowFormat::kEmail, nullptr},
+      {"stress.cv3", ShowFormat::kCsv, nullptr},
+  };
+  for (const auto& row : kCases) {
+    const Shown shown = show(data_path(row.file), row.format);
+    const std::string name = std::string(row.file) + " " + std::to_string(static_cast<int>(row.format));
+    if (row.expected != nullptr) {
+      EXPECT_EQ(shown.code, 0) << name << ": " << shown.err;
+      EXPECT_EQ(shown.out, read_file(data_path(row.expected))) << name;
+    } else {
+      EXPECT_EQ(shown.code, 1) << name;
+      EXPECT_EQ(shown.out, "") << name;
+      EXPECT_NE(shown.err.find("this format is not available for"), std::string::npos) << name << ": " << shown.err;
+    }
+  }
+  for (const char* file : {"battery.cv3", "thermal.cv3", "stress.cv3"}) {
+    const Shown xml = show(data_path(file), ShowFormat::kXml);
+    EXPECT_EQ(xml.code, 0) << file;
+    EXPECT_EQ(xml.out.substr(0, 22), "<?xml version=\"1.0\"?>\n") << file;
+  }
+}
+
+// The text forms: the run's totals, every report and the system information.
+TEST(ShowCommandTest, EnduranceResultsAsText) {
+  const Shown battery = show(data_path("battery.cv3"), ShowFormat::kText);
+  EXPECT_EQ(battery.code, 0) << battery.err;
+  EXPECT_EQ(battery.out.substr(0, battery.out.find("\nSystem Information\n")),
+            "Battery Benchmark\n"
+            "  Score                 605\n"
+            "  Run time              01:02:05\n"
+            "  Starting charge       100%\n"
+            "  Final charge          98%\n"
+            "  Iterations            4870\n"
+            "  Iterations per second 9.8\n"
+            "\n"
+            "    Time  Charge  Battery     Iterations  Duty cycle  Mean cycle\n"
+            "00:00:10    100%  on battery          98         51%    0.0512 s\n"
+            "00:00:20    100%  on battery          98         50%    0.0512 s\n"
+            "00:00:30     99%  on battery          98         50%    0.0512 s\n"
+            "00:00:40     99%  on battery          98         49%    0.0512 s\n"
+            "00:00:50     98%  charging            98         50%    0.0512 s\n");
+  EXPECT_NE(battery.out.find("  Processor             Example 8-Core <b>Processor</b> @ 4.70 GHz"), std::string::npos)
+      << battery.out;
+
+  const Shown thermal = show(data_path("thermal.cv3"), ShowFormat::kText);
+  EXPECT_EQ(thermal.code, 0) << thermal.err;
+  EXPECT_EQ(thermal.out.substr(0, thermal.out.find("\nSystem Information\n")),
+            "Thermal Benchmark\n"
+            "  Run time              12.0 s\n"
+            "  Reports               2\n"
+            "\n"
+            "  Time (s)  Frequency  Core  Target cycle  Mean cycle  Std. dev.\n"
+            "      5.00   1400 MHz     1      0.1000 s    0.1023 s   0.0030 s\n"
+            "     10.00   2400 MHz     0      0.1000 s    0.1023 s   0.0030 s\n");
+
+  const Shown stress = show(data_path("stress.cv3"), ShowFormat::kText);
+  EXPECT_EQ(stress.code, 0) << stress.err;
+  EXPECT_EQ(stress.out.substr(0, stress.out.find("\nSystem Information\n")),
+            "Stress Test\n"
+            "  Score                 2\n"
+            "  Iterations            3\n"
+            "  Median                2\n"
+            "  Mean                  2\n"
+            "  Minimum               1\n"
+            "  Maximum               3\n"
+            "  Standard deviation    1\n"
+            "  Run time              182.5 s\n"
+            "\n"
+            "Iteration       Score    Run time\n"
+            "        1           3     60.50 s\n"
+            "        2           1     61.25 s\n"
+            "        3           2     60.75 s\n");
 }
 
 TEST(ShowCommandTest, CommandLineQuotesThePath) {

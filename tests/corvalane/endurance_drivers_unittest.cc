@@ -229,6 +229,44 @@ TEST(ThermalDriverTest, TargetMovesHalfWayToTheMeanAndFrequenciesAreRecorded) {
   EXPECT_TRUE(reloaded->genuine());
 }
 
+// A test's shorter interval moves the reports of both runs and nothing else.
+TEST(EnduranceDriversTest, ReportIntervalOverride) {
+  FakeRun battery_run;
+  auto battery_delegate = make_ref<RecordingBatteryDelegate>();
+  EnduranceSources battery_sources = battery_run.sources();
+  battery_sources.report_interval = 1.0;
+  battery_sources.battery = [&] {
+    platform::BatteryReading reading;
+    reading.level = 90;
+    reading.state = battery_run.seconds() < 2.5 ? platform::BatteryState::kUnplugged
+                                                : platform::BatteryState::kCharging;
+    return reading;
+  };
+  RefPtr<BatteryDriver> battery = adopt_ref(new BatteryDriver(battery_delegate.get(), std::move(battery_sources)));
+  RefPtr<BatteryDocument> battery_document = battery->run_battery_test();
+  ASSERT_EQ(battery_document->results.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(battery_document->results[i]->timestamp, i + 1);
+    EXPECT_EQ(battery_document->results[i]->iterations, 10);
+    EXPECT_EQ(battery_document->results[i]->duty_cycle, 50);
+  }
+
+  FakeRun thermal_run;
+  auto thermal_delegate = make_ref<RecordingThermalDelegate>();
+  EnduranceSources thermal_sources = thermal_run.sources();
+  thermal_sources.report_interval = 0.5;
+  RefPtr<ThermalDriver> thermal = adopt_ref(new ThermalDriver(thermal_delegate.get(), std::move(thermal_sources)));
+  RecordingThermalDelegate* recorder = thermal_delegate.get();
+  thermal_run.after_pass = [&](int) {
+    if (recorder->targets.size() == 2) thermal->cancel();
+  };
+  RefPtr<ThermalDocument> thermal_document = thermal->run_thermal_test();
+  ASSERT_EQ(thermal_document->results.size(), 2u);
+  EXPECT_DOUBLE_EQ(thermal_document->results[0]->timestamp, 0.5);
+  // The first pass end past 1 s, at the target moved to 0.075 s.
+  EXPECT_DOUBLE_EQ(thermal_document->results[1]->timestamp, 1.025);
+}
+
 TEST(ThermalDriverTest, FrequencyTable) {
   struct Row {
     std::vector<uint64_t> frequencies;

@@ -1,7 +1,10 @@
 #include "corvalane/document/battery_document.h"
 
+#include <memory>
+
 #include "base/string_util.h"
 #include "base/timer.h"
+#include "corvalane/document/html_escape.h"
 #include "mustache/array.h"
 #include "mustache/hash_map.h"
 #include "mustache/object.h"
@@ -86,4 +89,14 @@ mustache::HashMap* BatteryDocument::mustache_hash_map() const {
   }
   map->set("results", shown);
   return map;
+}
+
+std::string BatteryDocument::html(HTMLType) const {
+  std::unique_ptr<mustache::HashMap> map(mustache_hash_map());
+  return document_internal::render_page(*this, "html/battery-phone.html.mustache", map.get());
+}
+
+std::string BatteryDocument::email_summary() const {
+  std::unique_ptr<mustache::HashMap> map(mustache_hash_map());
+  return document_internal::render_page(*this, "html/battery-email.html.mustache", map.get());
 }

@@ -60,6 +60,12 @@ class BatteryDocument : public Document {
   // battery level, never one still at the starting level.
   mustache::HashMap* mustache_hash_map() const override;
   std::string node_name() const override { return "battery"; }
+  // The result page, the same for every layout, and the e-mail page, from
+  // the templates "html/battery-phone.html.mustache" and
+  // "html/battery-email.html.mustache"; every text of the document is
+  // escaped. A missing template throws.
+  std::string html(HTMLType type) const override;
+  std::string email_summary() const override;
 
   int32_t initial_battery_level = -1;
   int32_t final_battery_level = -1;

@@ -12,7 +12,6 @@
 #include "corvalane/document/html_escape.h"
 #include "corvalane/document/score_math.h"
 #include "mustache/array.h"
-#include "mustache/mustache.h"
 #include "sysinfo/sysinfo.h"
 
 namespace {
@@ -53,18 +52,11 @@ mustache::HashMap* chart_row(const std::string& model, const std::string& proces
   return row;
 }
 
-// Renders the template asset with `map` and escapes nothing further: the
-// callers escaped the map.
-std::string render_asset(const char* asset, mustache::HashMap* map) {
-  return mustache::render(AssetManager::find_file(asset)->string(), map);
-}
-
 }  // namespace
 
 std::string BenchmarkDocument::email_summary() const {
   std::unique_ptr<mustache::HashMap> map(mustache_hash_map());
-  document_internal::escape_page_map(*this, map.get());
-  return render_asset("html/benchmark-email.html.mustache", map.get());
+  return document_internal::render_page(*this, "html/benchmark-email.html.mustache", map.get());
 }
 
 std::string BenchmarkDocument::html(HTMLType type) const {
@@ -75,8 +67,8 @@ std::string BenchmarkDocument::html(HTMLType type) const {
   const char* form_factor = type == kHTMLDesktop ? "desktop" : phone ? "phone" : "tablet";
   map->set("form_factor", new mustache::Value<std::string>(form_factor));
   map->set("border_style", new mustache::Value<std::string>(type == kHTMLDesktop ? "border" : "borderless"));
-  document_internal::escape_page_map(*this, map.get());
-  return render_asset(phone ? "html/benchmark-phone.html.mustache" : "html/benchmark.html.mustache", map.get());
+  return document_internal::render_page(
+      *this, phone ? "html/benchmark-phone.html.mustache" : "html/benchmark.html.mustache", map.get());
 }
 
 std::string BenchmarkDocument::html_chart(HTMLChartType type) const {
@@ -87,8 +79,7 @@ std::string BenchmarkDocument::html_chart(HTMLChartType type) const {
   map->set("title", new mustache::Value<std::string>(type == kHTMLChartSingleCore ? "Single-Core Comparison"
                                                                                   : "Multi-Core Comparison"));
   chart_mustache_map(type, map.get());
-  document_internal::escape_page_map(*this, map.get());
-  return render_asset("html/chart.html.mustache", map.get());
+  return document_internal::render_page(*this, "html/chart.html.mustache", map.get());
 }
 
 void BenchmarkDocument::chart_mustache_map(HTMLChartType type, mustache::HashMap* map) const {

@@ -1,7 +1,10 @@
 #include "corvalane/document/html_escape.h"
 
+#include "base/asset_manager.h"
+#include "base/file_asset.h"
 #include "corvalane/document/document.h"
 #include "mustache/array.h"
+#include "mustache/mustache.h"
 
 namespace document_internal {
 
@@ -76,6 +79,11 @@ void escape_page_map(const Document& document, mustache::HashMap* map) {
       row_map->set("value", new mustache::Value<std::string>(escaped_processor_count(processor)));
     }
   }
+}
+
+std::string render_page(const Document& document, const char* asset, mustache::HashMap* map) {
+  escape_page_map(document, map);
+  return mustache::render(AssetManager::find_file(asset)->string(), map);
 }
 
 }  // namespace document_internal

@@ -21,6 +21,11 @@ std::string escape_html(const std::string& text);
 // "sysinfo" (Document::processor_count), is kept as a line break.
 void escape_page_map(const Document& document, mustache::HashMap* map);
 
+// A result page: escapes `map` (escape_page_map) and renders the template
+// asset with it. Throws what AssetManager::find_file throws for a missing
+// asset.
+std::string render_page(const Document& document, const char* asset, mustache::HashMap* map);
+
 }  // namespace document_internal
 
 #endif  // CORVALANE_DOCUMENT_HTML_ESCAPE_H_

@@ -4,8 +4,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
+#include "base/string_util.h"
+#include "platform/paths.h"
+#include "platform/signals.h"
 
 const char kProcessorResultsFolder[] = "Processor Benchmarks";
 const char kBatteryResultsFolder[] = "Battery Benchmarks";
@@ -36,15 +40,51 @@ std::string result_base_name(const std::string& suggested_filename) {
   return name.substr(first, name.find_last_not_of(' ') - first + 1);
 }
 
-std::string result_record_json(const std::string& title, double created_at,
-                               const std::string& score) {
+std::string endurance_base_name(double started_at) { return string_format("%0.0f", started_at); }
+
+namespace {
+
+// The record with the members that are given; a result without a title or
+// a score leaves the member out, as an archive leaves out an absent value.
+std::string record_json(const std::string* title, double created_at, const std::string* score) {
   std::unique_ptr<json_t, decltype(&json_decref)> record(json_object(), &json_decref);
-  json_object_set_new(record.get(), "Title", json_stringn(title.data(), title.size()));
+  if (title != nullptr) json_object_set_new(record.get(), "Title", json_stringn(title->data(), title->size()));
   json_object_set_new(record.get(), "CreatedAt", json_real(created_at));
-  json_object_set_new(record.get(), "Score", json_stringn(score.data(), score.size()));
+  if (score != nullptr) json_object_set_new(record.get(), "Score", json_stringn(score->data(), score->size()));
   std::unique_ptr<char, decltype(&free)> text(
       json_dumps(record.get(), JSON_PRESERVE_ORDER | JSON_REAL_PRECISION(17)), &free);
   return text ? std::string(text.get()) : std::string();
+}
+
+}  // namespace
+
+std::string result_record_json(const std::string& title, double created_at,
+                               const std::string& score) {
+  return record_json(&title, created_at, &score);
+}
+
+std::string result_record_json(double created_at) { return record_json(nullptr, created_at, nullptr); }
+
+bool prepare_results_folder(const std::string& output_directory, const char* kind_folder, std::string* folder,
+                            std::string* error) {
+  std::string root = output_directory;
+  if (root.empty()) {
+    const std::optional<std::string> data = platform::application_support_directory();
+    if (!data) {
+      *error = "no results folder: set HOME or XDG_DATA_HOME, or give --output";
+      return false;
+    }
+    root = *data;
+  }
+  *folder = root + "/" + kind_folder;
+  // Found now rather than after the whole run.
+  platform::DeferredSignals hold_signals;
+  std::string reason;
+  if (!create_result_folders(root, &reason) || !check_result_folder(*folder, &reason)) {
+    *error = "cannot save results in " + *folder + ": " + reason;
+    return false;
+  }
+  return true;
 }
 
 bool create_result_folders(const std::string& root, std::string* error) {

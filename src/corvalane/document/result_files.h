@@ -37,9 +37,26 @@ std::string benchmark_title(std::time_t created_at);
 // colons stay.
 std::string result_base_name(const std::string& suggested_filename);
 
+// The base name of a battery or thermal result's pair: the start of its run
+// in seconds since 1970, rounded to a whole number ("%0.0f"): 1700000000.4
+// gives "1700000000", 1700000000.6 gives "1700000001".
+std::string endurance_base_name(double started_at);
+
 // The record's one line of JSON (no newline).
 std::string result_record_json(const std::string& title, double created_at,
                                const std::string& score);
+// The record of a battery or thermal result, which has neither a title nor a
+// score: {"CreatedAt": 1700000000.4}.
+std::string result_record_json(double created_at);
+
+// The folder of one kind's results, `kind_folder` under `output_directory`
+// or, when that is empty, under the user's data directory for the program;
+// the root and its three result folders are created and the kind's folder is
+// checked for writing, with the terminating signals held back meanwhile (call
+// it while no other thread runs). False with *error saying what is wrong
+// ("no results folder: ...", "cannot save results in ...").
+[[nodiscard]] bool prepare_results_folder(const std::string& output_directory, const char* kind_folder,
+                                          std::string* folder, std::string* error);
 
 // Creates `root` and its three result folders where they are missing.
 // Returns false with *error naming the folder and the reason.

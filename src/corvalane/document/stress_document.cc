@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include "corvalane/document/html_escape.h"
 #include "mustache/hash_map.h"
 #include "mustache/object.h"
 
@@ -101,4 +103,10 @@ mustache::HashMap* StressDocument::mustache_hash_map() const {
   map->set("iterations", new mustache::Value<unsigned long>(scores.size()));
   map->set("stddev", new mustache::Value<double>(document_internal::standard_deviation(scores)));
   return map;
+}
+
+std::string StressDocument::html(HTMLType) const {
+  std::unique_ptr<mustache::HashMap> map(mustache_hash_map());
+  map->set("html_style", new mustache::Value<std::string>("flat"));
+  return document_internal::render_page(*this, "html/stress-phone.html.mustache", map.get());
 }

@@ -46,6 +46,10 @@ class StressDocument : public Document {
   // "mean", "minimum", "maximum", "iterations" and "stddev". Without results
   // the first four are 0 and "stddev" is 0.
   mustache::HashMap* mustache_hash_map() const override;
+  // The result page from "html/stress-phone.html.mustache", the same for
+  // every layout: the map above with "html_style" "flat", every text
+  // escaped. A missing template throws.
+  std::string html(HTMLType type) const override;
 
   int32_t run_score = 0;                  // saved as "score"
   std::vector<StressResultNode*> results;  // owned, in run order

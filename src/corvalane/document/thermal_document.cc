@@ -1,8 +1,13 @@
 #include "corvalane/document/thermal_document.h"
 
+#include <locale>
+#include <memory>
 #include <sstream>
 
 #include "base/string_table.h"
+#include "corvalane/document/html_escape.h"
+#include "mustache/hash_map.h"
+#include "mustache/object.h"
 
 const NodeElement ThermalResultNode::s_elements[] = {
     node_element<&ThermalResultNode::timestamp>("timestamp"),
@@ -42,6 +47,9 @@ std::string ThermalDocument::csv() const {
   const StringTable* strings = StringTable::instance();
   auto heading = [strings](const char* key) { return strings->get_string(key, "", "", "", ""); };
   std::ostringstream out;
+  // The separator is a comma: a decimal comma or digit grouping of the
+  // program's locale would break the columns.
+  out.imbue(std::locale::classic());
   out << heading("csv_thermal_header_timestamp") << "," << heading("csv_thermal_header_core") << ","
       << heading("csv_thermal_header_frequency") << ",";
   if (!results.empty()) {
@@ -56,4 +64,10 @@ std::string ThermalDocument::csv() const {
     out << result->runtime_target << "," << result->runtime_mean << "," << result->runtime_stddev << "\n";
   }
   return out.str();
+}
+
+std::string ThermalDocument::html(HTMLType) const {
+  std::unique_ptr<mustache::HashMap> map(mustache_hash_map());
+  map->set("html_style", new mustache::Value<std::string>("flat"));
+  return document_internal::render_page(*this, "html/thermal-phone.html.mustache", map.get());
 }

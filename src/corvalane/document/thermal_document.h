@@ -51,6 +51,10 @@ class ThermalDocument : public Document {
   // The reports as comma-separated lines under a header of localised
   // headings; the per-core columns of the header follow the first report.
   std::string csv() const override;
+  // The result page from "html/thermal-phone.html.mustache", the same for
+  // every layout: the Document map with "html_style" "flat", every text
+  // escaped. A missing template throws.
+  std::string html(HTMLType type) const override;
 
   std::vector<ThermalResultNode*> results;  // owned, in the order taken
   // Saved as "runtime"; the Document run time stays 0 for this kind.

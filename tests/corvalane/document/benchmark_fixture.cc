@@ -44,21 +44,16 @@ SectionNode* section(SectionType id, std::vector<WorkloadNode*> workloads) {
 
 }  // namespace
 
-ScopedNode<BenchmarkDocument> make_fixture_document() {
-  ScopedNode<BenchmarkDocument> document(new BenchmarkDocument);
-  // Fixed, so the expected renderings do not change with each build.
-  document->version = "Corvalane 3.4.1";
-  document->build = 1047;
-  document->commit = "0a6cca1cac";
-  document->options = new OptionsNode;
-  document->options->workers = 8;
-  document->options->iterations = 4;
+PlatformNode* fixture_platform() {
   auto* platform = new PlatformNode;
   platform->os = "Linux";
   platform->architecture = "x86_64";
   platform->bits = 64;
-  document->set_platform(platform);
-  document->metrics = {
+  return platform;
+}
+
+std::vector<SystemNode*> fixture_metrics() {
+  return {
       make_metric(1, "Linux x86_64", 0, "Platform"),
       make_metric(2, "GCC 12.2.0", 0, "Compiler"),
       make_metric(3, "Debian GNU/Linux 12 (bookworm) (kernel 6.1.0-18-amd64)", 0, "Operating System"),
@@ -81,6 +76,19 @@ ScopedNode<BenchmarkDocument> make_fixture_document() {
       make_metric(27, "31.2 GB", 33554432000, "Memory"),
       make_metric(28, "DDR5", 0, "Memory Type"),
   };
+}
+
+ScopedNode<BenchmarkDocument> make_fixture_document() {
+  ScopedNode<BenchmarkDocument> document(new BenchmarkDocument);
+  // Fixed, so the expected renderings do not change with each build.
+  document->version = "Corvalane 3.4.1";
+  document->build = 1047;
+  document->commit = "0a6cca1cac";
+  document->options = new OptionsNode;
+  document->options->workers = 8;
+  document->options->iterations = 4;
+  document->set_platform(fixture_platform());
+  document->metrics = fixture_metrics();
   document->sections = {
       section(kSectionInteger, {workload(1001, 4120, 29870, "1.35 GB/sec", "9.80 GB/sec"),
                   workload(1003, 3580, 27120, "407.5 MB/sec", "3.09 GB/sec"),

@@ -2,9 +2,18 @@
 #define TESTS_CORVALANE_DOCUMENT_BENCHMARK_FIXTURE_H_
 
 #include <string>
+#include <vector>
 
 #include "corvalane/document/benchmark_document.h"
 #include "test_nodes.h"
+
+// The fixed metrics of the fixture results, with markup characters in the
+// model and the processor; the caller owns the nodes.
+std::vector<SystemNode*> fixture_metrics();
+
+// The platform record of the fixture results: Linux, x86_64, 64 bits; the
+// caller owns it.
+PlatformNode* fixture_platform();
 
 // A finished benchmark result with fixed contents: three sections, a few
 // workloads with both passes, a full set of metrics, and texts that need

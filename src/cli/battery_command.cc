@@ -1,0 +1,112 @@
+#include "cli/battery_command.h"
+
+#include <memory>
+
+#include "base/ref_ptr.h"
+#include "cli/endurance_command.h"
+#include "cli/endurance_report.h"
+#include "corvalane/document/result_files.h"
+#include "cli/running_result.h"
+#include "cli/show_command.h"
+#include "corvalane/battery_driver.h"
+#include "platform/signals.h"
+
+const char kBatteryUsage[] =
+    "usage: corvalane battery [--output DIR]\n"
+    "\n"
+    "Runs the battery benchmark: a steady load with a report of the battery every\n"
+    "10 seconds, until the charger is connected after the machine ran on its battery,\n"
+    "or Ctrl-C. The result is saved after every report and at the end.\n"
+    "  --output DIR    results folder (default: $XDG_DATA_HOME/corvalane, else\n"
+    "                  ~/.local/share/corvalane); results go to its\n"
+    "                  \"Battery Benchmarks\" folder and never replace another\n";
+
+namespace {
+
+constexpr std::string_view kName = "battery";
+
+// Prints every report and hands a snapshot of the document, taken here on
+// the run's thread, to the saver.
+class BatteryReportPrinter : public BatteryDelegate {
+ public:
+  BatteryReportPrinter(CommandIo* io, RunningResult* result) : io_(io), result_(result) {}
+
+  void start(BatteryDocument*) override {
+    *io_->out << battery_report_header();
+    io_->out->flush();
+  }
+
+  void progress(BatteryDocument* document) override {
+    result_->submit(document->json());
+    if (const std::string error = result_->take_error(); !error.empty()) {
+      *io_->err << "corvalane battery: the result could not be saved yet (tried again at the next report): "
+                << error << "\n";
+    }
+    if (!document->results.empty()) *io_->out << battery_report_line(*document->results.back());
+    io_->out->flush();
+  }
+
+ private:
+  CommandIo* io_;
+  RunningResult* result_;
+};
+
+// Says before the run how it can end on this machine.
+void print_battery_notice(CommandIo& io, const platform::BatteryReading& reading) {
+  if (reading.level < 0) {
+    *io.err << "corvalane battery: warning: this machine reports no battery; the run ends only with Ctrl-C\n";
+  } else if (reading.state != platform::BatteryState::kUnplugged) {
+    *io.out << "The machine is not running on its battery: the run ends once it has and the charger is\n"
+               "connected again, or with Ctrl-C.\n";
+  }
+}
+
+const char* end_text(EnduranceEnd end) {
+  return end == EnduranceEnd::kInterrupted ? "Stopped with Ctrl-C." : "The charger is connected: the run is over.";
+}
+
+}  // namespace
+
+bool parse_battery_options(int argc, const char* const* argv, BatteryCommandOptions* options,
+                           std::string* error) {
+  return cli_internal::parse_endurance_options(argc, argv, &options->output_directory, nullptr,
+                                               &options->help, error);
+}
+
+int run_battery_command(int argc, const char* const* argv, CommandIo& io) {
+  BatteryCommandOptions options;
+  drivers_internal::EnduranceSources sources;
+  std::string folder;
+  const auto parse = [&](std::string* error) { return parse_battery_options(argc, argv, &options, error); };
+  if (int status = 0; !cli_internal::start_endurance_command(io, kName, kBatteryUsage, parse, options.help,
+                                                             options.output_directory, kBatteryResultsFolder,
+                                                             &sources, &folder, &status)) {
+    return status;
+  }
+  std::string error;
+  print_battery_notice(io, sources.battery());
+  const double started_at = cli_internal::seconds_since_1970();
+  RunningResult result(folder, endurance_base_name(started_at), result_record_json(started_at));
+  RefPtr<BatteryReportPrinter> printer = adopt_ref(new BatteryReportPrinter(&io, &result));
+  RefPtr<BatteryDriver> driver = adopt_ref(new BatteryDriver(printer.get(), std::move(sources)));
+  *io.out << "Battery run; results in " << folder << ". Ctrl-C ends it.\n";
+
+  RefPtr<BatteryDocument> document;
+  EnduranceEnd end = EnduranceEnd::kFinished;
+  const bool failed = !cli_internal::run_until_end(
+      [&] { document = driver->run_battery_test(); }, [&] { driver->cancel(); }, 0, &end, &error);
+  // From here on a signal waits until the result is saved; the saver's
+  // thread takes none.
+  platform::DeferredSignals hold_signals;
+  result.finish();
+
+  int status = 0;
+  if (failed) {
+    status = report_failure(io, kName, error);
+  } else if (!result.save(document->json(), &error)) {
+    status = report_failure(io, kName, "cannot save the result: " + error);
+  } else {
+    *io.out << "\n" << end_text(end) << "\n" << battery_totals(*document) << "\n" << saved_pair_lines(result.paths());
+  }
+  return finish_held_signals(io, &hold_signals, status);
+}

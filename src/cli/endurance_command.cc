@@ -1,0 +1,139 @@
+#include "cli/endurance_command.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "corvalane/document/result_files.h"
+#include "platform/battery.h"
+#include "platform/system_source.h"
+
+const char kPowerSupplyRootVariable[] = "CORVALANE_TEST_POWER_SUPPLY_ROOT";
+const char kReportIntervalVariable[] = "CORVALANE_TEST_REPORT_INTERVAL";
+const char kEnduranceTestSeamsHelp[] =
+    "Test seams (environment):\n"
+    "  CORVALANE_TEST_POWER_SUPPLY_ROOT=DIR  read the battery from DIR/sys/class/power_supply\n"
+    "  CORVALANE_TEST_REPORT_INTERVAL=S      report every S seconds (0.01 to 3600)\n";
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(100);
+constexpr int64_t kMaxDuration = 8640000;  // 100 days
+
+}  // namespace
+
+namespace cli_internal {
+
+bool endurance_sources(drivers_internal::EnduranceSources* sources, std::string* error) {
+  *sources = drivers_internal::EnduranceSources::live();
+  if (const char* root = std::getenv(kPowerSupplyRootVariable); root != nullptr && *root != '\0') {
+    const platform::SystemSource battery_source(root, platform::KernelFacts());
+    sources->battery = [battery_source] { return platform::read_battery(battery_source); };
+  }
+  if (const char* interval = std::getenv(kReportIntervalVariable); interval != nullptr && *interval != '\0') {
+    if (!parse_number(std::string_view(interval), 0.01, 3600.0, &sources->report_interval)) {
+      *error = std::string(kReportIntervalVariable) + " must be a number of seconds from 0.01 to 3600, not '" +
+               interval + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool parse_endurance_options(int argc, const char* const* argv, std::string* output_directory, int64_t* duration,
+                             bool* help, std::string* error) {
+  OptionReader reader(argc, argv);
+  while (reader.next(help)) {
+    if (reader.is("--output")) {
+      if (!read_output_option(&reader, output_directory, error)) return false;
+      continue;
+    }
+    if (duration != nullptr && reader.is("--duration")) {
+      if (!read_number_option<int64_t>(&reader, 1, kMaxDuration, duration, error)) return false;
+      continue;
+    }
+    *error = reader.unexpected();
+    return false;
+  }
+  return true;
+}
+
+bool start_endurance_command(CommandIo& io, std::string_view command, const char* usage,
+                             const std::function<bool(std::string*)>& parse, const bool& help,
+                             const std::string& output_directory, const char* kind_folder,
+                             drivers_internal::EnduranceSources* sources, std::string* folder, int* status) {
+  std::string error;
+  if (!parse(&error)) {
+    *status = report_usage_error(io, command, error, usage);
+    return false;
+  }
+  if (help) {
+    *io.out << usage << kEnduranceTestSeamsHelp;
+    *status = 0;
+    return false;
+  }
+  if (!endurance_sources(sources, &error) || !prepare_results_folder(output_directory, kind_folder, folder, &error)) {
+    *status = report_failure(io, command, error);
+    return false;
+  }
+  if (!command_startup(io, command)) {
+    *status = 1;
+    return false;
+  }
+  return true;
+}
+
+bool run_until_end(const std::function<void()>& run, const std::function<void()>& cancel,
+                   double duration_seconds, EnduranceEnd* end, std::string* error) {
+  std::mutex mutex;
+  std::condition_variable finished_changed;
+  bool finished = false;  // Guarded by mutex.
+  bool failed = false;
+  *end = EnduranceEnd::kFinished;
+
+  ScopedInterruptHandler interrupt;
+  const auto started = std::chrono::steady_clock::now();
+  std::thread runner([&] {
+    // Read by the waiting thread once it has joined this one.
+    try {
+      run();
+    } catch (const std::bad_alloc&) {
+      failed = true;
+      *error = "out of memory";
+    } catch (const std::exception& e) {
+      failed = true;
+      *error = *e.what() != '\0' ? e.what() : "the run failed";
+    }
+    std::lock_guard<std::mutex> hold(mutex);
+    finished = true;
+    finished_changed.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> hold(mutex);
+    while (!finished) {
+      finished_changed.wait_for(hold, kPollInterval);
+      if (finished || *end != EnduranceEnd::kFinished) continue;
+      const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+      if (interrupt.cancelled()) {
+        *end = EnduranceEnd::kInterrupted;
+      } else if (duration_seconds > 0 && elapsed.count() >= duration_seconds) {
+        *end = EnduranceEnd::kDuration;
+      } else {
+        continue;
+      }
+      cancel();
+    }
+  }
+  runner.join();
+  return !failed;
+}
+
+double seconds_since_1970() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace cli_internal

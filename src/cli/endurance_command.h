@@ -1,0 +1,67 @@
+#ifndef CLI_ENDURANCE_COMMAND_H_
+#define CLI_ENDURANCE_COMMAND_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "cli/command_support.h"
+#include "corvalane/endurance_run.h"
+
+// What the battery and thermal commands share: the machine they read, with
+// the test seams, and the wait for the end of a run.
+
+// The environment variables that let a test run the commands on a made-up
+// machine, as both commands' help texts list them.
+extern const char kPowerSupplyRootVariable[];   // CORVALANE_TEST_POWER_SUPPLY_ROOT
+extern const char kReportIntervalVariable[];    // CORVALANE_TEST_REPORT_INTERVAL
+extern const char kEnduranceTestSeamsHelp[];
+
+// Why an endurance run ended.
+enum class EnduranceEnd {
+  kFinished,     // the run ended by itself (the battery run's charger rule)
+  kInterrupted,  // Ctrl-C
+  kDuration,     // the time the command was given ran out
+};
+
+namespace cli_internal {
+
+// The live machine, unless the environment says otherwise: the battery read
+// under $CORVALANE_TEST_POWER_SUPPLY_ROOT (its sys/class/power_supply) and a
+// report every $CORVALANE_TEST_REPORT_INTERVAL seconds (0.01 to 3600). False
+// with *error for a value that is not usable.
+[[nodiscard]] bool endurance_sources(drivers_internal::EnduranceSources* sources, std::string* error);
+
+// Reads the options both commands take: --output DIR and, when `duration`
+// is not null, --duration SECONDS (1 to 8640000). False with *error naming
+// the offending argument.
+[[nodiscard]] bool parse_endurance_options(int argc, const char* const* argv, std::string* output_directory,
+                                           int64_t* duration, bool* help, std::string* error);
+
+// The start both commands share: reads the command line with `parse`
+// (which fills `help` and `output_directory`), answers --help with `usage`
+// and the test seams, then prepares the machine with the test seams, the
+// kind's results folder (`kind_folder`, checked before the run) and the
+// start-up. True to go ahead; otherwise the message is printed and *status
+// holds the exit status.
+[[nodiscard]] bool start_endurance_command(CommandIo& io, std::string_view command, const char* usage,
+                                           const std::function<bool(std::string*)>& parse, const bool& help,
+                                           const std::string& output_directory, const char* kind_folder,
+                                           drivers_internal::EnduranceSources* sources, std::string* folder,
+                                           int* status);
+
+// Calls `run` on a thread of its own while the calling thread waits for it,
+// passing on the first Ctrl-C, and the end of `duration_seconds` when that
+// is above 0, as one call of `cancel`. Installs the Ctrl-C handler for the
+// time of the run (a second Ctrl-C ends the process). False with *error when
+// `run` threw. Call it on the main thread with no other thread running.
+[[nodiscard]] bool run_until_end(const std::function<void()>& run, const std::function<void()>& cancel,
+                                 double duration_seconds, EnduranceEnd* end, std::string* error);
+
+// The start of a run in seconds since 1970, which names its result.
+double seconds_since_1970();
+
+}  // namespace cli_internal
+
+#endif  // CLI_ENDURANCE_COMMAND_H_

@@ -1,0 +1,71 @@
+#ifndef CLI_RUNNING_RESULT_H_
+#define CLI_RUNNING_RESULT_H_
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "corvalane/document/result_files.h"
+
+// Keeps the saved pair of a result that is still growing (a battery run
+// saves after every report, so a run cut short keeps its reports). The
+// first save claims a name the way every result does, never replacing
+// another ("<base>.cv3" or "<base> (2).cv3" ...); every later save replaces
+// that pair's data file atomically (the record does not change), so the file
+// always holds one whole snapshot.
+//
+// Saves happen in order on the one writer thread this object owns; the run
+// hands over snapshots taken on its own thread and does not wait for the
+// disk. A snapshot still waiting when a newer one comes is dropped: each
+// holds the whole result. There is never more than one writer of the pair.
+//
+// submit() may be called from any thread; the others belong to the thread
+// that made the object. The writer thread never takes a terminating signal,
+// so a thread that holds them back (platform::DeferredSignals) while it
+// calls finish() and save() holds them back from the whole process.
+class RunningResult {
+ public:
+  RunningResult(std::string folder, std::string base_name, std::string record_json,
+                NewFileWriter write = platform::write_new_file);
+  RunningResult(const RunningResult&) = delete;
+  RunningResult& operator=(const RunningResult&) = delete;
+  // Calls finish().
+  ~RunningResult();
+
+  // Queues the document's JSON for saving and returns at once.
+  void submit(std::string document_json);
+  // The reason the last background save failed, once; "" when none did.
+  // A failed save is tried again with the next snapshot.
+  std::string take_error();
+
+  // Writes the snapshot still waiting, then stops the writer thread. After
+  // it the calling thread is the one writer.
+  void finish();
+  // Saves on the calling thread, after finish(): the final state of the
+  // result. False with *error set.
+  [[nodiscard]] bool save(const std::string& document_json, std::string* error);
+
+  // Where the pair went; empty until a save succeeded.
+  const SavedResultPaths& paths() const { return paths_; }
+
+ private:
+  void writer_main();
+  bool write(const std::string& document_json, std::string* error);
+
+  const std::string folder_;
+  const std::string base_name_;
+  const std::string record_json_;
+  const NewFileWriter new_file_;
+  SavedResultPaths paths_;  // Written by the one writer at a time.
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<std::string> waiting_;  // Guarded by mutex_.
+  std::string error_;                   // Guarded by mutex_.
+  bool stopping_ = false;               // Guarded by mutex_.
+  std::thread writer_;
+};
+
+#endif  // CLI_RUNNING_RESULT_H_

@@ -1,0 +1,90 @@
+#include "cli/thermal_command.h"
+
+
+#include "base/ref_ptr.h"
+#include "base/timer.h"
+#include "cli/endurance_command.h"
+#include "cli/endurance_report.h"
+#include "corvalane/document/result_files.h"
+#include "cli/show_command.h"
+#include "corvalane/thermal_driver.h"
+#include "platform/signals.h"
+
+const char kThermalUsage[] =
+    "usage: corvalane thermal [--output DIR] [--duration SECONDS]\n"
+    "\n"
+    "Runs the thermal benchmark: a steady load with a report of the processors'\n"
+    "clocks every 5 seconds, until Ctrl-C. The result is saved when the run ends.\n"
+    "  --output DIR        results folder (default: $XDG_DATA_HOME/corvalane, else\n"
+    "                      ~/.local/share/corvalane); results go to its\n"
+    "                      \"Thermal Benchmarks\" folder and never replace another\n"
+    "  --duration SECONDS  end the run after this many seconds (1 to 8640000)\n";
+
+namespace {
+
+constexpr std::string_view kName = "thermal";
+
+// Prints every report as the run takes it, on the run's thread.
+class ThermalReportPrinter : public ThermalDelegate {
+ public:
+  explicit ThermalReportPrinter(CommandIo* io) : io_(io) {}
+
+  void progress(ThermalResultNode* row) override {
+    *io_->out << thermal_report_line(*row);
+    io_->out->flush();
+  }
+
+ private:
+  CommandIo* io_;
+};
+
+const char* end_text(EnduranceEnd end) {
+  return end == EnduranceEnd::kDuration ? "The run's time is up." : "Stopped with Ctrl-C.";
+}
+
+}  // namespace
+
+bool parse_thermal_options(int argc, const char* const* argv, ThermalCommandOptions* options,
+                           std::string* error) {
+  return cli_internal::parse_endurance_options(argc, argv, &options->output_directory, &options->duration_seconds,
+                                               &options->help, error);
+}
+
+int run_thermal_command(int argc, const char* const* argv, CommandIo& io) {
+  ThermalCommandOptions options;
+  drivers_internal::EnduranceSources sources;
+  std::string folder;
+  const auto parse = [&](std::string* error) { return parse_thermal_options(argc, argv, &options, error); };
+  if (int status = 0; !cli_internal::start_endurance_command(io, kName, kThermalUsage, parse, options.help,
+                                                             options.output_directory, kThermalResultsFolder,
+                                                             &sources, &folder, &status)) {
+    return status;
+  }
+  std::string error;
+  const double started_at = cli_internal::seconds_since_1970();
+  RefPtr<ThermalReportPrinter> printer = adopt_ref(new ThermalReportPrinter(&io));
+  RefPtr<ThermalDriver> driver = adopt_ref(new ThermalDriver(printer.get(), std::move(sources)));
+  *io.out << "Thermal run; results in " << folder << ". Ctrl-C ends it.\n" << thermal_report_header();
+  io.out->flush();
+
+  RefPtr<ThermalDocument> document;
+  EnduranceEnd end = EnduranceEnd::kFinished;
+  const bool failed = !cli_internal::run_until_end(
+      [&] { document = driver->run_thermal_test(); }, [&] { driver->cancel(); },
+      static_cast<double>(options.duration_seconds), &end, &error);
+  // From here on a signal waits until the result is saved.
+  platform::DeferredSignals hold_signals;
+
+  int status = 0;
+  SavedResultPaths paths;
+  if (failed) {
+    status = report_failure(io, kName, error);
+  } else if (!save_result_pair(folder, endurance_base_name(started_at), document->json(),
+                               result_record_json(started_at), &paths, &error)) {
+    status = report_failure(io, kName, "cannot save the result: " + error);
+  } else {
+    *io.out << "\n" << end_text(end) << " Run time " << Timer::elapsed_string(document->thermal_runtime) << ", "
+            << document->results.size() << " reports.\n" << saved_pair_lines(paths);
+  }
+  return finish_held_signals(io, &hold_signals, status);
+}

@@ -1,0 +1,217 @@
+// The pieces of the battery and thermal commands that run in-process: their
+// options, the names and records of their results, the saves of a growing
+// result, and the test seams. The runs themselves go through the real
+// executable (battery_command_test.sh, thermal_command_test.sh).
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/battery_command.h"
+#include "cli/endurance_command.h"
+#include "corvalane/document/result_files.h"
+#include "cli/running_result.h"
+#include "cli/thermal_command.h"
+#include "command_test_util.h"
+#include "platform/signals.h"
+#include "support/scoped_environment.h"
+#include "support/scoped_temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(EnduranceResultNameTest, StartInWholeSecondsAndARecordWithoutTitle) {
+  EXPECT_EQ(endurance_base_name(1700000000.4), "1700000000");
+  EXPECT_EQ(endurance_base_name(1700000000.6), "1700000001");
+  EXPECT_EQ(endurance_base_name(1700000000.0), "1700000000");
+  EXPECT_EQ(result_record_json(1700000000.25), "{\"CreatedAt\": 1700000000.25}");
+}
+
+struct OptionCase {
+  std::vector<std::string> args;
+  bool ok;
+  std::string output_or_error;  // the folder when ok, else a part of the error
+  int64_t duration;             // thermal only
+};
+
+TEST(EnduranceOptionsTest, BatteryAndThermalReadTheirOptions) {
+  const OptionCase kBattery[] = {
+      {{}, true, "", 0},
+      {{"--output", "/r"}, true, "/r", 0},
+      {{"--output=/r s"}, true, "/r s", 0},
+      {{"--output"}, false, "--output needs a value", 0},
+      {{"--output="}, false, "--output needs a folder", 0},
+      {{"--duration", "5"}, false, "unknown option '--duration'", 0},
+      {{"x"}, false, "unexpected argument 'x'", 0},
+  };
+  for (const OptionCase& row : kBattery) {
+    const cli_test::Argv argv("battery", row.args);
+    BatteryCommandOptions options;
+    std::string error;
+    const bool ok = parse_battery_options(argv.argc(), argv.argv(), &options, &error);
+    ASSERT_EQ(ok, row.ok) << testing::PrintToString(row.args) << ": " << error;
+    if (ok) {
+      EXPECT_EQ(options.output_directory, row.output_or_error);
+    } else {
+      EXPECT_NE(error.find(row.output_or_error), std::string::npos) << error;
+    }
+  }
+  const OptionCase kThermal[] = {
+      {{}, true, "", 0},
+      {{"--duration", "12", "--output", "/r"}, true, "/r", 12},
+      {{"--duration=8640000"}, true, "", 8640000},
+      {{"--duration", "0"}, false, "--duration must be a number from 1 to 8640000, not '0'", 0},
+      {{"--duration", "1.5"}, false, "not '1.5'", 0},
+      {{"--duration"}, false, "--duration needs a value", 0},
+      {{"--iterations", "2"}, false, "unknown option '--iterations'", 0},
+  };
+  for (const OptionCase& row : kThermal) {
+    const cli_test::Argv argv("thermal", row.args);
+    ThermalCommandOptions options;
+    std::string error;
+    const bool ok = parse_thermal_options(argv.argc(), argv.argv(), &options, &error);
+    ASSERT_EQ(ok, row.ok) << testing::PrintToString(row.args) << ": " << error;
+    if (ok) {
+      EXPECT_EQ(options.output_directory, row.output_or_error);
+      EXPECT_EQ(options.duration_seconds, row.duration);
+    } else {
+      EXPECT_NE(error.find(row.output_or_error), std::string::npos) << error;
+    }
+  }
+}
+
+TEST(EnduranceOptionsTest, HelpNamesTheTestSeams) {
+  for (const char* command : {"battery", "thermal"}) {
+    cli_test::CapturedIo captured;
+    const cli_test::Argv argv(command, {"--help"});
+    const int status = std::string(command) == "battery" ? run_battery_command(argv.argc(), argv.argv(), captured.io)
+                                                         : run_thermal_command(argv.argc(), argv.argv(), captured.io);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(captured.out.str().find("--output DIR"), std::string::npos) << command;
+    EXPECT_NE(captured.out.str().find(kPowerSupplyRootVariable), std::string::npos) << command;
+    EXPECT_NE(captured.out.str().find(kReportIntervalVariable), std::string::npos) << command;
+  }
+}
+
+TEST(EnduranceSeamsTest, EnvironmentPointsTheBatteryAndTheInterval) {
+  test::ScopedTempDir dir("seams");
+  const fs::path battery = dir.path() / "sys/class/power_supply/BAT1";
+  fs::create_directories(battery);
+  std::ofstream(battery / "type") << "Battery\n";
+  std::ofstream(battery / "capacity") << "42\n";
+  std::ofstream(battery / "status") << "Not charging\n";
+  {
+    test::ScopedEnvironment root(kPowerSupplyRootVariable, dir.path().c_str());
+    test::ScopedEnvironment interval(kReportIntervalVariable, "0.25");
+    drivers_internal::EnduranceSources sources;
+    std::string error;
+    ASSERT_TRUE(cli_internal::endurance_sources(&sources, &error)) << error;
+    const platform::BatteryReading reading = sources.battery();
+    EXPECT_EQ(reading.level, 42);
+    EXPECT_EQ(reading.state, platform::BatteryState::kFull);
+    EXPECT_EQ(sources.report_interval, 0.25);
+  }
+  for (const char* bad : {"0", "x", "4000", "1s"}) {
+    test::ScopedEnvironment interval(kReportIntervalVariable, bad);
+    drivers_internal::EnduranceSources sources;
+    std::string error;
+    EXPECT_FALSE(cli_internal::endurance_sources(&sources, &error)) << bad;
+    EXPECT_NE(error.find(kReportIntervalVariable), std::string::npos) << error;
+  }
+  test::ScopedEnvironment no_interval(kReportIntervalVariable, nullptr);
+  drivers_internal::EnduranceSources sources;
+  std::string error;
+  ASSERT_TRUE(cli_internal::endurance_sources(&sources, &error)) << error;
+  EXPECT_EQ(sources.report_interval, 0.0);  // the run's own
+}
+
+class RunningResultTest : public testing::Test {
+ protected:
+  test::ScopedTempDir temp_{"running-result"};
+  const fs::path folder_ = temp_.path();
+};
+
+// The first save claims a name of its own, beside an older result of the
+// same second; later saves replace that pair's data and nothing else.
+TEST_F(RunningResultTest, FirstSaveClaimsANameLaterSavesReplaceIt) {
+  std::ofstream(folder_ / "1700000000.cv3") << "older";
+  std::ofstream(folder_ / "1700000000.cv3i") << "older record";
+  RunningResult result(folder_.string(), "1700000000", "{\"CreatedAt\": 1700000000.4}");
+  result.submit("one report");
+  result.finish();
+  EXPECT_EQ(result.take_error(), "");
+  EXPECT_EQ(result.paths().data_path, (folder_ / "1700000000 (2).cv3").string());
+  EXPECT_EQ(read(folder_ / "1700000000 (2).cv3"), "one report");
+  EXPECT_EQ(read(folder_ / "1700000000 (2).cv3i"), "{\"CreatedAt\": 1700000000.4}");
+  std::string error;
+  ASSERT_TRUE(result.save("two reports", &error)) << error;
+  EXPECT_EQ(read(folder_ / "1700000000 (2).cv3"), "two reports");
+  EXPECT_EQ(read(folder_ / "1700000000.cv3"), "older");
+  EXPECT_EQ(read(folder_ / "1700000000.cv3i"), "older record");
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder_)) ++files;
+  EXPECT_EQ(files, 4u);  // no temporary file left
+}
+
+// Snapshots are written in order by the one writer; the last one submitted
+// is what the file holds once the writer has finished.
+TEST_F(RunningResultTest, SnapshotsEndWithTheLastOne) {
+  RunningResult result(folder_.string(), "run", "{}");
+  for (int i = 1; i <= 200; ++i) result.submit("snapshot " + std::to_string(i));
+  result.finish();
+  EXPECT_EQ(read(folder_ / "run.cv3"), "snapshot 200");
+  EXPECT_FALSE(fs::exists(folder_ / "run (2).cv3"));
+}
+
+// A failed background save is told once and tried again with the next
+// snapshot.
+TEST_F(RunningResultTest, AFailedSaveIsToldAndTriedAgain) {
+  int calls = 0;
+  const NewFileWriter fails_once = [&calls](const std::string& path, std::string_view data, std::string* error) {
+    if (++calls == 1) {
+      *error = "write " + path + ": No space left on device";
+      return platform::NewFileResult::kFailed;
+    }
+    return platform::write_new_file(path, data, error);
+  };
+  RunningResult result(folder_.string(), "run", "{}", fails_once);
+  result.submit("first");
+  result.finish();
+  EXPECT_NE(result.take_error().find("No space left on device"), std::string::npos);
+  EXPECT_EQ(result.take_error(), "");
+  EXPECT_FALSE(fs::exists(folder_ / "run.cv3"));
+  std::string error;
+  ASSERT_TRUE(result.save("final", &error)) << error;
+  EXPECT_EQ(read(folder_ / "run.cv3"), "final");
+}
+
+// A terminating signal sent to the process while the command holds them
+// back waits for the final save: the writer thread never takes it.
+TEST_F(RunningResultTest, TheWriterThreadTakesNoTerminatingSignal) {
+  RunningResult result(folder_.string(), "run", "{}");
+  result.submit("first");
+  platform::DeferredSignals hold;
+  kill(getpid(), SIGTERM);  // to the process, not to this thread
+  result.finish();
+  std::string error;
+  ASSERT_TRUE(result.save("final", &error)) << error;
+  EXPECT_EQ(hold.take_pending(), SIGTERM);
+  EXPECT_EQ(read(folder_ / "run.cv3"), "final");
+}
+
+}  // namespace
