@@ -42,11 +42,7 @@ std::string timestamp_package_path(const char* folder, double now) {
 
 }  // namespace
 
-std::string timestamp_base_name(double seconds) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%0.0f", seconds);
-  return text;
-}
+std::string timestamp_base_name(double seconds) { return endurance_base_name(seconds); }
 
 VXDocument::VXDocument(std::string file_path) : file_path_(std::move(file_path)) {}
 
