@@ -8,6 +8,8 @@ packages=(
   libbz2-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev liblua5.2-dev
   libjansson-dev libssl-dev libcurl4-openssl-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # loopback HTTP(S) servers in the upload tests
+  libcpp-httplib-dev
   bzip2 openssl libjpeg-turbo-progs lua5.2
   # the AArch64 forms of the crypto kernels are tested under emulation
   g++-aarch64-linux-gnu qemu-user-static

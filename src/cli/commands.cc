@@ -9,6 +9,7 @@
 #include "cli/benchmark_command.h"
 #include "cli/show_command.h"
 #include "cli/sysinfo_command.h"
+#include "cli/upload_command.h"
 #include "cli/workload_command.h"
 
 namespace {
@@ -17,6 +18,7 @@ constexpr Command kCommands[] = {
     {"benchmark", "run the processor benchmark and save its result", run_benchmark_command},
     {"show", "show a saved result as text, HTML, XML or a comparison chart", run_show_command},
     {"sysinfo", "print the system information", run_sysinfo_command},
+    {"upload", "upload a saved result to the result browser", run_upload_command},
     {"workload", "run one workload and print its rate", run_workload_command},
 };
 

@@ -1,0 +1,121 @@
+#include "cli/upload_command.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "base/json.h"
+#include "base/ref_ptr.h"
+#include "corvalane/browser.h"
+#include "corvalane/document/document.h"
+#include "platform/atomic_file.h"
+#include "platform/preferences.h"
+
+const char kUploadUsage[] =
+    "usage: corvalane upload FILE.cv3\n"
+    "\n"
+    "Uploads a saved processor benchmark or battery result to the result browser,\n"
+    "prints the result's URL and the URL where you can claim it, and saves the\n"
+    "file again with the result's URL in it.\n"
+    "  --help, -h  this text\n"
+    "\n"
+    "The result browser is the setting \"browser.url\" of the defaults file\n"
+    "($XDG_CONFIG_HOME/corvalane/defaults.json), https://browser.corvalane.com\n"
+    "unless set; the environment variable CORVALANE_BROWSER_URL overrides it.\n";
+
+namespace {
+
+// Empty when `text` is a saved document of some kind, else why not; checked
+// first so that a stray file gets a plain message instead of a log record.
+std::string document_text_problem(const std::string& text) {
+  try {
+    const int type = json::Object::parse(text).value("type").get<int>();
+    if (type < kBenchmarkDocument || type > kThermalDocument) {
+      return "its type " + std::to_string(type) + " is not a kind of result";
+    }
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return std::string();
+}
+
+}  // namespace
+
+bool parse_upload_options(int argc, const char* const* argv, UploadCommandOptions* options,
+                          std::string* error) {
+  cli_internal::OptionReader reader(argc, argv);
+  while (reader.next(&options->help)) {
+    if (!reader.is_positional()) {
+      *error = reader.unexpected();
+      return false;
+    }
+    const std::string arg(reader.argument());
+    if (!options->path.empty()) {
+      *error = "more than one file given ('" + arg + "')";
+      return false;
+    }
+    options->path = arg;
+  }
+  if (options->path.empty() && !options->help) {
+    *error = "no result file given";
+    return false;
+  }
+  return true;
+}
+
+int upload_result(const UploadCommandOptions& options, const BrowserSettings& settings,
+                  std::ostream& out, std::ostream& err) {
+  const std::string& path = options.path;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    err << "corvalane upload: cannot read '" << path << "': " << std::strerror(errno) << "\n";
+    return 1;
+  }
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string problem = document_text_problem(text);
+  RefPtr<Document> document = adopt_ref(problem.empty() ? Document::create(text) : nullptr);
+  if (document.get() == nullptr) {
+    err << "corvalane upload: '" << path << "' is not a result file"
+        << (problem.empty() ? "" : ": " + problem) << "\n";
+    return 1;
+  }
+
+  Browser browser(settings);
+  Browser::UploadResult result;
+  std::string error;
+  if (!browser.upload(*document.get(), result, error)) {
+    err << "corvalane upload: '" << path << "' was not uploaded: " << error << "\n";
+    return 1;
+  }
+  out << "Result: " << result.result_url << "\n"
+      << "Claim:  " << result.claim_url << "\n";
+  out.flush();
+
+  // Saved as Document::save_document writes it, but never half-written.
+  if (!platform::write_file_atomically(path, document.get()->json() + "\n", &error)) {
+    err << "corvalane upload: uploaded, but '" << path << "' could not be updated with the result's URL: "
+        << error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+int run_upload_command(int argc, const char* const* argv, CommandIo& io) {
+  UploadCommandOptions options;
+  std::string error;
+  if (!parse_upload_options(argc, argv, &options, &error)) {
+    return report_usage_error(io, "upload", error, kUploadUsage);
+  }
+  if (options.help) {
+    *io.out << kUploadUsage;
+    return 0;
+  }
+  if (!command_startup(io, "upload")) return 1;
+  BrowserSettings settings;
+  if (!BrowserSettings::from_preferences(platform::standard_preferences(), &settings, &error)) {
+    return report_failure(io, "upload", error);
+  }
+  return upload_result(options, settings, *io.out, *io.err);
+}

@@ -1,0 +1,54 @@
+#ifndef CORVALANE_BROWSER_SETTINGS_H_
+#define CORVALANE_BROWSER_SETTINGS_H_
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+class Preferences;
+}
+
+// Where the result browser is and how to reach it. The address is a setting
+// of the user defaults ("browser.url", a base URL such as
+// "https://browser.corvalane.com"), which the environment variable
+// CORVALANE_BROWSER_URL overrides, so a test can point a real executable at
+// a server of its own; likewise the certificate authorities to trust
+// ("browser.ca_file", CORVALANE_BROWSER_CA_FILE; empty trusts the system's)
+// and the two timeouts in seconds ("browser.connect_timeout",
+// "browser.stall_timeout").
+//
+// TLS verification cannot be switched off: the only plain-http addresses
+// accepted are this machine's own (127.0.0.1, localhost, [::1]).
+//
+// A plain value; any thread may use its own copy.
+struct BrowserSettings {
+  static constexpr const char* kUrlPreference = "browser.url";
+  static constexpr const char* kCaFilePreference = "browser.ca_file";
+  static constexpr const char* kConnectTimeoutPreference = "browser.connect_timeout";
+  static constexpr const char* kStallTimeoutPreference = "browser.stall_timeout";
+  static constexpr const char* kUrlEnvironment = "CORVALANE_BROWSER_URL";
+  static constexpr const char* kCaFileEnvironment = "CORVALANE_BROWSER_CA_FILE";
+  static constexpr const char* kDefaultUrl = "https://browser.corvalane.com";
+
+  // "https", or "http" for a loopback host.
+  std::string scheme = "https";
+  // The host name or address, with ":port" when the URL gave one.
+  std::string host = "browser.corvalane.com";
+  std::string ca_file;
+  long connect_timeout_seconds = 20;
+  long stall_timeout_seconds = 30;
+
+  // The settings from the user defaults and the environment, falling back to
+  // the defaults above for what neither gives (an empty value counts as not
+  // given). False with *error naming the setting and what is wrong with it.
+  [[nodiscard]] static bool from_preferences(const platform::Preferences& defaults,
+                                             BrowserSettings* settings, std::string* error);
+
+  // Reads a base URL: "https://" or (for a loopback host) "http://", a host
+  // name, IPv4 address or bracketed IPv6 address, an optional ":port", and at
+  // most a trailing "/". Sets scheme and host; false with *error otherwise
+  // (user names, paths, queries and fragments are refused).
+  [[nodiscard]] bool set_url(std::string_view url, std::string* error);
+};
+
+#endif  // CORVALANE_BROWSER_SETTINGS_H_

@@ -1,0 +1,285 @@
+#include "cli/upload_command.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/ref_ptr.h"
+#include "cli/command_test_util.h"
+#include "cli/commands.h"
+#include "corvalane/document/document.h"
+#include "platform/preferences.h"
+#include "support/command_output.h"
+#include "support/loopback_server.h"
+#include "support/scoped_environment.h"
+#include "support/scoped_temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(UploadCommandTest, ParsesOptions) {
+  const struct {
+    std::vector<const char*> args;  // after "upload"
+    bool ok;
+    const char* path_or_error;
+  } kCases[] = {
+      {{"a.cv3"}, true, "a.cv3"},
+      {{"-"}, true, "-"},
+      {{}, false, "no result file given"},
+      {{"a.cv3", "b.cv3"}, false, "more than one file given ('b.cv3')"},
+      {{"a.cv3", "--force"}, false, "unknown option '--force'"},
+      {{"--url=https://x", "a.cv3"}, false, "unknown option '--url=https://x'"},
+  };
+  for (const auto& row : kCases) {
+    std::vector<const char*> argv = {"upload"};
+    argv.insert(argv.end(), row.args.begin(), row.args.end());
+    UploadCommandOptions options;
+    std::string error;
+    const bool ok = parse_upload_options(static_cast<int>(argv.size()), argv.data(), &options, &error);
+    const std::string name = row.args.empty() ? "(none)" : std::string(row.args[0]) + "...";
+    ASSERT_EQ(ok, row.ok) << name << ": " << error;
+    if (ok) {
+      EXPECT_EQ(options.path, row.path_or_error) << name;
+    } else {
+      EXPECT_NE(error.find(row.path_or_error), std::string::npos) << name << ": " << error;
+    }
+  }
+  UploadCommandOptions options;
+  std::string error;
+  const char* help[] = {"upload", "-h"};
+  ASSERT_TRUE(parse_upload_options(2, help, &options, &error));
+  EXPECT_TRUE(options.help);
+}
+
+// `corvalane upload` run in-process against a result browser played by a
+// loopback HTTPS server, with certificates made by openssl for the test. The
+// user defaults are a fresh set in memory, and the address and the trusted
+// authority come in through the environment, as for a real process.
+class UploadCommandRunTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { certificates_ = new test::TestCertificates(); }
+  static void TearDownTestSuite() {
+    delete certificates_;
+    certificates_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(certificates_->ok()) << "openssl could not make the test certificates";
+    platform::set_standard_preferences(&defaults_);
+    ASSERT_TRUE(defaults_.set_json_for_key(BrowserSettings::kConnectTimeoutPreference, "5"));
+    ASSERT_TRUE(defaults_.set_json_for_key(BrowserSettings::kStallTimeoutPreference, "5"));
+    result_path_ = (temp_.path() / "My Result.cv3").string();
+    fs::copy_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/benchmark.cv3", result_path_);
+    original_ = read_file(result_path_);
+  }
+  void TearDown() override { platform::set_standard_preferences(nullptr); }
+
+  // A server with the trusted certificate unless told otherwise; the handler
+  // for the processor benchmark folder counts its requests.
+  std::unique_ptr<test::LoopbackServer> make_server(const std::string& cert, const std::string& key,
+                                                    httplib::Server::Handler handler) {
+    auto server = std::make_unique<test::LoopbackServer>(cert, key);
+    server->server().Post("/corvalane3/upload.json",
+                          [this, handler](const httplib::Request& request, httplib::Response& response) {
+                            ++requests_;
+                            handler(request, response);
+                          });
+    EXPECT_TRUE(server->start());
+    return server;
+  }
+  std::unique_ptr<test::LoopbackServer> make_server(httplib::Server::Handler handler) {
+    return make_server(certificates_->server_cert(), certificates_->server_key(), std::move(handler));
+  }
+
+  struct Outcome {
+    int code;
+    std::string out;
+    std::string err;
+  };
+
+  Outcome upload(const std::string& url, const std::string& path) {
+    test::ScopedEnvironment address(BrowserSettings::kUrlEnvironment, url.c_str());
+    test::ScopedEnvironment authority(BrowserSettings::kCaFileEnvironment, certificates_->ca_file().c_str());
+    cli_test::CapturedIo captured;
+    const cli_test::Argv argv("corvalane", {"upload", path});
+    const int code = run_corvalane(argv.argc(), argv.argv(), captured.io);
+    return {code, captured.out.str(), captured.err.str()};
+  }
+
+  // The command failed, said why, sent at most `sent` requests and left the
+  // file as it was.
+  void expect_failed_and_unchanged(const Outcome& outcome, const std::string& reason, int sent) {
+    EXPECT_EQ(outcome.code, 1) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err.find("was not uploaded: "), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find(reason), std::string::npos) << outcome.err;
+    EXPECT_EQ(requests_.load(), sent);
+    EXPECT_EQ(read_file(result_path_), original_);
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp_.path()), fs::directory_iterator()), 1)
+        << "no file but the result may be left in its folder";
+  }
+
+  static test::TestCertificates* certificates_;
+  platform::MemoryPreferences defaults_;
+  test::ScopedTempDir temp_{"upload-command"};
+  std::string result_path_;
+  std::string original_;
+  std::atomic<int> requests_{0};
+};
+
+test::TestCertificates* UploadCommandRunTest::certificates_ = nullptr;
+
+const auto kAnswerWithIds = [](const httplib::Request& request, httplib::Response& response) {
+  if (!request.has_file("document") || !request.has_file("hash")) {
+    response.status = 400;
+    return;
+  }
+  response.set_content(R"({"id": 123, "key": 456})", "application/json");
+};
+
+TEST_F(UploadCommandRunTest, UploadsPrintsTheUrlsAndSavesTheRecord) {
+  std::string received;
+  const auto server = make_server([&](const httplib::Request& request, httplib::Response& response) {
+    received = request.get_file_value("document").content;
+    kAnswerWithIds(request, response);
+  });
+  const Outcome outcome = upload(server->url(), result_path_);
+  ASSERT_EQ(outcome.code, 0) << outcome.err;
+  const std::string base = server->url() + "/corvalane3/";
+  EXPECT_EQ(outcome.out, "Result: " + base + "123\nClaim:  " + base + "claim/123?key=456\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(requests_.load(), 1);
+
+  // The file now carries the result's URL (the claim URL is never saved), its
+  // checksum covers it, and it is otherwise the document that was sent.
+  const std::string saved = read_file(result_path_);
+  RefPtr<Document> document = adopt_ref(Document::create(saved));
+  ASSERT_TRUE(document.get());
+  EXPECT_TRUE(document->genuine());
+  ASSERT_NE(document->browser(), nullptr);
+  EXPECT_EQ(document->browser()->url, base + "123");
+  EXPECT_EQ(saved.find("claim"), std::string::npos);
+  RefPtr<Document> sent = adopt_ref(Document::create(received));
+  ASSERT_TRUE(sent.get());
+  EXPECT_EQ(sent->browser(), nullptr);
+  EXPECT_EQ(sent->score(), document->score());
+}
+
+TEST_F(UploadCommandRunTest, AnUntrustedCertificateFailsClearly) {
+  const auto server = make_server(certificates_->untrusted_cert(), certificates_->untrusted_key(), kAnswerWithIds);
+  expect_failed_and_unchanged(upload(server->url(), result_path_), "TLS failure", 0);
+}
+
+TEST_F(UploadCommandRunTest, ACertificateForAnotherHostFails) {
+  const auto server =
+      make_server(certificates_->wrong_host_cert(), certificates_->wrong_host_key(), kAnswerWithIds);
+  expect_failed_and_unchanged(upload(server->url(), result_path_), "TLS failure", 0);
+}
+
+TEST_F(UploadCommandRunTest, AStalledReplyTimesOut) {
+  ASSERT_TRUE(defaults_.set_json_for_key(BrowserSettings::kStallTimeoutPreference, "1"));
+  test::Gate gate;
+  const auto server = make_server([&](const httplib::Request& request, httplib::Response& response) {
+    gate.wait_up_to(std::chrono::seconds(20));
+    kAnswerWithIds(request, response);
+  });
+  const Outcome outcome = upload(server->url(), result_path_);
+  gate.open();
+  expect_failed_and_unchanged(outcome, "timed out", 1);
+}
+
+TEST_F(UploadCommandRunTest, AReplyCutShortFails) {
+  const auto server = make_server([](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(100, "application/json", [](size_t, size_t, httplib::DataSink& sink) {
+      sink.write("{\"id\": 123", 10);
+      return false;
+    });
+  });
+  expect_failed_and_unchanged(upload(server->url(), result_path_), "closed the connection", 1);
+}
+
+TEST_F(UploadCommandRunTest, AnHttpErrorNamesTheStatusAndTheServersMessage) {
+  const auto server = make_server([](const httplib::Request&, httplib::Response& response) {
+    response.status = 403;
+    response.set_content(R"({"error": "uploads from this build are not accepted"})", "application/json");
+  });
+  expect_failed_and_unchanged(upload(server->url(), result_path_),
+                              "HTTP status 403: uploads from this build are not accepted", 1);
+}
+
+TEST_F(UploadCommandRunTest, NothingListeningIsARefusedConnection) {
+  int port = 0;
+  {
+    const auto gone = make_server(kAnswerWithIds);
+    port = gone->port();
+  }
+  expect_failed_and_unchanged(upload("https://127.0.0.1:" + std::to_string(port), result_path_),
+                              "connection refused", 0);
+}
+
+TEST_F(UploadCommandRunTest, RefusesOtherKindsAndOtherFiles) {
+  const auto server = make_server(kAnswerWithIds);
+  RefPtr<Document> thermal = adopt_ref(Document::create_by_type(kThermalDocument));
+  {
+    std::ofstream(result_path_, std::ios::binary | std::ios::trunc) << thermal->json() << "\n";
+  }
+  original_ = read_file(result_path_);
+  expect_failed_and_unchanged(upload(server->url(), result_path_), "Only processor benchmark and battery results", 0);
+
+  {
+    std::ofstream(result_path_, std::ios::binary | std::ios::trunc) << "not a result";
+  }
+  original_ = read_file(result_path_);
+  const Outcome outcome = upload(server->url(), result_path_);
+  EXPECT_EQ(outcome.code, 1);
+  EXPECT_NE(outcome.err.find("is not a result file"), std::string::npos) << outcome.err;
+  EXPECT_EQ(read_file(result_path_), original_);
+
+  const Outcome missing = upload(server->url(), (temp_.path() / "none.cv3").string());
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+  EXPECT_EQ(requests_.load(), 0);
+}
+
+TEST_F(UploadCommandRunTest, ABadAddressSettingIsReported) {
+  defaults_.set_string_for_key(BrowserSettings::kUrlPreference, "http://results.example");
+  cli_test::CapturedIo captured;
+  test::ScopedEnvironment no_address(BrowserSettings::kUrlEnvironment, nullptr);
+  const cli_test::Argv argv("corvalane", {"upload", result_path_});
+  EXPECT_EQ(run_corvalane(argv.argc(), argv.argv(), captured.io), 1);
+  EXPECT_NE(captured.err.str().find("must use https"), std::string::npos) << captured.err.str();
+  EXPECT_EQ(read_file(result_path_), original_);
+}
+
+// The real executable reads the address and the trusted authority from the
+// user-defaults file.
+TEST_F(UploadCommandRunTest, TheExecutableReadsTheDefaultsFile) {
+  const auto server = make_server(kAnswerWithIds);
+  const fs::path config = temp_.path() / "config";
+  fs::create_directories(config / "corvalane");
+  std::ofstream(config / "corvalane" / "defaults.json")
+      << "{\"browser.url\": \"" << server->url() << "\", \"browser.ca_file\": \"" << certificates_->ca_file()
+      << "\"}\n";
+  const std::string output = test::command_output(
+      "env -u CORVALANE_BROWSER_URL -u CORVALANE_BROWSER_CA_FILE XDG_CONFIG_HOME='" + config.string() + "' '" +
+      CORVALANE_EXECUTABLE + "' upload '" + result_path_ + "' 2>&1; echo \"status $?\"");
+  EXPECT_EQ(output, "Result: " + server->url() + "/corvalane3/123\nClaim:  " + server->url() +
+                        "/corvalane3/claim/123?key=456\nstatus 0");
+  EXPECT_EQ(requests_.load(), 1);
+}
+
+}  // namespace
