@@ -15,6 +15,9 @@ struct URLRequest {
   // In the order they were set; setting a name again replaces its value.
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  // When set, the body is this file's contents, streamed as it is sent
+  // (the phone's body stream on a file); `body` is then not used.
+  std::string HTTPBodyStreamPath;
   double timeoutInterval = 60.0;
 
   void setValueForHTTPHeaderField(const std::string& value, const std::string& field);

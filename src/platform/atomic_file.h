@@ -1,6 +1,7 @@
 #ifndef PLATFORM_ATOMIC_FILE_H_
 #define PLATFORM_ATOMIC_FILE_H_
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,13 @@ enum class NewFileResult {
 // one gets kCreated. Any thread may call it.
 [[nodiscard]] NewFileResult write_new_file(const std::string& path, std::string_view data,
                                            std::string* error);
+
+// Creates a new, empty, private temporary file in the directory of `path`,
+// named after it (".<name>.XXXXXX"), open for writing: a download streams
+// into it and renames it over `path` once complete, so `path` never holds a
+// partial file. Null with *error_number set when it cannot be made.
+std::FILE* create_file_beside(const std::string& path, std::string* temp_path,
+                              int* error_number);
 
 // Removes one file; false when it cannot (errno set).
 [[nodiscard]] bool remove_file(const std::string& path);

@@ -140,6 +140,28 @@ NewFileResult write_new_file(const std::string& path, std::string_view data, std
 
 bool remove_file(const std::string& path) { return unlink(path.c_str()) == 0; }
 
+std::FILE* create_file_beside(const std::string& path, std::string* temp_path,
+                              int* error_number) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string pattern = folder + "/." + name + ".XXXXXX";
+  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) {
+    *error_number = errno;
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    *error_number = errno;
+    unlink(pattern.c_str());
+    close(fd);
+    return nullptr;
+  }
+  *temp_path = pattern;
+  return file;
+}
+
 bool check_folder_writable(const std::string& folder, std::string* error) {
   std::string temp_path;
   const int fd = open_temporary(folder + "/.write-check", 0600, &temp_path);
