@@ -14,6 +14,8 @@ const char* const kVXLinkNoncePreference = "dropbox.sync.nonce";
 
 VXDropboxService::~VXDropboxService() {
   if (session_ && session_->delegate() == this) session_->setDelegate(nullptr);
+  if (cloud::DBRequest::networkRequestDelegate() == this)
+    cloud::DBRequest::setNetworkRequestDelegate(nullptr);
 }
 
 VXDropboxService& VXDropboxService::sharedDropboxService() {
@@ -27,9 +29,16 @@ void VXDropboxService::warmup(const cloud::DBAppSettings& settings,
   session_ = cloud::DBSession::create(settings.appKey, settings.appSecret, settings.root, defaults);
   session_->setDelegate(this);
   cloud::DBSession::setSharedSession(session_.get());
+  cloud::DBRequest::setNetworkRequestDelegate(this);
 }
 
 cloud::DBSession* VXDropboxService::session() const { return session_.get(); }
+
+RefPtr<cloud::DBRestClient> VXDropboxService::createRestClient(
+    const cloud::DBNetworkContext& context) const {
+  if (!session_) return nullptr;
+  return cloud::DBRestClient::initWithSession(session_.get(), context);
+}
 
 void VXDropboxService::networkRequestStarted() {
   ++activeRequestCount_;

@@ -8,6 +8,9 @@
 
 #include "base/ref_ptr.h"
 #include "cloud/db_app_settings.h"
+#include "cloud/db_request.h"
+#include "cloud/db_rest_client.h"
+#include "cloud/db_service.h"
 #include "cloud/db_session.h"
 
 namespace platform {
@@ -24,7 +27,7 @@ namespace app {
 // later start still shows the indicator.
 //
 // Called on the application's main loop only.
-class VXDropboxService : public cloud::DBSessionDelegate {
+class VXDropboxService : public cloud::DBSessionDelegate, public cloud::DBNetworkRequestDelegate {
  public:
   // Told when the activity indicator should appear or go.
   using IndicatorHandler = std::function<void(bool visible)>;
@@ -38,15 +41,19 @@ class VXDropboxService : public cloud::DBSessionDelegate {
   static VXDropboxService& sharedDropboxService();
 
   // Makes the session with the settings' app key, secret and root, becomes
-  // its delegate and installs it as the shared session. `defaults` (which
+  // its delegate and installs it as the shared session, and becomes the
+  // requests' network delegate. `defaults` (which
   // must outlive the call) are the user defaults the session migrates from;
   // null means the process's own.
   void warmup(const cloud::DBAppSettings& settings, platform::Preferences* defaults = nullptr);
   // The shared session; null before warmup.
   cloud::DBSession* session() const;
+  // A new client of the session's first linked user over `context` (which
+  // must outlive it); null before warmup.
+  RefPtr<cloud::DBRestClient> createRestClient(const cloud::DBNetworkContext& context) const;
 
-  void networkRequestStarted();
-  void networkRequestStopped();
+  void networkRequestStarted() override;
+  void networkRequestStopped() override;
   int64_t activeRequestCount() const { return activeRequestCount_; }
   bool networkActivityIndicatorVisible() const { return indicatorVisible_; }
   void setIndicatorHandler(IndicatorHandler handler) { indicatorHandler_ = std::move(handler); }

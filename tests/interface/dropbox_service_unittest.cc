@@ -69,6 +69,7 @@ TEST_F(DropboxServiceTest, WarmupInstallsTheSharedSession) {
   ASSERT_NE(service.session(), nullptr);
   EXPECT_EQ(cloud::DBSession::sharedSession(), service.session());
   EXPECT_EQ(service.session()->delegate(), &service);
+  EXPECT_EQ(cloud::DBRequest::networkRequestDelegate(), &service);
   EXPECT_EQ(service.session()->root(), "sandbox");
   EXPECT_FALSE(service.session()->isLinked());
 }
