@@ -15,8 +15,10 @@ packages=(
   bzip2 openssl libjpeg-turbo-progs lua5.2
   # the AArch64 forms of the crypto kernels are tested under emulation
   g++-aarch64-linux-gnu qemu-user-static
-  # the result pages' browser test
-  chromium
+  # the result pages' browser test and the application's end-to-end tests
+  chromium nodejs
+  # the application's web server
+  libcpp-httplib-dev
 )
 
 missing=()
@@ -33,4 +35,19 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get update -q </dev/null
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q \
     --no-install-recommends "${missing[@]}" </dev/null
+fi
+
+# npm comes with Debian's npm package or inside another nodejs build; install
+# Debian's only when there is none.
+if ! command -v npm >/dev/null 2>&1; then
+  sudo_cmd=()
+  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends npm </dev/null
+fi
+
+# The end-to-end tests' one npm package (playwright-core; it drives the
+# Chromium above and downloads no browser).
+e2e_dir="$(dirname "$0")/../tests/e2e"
+if [[ ! -d "$e2e_dir/node_modules" ]]; then
+  (cd "$e2e_dir" && npm ci --no-audit --no-fund </dev/null)
 fi

@@ -17,7 +17,7 @@
 #include "base/string_util.h"
 #include "base/timer.h"
 #include "cli/benchmark_progress.h"
-#include "cli/result_files.h"
+#include "corvalane/document/result_files.h"
 #include "cli/run_options.h"
 #include "cli/show_command.h"
 #include "corvalane/document/benchmark_document.h"

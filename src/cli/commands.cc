@@ -7,6 +7,7 @@
 #include "base/build_info.h"
 #include "base/string_util.h"
 #include "cli/benchmark_command.h"
+#include "cli/serve_command.h"
 #include "cli/show_command.h"
 #include "cli/sysinfo_command.h"
 #include "cli/upload_command.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr Command kCommands[] = {
     {"benchmark", "run the processor benchmark and save its result", run_benchmark_command},
+    {"serve", "run the application as a local web page", run_serve_command},
     {"show", "show a saved result as text, HTML, XML or a comparison chart", run_show_command},
     {"sysinfo", "print the system information", run_sysinfo_command},
     {"upload", "upload a saved result to the result browser", run_upload_command},

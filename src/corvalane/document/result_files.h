@@ -1,5 +1,5 @@
-#ifndef CLI_RESULT_FILES_H_
-#define CLI_RESULT_FILES_H_
+#ifndef CORVALANE_DOCUMENT_RESULT_FILES_H_
+#define CORVALANE_DOCUMENT_RESULT_FILES_H_
 
 #include <ctime>
 #include <functional>
@@ -21,6 +21,10 @@
 extern const char kProcessorResultsFolder[];  // "Processor Benchmarks"
 extern const char kBatteryResultsFolder[];    // "Battery Benchmarks"
 extern const char kThermalResultsFolder[];    // "Thermal Benchmarks"
+
+// The local time as day without leading zero, abbreviated month, four-digit
+// year, 24-hour time: "5 Mar 2015 09:07".
+std::string result_date_text(std::time_t when);
 
 // "Benchmark on " and the local time as day without leading zero,
 // abbreviated month, four-digit year, 24-hour time: "Benchmark on 3 Mar 2026
@@ -65,4 +69,4 @@ using NewFileWriter =
 // created and removed). False with *error naming the temporary file's path.
 [[nodiscard]] bool check_result_folder(const std::string& folder, std::string* error);
 
-#endif  // CLI_RESULT_FILES_H_
+#endif  // CORVALANE_DOCUMENT_RESULT_FILES_H_

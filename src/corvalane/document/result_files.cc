@@ -1,4 +1,4 @@
-#include "cli/result_files.h"
+#include "corvalane/document/result_files.h"
 
 #include <jansson.h>
 
@@ -11,13 +11,17 @@ const char kProcessorResultsFolder[] = "Processor Benchmarks";
 const char kBatteryResultsFolder[] = "Battery Benchmarks";
 const char kThermalResultsFolder[] = "Thermal Benchmarks";
 
-std::string benchmark_title(std::time_t created_at) {
+std::string result_date_text(std::time_t when) {
   std::tm local{};
-  localtime_r(&created_at, &local);
+  localtime_r(&when, &local);
   // %b follows the process locale, which is the C locale here.
   char rest[64];
   std::strftime(rest, sizeof(rest), " %b %Y %H:%M", &local);
-  return "Benchmark on " + std::to_string(local.tm_mday) + rest;
+  return std::to_string(local.tm_mday) + rest;
+}
+
+std::string benchmark_title(std::time_t created_at) {
+  return "Benchmark on " + result_date_text(created_at);
 }
 
 std::string result_base_name(const std::string& suggested_filename) {

@@ -1,4 +1,4 @@
-#include "cli/result_files.h"
+#include "corvalane/document/result_files.h"
 
 #include <gtest/gtest.h>
 #include <jansson.h>

@@ -1,0 +1,163 @@
+// The page: draws the application's state, which the server pushes as a full
+// snapshot over server-sent events, and sends taps back as POSTs. Each screen
+// id has its module in screens/<id>.js exporting create(context) that returns
+// { element, update(screen) }.
+import { el, image } from './ui.js';
+
+const modules = new Map();        // screen id -> module promise
+const views = new Map();          // screen key -> view
+let lastState = null;
+let wakeLock = null;
+
+function loadModule(id) {
+  if (!modules.has(id)) modules.set(id, import(`./screens/${id}.js`).catch(() => null));
+  return modules.get(id);
+}
+
+export async function act(screen, action, args = {}, key = 0) {
+  const response = await fetch('/action', {
+    method: 'POST',
+    credentials: 'same-origin',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ screen, action, args, key }),
+  });
+  if (!response.ok) return null;
+  return response.json();
+}
+
+function contextFor(screen, place) {
+  return {
+    place,
+    act: (action, args = {}) => act(screen.id, action, args, screen.key),
+    back: () => act('app', 'back', {}, screen.key),
+    resourceUrl: (name) => `/resource/${screen.key}/${name}`,
+  };
+}
+
+async function viewFor(screen, place) {
+  let view = views.get(screen.key);
+  if (view) return view;
+  const module = await loadModule(screen.id);
+  view = views.get(screen.key);
+  if (view) return view;
+  if (module && module.create) {
+    view = module.create(contextFor(screen, place));
+  } else {
+    view = { element: el('div', { class: 'screen' }, el('p', { text: screen.title || screen.id })), update() {} };
+  }
+  view.element.dataset.screen = screen.id;
+  view.element.dataset.key = String(screen.key);
+  views.set(screen.key, view);
+  return view;
+}
+
+async function placeScreens(container, screens, place, wrap, depth = screens.length) {
+  const wanted = [];
+  for (const screen of screens) {
+    const view = await viewFor(screen, place);
+    view.update(screen, { place, depth });
+    wanted.push(wrap ? wrapInSheet(view) : view.element);
+  }
+  // Keep the nodes already in place (frames must not reload).
+  const current = Array.from(container.children);
+  if (current.length !== wanted.length || current.some((node, i) => node !== wanted[i])) {
+    container.replaceChildren(...wanted);
+  }
+}
+
+function wrapInSheet(view) {
+  if (!view.sheet) view.sheet = el('div', { class: 'sheet', role: 'dialog', 'aria-modal': 'true' }, view.element);
+  return view.sheet;
+}
+
+let welcome = null;
+function welcomeView() {
+  if (!welcome) {
+    welcome = el('div', { class: 'welcome' }, image('welcome'),
+      el('div', { text: 'Choose a benchmark to run, or open a previous result.' }));
+  }
+  return welcome;
+}
+
+function drawAlert(alert) {
+  const layer = document.getElementById('alert-layer');
+  if (!alert) { layer.replaceChildren(); return; }
+  if (layer.dataset.alertId === String(alert.id) && layer.firstChild) return;
+  layer.dataset.alertId = String(alert.id);
+  const [cancel, ...others] = alert.buttons;
+  const buttons = [cancel, ...others].map((title, index) => el('button', {
+    type: 'button', class: index === 0 ? 'cancel' : '', text: title,
+    onclick: () => act('alert', 'tap', { id: alert.id, button: index }),
+  }));
+  // The cancel button sits last in a row of two, as on the phone.
+  const ordered = buttons.length === 2 ? [buttons[0], buttons[1]] : [...buttons.slice(1), buttons[0]];
+  layer.replaceChildren(el('div', { class: 'alert', role: 'alertdialog', 'aria-label': alert.title },
+    el('h2', { text: alert.title }),
+    alert.message ? el('p', { text: alert.message }) : null,
+    el('div', { class: buttons.length > 2 ? 'buttons stacked' : 'buttons' }, ordered)));
+}
+
+async function drawLayers(layers) {
+  const container = document.getElementById('layers');
+  if (!layers || !layers.hud) { container.replaceChildren(); return; }
+  try {
+    const hud = await import('./hud.js');
+    hud.render(container, layers.hud, { act: (action, args) => act('hud', action, args) });
+  } catch (error) {
+    container.replaceChildren();
+  }
+}
+
+async function keepAwake(wanted) {
+  try {
+    if (wanted && !wakeLock && navigator.wakeLock) {
+      wakeLock = await navigator.wakeLock.request('screen');
+      wakeLock.addEventListener('release', () => { wakeLock = null; });
+    } else if (!wanted && wakeLock) {
+      await wakeLock.release();
+      wakeLock = null;
+    }
+  } catch (error) {
+    wakeLock = null;  // not offered (an insecure origin or a hidden page)
+  }
+}
+
+async function draw(state) {
+  lastState = state;
+  const app = document.getElementById('app');
+  app.classList.toggle('has-detail', !!state.detail);
+  await placeScreens(document.getElementById('primary'), state.primary.slice(-1), 'primary', false, state.primary.length);
+  const detail = document.getElementById('detail');
+  if (state.detail) await placeScreens(detail, [state.detail], 'detail', false);
+  else if (detail.firstChild !== welcomeView() || detail.children.length !== 1) detail.replaceChildren(welcomeView());
+  await placeScreens(document.getElementById('presented'), state.presented, 'presented', true);
+  drawAlert(state.alert);
+  await drawLayers(state.layers);
+  document.getElementById('dim').hidden = !state.device.dimmed;
+  keepAwake(state.device.keep_awake);
+
+  // Views of screens that are gone.
+  const shown = new Set([...state.primary, ...state.presented, ...(state.detail ? [state.detail] : [])].map((s) => s.key));
+  for (const key of views.keys()) if (!shown.has(key)) views.delete(key);
+  document.title = state.presented.length ? state.presented.at(-1).title
+    : state.detail ? state.detail.title : (state.primary.at(-1) || {}).title || 'Corvalane';
+  document.body.dataset.version = String(state.version);
+}
+
+let drawing = Promise.resolve();
+function connect() {
+  const banner = document.getElementById('connection');
+  const events = new EventSource('/events', { withCredentials: true });
+  events.addEventListener('state', (event) => {
+    banner.hidden = true;
+    const state = JSON.parse(event.data);
+    drawing = drawing.then(() => draw(state)).catch((error) => console.error(error));
+  });
+  events.addEventListener('error', () => { banner.hidden = false; });
+}
+
+document.addEventListener('visibilitychange', () => {
+  if (document.visibilityState === 'visible' && lastState) keepAwake(lastState.device.keep_awake);
+});
+
+connect();

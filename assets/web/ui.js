@@ -1,0 +1,57 @@
+// Small helpers every screen module uses to build its elements.
+
+export function el(tag, attributes = {}, ...children) {
+  const node = document.createElement(tag);
+  for (const [name, value] of Object.entries(attributes)) {
+    if (value === undefined || value === null || value === false) continue;
+    if (name === 'class') node.className = value;
+    else if (name === 'text') node.textContent = value;
+    else if (name.startsWith('on')) node.addEventListener(name.slice(2), value);
+    else node.setAttribute(name, value === true ? '' : value);
+  }
+  for (const child of children.flat()) {
+    if (child === null || child === undefined || child === false) continue;
+    node.append(child instanceof Node ? child : document.createTextNode(String(child)));
+  }
+  return node;
+}
+
+export function image(name, attributes = {}) {
+  return el('img', { src: `/static/images/${name}.svg`, alt: '', draggable: 'false', ...attributes });
+}
+
+// A navigation bar: { title, left: [buttons], right: [buttons], light }.
+export function navBar({ title = '', left = [], right = [], light = false }) {
+  const titleNode = el('div', { class: 'nav-title', role: 'heading', 'aria-level': '1', text: title });
+  const bar = el('header', { class: light ? 'nav-bar light' : 'nav-bar' },
+    el('div', { class: 'nav-left' }, left),
+    titleNode,
+    el('div', { class: 'nav-right' }, right));
+  bar.setTitle = (text) => { if (titleNode.textContent !== text) titleNode.textContent = text; };
+  return bar;
+}
+
+export function navButton({ label, icon, onclick, className = '', testId }) {
+  return el('button', { class: `nav-button ${className}`, type: 'button', onclick, 'aria-label': label, 'data-testid': testId },
+    icon ? image(icon) : null, icon ? null : label);
+}
+
+// Puts text into an element only when it changed (keeps selection and focus).
+export function setText(node, text) {
+  if (node.textContent !== text) node.textContent = text;
+}
+
+// A sandboxed frame for a page made from a result or a template. Its
+// scripts never run; the parent reads it only to follow its links.
+export function sandboxedFrame(title) {
+  return el('iframe', { class: 'sandboxed-page', sandbox: 'allow-same-origin', title, referrerpolicy: 'no-referrer' });
+}
+
+// Loads `url` (a screen resource) into the frame as srcdoc when `url` changed.
+export async function loadFrame(frame, url) {
+  if (frame.dataset.url === url) return;
+  frame.dataset.url = url;
+  const response = await fetch(url, { credentials: 'same-origin' });
+  const html = response.ok ? await response.text() : '';
+  if (frame.dataset.url === url) frame.srcdoc = html;
+}

@@ -1,0 +1,111 @@
+#include "cli/serve_command.h"
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "base/file_path.h"
+#include "base/process_posix.h"
+#include "interface/app_delegate.h"
+#include "interface/application.h"
+#include "interface/web/security.h"
+#include "interface/web/server.h"
+#include "platform/event_loop.h"
+
+const char kServeUsage[] =
+    "usage: corvalane serve [--port N] [--listen ADDR] [--open]\n"
+    "\n"
+    "Runs the application as a page in your browser and prints its address.\n"
+    "  --port N       port to listen on (default 8380, or a free one when it is\n"
+    "                 taken; 0 picks any free port)\n"
+    "  --listen ADDR  address to listen on (default 127.0.0.1)\n"
+    "  --open         open the page with xdg-open\n"
+    "The address carries a one-time token; keep it to yourself. Ctrl-C stops.\n";
+
+namespace {
+
+constexpr auto kInterruptPoll = std::chrono::milliseconds(100);
+
+void open_in_browser(const std::string& url) {
+  CommandLine command(FilePath("xdg-open"));
+  command.append_switch(url);
+  Process process;
+  // Not waited for: the browser may keep xdg-open alive.
+  if (!process.launch(command, nullptr, nullptr)) return;
+}
+
+}  // namespace
+
+bool parse_serve_options(int argc, const char* const* argv, ServeCommandOptions* options,
+                         std::string* error) {
+  cli_internal::OptionReader reader(argc, argv);
+  while (reader.next(&options->help)) {
+    if (reader.is("--port")) {
+      if (!cli_internal::read_number_option(&reader, 0, 65535, &options->port, error)) return false;
+    } else if (reader.is("--listen")) {
+      std::string_view value;
+      if (!reader.value(&value, error)) return false;
+      options->listen_address = std::string(value);
+    } else if (reader.is("--open") && !reader.has_inline_value()) {
+      options->open = true;
+    } else {
+      *error = reader.unexpected();
+      return false;
+    }
+  }
+  return true;
+}
+
+int run_serve_command(int argc, const char* const* argv, CommandIo& io) {
+  ServeCommandOptions options;
+  std::string error;
+  if (!parse_serve_options(argc, argv, &options, &error)) {
+    return report_usage_error(io, "serve", error, kServeUsage);
+  }
+  if (options.help) {
+    *io.out << kServeUsage;
+    return 0;
+  }
+  if (!command_startup(io, "serve")) return 1;
+  if (!web::is_loopback_address(options.listen_address)) {
+    *io.err << "corvalane serve: warning: listening on " << options.listen_address
+            << " lets other machines reach the application; anyone who learns its address"
+               " with the token can run benchmarks and read and rename results\n";
+  }
+
+  ScopedInterruptHandler interrupt;
+  platform::EventLoopThread main_loop;
+  // The application lives and dies on its loop, as every screen does.
+  std::unique_ptr<app::Application> owner;
+  main_loop.loop().post_and_wait([&] {
+    owner = std::make_unique<app::Application>(main_loop.loop());
+    app::CorvalaneAppDelegate::did_finish_launching(*owner);
+  });
+  app::Application& application = *owner;
+  auto shut_down = [&] {
+    // Closing the screens cancels a run and waits for it to stop; a result
+    // being saved finishes first, since saving runs on this same loop.
+    main_loop.loop().post_and_wait([&] { owner.reset(); });
+  };
+
+  web::Server::Options server_options;
+  server_options.listen_address = options.listen_address;
+  server_options.port = options.port;
+  web::Server server(application, server_options);
+  if (!server.start(&error)) {
+    shut_down();
+    return report_failure(io, "serve", error);
+  }
+  // The one place the token is shown.
+  *io.out << "Corvalane is running at " << server.url() << "\nPress Ctrl-C to stop.\n";
+  io.out->flush();
+  if (options.open) open_in_browser(server.url());
+
+  while (!interrupt.cancelled()) std::this_thread::sleep_for(kInterruptPoll);
+
+  *io.out << "Stopping.\n";
+  io.out->flush();
+  server.stop();
+  shut_down();
+  return 0;
+}

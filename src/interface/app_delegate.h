@@ -1,0 +1,30 @@
+#ifndef INTERFACE_APP_DELEGATE_H_
+#define INTERFACE_APP_DELEGATE_H_
+
+#include <string>
+
+namespace app {
+
+class Application;
+class VXSystemInformationViewController;
+
+// The application's start: the result folders, then the main screen with
+// every segue wired, as the root of the menu's column.
+class CorvalaneAppDelegate {
+ public:
+  // The folders of the three result kinds, in this order.
+  static constexpr const char* kResultFolders[] = {"Processor Benchmarks", "Battery Benchmarks",
+                                                   "Thermal Benchmarks"};
+
+  // Runs on the application's loop. Folders that cannot be made are logged
+  // ("Error creating path: <path> <reason>") and the launch goes on.
+  static void did_finish_launching(Application& application);
+  // Creates the folders under `root`; returns how many could not be made.
+  static int create_document_paths(const std::string& root);
+  // The segues of the main screen: each run screen and the other screens.
+  static void wire_segues(VXSystemInformationViewController& main_screen);
+};
+
+}  // namespace app
+
+#endif  // INTERFACE_APP_DELEGATE_H_

@@ -1,0 +1,160 @@
+#include "interface/controllers/benchmark_view_controller.h"
+
+#include "interface/application.h"
+#include "interface/localization.h"
+#include "interface/operations/benchmark_operation.h"
+#include "interface/theme.h"
+
+namespace app {
+
+namespace {
+
+std::shared_ptr<VXBenchmarkOperation> make_app_operation() {
+  bool short_run = false;
+  const DriverOptions options = app_run_options(&short_run);
+  auto operation = std::make_shared<VXBenchmarkOperation>(options);
+  if (short_run) operation->set_workloads(short_run_workloads());
+  return operation;
+}
+
+}  // namespace
+
+VXBenchmarkViewController::VXBenchmarkViewController(OperationFactory factory)
+    : ScreenController("processor-run"),
+      factory_(factory ? std::move(factory) : OperationFactory(&make_app_operation)),
+      alive_(std::make_shared<bool>(true)) {}
+
+VXBenchmarkViewController::~VXBenchmarkViewController() {
+  *alive_ = false;
+  if (operation_ != nullptr) operation_->cancel();
+  // benchmark_queue_ waits for the run to stop before the screen goes.
+}
+
+double VXBenchmarkViewController::bottom_margin_for_height(double height) {
+  return height >= 700.0 ? 110.0 : 36.0;
+}
+
+void VXBenchmarkViewController::did_appear() {
+  // As the screen appears: progress 0 and empty labels, then the run.
+  progress_ = 0.0f;
+  progress_label_.clear();
+  workload_label_.clear();
+  elapsed_label_.clear();
+  start_benchmark();
+}
+
+void VXBenchmarkViewController::will_disappear() {
+  if (running_ && operation_ != nullptr) operation_->cancel();
+  elapsed_timer_.invalidate();
+}
+
+void VXBenchmarkViewController::start_benchmark() {
+  Application* app = application();
+  operation_ = factory_();
+  VXBenchmarkOperation* operation = operation_.get();
+  std::weak_ptr<bool> alive = alive_;
+
+  if (app != nullptr) {
+    elapsed_timer_ = vx_scheduledTimerWithTimeInterval(app->loop(), kTickInterval, true, [this] {
+      elapsed_label_ = operation_->elapsed_string();
+      state_changed();
+    });
+  }
+  platform::EventLoop* loop = app != nullptr ? &app->loop() : nullptr;
+  // Runs `task` on the loop while this screen lives (inline without one,
+  // for tests that drive the screen by hand).
+  auto on_main = [loop, alive](std::function<void()> task) {
+    if (loop == nullptr) {
+      task();
+      return;
+    }
+    loop->post([alive, task = std::move(task)] {
+      const std::shared_ptr<bool> still = alive.lock();
+      if (still != nullptr && *still) task();
+    });
+  };
+
+  operation->progress_handler = [this, operation, on_main](float value) {
+    if (operation->is_cancelled()) return;
+    on_main([this, value] {
+      progress_ = value;
+      state_changed();
+    });
+  };
+  operation->workload_start_handler = [this, operation, on_main](const std::string& name) {
+    if (operation->is_cancelled()) return;
+    on_main([this, name] {
+      workload_label_ = format_localized(localized_string("Running %1$@"), {name});
+      state_changed();
+    });
+  };
+  operation->error_handler = [this, on_main](const std::string& title, const std::string& body) {
+    // The timer cross-check failed: the run's result is not trusted, and the
+    // user is told why instead of seeing a silent cancel.
+    on_main([this, title, body] {
+      if (application() != nullptr) application()->show_alert(AlertView::make(title, body));
+    });
+  };
+  operation->completion_handler = [this, on_main](std::shared_ptr<VXDocument> document) {
+    on_main([this, document = std::move(document)]() mutable { finish(std::move(document)); });
+  };
+
+  progress_label_ = string_for_key("running_benchmarks");
+  elapsed_label_ = operation->elapsed_string();
+  if (app != nullptr) app->set_idle_timer_disabled(true);
+  progress_ = 0.0f;
+  cancel_enabled_ = true;
+  running_ = true;
+  benchmark_queue_.add(operation_);
+  state_changed();
+}
+
+void VXBenchmarkViewController::finish(std::shared_ptr<VXDocument> document) {
+  running_ = false;
+  if (application() != nullptr) application()->set_idle_timer_disabled(false);
+  workload_label_.clear();
+  elapsed_timer_.invalidate();
+  if (operation_ != nullptr) elapsed_label_ = operation_->elapsed_string();
+  state_changed();
+  if (completion_handler_) completion_handler_(std::move(document));
+}
+
+void VXBenchmarkViewController::handle_cancel() {
+  if (!running_ || !cancel_enabled_) return;
+  cancel_enabled_ = false;
+  if (operation_ != nullptr) operation_->cancel();
+  progress_ = 1.0f;
+  progress_label_ = string_for_key("canceling_benchmarks");
+  workload_label_.clear();
+  state_changed();
+}
+
+JsonValue VXBenchmarkViewController::snapshot() const {
+  return JsonValue::object({
+      {"progress", static_cast<double>(progress_)},
+      {"progress_label", progress_label_},
+      {"workload_label", workload_label_},
+      {"elapsed_label", elapsed_label_},
+      {"cancel_title", string_for_key("dialog_cancel")},
+      {"cancel_enabled", cancel_enabled_ && running_},
+      {"running", running_},
+      {"icon", "processorIcon"},
+      {"bottom_margin", JsonValue::object({{"threshold", 700.0},
+                                           {"tall", bottom_margin_for_height(700.0)},
+                                           {"short", bottom_margin_for_height(0.0)}})},
+  });
+}
+
+std::string VXBenchmarkViewController::title() const {
+  return localized_string("Processor Benchmark");
+}
+
+bool VXBenchmarkViewController::handle_action(const std::string& action, const JsonValue& args) {
+  if (action == "cancel") {
+    handle_cancel();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace app

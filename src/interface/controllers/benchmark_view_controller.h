@@ -1,0 +1,82 @@
+#ifndef INTERFACE_CONTROLLERS_BENCHMARK_VIEW_CONTROLLER_H_
+#define INTERFACE_CONTROLLERS_BENCHMARK_VIEW_CONTROLLER_H_
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "interface/controllers/system_information_view_controller.h"
+#include "interface/json_value.h"
+#include "interface/screen_controller.h"
+#include "platform/event_loop.h"
+#include "platform/operation_queue.h"
+
+namespace app {
+
+class VXBenchmarkOperation;
+class VXDocument;
+
+// The processor run screen ("processor-run"), presented over the others:
+// it starts one run when it is shown (never again for this presentation:
+// a reload or a second tab sees the same run), shows the progress, what is
+// running, the workload and the elapsed time, lets the user cancel, and
+// hands the result, or null, to its completion handler.
+//
+// Main loop only; the operation's reports cross to the loop by post.
+class VXBenchmarkViewController : public ScreenController, public RunScreen {
+ public:
+  using OperationFactory = std::function<std::shared_ptr<VXBenchmarkOperation>()>;
+
+  static constexpr double kTickInterval = 0.2;
+
+  // A null factory makes the application's run (app_run_options()).
+  explicit VXBenchmarkViewController(OperationFactory factory = nullptr);
+  ~VXBenchmarkViewController() override;
+
+  void set_completion_handler(VXSystemInformationViewController::ResultHandler handler) override {
+    completion_handler_ = std::move(handler);
+  }
+
+  // The bottom margin of the content for a view of this height: 110 from
+  // 700 points up, else 36.
+  static double bottom_margin_for_height(double height);
+
+  void start_benchmark();
+  void handle_cancel();
+
+  float progress() const { return progress_; }
+  const std::string& progress_label() const { return progress_label_; }
+  const std::string& workload_label() const { return workload_label_; }
+  const std::string& elapsed_label() const { return elapsed_label_; }
+  bool cancel_enabled() const { return cancel_enabled_; }
+  bool running() const { return running_; }
+  VXBenchmarkOperation* operation() const { return operation_.get(); }
+
+  JsonValue snapshot() const override;
+  std::string title() const override;
+  [[nodiscard]] bool handle_action(const std::string& action, const JsonValue& args) override;
+  void did_appear() override;
+  void will_disappear() override;
+
+ private:
+  void finish(std::shared_ptr<VXDocument> document);
+
+  OperationFactory factory_;
+  platform::OperationQueue benchmark_queue_{platform::OperationQueue::kSerial};
+  std::shared_ptr<VXBenchmarkOperation> operation_;
+  platform::ScopedTimer elapsed_timer_;
+  VXSystemInformationViewController::ResultHandler completion_handler_;
+  // Posted reports check it: a screen that is gone takes none.
+  std::shared_ptr<bool> alive_;
+
+  float progress_ = 0.0f;
+  std::string progress_label_;
+  std::string workload_label_;
+  std::string elapsed_label_;
+  bool cancel_enabled_ = true;
+  bool running_ = false;
+};
+
+}  // namespace app
+
+#endif  // INTERFACE_CONTROLLERS_BENCHMARK_VIEW_CONTROLLER_H_

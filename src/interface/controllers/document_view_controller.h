@@ -1,0 +1,64 @@
+#ifndef INTERFACE_CONTROLLERS_DOCUMENT_VIEW_CONTROLLER_H_
+#define INTERFACE_CONTROLLERS_DOCUMENT_VIEW_CONTROLLER_H_
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "interface/json_value.h"
+#include "interface/screen_controller.h"
+
+namespace app {
+
+class VXDocument;
+
+// The result viewer ("viewer"): one result's page, for a processor result
+// also the single-core and multi-core comparison charts (a segmented
+// control), and the result's title, which the user may change; a changed
+// title is saved at once. The pages are sandboxed frames the page fetches
+// as resources ("segment-0" .. "segment-2").
+//
+// Main loop only.
+class VXDocumentViewController : public ScreenController {
+ public:
+  using TitleChangeHandler = std::function<void(const std::shared_ptr<VXDocument>&)>;
+
+  VXDocumentViewController(std::shared_ptr<VXDocument> document, bool compare_enabled);
+
+  const std::shared_ptr<VXDocument>& document() const { return document_; }
+  bool is_compare_enabled() const { return compare_enabled_; }
+  void set_document_title_did_change_handler(TitleChangeHandler handler) {
+    document_title_did_change_handler_ = std::move(handler);
+  }
+  // Shown above the page: the result could not be saved, and why.
+  void set_save_error(std::string error);
+
+  int selected_segment() const { return selected_segment_; }
+  void select_segment(int index);
+  // The page of a segment; std::nullopt for none (a blank page).
+  std::optional<std::string> html_for_segment(int index);
+  // The room above the page for the segmented control: 45 or 0.
+  double top_layout_constant() const { return compare_enabled_ ? 45.0 : 0.0; }
+  // The end of editing the title field: an empty text puts the old title
+  // back; any other is stored and saved over the pair.
+  void text_field_did_end_editing(const std::string& text);
+
+  JsonValue snapshot() const override;
+  std::string title() const override;
+  [[nodiscard]] bool handle_action(const std::string& action, const JsonValue& args) override;
+  std::optional<std::string> resource(const std::string& name) override;
+
+ private:
+  std::shared_ptr<VXDocument> document_;
+  bool compare_enabled_;
+  int selected_segment_ = 0;
+  // Bumped whenever the title field must show the document's title again.
+  int title_revision_ = 0;
+  std::string save_error_;
+  TitleChangeHandler document_title_did_change_handler_;
+};
+
+}  // namespace app
+
+#endif  // INTERFACE_CONTROLLERS_DOCUMENT_VIEW_CONTROLLER_H_

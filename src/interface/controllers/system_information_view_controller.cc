@@ -1,0 +1,175 @@
+#include "interface/controllers/system_information_view_controller.h"
+
+#include "interface/application.h"
+#include "interface/controllers/document_view_controller.h"
+#include "interface/controllers/help_view_controller.h"
+#include "interface/document/vx_document.h"
+#include "interface/localization.h"
+#include "interface/theme.h"
+
+namespace app {
+
+namespace {
+
+struct MenuRow {
+  const char* title;
+  const char* icon;
+  const char* accessibility_identifier;
+  const char* segue;
+};
+
+constexpr MenuRow kMenuRows[] = {
+    {"Run Processor Benchmark", "processorIconSmall", "Benchmark",
+     VXSystemInformationViewController::kRunProcessorBenchmark},
+    {"Run Battery Benchmark", "batteryIconSmall", "",
+     VXSystemInformationViewController::kRunBatteryBenchmark},
+    {"Previous Benchmarks", "folderIconSmall", "",
+     VXSystemInformationViewController::kPreviousBenchmarks},
+};
+
+constexpr const char* kInformationTitles[] = {"Model", "OS", "Processor", "Memory"};
+
+JsonValue text_run(std::string text, bool bold) {
+  return JsonValue::object({{"text", std::move(text)}, {"bold", bold}});
+}
+
+}  // namespace
+
+VXSystemInformationViewController::VXSystemInformationViewController(
+    std::unique_ptr<VXCorvalaneService> service)
+    : ScreenController("main"), corvalane_service_(std::move(service)) {}
+
+void VXSystemInformationViewController::set_segue(const std::string& identifier,
+                                                   SegueFactory factory) {
+  segues_[identifier] = std::move(factory);
+  state_changed();
+}
+
+int VXSystemInformationViewController::number_of_rows_in_section(int section) const {
+  switch (section) {
+    case 0: return 1;
+    case 1: return 6;
+    case 2: return 3;
+    default: return 0;
+  }
+}
+
+JsonValue VXSystemInformationViewController::system_information_text(int row) const {
+  switch (row) {
+    case 1: {
+      const std::string model = corvalane_service_->model();
+      const std::string model_id = corvalane_service_->model_id();
+      if (model == model_id) return JsonValue::array({text_run(model, true)});
+      return JsonValue::array({text_run(model, true), text_run(" (" + model_id + ")", false)});
+    }
+    case 2: return JsonValue::array({text_run(corvalane_service_->operating_system(), true)});
+    case 3: return JsonValue::array({text_run(corvalane_service_->processor(), true)});
+    case 4: return JsonValue::array({text_run(corvalane_service_->memory(), true)});
+    default: return JsonValue();
+  }
+}
+
+JsonValue VXSystemInformationViewController::row(int section, int row) const {
+  if (row < 0 || row >= number_of_rows_in_section(section)) return JsonValue();
+  if (section == 0) {
+    return JsonValue::object({{"cell", "HeaderCell"}, {"title", localized_string("System Information")}});
+  }
+  if (section == 1) {
+    if (row == 0) return JsonValue::object({{"cell", "SystemInformationSpacerTopCell"}});
+    if (row == 5) return JsonValue::object({{"cell", "SystemInformationSpacerBottomCell"}});
+    return JsonValue::object({{"cell", "SystemInformationCell"},
+                              {"title", localized_string(kInformationTitles[row - 1])},
+                              {"value", system_information_text(row)}});
+  }
+  const MenuRow& menu = kMenuRows[row];
+  JsonValue cell = JsonValue::object({
+      {"cell", "MenuCell"},
+      {"title", localized_string(menu.title)},
+      {"icon", menu.icon},
+      {"separator_color", theme::css(theme::vx_headerGreyBackgroundColor())},
+      {"top_separator_visible", row == 0},
+      {"chevron_visible", true},
+      {"enabled", segues_.count(menu.segue) > 0},
+  });
+  if (*menu.accessibility_identifier != '\0') {
+    cell.set("accessibility_identifier", menu.accessibility_identifier);
+  }
+  return cell;
+}
+
+void VXSystemInformationViewController::did_select_row(int section, int row) {
+  if (section != 2 || row < 0 || row > 2) return;
+  perform_segue(kMenuRows[row].segue);
+}
+
+void VXSystemInformationViewController::perform_segue(const std::string& identifier) {
+  const auto it = segues_.find(identifier);
+  if (it == segues_.end() || application() == nullptr) return;
+  std::unique_ptr<ScreenController> destination = it->second();
+  if (destination == nullptr) return;
+  const bool is_run = identifier == kRunProcessorBenchmark || identifier == kRunBatteryBenchmark ||
+                      identifier == kRunThermalBenchmark;
+  if (!is_run) {
+    application()->push(std::move(destination));
+    return;
+  }
+  auto* run_screen = dynamic_cast<RunScreen*>(destination.get());
+  if (run_screen != nullptr) {
+    ScreenController* screen = destination.get();
+    const bool compare_enabled = identifier == kRunProcessorBenchmark;
+    // The screen is owned by the application; the handler runs while it is
+    // presented, from the screen itself.
+    run_screen->set_completion_handler(
+        [this, screen, compare_enabled](std::shared_ptr<VXDocument> document) {
+          handle_result(std::move(document), screen, compare_enabled);
+        });
+  }
+  application()->present(std::move(destination));
+}
+
+void VXSystemInformationViewController::handle_result(std::shared_ptr<VXDocument> document,
+                                                      ScreenController* run_screen,
+                                                      bool compare_enabled) {
+  Application* app = application();
+  if (app == nullptr) return;
+  if (document == nullptr) {
+    app->dismiss(run_screen);
+    return;
+  }
+  std::string error;
+  const bool saved = document->save(VXDocument::SaveOperation::kForCreating, &error);
+  // A result that could not be saved is still shown, with the reason: the
+  // run's work is not thrown away without a word.
+  auto viewer = std::make_unique<VXDocumentViewController>(document, compare_enabled);
+  if (!saved) viewer->set_save_error(error);
+  app->set_detail(std::move(viewer));
+  app->dismiss(run_screen);
+}
+
+JsonValue VXSystemInformationViewController::snapshot() const {
+  JsonValue sections = JsonValue::array();
+  for (int section = 0; section < number_of_sections(); ++section) {
+    JsonValue rows = JsonValue::array();
+    for (int r = 0; r < number_of_rows_in_section(section); ++r) rows.push(row(section, r));
+    sections.push(JsonValue::object({{"rows", rows}}));
+  }
+  return JsonValue::object({{"sections", sections}, {"help_title", localized_string("Help")}});
+}
+
+std::string VXSystemInformationViewController::title() const {
+  return string_for_key("app_name");
+}
+
+bool VXSystemInformationViewController::handle_action(const std::string& action,
+                                                      const JsonValue& args) {
+  if (action == "help") {
+    if (application() != nullptr) application()->present(std::make_unique<VXHelpViewController>());
+    return true;
+  }
+  if (action != "select") return false;
+  did_select_row(static_cast<int>(args["section"].as_number(-1)),
+                 static_cast<int>(args["row"].as_number(-1)));
+  return true;
+}
+
+}  // namespace app

@@ -1,0 +1,82 @@
+#ifndef INTERFACE_CONTROLLERS_SYSTEM_INFORMATION_VIEW_CONTROLLER_H_
+#define INTERFACE_CONTROLLERS_SYSTEM_INFORMATION_VIEW_CONTROLLER_H_
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "interface/corvalane_service.h"
+#include "interface/json_value.h"
+#include "interface/screen_controller.h"
+
+namespace app {
+
+class VXDocument;
+
+// The main screen ("main"): the machine's model, operating system, processor
+// and memory, and the menu that starts a processor or battery run or opens
+// the previous results. A run screen hands its result back here; a result is
+// saved as a new file pair and shown in the viewer.
+//
+// The table has 3 sections of 1, 6 and 3 rows: the header; a spacer, the
+// four system-information rows and a spacer; the three menu rows.
+//
+// Main loop only.
+class VXSystemInformationViewController : public ScreenController {
+ public:
+  // What a run screen receives: the finished result, or null when the run
+  // produced nothing (cancelled or failed).
+  using ResultHandler = std::function<void(std::shared_ptr<VXDocument>)>;
+  // Makes the screen a segue leads to; the run segues' screens must derive
+  // from RunScreen.
+  using SegueFactory = std::function<std::unique_ptr<ScreenController>()>;
+
+  static constexpr char kRunProcessorBenchmark[] = "RunProcessorBenchmark";
+  static constexpr char kRunBatteryBenchmark[] = "RunBatteryBenchmark";
+  static constexpr char kRunThermalBenchmark[] = "RunThermalBenchmark";
+  static constexpr char kPreviousBenchmarks[] = "PreviousBenchmarks";
+
+  explicit VXSystemInformationViewController(
+      std::unique_ptr<VXCorvalaneService> service = std::make_unique<VXCorvalaneService>());
+
+  // Which screen each segue makes. The run segues present their screen; the
+  // others push it onto the menu's column.
+  void set_segue(const std::string& identifier, SegueFactory factory);
+
+  int number_of_sections() const { return 3; }
+  int number_of_rows_in_section(int section) const;
+  // The row as the page draws it; a null value outside the table.
+  JsonValue row(int section, int row) const;
+  // A row's value text as runs of bold and regular text: the model is bold,
+  // a differing identifier follows it in regular text: "iPhone 6" bold,
+  // " (iPhone7,2)" regular.
+  JsonValue system_information_text(int row) const;
+
+  // Taps of the table: only the menu rows react.
+  void did_select_row(int section, int row);
+  void perform_segue(const std::string& identifier);
+
+  // The handler installed on every run screen.
+  void handle_result(std::shared_ptr<VXDocument> document, ScreenController* run_screen,
+                     bool compare_enabled);
+
+  JsonValue snapshot() const override;
+  std::string title() const override;
+  [[nodiscard]] bool handle_action(const std::string& action, const JsonValue& args) override;
+
+ private:
+  std::unique_ptr<VXCorvalaneService> corvalane_service_;
+  std::map<std::string, SegueFactory> segues_;
+};
+
+// A screen that runs something and hands its result to the main screen.
+class RunScreen {
+ public:
+  virtual ~RunScreen() = default;
+  virtual void set_completion_handler(VXSystemInformationViewController::ResultHandler handler) = 0;
+};
+
+}  // namespace app
+
+#endif  // INTERFACE_CONTROLLERS_SYSTEM_INFORMATION_VIEW_CONTROLLER_H_

@@ -1,0 +1,143 @@
+#ifndef INTERFACE_DOCUMENT_VX_DOCUMENT_H_
+#define INTERFACE_DOCUMENT_VX_DOCUMENT_H_
+
+#include <ctime>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "base/ref_ptr.h"
+#include "corvalane/document/document.h"
+#include "interface/json_value.h"
+
+namespace app {
+
+// One saved or unsaved result of a run: the result Document and its stored
+// form, the file pair in the folder of its kind:
+//   <name>.cv3i  the package: {"Title": ..., "CreatedAt": seconds, "Score": ...}
+//   <name>.cv3   the data: the document's JSON
+// A loaded package keeps the JSON text and parses it only when the document
+// is first asked for; the text is dropped then so it is never held twice.
+//
+// Used on the main loop, except that a run operation makes the object on its
+// own thread and an export may read document() on another; document() and
+// set_document() take the object's lock, so the lazy parse happens once.
+class VXDocument {
+ public:
+  enum class SaveOperation { kForCreating, kForOverwriting };
+
+  virtual ~VXDocument();
+  VXDocument(const VXDocument&) = delete;
+  VXDocument& operator=(const VXDocument&) = delete;
+
+  // The package file; empty for an object that has no place on disk.
+  const std::string& file_path() const { return file_path_; }
+  // The data file beside it: the package path with "cv3" for "cv3i".
+  std::string data_file_path() const;
+
+  // The result; parsed from the loaded JSON on first use, null when there
+  // is none or the text does not make one. The object keeps its reference.
+  Document* document();
+  // Takes a reference of its own to `document` and drops the old one.
+  void set_document(Document* document);
+  // The loaded JSON not yet parsed (empty once parsed or for a new object).
+  std::string document_data() const;
+
+  const std::optional<std::string>& title() const { return title_; }
+  void set_title(std::optional<std::string> title) { title_ = std::move(title); }
+  // Seconds since 1970.
+  double created_at() const { return created_at_; }
+  void set_created_at(double seconds) { created_at_ = seconds; }
+
+  // The result page (tablet layout: the page is seen in a browser window).
+  virtual std::string result_html_string();
+  std::string email_summary();
+  std::string file_data();
+  std::string suggest_filename();
+  // The machine's model the result names; empty when it names none.
+  std::string model();
+
+  // Writes the pair, the data file first. kForCreating never replaces a
+  // result: a taken name gets " (2)" and so on, and file_path() follows.
+  // kForOverwriting replaces both files atomically. False with *error when
+  // either file could not be written (creating leaves no file behind).
+  [[nodiscard]] bool save(SaveOperation operation, std::string* error);
+  // Reads the package and the data file's text. False with *error when
+  // either cannot be read; the object then has no document.
+  [[nodiscard]] bool read(std::string* error);
+
+  // The folder of the result folders: $XDG_DATA_HOME/corvalane (as the
+  // commands use); empty when no home is known.
+  static std::string results_root();
+
+ protected:
+  explicit VXDocument(std::string file_path);
+  void set_file_path(std::string file_path) { file_path_ = std::move(file_path); }
+
+  // The package's members; the benchmark kind adds "Score".
+  virtual JsonValue package_contents() const;
+  virtual void load_package(const JsonValue& package);
+
+ private:
+  std::string file_path_;
+  std::optional<std::string> title_;
+  double created_at_ = 0.0;
+
+  mutable std::mutex lock_;
+  RefPtr<Document> document_;   // Guarded by lock_.
+  std::string document_data_;   // Guarded by lock_.
+  bool has_data_ = false;       // Guarded by lock_.
+};
+
+// A processor benchmark result in "Processor Benchmarks", named by the
+// document's suggested file name ("/" and NUL replaced), with its score.
+class VXBenchmarkDocument : public VXDocument {
+ public:
+  // The object for a new result (nothing on disk yet).
+  explicit VXBenchmarkDocument(Document* document);
+  // The object of a saved package file, to read().
+  static std::unique_ptr<VXBenchmarkDocument> from_file(const std::string& file_path);
+
+  const std::string& score() const { return score_; }
+  std::string compare_single_core_html_string();
+  std::string compare_multi_core_html_string();
+
+ protected:
+  JsonValue package_contents() const override;
+  void load_package(const JsonValue& package) override;
+
+ private:
+  explicit VXBenchmarkDocument(std::string file_path);
+  std::string score_;
+};
+
+// A battery run's result in "Battery Benchmarks", named by the start of the
+// run in whole seconds ("%0.0f": 1700000000.6 -> "1700000001").
+class VXBatteryDocument : public VXDocument {
+ public:
+  // Named by `now` (seconds since 1970), which is also its creation time.
+  explicit VXBatteryDocument(double now);
+  static std::unique_ptr<VXBatteryDocument> from_file(const std::string& file_path);
+  // Empty text when there is no document.
+  std::string result_html_string() override;
+
+ private:
+  explicit VXBatteryDocument(std::string file_path);
+};
+
+// A thermal run's result in "Thermal Benchmarks", named like a battery one.
+class VXThermalDocument : public VXDocument {
+ public:
+  explicit VXThermalDocument(double now);
+  static std::unique_ptr<VXThermalDocument> from_file(const std::string& file_path);
+
+ private:
+  explicit VXThermalDocument(std::string file_path);
+};
+
+// The base name of a battery or thermal pair: "%0.0f" of the seconds.
+std::string timestamp_base_name(double seconds);
+
+}  // namespace app
+
+#endif  // INTERFACE_DOCUMENT_VX_DOCUMENT_H_

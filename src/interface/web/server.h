@@ -1,0 +1,73 @@
+#ifndef INTERFACE_WEB_SERVER_H_
+#define INTERFACE_WEB_SERVER_H_
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "interface/web/snapshot_hub.h"
+
+namespace app {
+class Application;
+}
+
+namespace web {
+
+namespace web_internal {
+class HttpServer;
+}
+
+// The local web server of the application: the page and its files from the
+// asset archive, the event stream of snapshots (GET /events) and the taps
+// (POST /action). Every request must carry the token cookie and name this
+// server in its Host header; a POST must come from this server's origin.
+// Anything else gets 403 and nothing else. The token is only ever shown in
+// the start-up URL.
+//
+// start(), url(), port() and stop() belong to the thread that made the
+// server; requests are served on the server's own threads, and taps and
+// snapshots cross to the application's loop.
+class Server {
+ public:
+  static constexpr int kDefaultPort = 8380;
+
+  struct Options {
+    std::string listen_address = "127.0.0.1";
+    // kDefaultPort (another free one when it is taken) unless set; 0 picks
+    // any free port; another number must be free.
+    int port = -1;
+  };
+
+  // The application and its loop must outlive the server.
+  Server(app::Application& application, Options options);
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+  ~Server();
+
+  // Binds and starts serving on a thread of its own. False with *error when
+  // the address or port cannot be bound.
+  [[nodiscard]] bool start(std::string* error);
+  // Closes every event stream and stops serving; idempotent.
+  void stop();
+
+  int port() const { return port_; }
+  // The start-up URL with the token: http://127.0.0.1:8380/?token=...
+  std::string url() const;
+
+ private:
+  void install_routes();
+
+  app::Application& application_;
+  Options options_;
+  std::string token_;
+  int port_ = 0;
+  std::vector<std::string> hosts_;
+  SnapshotHub hub_;
+  std::unique_ptr<web_internal::HttpServer> http_;
+  std::thread thread_;
+};
+
+}  // namespace web
+
+#endif  // INTERFACE_WEB_SERVER_H_

@@ -1,0 +1,71 @@
+// Starts `corvalane serve --port 0` on temporary data folders, reads the URL
+// it prints, and opens it in Debian's Chromium through playwright-core.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+
+export const executable = process.env.CORVALANE_EXECUTABLE;
+export const artifacts = process.env.CORVALANE_E2E_ARTIFACTS || join(tmpdir(), 'corvalane-e2e-artifacts');
+mkdirSync(artifacts, { recursive: true });
+
+export const PHONE = { width: 390, height: 844 };
+export const DESKTOP = { width: 1280, height: 860 };
+
+// { url, dataDir, output(), stop() }. `env` adds to the server's environment.
+export async function startServer(env = {}) {
+  if (!executable) throw new Error('CORVALANE_EXECUTABLE is not set');
+  const root = mkdtempSync(join(tmpdir(), 'corvalane-e2e-'));
+  const dataHome = join(root, 'data');
+  const child = spawn(executable, ['serve', '--port', '0'], {
+    env: { ...process.env, XDG_DATA_HOME: dataHome, XDG_CONFIG_HOME: join(root, 'config'), ...env },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let stdout = '';
+  let stderr = '';
+  child.stderr.on('data', (chunk) => { stderr += chunk; });
+  const url = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`no URL within 20 s: ${stdout} ${stderr}`)), 20000);
+    child.stdout.on('data', (chunk) => {
+      stdout += chunk;
+      const match = stdout.match(/http:\/\/\S+/);
+      if (match) { clearTimeout(timer); resolve(match[0]); }
+    });
+    child.on('exit', (code) => { clearTimeout(timer); reject(new Error(`serve exited ${code}: ${stderr}`)); });
+  });
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  return {
+    url,
+    origin: new URL(url).origin,
+    token: new URL(url).searchParams.get('token'),
+    resultsDir: join(dataHome, 'corvalane', 'Processor Benchmarks'),
+    output: () => ({ stdout, stderr }),
+    async stop() {
+      child.kill('SIGINT');
+      const status = await Promise.race([exited, new Promise((resolve) => setTimeout(() => resolve(null), 20000))]);
+      if (status === null) child.kill('SIGKILL');
+      rmSync(root, { recursive: true, force: true });
+      return status;
+    },
+  };
+}
+
+export async function launchBrowser() {
+  return chromium.launch({
+    executablePath: process.env.CORVALANE_CHROMIUM || '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
+  });
+}
+
+export async function openPage(browser, server, viewport = DESKTOP) {
+  const context = await browser.newContext({ viewport });
+  const page = await context.newPage();
+  await page.goto(server.url);
+  await page.waitForSelector('[data-screen="main"] .info-cell');
+  return page;
+}
+
+export async function screenshot(page, name) {
+  await page.screenshot({ path: join(artifacts, `${name}.png`) });
+}
