@@ -220,12 +220,10 @@ void DBRequest::http_finished() {
     if (!resultData_.empty()) {
       DBJsonParser parser;
       std::optional<JsonValue> body = parser.objectWithString(resultData_);
+      // The reader reports failure instead of raising, so a body that is
+      // no JSON object adds nothing.
       if (body && body->is_object()) {
         for (const auto& [key, value] : body->as_object().entries()) error.userInfo.set(key, value);
-      } else if (!body) {
-        // The reader reports instead of raising; a body that is no JSON
-        // at all is kept as the message.
-        error.userInfo.set("errorMessage", JsonValue(resultData_));
       }
     }
     setError(std::move(error));

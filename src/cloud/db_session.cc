@@ -60,7 +60,8 @@ DBSession::DBSession(const std::string& appKey, const std::string& appSecret,
 RefPtr<DBSession> DBSession::create(const std::string& appKey, const std::string& appSecret,
                                     const std::string& root, platform::Preferences* defaults) {
   RefPtr<DBSession> session = adopt_ref(new DBSession(appKey, appSecret, root));
-  session->migrate_and_load(defaults ? *defaults : platform::standard_preferences());
+  session->defaults_ = defaults ? defaults : &platform::standard_preferences();
+  session->migrate_and_load(*session->defaults_);
   return session;
 }
 

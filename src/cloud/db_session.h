@@ -1,6 +1,7 @@
 #ifndef CLOUD_DB_SESSION_H_
 #define CLOUD_DB_SESSION_H_
 
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +16,11 @@ class Preferences;
 }
 
 namespace cloud {
+
+class DBRootController;
+struct DBApplication;
+struct DBConnectEnvironment;
+struct ServiceEndpoints;
 
 // The access root of the application's own folder.
 extern const char* const kDBRootAppFolder;
@@ -81,6 +87,27 @@ class DBSession : public Refcountable {
   // Writes the version-3 item of the users held.
   void saveCredentials();
 
+  // Linking. The application's URL scheme, "db-<app key>".
+  std::string appScheme() const;
+  // Whether the application is registered for its scheme.
+  bool appConformsToScheme(const DBApplication& application) const;
+  // Starts a link: through the service's application when it can open
+  // its connect URL, else through the web login presented from root.
+  // A user id other than "unknown" asks for that user.
+  void linkFromController(DBRootController* root, DBConnectEnvironment& env,
+                          const ServiceEndpoints& endpoints);
+  void linkUserId(const std::optional<std::string>& userId, DBRootController* root,
+                  DBConnectEnvironment& env, const ServiceEndpoints& endpoints);
+  // Takes a link reply "db-<key>://1/<action>?...": false when the URL is
+  // not one, or a "connect" reply whose state is not the stored nonce;
+  // a matching reply links its user. Every "connect" reply consumes the
+  // nonce.
+  bool handleOpenURL(const std::string& url);
+  static std::map<std::string, std::string> parseURLParams(const std::optional<std::string>& query);
+  // The "s" field of a link request: the low 32 bits of SHA-1(secret) in
+  // lower-case hexadecimal.
+  static std::string connectTag(const std::string& appSecret);
+
   const std::string& root() const { return root_; }
   const MPOAuthCredentialConcreteStore::Credentials& baseCredentials() const {
     return baseCredentials_;
@@ -105,6 +132,8 @@ class DBSession : public Refcountable {
   RefPtr<MPOAuthCredentialConcreteStore> anonymousStore_;
   std::string root_;
   DBSessionDelegate* delegate_ = nullptr;
+  // The user defaults given at creation (the link nonce lives there).
+  platform::Preferences* defaults_ = nullptr;
 };
 
 }  // namespace cloud

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -163,6 +164,12 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
     int64_t last_sent = 0;
     HttpResponse response;
     bool response_sent = false;
+    // The idle limit: the transfer ends when no byte moved for this long.
+    std::chrono::steady_clock::duration idle_limit{};
+    std::chrono::steady_clock::time_point last_activity;
+    curl_off_t last_up = 0;
+    curl_off_t last_down = 0;
+    bool timed_out = false;
     char error[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
@@ -223,6 +230,7 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
 
   void add(std::shared_ptr<Transfer> transfer) {
     if (transfer->state->cancelled.load(std::memory_order_acquire)) return;
+    transfer->last_activity = std::chrono::steady_clock::now();
     curl_multi_add_handle(multi, transfer->easy);
     transfers[transfer->state->id] = transfer;
   }
@@ -245,7 +253,8 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
     } else {
       long os_errno = 0;
       curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_errno);
-      const int code = url_error_code(result, os_errno);
+      const int code =
+          transfer->timed_out ? kURLErrorTimedOut : url_error_code(result, os_errno);
       std::string message = transfer->error[0] != '\0' ? transfer->error : curl_easy_strerror(result);
       deliver(state, [code, message](HttpListener& l) { l.http_failed(code, message); });
     }
@@ -322,9 +331,19 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
     return n;
   }
 
-  static int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+  // Called by libcurl at least once a second, also while nothing moves.
+  static int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* transfer = static_cast<Transfer*>(user);
     if (transfer->state->cancelled.load(std::memory_order_acquire)) return 1;
+    const auto now = std::chrono::steady_clock::now();
+    if (ulnow != transfer->last_up || dlnow != transfer->last_down) {
+      transfer->last_up = ulnow;
+      transfer->last_down = dlnow;
+      transfer->last_activity = now;
+    } else if (now - transfer->last_activity > transfer->idle_limit) {
+      transfer->timed_out = true;
+      return 1;
+    }
     // Before the reply the body is still going out; after it, the reply's
     // own moment reported what was sent.
     if (!transfer->response_sent) report_sent(transfer, ulnow);
@@ -426,9 +445,11 @@ std::unique_ptr<HttpTransport::Exchange> HttpTransport::start(const HttpRequest&
   double idle = request.timeout > 0 ? request.timeout : 60.0;
   if (options_.max_idle_timeout > 0) idle = std::min(idle, options_.max_idle_timeout);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(idle * 1000.0)));
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
-                   std::max(1L, static_cast<long>(std::ceil(idle))));
+  // libcurl's own low-speed limit averages over several seconds, so a
+  // stall right after a fast upload would go unseen for that long; the
+  // progress callback measures idleness itself.
+  transfer->idle_limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(idle));
 
   const bool has_body = !request.body_file.empty() || !request.body.empty();
   if (request.method == "GET") {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include "cloud/db_rest_client.h"
 #include "network_fixture.h"
@@ -131,6 +132,175 @@ TEST_F(DBRestClientUploadTest, ClientWithoutUserSignsWithConsumerCredentialsOnly
   EXPECT_EQ(query.find("oauth_token"), std::string::npos) << query;
   EXPECT_EQ(query.find("overwrite"), std::string::npos) << query;
   EXPECT_NE(query.find("&oauth_signature=app%2526secret%26"), std::string::npos) << query;
+}
+
+// Every way an upload can fail ends in the failure callback with the
+// expected error, the stop notice balanced and the request forgotten.
+TEST_F(DBRestClientUploadTest, FailuresTable) {
+  const std::string path = "/1/files_put/sandbox/r.cv3";
+  struct Row {
+    const char* name;
+    // Scripts the fake; returns false when the row needs no request at all.
+    std::function<void(cloud_test::FakeService&)> route;
+    std::string domain;
+    int code;
+    size_t sent;
+    const char* message;  // the "error" the user info carries, if any
+  };
+  auto reply = [path](int status, std::string body) {
+    return [path, status, body](cloud_test::FakeService& fake) {
+      fake.on("POST", path, [status, body](const httplib::Request&, httplib::Response& response) {
+        response.status = status;
+        response.set_content(body, "application/json");
+      });
+    };
+  };
+  const std::vector<Row> rows = {
+      {"401", reply(401, R"({"error": "bad token"})"), DBErrorDomain, 401, 1, "bad token"},
+      {"200 with an array", reply(200, "[1, 2]"), DBErrorDomain, 1004, 1, nullptr},
+      {"200 with a bare value", reply(200, "\"text\""), DBErrorDomain, 1004, 1, nullptr},
+      {"507", reply(507, R"({"error": "over quota"})"), DBErrorDomain, 507, 1, "over quota"},
+      {"dropped mid-body",
+       [path](cloud_test::FakeService& fake) {
+         fake.on("POST", path, [](const httplib::Request&, httplib::Response& response) {
+           response.set_content_provider(
+               100, "application/json", [](size_t, size_t, httplib::DataSink& sink) {
+                 sink.write("{\"path\": ", 9);
+                 return false;
+               });
+         });
+       },
+       platform::kURLErrorDomain, platform::kURLErrorNetworkConnectionLost, 1, nullptr},
+      {"stalled",
+       [path](cloud_test::FakeService& fake) {
+         fake.on("POST", path, [&fake](const httplib::Request&, httplib::Response& response) {
+           fake.stall();
+           response.set_content("{}", "application/json");
+         });
+       },
+       platform::kURLErrorDomain, platform::kURLErrorTimedOut, 1, nullptr},
+  };
+  const std::string source = write_file("r.cv3", std::string(70000, 'r'));
+  use_transport({.ca_file = "", .max_idle_timeout = 1.0});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    cloud_test::FakeService fake;
+    row.route(fake);
+    point_at(fake);
+    error_.reset();
+    uploaded_.clear();
+    session_delegate_.failures.clear();
+    lines_.clear();
+    RefPtr<DBRestClient> client = make_client();
+    client->uploadFile("r.cv3", "/", std::nullopt, source);
+    ASSERT_TRUE(spin([&] { return ended(); }));
+    ASSERT_TRUE(error_);
+    EXPECT_EQ(error_->domain, row.domain);
+    EXPECT_EQ(error_->code, row.code);
+    EXPECT_EQ(error_->userInfo.find("sourcePath")->as_string(), source);
+    EXPECT_EQ(error_->userInfo.find("destinationPath")->as_string(), "/r.cv3");
+    if (row.message) {
+      EXPECT_EQ(error_->userInfo.find("error")->as_string(), row.message);
+    }
+    EXPECT_EQ(fake.request_count(), row.sent);
+    EXPECT_EQ(client->requestCount(), 0u);
+    EXPECT_EQ(network_.started, network_.stopped);
+    // Only a 401 in the client's domain reaches the session's delegate.
+    EXPECT_EQ(session_delegate_.failures,
+              row.code == 401 ? std::vector<std::string>{"user1"} : std::vector<std::string>{});
+    // The warning names the path, never the query with its signature.
+    ASSERT_FALSE(lines_.empty());
+    EXPECT_NE(lines_.back().find("[WARNING] DropboxSDK: error making request to " + path + " - (" +
+                                 std::to_string(row.code) + ")"),
+              std::string::npos)
+        << lines_.back();
+    expect_no_secret_logged({"oauth", "?"});
+    client = nullptr;
+    client_ = nullptr;
+  }
+}
+
+TEST_F(DBRestClientUploadTest, ClosedPortCannotConnect) {
+  std::string host;
+  {
+    cloud_test::FakeService closed;
+    host = closed.host();
+  }
+  context_.endpoints.apiContentHost = host;
+  RefPtr<DBRestClient> client = make_client();
+  client->uploadFile("r.cv3", "/", std::nullopt, write_file("r.cv3", "x"));
+  ASSERT_TRUE(spin([&] { return ended(); }));
+  ASSERT_TRUE(error_);
+  EXPECT_EQ(error_->domain, platform::kURLErrorDomain);
+  EXPECT_EQ(error_->code, platform::kURLErrorCannotConnectToHost);
+  EXPECT_EQ(client->requestCount(), 0u);
+}
+
+TEST_F(DBRestClientUploadTest, CancelCallsNothingBackAndStopsOnce) {
+  const std::string source = write_file("r.cv3", std::string(1 << 20, 'c'));
+  fake_.on("POST", "/1/files_put/sandbox/r.cv3",
+           [this](const httplib::Request&, httplib::Response& response) {
+             fake_.stall();
+             response.set_content("{}", "application/json");
+           });
+  RefPtr<DBRestClient> client = make_client();
+  client->uploadFile("r.cv3", "/", std::nullopt, source);
+  // Let events pile up on the loop, then cancel before they are run.
+  ASSERT_TRUE(cloud_test::spin_until(loop_, [&] { return fake_.request_count() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  client->cancelFileUpload("/r.cv3");
+  EXPECT_EQ(client->requestCount(), 0u);
+  EXPECT_EQ(network_.stopped, 1);
+  fake_.release();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  loop_.run_until_idle();
+  EXPECT_FALSE(ended());
+  EXPECT_TRUE(progress_.empty() || progress_.back() <= 1.0);
+  EXPECT_EQ(network_.started, 1);
+  EXPECT_EQ(network_.stopped, 1);
+}
+
+TEST_F(DBRestClientUploadTest, RejectedSourcesSendNothing) {
+  struct Row {
+    const char* name;
+    std::string source;
+    int code;
+    const char* warning;
+  };
+  std::filesystem::create_directory(temp_.path() / "folder");
+  const std::vector<Row> rows = {
+      {"missing", (temp_.path() / "missing.cv3").string(), 1001, "File does not exist"},
+      {"folder", (temp_.path() / "folder").string(), 1003, "Unable to upload folders"},
+  };
+  RefPtr<DBRestClient> client = make_client();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    error_.reset();
+    client->uploadFile("r.cv3", "/", std::nullopt, row.source);
+    ASSERT_TRUE(error_);  // at once, before the loop runs
+    EXPECT_EQ(error_->domain, DBErrorDomain);
+    EXPECT_EQ(error_->code, row.code);
+    EXPECT_EQ(error_->userInfo.find("sourcePath")->as_string(), row.source);
+    EXPECT_EQ(client->requestCount(), 0u);
+    EXPECT_EQ(lines_.back().substr(lines_.back().find("[WARNING]")),
+              std::string("[WARNING] DropboxSDK: ") + row.warning + " (" + row.source + ")");
+  }
+  loop_.run_until_idle();
+  EXPECT_EQ(fake_.request_count(), 0u);
+  EXPECT_EQ(network_.started, 0);
+}
+
+TEST_F(DBRestClientUploadTest, UnlinkedUserFailsLocallyWith401) {
+  RefPtr<DBRestClient> client = make_client();
+  session_->unlinkUserId("user1");
+  client->uploadFile("r.cv3", "/", std::nullopt, write_file("r.cv3", "x"));
+  ASSERT_TRUE(error_);
+  EXPECT_EQ(error_->domain, DBErrorDomain);
+  EXPECT_EQ(error_->code, 401);
+  loop_.run_until_idle();
+  EXPECT_EQ(fake_.request_count(), 0u);
+  EXPECT_EQ(network_.started, 0);
+  EXPECT_EQ(client->requestCount(), 0u);
 }
 
 }  // namespace
