@@ -54,7 +54,9 @@ void BackendDriver::Listener::on_message_received(Message* message) {
   switch (message->message_type()) {
     case kErrorMessage: {
       ErrorMessage decoded;
-      if (decoded.deserialize_message(*message) && output_delegate_) output_delegate_->on_error_message(decoded);
+      if (decoded.deserialize_message(*message) && output_delegate_) {
+        output_delegate_->on_error_message(decoded);
+      }
       break;
     }
     case kProgressMessage: {

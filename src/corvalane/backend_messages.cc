@@ -47,18 +47,10 @@ bool StressProgressMessage::do_deserialize_message(const Message& message, void*
   return true;
 }
 
-bool BenchmarkMessage::do_serialize_message(Message* message) const {
+bool DocumentMessage::do_serialize_message(Message* message) const {
   return message->write_string(document);
 }
 
-bool BenchmarkMessage::do_deserialize_message(const Message& message, void** position) {
-  return message.read_string(position, &document);
-}
-
-bool StressMessage::do_serialize_message(Message* message) const {
-  return message->write_string(document);
-}
-
-bool StressMessage::do_deserialize_message(const Message& message, void** position) {
+bool DocumentMessage::do_deserialize_message(const Message& message, void** position) {
   return message.read_string(position, &document);
 }

@@ -86,11 +86,9 @@ class StressProgressMessage : public MessageBase {
   bool do_deserialize_message(const Message& message, void** position) override;
 };
 
-// A processor benchmark result document's JSON text.
-class BenchmarkMessage : public MessageBase {
+// A result document's JSON text: what the two result messages carry.
+class DocumentMessage : public MessageBase {
  public:
-  uint32_t message_type() const override { return kBenchmarkMessage; }
-
   std::string document;
 
  protected:
@@ -98,16 +96,16 @@ class BenchmarkMessage : public MessageBase {
   bool do_deserialize_message(const Message& message, void** position) override;
 };
 
-// A stress result document's JSON text.
-class StressMessage : public MessageBase {
+// A processor benchmark result.
+class BenchmarkMessage : public DocumentMessage {
+ public:
+  uint32_t message_type() const override { return kBenchmarkMessage; }
+};
+
+// A stress result.
+class StressMessage : public DocumentMessage {
  public:
   uint32_t message_type() const override { return kStressMessage; }
-
-  std::string document;
-
- protected:
-  bool do_serialize_message(Message* message) const override;
-  bool do_deserialize_message(const Message& message, void** position) override;
 };
 
 #endif  // CORVALANE_BACKEND_MESSAGES_H_

@@ -132,8 +132,8 @@ HttpPostReply classify(CURLcode code, CURL* handle, const std::string& host, con
     case CURLE_WRITE_ERROR:
     case CURLE_FILESIZE_EXCEEDED:
       if (sink.too_large || code == CURLE_FILESIZE_EXCEEDED) {
-        return failed(HttpFailure::kTooLarge,
-                      "the reply from '" + host + "' is larger than " + std::to_string(sink.cap) + " bytes");
+        return failed(HttpFailure::kTooLarge, "the reply from '" + host + "' is larger than " +
+                                                  std::to_string(sink.cap) + " bytes");
       }
       break;
     case CURLE_GOT_NOTHING:
@@ -151,19 +151,24 @@ HttpPostReply classify(CURLcode code, CURL* handle, const std::string& host, con
 }  // namespace
 
 bool is_loopback_host(std::string_view host) {
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
   return equals_ignoring_case(host, "localhost") || host == "::1" || is_ipv4_loopback(host);
 }
 
 HttpPostReply http_post(const HttpPostRequest& request) {
   initialize_curl_once();
   std::string scheme, host;
-  if (!split_url(request.url, &scheme, &host)) return failed(HttpFailure::kBadUrl, "bad URL '" + request.url + "'");
+  if (!split_url(request.url, &scheme, &host)) {
+    return failed(HttpFailure::kBadUrl, "bad URL '" + request.url + "'");
+  }
   const bool loopback = is_loopback_host(host);
-  if (scheme != "https" && !(scheme == "http" && loopback)) {
-    return failed(HttpFailure::kBadUrl, scheme == "http"
-                                            ? "plain http is allowed only to this machine, not to '" + host + "'"
-                                            : "unsupported scheme '" + scheme + "' in '" + request.url + "'");
+  if (scheme == "http" && !loopback) {
+    return failed(HttpFailure::kBadUrl, "plain http is allowed only to this machine, not to '" + host + "'");
+  }
+  if (scheme != "https" && scheme != "http") {
+    return failed(HttpFailure::kBadUrl, "unsupported scheme '" + scheme + "' in '" + request.url + "'");
   }
 
   std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());

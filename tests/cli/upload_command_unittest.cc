@@ -83,7 +83,8 @@ class UploadCommandRunTest : public testing::Test {
     ASSERT_TRUE(defaults_.set_json_for_key(BrowserSettings::kConnectTimeoutPreference, "5"));
     ASSERT_TRUE(defaults_.set_json_for_key(BrowserSettings::kStallTimeoutPreference, "5"));
     result_path_ = (temp_.path() / "My Result.cv3").string();
-    fs::copy_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/benchmark.cv3", result_path_);
+    fs::copy_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/benchmark.cv3",
+                  result_path_);
     original_ = read_file(result_path_);
   }
   void TearDown() override { platform::set_standard_preferences(nullptr); }
@@ -113,7 +114,8 @@ class UploadCommandRunTest : public testing::Test {
 
   Outcome upload(const std::string& url, const std::string& path) {
     test::ScopedEnvironment address(BrowserSettings::kUrlEnvironment, url.c_str());
-    test::ScopedEnvironment authority(BrowserSettings::kCaFileEnvironment, certificates_->ca_file().c_str());
+    test::ScopedEnvironment authority(BrowserSettings::kCaFileEnvironment,
+                                      certificates_->ca_file().c_str());
     cli_test::CapturedIo captured;
     const cli_test::Argv argv("corvalane", {"upload", path});
     const int code = run_corvalane(argv.argc(), argv.argv(), captured.io);
@@ -180,7 +182,8 @@ TEST_F(UploadCommandRunTest, UploadsPrintsTheUrlsAndSavesTheRecord) {
 }
 
 TEST_F(UploadCommandRunTest, AnUntrustedCertificateFailsClearly) {
-  const auto server = make_server(certificates_->untrusted_cert(), certificates_->untrusted_key(), kAnswerWithIds);
+  const auto server =
+      make_server(certificates_->untrusted_cert(), certificates_->untrusted_key(), kAnswerWithIds);
   expect_failed_and_unchanged(upload(server->url(), result_path_), "TLS failure", 0);
 }
 
@@ -238,7 +241,8 @@ TEST_F(UploadCommandRunTest, RefusesOtherKindsAndOtherFiles) {
     std::ofstream(result_path_, std::ios::binary | std::ios::trunc) << thermal->json() << "\n";
   }
   original_ = read_file(result_path_);
-  expect_failed_and_unchanged(upload(server->url(), result_path_), "Only processor benchmark and battery results", 0);
+  expect_failed_and_unchanged(upload(server->url(), result_path_),
+                              "Only processor benchmark and battery results", 0);
 
   {
     std::ofstream(result_path_, std::ios::binary | std::ios::trunc) << "not a result";
@@ -272,11 +276,12 @@ TEST_F(UploadCommandRunTest, TheExecutableReadsTheDefaultsFile) {
   const fs::path config = temp_.path() / "config";
   fs::create_directories(config / "corvalane");
   std::ofstream(config / "corvalane" / "defaults.json")
-      << "{\"browser.url\": \"" << server->url() << "\", \"browser.ca_file\": \"" << certificates_->ca_file()
-      << "\"}\n";
+      << "{\"browser.url\": \"" << server->url() << "\", \"browser.ca_file\": \""
+      << certificates_->ca_file() << "\"}\n";
   const std::string output = test::command_output(
-      "env -u CORVALANE_BROWSER_URL -u CORVALANE_BROWSER_CA_FILE XDG_CONFIG_HOME='" + config.string() + "' '" +
-      CORVALANE_EXECUTABLE + "' upload '" + result_path_ + "' 2>&1; echo \"status $?\"");
+      "env -u CORVALANE_BROWSER_URL -u CORVALANE_BROWSER_CA_FILE XDG_CONFIG_HOME='" +
+      config.string() + "' '" + CORVALANE_EXECUTABLE + "' upload '" + result_path_ +
+      "' 2>&1; echo \"status $?\"");
   EXPECT_EQ(output, "Result: " + server->url() + "/corvalane3/123\nClaim:  " + server->url() +
                         "/corvalane3/claim/123?key=456\nstatus 0");
   EXPECT_EQ(requests_.load(), 1);

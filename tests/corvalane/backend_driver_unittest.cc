@@ -21,7 +21,8 @@ std::string hex_of_message(const Message& message) {
 
 // A received message over the bytes of `hex`, which must outlive it.
 struct Received {
-  explicit Received(std::string_view hex) : bytes(test::bytes_from_hex(hex)), message(bytes.data(), bytes.size()) {}
+  explicit Received(std::string_view hex)
+      : bytes(test::bytes_from_hex(hex)), message(bytes.data(), bytes.size()) {}
   std::vector<uint8_t> bytes;
   Message message;
 };
@@ -126,7 +127,8 @@ TEST(BackendDriverTest, ListenerHandsMessagesToTheDelegate) {
   Message type0(0), type6(6);
   listener.on_message_received(&type0);
   listener.on_message_received(&type6);
-  EXPECT_EQ(delegate.calls, (std::vector<std::string>{"error Backend: out of memory", "progress AES 3", "stress 1 5"}));
+  EXPECT_EQ(delegate.calls, (std::vector<std::string>{"error Backend: out of memory",
+                                                       "progress AES 3", "stress 1 5"}));
 
   BackendDriver silent(nullptr);
   silent.listener().on_message_received(progress.serialize_message().get());
@@ -142,7 +144,8 @@ TEST(BackendDriverTest, ListenerKeepsTheLatestResultDocuments) {
   BackendDriver::Listener& listener = driver.listener();
 
   BenchmarkMessage benchmark;
-  benchmark.document = read_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/benchmark.cv3");
+  benchmark.document =
+      read_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/benchmark.cv3");
   RefPtr<Document> expected = adopt_ref(Document::create(benchmark.document));
   listener.on_message_received(benchmark.serialize_message().get());
   ASSERT_NE(listener.benchmark_document(), nullptr);
@@ -168,7 +171,9 @@ TEST(BackendDriverTest, ListenerKeepsTheLatestResultDocuments) {
 TEST(BackendDriverTest, NamesTheArchitectures) {
   EXPECT_EQ(get_external_architecture("x86_64"), "x86 (64-bit)");
   EXPECT_EQ(get_external_architecture("x86_32"), "x86 (32-bit)");
-  for (const char* other : {"arm64", "X86_64", "x86_64 ", ""}) EXPECT_EQ(get_external_architecture(other), "") << other;
+  for (const char* other : {"arm64", "X86_64", "x86_64 ", ""}) {
+    EXPECT_EQ(get_external_architecture(other), "") << other;
+  }
 }
 
 // The stand-in backends corvalane_probe_{ok,fails,killed} are built beside

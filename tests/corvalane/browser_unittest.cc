@@ -28,8 +28,8 @@ std::string read_file(const std::string& path) {
 
 // The fixed processor benchmark result of the document tests.
 RefPtr<Document> benchmark_document() {
-  return adopt_ref(
-      Document::create(read_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/benchmark.cv3")));
+  return adopt_ref(Document::create(
+      read_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/benchmark.cv3")));
 }
 
 TEST(BrowserTest, BuildsTheMultipartBodyByteForByte) {
@@ -46,12 +46,14 @@ TEST(BrowserTest, BuildsTheMultipartBodyByteForByte) {
   EXPECT_EQ(construct_http_post_body({}), "--0xKhTmLbOuNdArY--\r\n");
   // Keys and values end at their first NUL byte.
   EXPECT_EQ(construct_http_post_body({{std::string("a\0b", 3), std::string("c\0d", 3)}}),
-            "--0xKhTmLbOuNdArY\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nc\r\n--0xKhTmLbOuNdArY--\r\n");
+            "--0xKhTmLbOuNdArY\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nc\r\n"
+            "--0xKhTmLbOuNdArY--\r\n");
 }
 
 TEST(BrowserTest, HashesTheSaltAndTheDocument) {
   // openssl's MD5 of the salt followed by "abc", 11 bytes.
-  const std::string expected = test::command_output("printf 'Hv3Pd7Xeabc' | openssl dgst -md5 -r").substr(0, 32);
+  const std::string expected =
+      test::command_output("printf 'Hv3Pd7Xeabc' | openssl dgst -md5 -r").substr(0, 32);
   ASSERT_EQ(expected.size(), 32u);
   EXPECT_EQ(drivers_internal::upload_hash("abc"), expected);
 }
@@ -88,7 +90,8 @@ TEST(BrowserTest, ReadsTheReply) {
        "Unable to parse server response"},
       {"real key", reply(HttpFailure::kNone, 200, R"({"id": 123, "key": 4.5})"), false,
        "Unable to parse server response"},
-      {"no key", reply(HttpFailure::kNone, 200, R"({"id": 123})"), false, "Unable to parse server response"},
+      {"no key", reply(HttpFailure::kNone, 200, R"({"id": 123})"), false,
+       "Unable to parse server response"},
       {"array", reply(HttpFailure::kNone, 200, "[123, 456]"), false, "Unable to parse server response"},
       {"not json", reply(HttpFailure::kNone, 200, "id=123"), false, "'[' or '{' expected near 'id'"},
       {"redirect with json", reply(HttpFailure::kNone, 302, R"({"id": 7, "key": 8})"), true,
@@ -105,7 +108,8 @@ TEST(BrowserTest, ReadsTheReply) {
   for (const ReplyCase& row : kCases) {
     Browser::UploadResult result;
     std::string error;
-    const bool ok = read_upload_reply(browser_response(row.reply), "https://b.test", "/corvalane3/", &result, &error);
+    const bool ok = read_upload_reply(browser_response(row.reply), "https://b.test", "/corvalane3/",
+                                      &result, &error);
     ASSERT_EQ(ok, row.ok) << row.name << ": " << error;
     if (ok) {
       EXPECT_EQ(result.result_url, row.text) << row.name;
@@ -115,7 +119,8 @@ TEST(BrowserTest, ReadsTheReply) {
   }
   Browser::UploadResult result;
   std::string error;
-  ASSERT_TRUE(read_upload_reply(browser_response(kCases[0].reply), "https://b.test", "/battery3/", &result, &error));
+  ASSERT_TRUE(read_upload_reply(browser_response(kCases[0].reply), "https://b.test", "/battery3/",
+                                &result, &error));
   EXPECT_EQ(result.result_url, "https://b.test/battery3/123");
   EXPECT_EQ(result.claim_url, "https://b.test/battery3/claim/123?key=456");
 }
@@ -132,7 +137,8 @@ TEST(BrowserTest, QuotesTheServersMessageSafely) {
       {"<html><body>Bad Gateway</body></html>", ""},
       {"  \x1b[31mred\x1b[0m\t ", "[31mred [0m"},
       {"", ""},
-      {std::string(150, 'a') + "\xc3\xa9" + std::string(100, 'b'), std::string(150, 'a') + "\xc3\xa9" + std::string(48, 'b')},
+      {std::string(150, 'a') + "\xc3\xa9" + std::string(100, 'b'),
+       std::string(150, 'a') + "\xc3\xa9" + std::string(48, 'b')},
       {std::string(199, 'a') + "\xc3\xa9", std::string(199, 'a')},
   };
   for (const auto& row : kCases) {

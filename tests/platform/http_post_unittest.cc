@@ -130,7 +130,8 @@ TEST(HttpPostTest, SaysWhenNothingListens) {
     ASSERT_TRUE(closed.start());
     port = closed.port();
   }
-  const HttpPostReply reply = platform::http_post(request_to("http://127.0.0.1:" + std::to_string(port) + "/"));
+  const HttpPostReply reply =
+      platform::http_post(request_to("http://127.0.0.1:" + std::to_string(port) + "/"));
   EXPECT_EQ(reply.failure, HttpFailure::kRefused) << reply.error;
   EXPECT_NE(reply.error.find("connection refused"), std::string::npos) << reply.error;
 }

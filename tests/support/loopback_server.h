@@ -42,7 +42,9 @@ class TestCertificates {
  private:
   std::string path(const std::string& name) const { return (dir_.path() / name).string(); }
 
-  static bool run(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()) == 0; }
+  static bool run(const std::string& command) {
+    return std::system((command + " 2>/dev/null").c_str()) == 0;
+  }
 
   static std::string new_key_options() {
     return "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
