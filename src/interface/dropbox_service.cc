@@ -1,16 +1,13 @@
 #include "interface/dropbox_service.h"
 
 #include <cstdio>
+#include <cstdlib>
 
-#include "base/crypto/sha1.h"
 #include "base/logging.h"
-#include "cloud/mp_oauth_credential_concrete_store.h"
+#include "platform/http_transport.h"
 #include "platform/preferences.h"
-#include "platform/random.h"
 
 namespace app {
-
-const char* const kVXLinkNoncePreference = "dropbox.sync.nonce";
 
 VXDropboxService::~VXDropboxService() {
   if (session_ && session_->delegate() == this) session_->setDelegate(nullptr);
@@ -40,6 +37,40 @@ RefPtr<cloud::DBRestClient> VXDropboxService::createRestClient(
   return cloud::DBRestClient::initWithSession(session_.get(), context);
 }
 
+void VXDropboxService::setUpNetwork(platform::EventLoop& loop,
+                                    const platform::Preferences& defaults) {
+  cloud::ServiceEndpoints endpoints;
+  auto setting = [&](const char* key, std::string* value) {
+    if (auto text = defaults.string_for_key(key); text && !text->empty()) *value = *text;
+  };
+  setting("dropbox.api_host", &endpoints.apiHost);
+  setting("dropbox.content_host", &endpoints.apiContentHost);
+  setting("dropbox.web_host", &endpoints.webHost);
+  setting("dropbox.ca_file", &caFile_);
+  if (const char* host = std::getenv("CORVALANE_DROPBOX_HOST"); host && *host) {
+    endpoints.apiHost = endpoints.apiContentHost = endpoints.webHost = host;
+  }
+  if (const char* ca = std::getenv("CORVALANE_DROPBOX_CA_FILE"); ca && *ca) caFile_ = ca;
+  platform::HttpTransport::Options options;
+  options.ca_file = caFile_;
+  transport_ = std::make_unique<platform::HttpTransport>(options);
+  context_.loop = &loop;
+  context_.transport = transport_.get();
+  context_.endpoints = endpoints;
+}
+
+bool VXDropboxService::handleOpenURL(const std::string& url) {
+  if (!session_) return false;
+  const bool handled = session_->handleOpenURL(url);
+  if (handled && session_->isLinked()) CV_LOG(kInfo) << "Dropbox successfully linked.";
+  if (handled) linkStateChanged();
+  return handled;
+}
+
+void VXDropboxService::linkStateChanged() {
+  for (const auto& handler : linkStateHandlers_) handler();
+}
+
 void VXDropboxService::networkRequestStarted() {
   ++activeRequestCount_;
   if (activeRequestCount_ == 1) set_indicator(true);
@@ -67,41 +98,6 @@ void VXDropboxService::sessionDidReceiveAuthorizationFailure(
   std::snprintf(address, sizeof(address), "%p", static_cast<void*>(session));
   CV_LOG(kError) << "sessionDidReceiveAuthorizationFailure:" << address
                 << " userId:" << (userId ? *userId : std::string("(null)"));
-}
-
-std::string vx_connect_tag(const std::string& appSecret) {
-  unsigned char digest[20];
-  crypto::sha1(reinterpret_cast<const unsigned char*>(appSecret.data()),
-               static_cast<unsigned int>(appSecret.size()), digest);
-  const uint32_t tail = (uint32_t{digest[16]} << 24) | (uint32_t{digest[17]} << 16) |
-                        (uint32_t{digest[18]} << 8) | uint32_t{digest[19]};
-  char text[9];
-  std::snprintf(text, sizeof(text), "%x", tail);
-  return text;
-}
-
-VXLinkRequest vx_link_request(cloud::DBSession& session, const std::optional<std::string>& userId,
-                              const std::string& webHost, platform::Preferences& defaults) {
-  const auto& base = session.baseCredentials();
-  auto value = [&](const char* key) {
-    auto found = base.find(key);
-    return found == base.end() ? std::string() : found->second;
-  };
-  std::string userPart;
-  if (userId && *userId != cloud::kDBDropboxUnknownUserId) userPart = "&u=" + *userId;
-
-  VXLinkRequest request;
-  request.nonce = platform::random_uuid_string();
-  defaults.set_string_for_key(kVXLinkNoncePreference, request.nonce);
-  std::string error;
-  if (!defaults.synchronize(&error))
-    CV_LOG(kWarning) << "Could not save the link request: " << error;
-
-  request.url = "https://" + webHost + "/1/connect_login?k=" +
-                value(cloud::kMPOAuthCredentialConsumerKey) + "&s=" +
-                vx_connect_tag(value(cloud::kMPOAuthCredentialConsumerSecret)) +
-                "&state=" + request.nonce + "&easl=1" + userPart;
-  return request;
 }
 
 }  // namespace app

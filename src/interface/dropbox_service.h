@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/ref_ptr.h"
 #include "cloud/db_app_settings.h"
@@ -14,8 +16,10 @@
 #include "cloud/db_session.h"
 
 namespace platform {
+class EventLoop;
+class HttpTransport;
 class Preferences;
-}
+}  // namespace platform
 
 namespace app {
 
@@ -52,6 +56,28 @@ class VXDropboxService : public cloud::DBSessionDelegate, public cloud::DBNetwor
   // must outlive it); null before warmup.
   RefPtr<cloud::DBRestClient> createRestClient(const cloud::DBNetworkContext& context) const;
 
+  // Where the client's requests go and how: the hosts and the certificate
+  // authorities to trust are settings ("dropbox.api_host",
+  // "dropbox.content_host", "dropbox.web_host", "dropbox.ca_file"), which
+  // CORVALANE_DROPBOX_HOST (all three hosts, over https) and
+  // CORVALANE_DROPBOX_CA_FILE override so a test can point the application
+  // at a fake of its own. Makes the transport; `loop` is the main loop and
+  // must outlive the service's use.
+  void setUpNetwork(platform::EventLoop& loop, const platform::Preferences& defaults);
+  // The context every client of the application uses; its loop is null
+  // before setUpNetwork.
+  const cloud::DBNetworkContext& networkContext() const { return context_; }
+  const std::string& caFile() const { return caFile_; }
+
+  // The application delegate's hand-back: every URL goes to the session.
+  // True when the session took it; the link-state handlers hear of it.
+  bool handleOpenURL(const std::string& url);
+  // Told after each hand-back the session took (main loop).
+  void addLinkStateHandler(std::function<void()> handler) {
+    linkStateHandlers_.push_back(std::move(handler));
+  }
+  void linkStateChanged();
+
   void networkRequestStarted() override;
   void networkRequestStopped() override;
   int64_t activeRequestCount() const { return activeRequestCount_; }
@@ -68,28 +94,11 @@ class VXDropboxService : public cloud::DBSessionDelegate, public cloud::DBNetwor
   int64_t activeRequestCount_ = 0;
   bool indicatorVisible_ = false;
   IndicatorHandler indicatorHandler_;
+  std::unique_ptr<platform::HttpTransport> transport_;
+  cloud::DBNetworkContext context_;
+  std::string caFile_;
+  std::vector<std::function<void()>> linkStateHandlers_;
 };
-
-// The link request of the application (the session's link call as the
-// application makes it): the nonce goes to the user defaults under
-// "dropbox.sync.nonce", and the answer is the service's web login address,
-//   https://<web host>/1/connect_login?k=<key>&s=<tag>&state=<nonce>&easl=1[&u=<user>]
-// with the tag made from the app secret. There is no storage application on
-// this system to open instead; the page's hand-back to "db-<key>://" is
-// caught by the application's own server.
-struct VXLinkRequest {
-  std::string url;
-  std::string nonce;
-};
-VXLinkRequest vx_link_request(cloud::DBSession& session, const std::optional<std::string>& userId,
-                              const std::string& webHost, platform::Preferences& defaults);
-
-// The connect tag: the last four bytes of SHA-1(secret) read big-endian,
-// in lower-case hexadecimal without leading zeros.
-std::string vx_connect_tag(const std::string& appSecret);
-
-// The user-defaults key of the link request's nonce.
-extern const char* const kVXLinkNoncePreference;
 
 }  // namespace app
 

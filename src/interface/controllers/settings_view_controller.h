@@ -2,7 +2,10 @@
 #define INTERFACE_CONTROLLERS_SETTINGS_VIEW_CONTROLLER_H_
 
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "interface/screen_controller.h"
 
 namespace cloud {
 class DBSession;
@@ -17,9 +20,13 @@ namespace app {
 // Tapping the row links when no account is linked, and asks for
 // confirmation before unlinking every account when one is.
 //
+// As a screen ("settings", presented and closed with its Close button) the
+// confirmation is an alert of the application, and the page says when it
+// became visible again.
+//
 // Called on the application's main loop only. The session must outlive the
 // controller.
-class VXSettingsViewController {
+class VXSettingsViewController : public ScreenController {
  public:
   // The confirmation's texts (bundle-localisation keys, which are also the
   // English texts).
@@ -34,6 +41,7 @@ class VXSettingsViewController {
 
   // `link` starts a link request (the row's tap when nothing is linked).
   VXSettingsViewController(cloud::DBSession* session, std::function<void()> link);
+  ~VXSettingsViewController() override;
 
   // The row title's key as of the last refresh.
   const char* rowTitle() const { return linked_ ? kUnlinkTitle : kLinkTitle; }
@@ -49,11 +57,19 @@ class VXSettingsViewController {
   // Reads the link state again; true when the row's title changed.
   bool refreshDropboxStatus();
 
+  JsonValue snapshot() const override;
+  std::string title() const override;
+  [[nodiscard]] bool handle_action(const std::string& action, const JsonValue& args) override;
+  void did_appear() override { viewWillAppear(); }
+  void will_appear() override;
+
  private:
   cloud::DBSession* session_;
   std::function<void()> link_;
   bool linked_ = false;
   bool confirmationShown_ = false;
+  // Held weakly by the confirmation's blocks: the screen may be gone.
+  std::shared_ptr<VXSettingsViewController*> self_;
 };
 
 }  // namespace app

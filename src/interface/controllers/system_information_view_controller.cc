@@ -107,6 +107,11 @@ void VXSystemInformationViewController::perform_segue(const std::string& identif
   if (it == segues_.end() || application() == nullptr) return;
   std::unique_ptr<ScreenController> destination = it->second();
   if (destination == nullptr) return;
+  if (identifier == kShowSettings) {
+    // Settings are closed with their own Close button.
+    application()->present(std::move(destination));
+    return;
+  }
   const bool is_run = identifier == kRunProcessorBenchmark || identifier == kRunBatteryBenchmark ||
                       identifier == kRunThermalBenchmark;
   if (!is_run) {
@@ -153,7 +158,9 @@ JsonValue VXSystemInformationViewController::snapshot() const {
     for (int r = 0; r < number_of_rows_in_section(section); ++r) rows.push(row(section, r));
     sections.push(JsonValue::object({{"rows", rows}}));
   }
-  return JsonValue::object({{"sections", sections}, {"help_title", localized_string("Help")}});
+  return JsonValue::object({{"sections", sections},
+                            {"help_title", localized_string("Help")},
+                            {"settings_title", localized_string("Settings")}});
 }
 
 std::string VXSystemInformationViewController::title() const {
@@ -162,6 +169,10 @@ std::string VXSystemInformationViewController::title() const {
 
 bool VXSystemInformationViewController::handle_action(const std::string& action,
                                                       const JsonValue& args) {
+  if (action == "settings") {
+    perform_segue(kShowSettings);
+    return true;
+  }
   if (action == "help") {
     if (application() != nullptr) application()->present(std::make_unique<VXHelpViewController>());
     return true;
