@@ -41,10 +41,11 @@ export function setText(node, text) {
   if (node.textContent !== text) node.textContent = text;
 }
 
-// A sandboxed frame for a page made from a result or a template. Its
-// scripts never run; the parent reads it only to follow its links.
-export function sandboxedFrame(title) {
-  return el('iframe', { class: 'sandboxed-page', sandbox: 'allow-same-origin', title, referrerpolicy: 'no-referrer' });
+// A sandboxed frame for a page made from a result or a template: its scripts
+// never run. `readable` lets this page reach into it (the help screen follows
+// its links that way); a result page stays sealed off.
+export function sandboxedFrame(title, readable = false) {
+  return el('iframe', { class: 'sandboxed-page', sandbox: readable ? 'allow-same-origin' : '', title, referrerpolicy: 'no-referrer' });
 }
 
 // Loads `url` (a screen resource) into the frame as srcdoc when `url` changed.

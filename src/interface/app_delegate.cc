@@ -4,6 +4,7 @@
 #include <memory>
 #include <system_error>
 
+#include "base/asset_manager.h"
 #include "base/logging.h"
 #include "cloud/db_app_settings.h"
 #include "interface/application.h"
@@ -46,7 +47,19 @@ void CorvalaneAppDelegate::wire_segues(VXSystemInformationViewController& main_s
   });
 }
 
+std::vector<std::string> CorvalaneAppDelegate::apply_appearance() {
+  std::vector<std::string> failures;
+  for (const char* name : kThemeImages) {
+    if (!AssetManager::file_exists(std::string("web/images/") + name + ".svg")) {
+      failures.push_back(std::string("Image ") + name + " not found");
+      CV_LOG(kError) << failures.back();
+    }
+  }
+  return failures;
+}
+
 void CorvalaneAppDelegate::did_finish_launching(Application& application) {
+  apply_appearance();
   // The storage service: its session from the app settings (key and secret
   // are settings with the registered values as defaults), its network.
   VXDropboxService& dropbox = VXDropboxService::sharedDropboxService();

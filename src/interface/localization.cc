@@ -58,7 +58,7 @@ std::string format_localized(std::string_view format, const std::vector<std::str
       if (next < values.size()) out += values[next];
       ++next;
       ++i;
-    } else if (c >= '1' && c <= '9' && i + 3 < format.size() + 0 && format[i + 2] == '$' &&
+    } else if (c >= '1' && c <= '9' && i + 3 < format.size() && format[i + 2] == '$' &&
                format[i + 3] == '@') {
       const size_t index = static_cast<size_t>(c - '1');
       if (index < values.size()) out += values[index];

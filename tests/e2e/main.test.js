@@ -15,8 +15,13 @@ before(async () => {
 
 after(async () => {
   await browser?.close();
+  const { token } = server;
   const status = await server?.stop();
   assert.equal(status?.code, 0, 'serve stops cleanly on Ctrl-C');
+  // The token is printed once, in the start-up URL, and never again.
+  const { stdout, stderr } = server.output();
+  assert.equal(stdout.split(token).length - 1, 1);
+  assert.equal(stderr.includes(token), false);
 });
 
 test('the main screen shows this machine', async () => {

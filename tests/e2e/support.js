@@ -62,10 +62,21 @@ export async function openPage(browser, server, viewport = DESKTOP) {
   const context = await browser.newContext({ viewport });
   const page = await context.newPage();
   await page.goto(server.url);
-  await page.waitForSelector('[data-screen="main"] .info-cell');
+  await page.waitForSelector('[data-screen="main"] .info-cell', { state: 'attached' });
   return page;
 }
 
 export async function screenshot(page, name) {
   await page.screenshot({ path: join(artifacts, `${name}.png`) });
+}
+
+// Polls `condition` (an async function) until it is true; the page's
+// content policy forbids the evaluated predicates of waitForFunction.
+export async function waitFor(condition, what, timeout = 30000) {
+  const deadline = Date.now() + timeout;
+  while (Date.now() < deadline) {
+    if (await condition().catch(() => false)) return;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`timed out waiting for ${what}`);
 }

@@ -5,7 +5,7 @@ import { el, loadFrame, navBar, navButton, sandboxedFrame } from '../ui.js';
 export function create(context) {
   const close = navButton({ label: 'Close', testId: 'help-close', onclick: () => context.act('close') });
   const bar = navBar({ title: '', light: true, right: [close] });
-  const frame = sandboxedFrame('Help');
+  const frame = sandboxedFrame('Help', true);
   frame.dataset.testid = 'help-frame';
   frame.addEventListener('load', () => {
     const doc = frame.contentDocument;

@@ -6,6 +6,7 @@
 #include "interface/document/vx_document.h"
 #include "interface/localization.h"
 #include "interface/theme.h"
+#include "interface/views/table_cells.h"
 
 namespace app {
 
@@ -82,15 +83,15 @@ JsonValue VXSystemInformationViewController::row(int section, int row) const {
                               {"value", system_information_text(row)}});
   }
   const MenuRow& menu = kMenuRows[row];
-  JsonValue cell = JsonValue::object({
+  VXBaseTableViewCell menu_cell;
+  menu_cell.set_vx_separator_color(theme::vx_headerGreyBackgroundColor());
+  menu_cell.set_top_separator_visible(row == 0);
+  JsonValue cell = menu_cell.snapshot(JsonValue::object({
       {"cell", "MenuCell"},
       {"title", localized_string(menu.title)},
       {"icon", menu.icon},
-      {"separator_color", theme::css(theme::vx_headerGreyBackgroundColor())},
-      {"top_separator_visible", row == 0},
-      {"chevron_visible", true},
       {"enabled", segues_.count(menu.segue) > 0},
-  });
+  }));
   if (*menu.accessibility_identifier != '\0') {
     cell.set("accessibility_identifier", menu.accessibility_identifier);
   }

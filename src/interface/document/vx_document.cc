@@ -33,6 +33,13 @@ std::string folder_path(const char* folder) {
   return root.empty() ? std::string() : root + "/" + folder;
 }
 
+// A battery or thermal package: named by the start of its run.
+std::string timestamp_package_path(const char* folder, double now) {
+  const std::string path = folder_path(folder);
+  return path.empty() ? std::string()
+                      : path + "/" + timestamp_base_name(now) + std::string(kPackageExtension);
+}
+
 }  // namespace
 
 std::string timestamp_base_name(double seconds) {
@@ -219,10 +226,7 @@ void VXBenchmarkDocument::load_package(const JsonValue& package) {
 VXBatteryDocument::VXBatteryDocument(std::string file_path) : VXDocument(std::move(file_path)) {}
 
 VXBatteryDocument::VXBatteryDocument(double now)
-    : VXDocument(folder_path(kBatteryResultsFolder).empty()
-                     ? std::string()
-                     : folder_path(kBatteryResultsFolder) + "/" + timestamp_base_name(now) +
-                           std::string(kPackageExtension)) {
+    : VXDocument(timestamp_package_path(kBatteryResultsFolder, now)) {
   set_created_at(now);
 }
 
@@ -237,10 +241,7 @@ std::string VXBatteryDocument::result_html_string() {
 VXThermalDocument::VXThermalDocument(std::string file_path) : VXDocument(std::move(file_path)) {}
 
 VXThermalDocument::VXThermalDocument(double now)
-    : VXDocument(folder_path(kThermalResultsFolder).empty()
-                     ? std::string()
-                     : folder_path(kThermalResultsFolder) + "/" + timestamp_base_name(now) +
-                           std::string(kPackageExtension)) {
+    : VXDocument(timestamp_package_path(kThermalResultsFolder, now)) {
   set_created_at(now);
 }
 

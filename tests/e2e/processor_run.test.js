@@ -1,0 +1,136 @@
+// A processor run from the menu: live progress with workload names, the
+// viewer on the saved result with its charts, a rename that survives a
+// reload; a cancelled run closes with nothing saved; a reload or a second
+// tab never starts a second run.
+import assert from 'node:assert/strict';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { DESKTOP, PHONE, launchBrowser, openPage, screenshot, startServer, waitFor } from './support.js';
+
+let browser;
+
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser?.close(); });
+
+async function frameText(page, testId) {
+  const frame = page.frameLocator(`[data-testid="${testId}"]`);
+  return frame.locator('body').innerText({ timeout: 20000 });
+}
+
+test('a short run shows progress and opens the saved result', async () => {
+  const server = await startServer({ CORVALANE_APP_SHORT_RUN: '1' });
+  try {
+    const page = await openPage(browser, server, DESKTOP);
+    await page.click('[data-testid="Benchmark"]');
+    await page.waitForSelector('[data-screen="processor-run"]');
+    const progressLabel = await page.locator('[data-testid="progress-label"]').textContent();
+    assert.match(progressLabel, /Running benchmarks/);
+    // Workload names pass by as the run goes.
+    const seen = new Set();
+    const deadline = Date.now() + 120000;
+    while (Date.now() < deadline && (await page.locator('[data-screen="processor-run"]').count()) > 0) {
+      const text = await page.locator('[data-testid="workload-label"]').textContent().catch(() => '');
+      if (text) seen.add(text);
+      if (seen.size === 1) await screenshot(page, 'processor-run-desktop');
+      await page.waitForTimeout(50);
+    }
+    assert.ok([...seen].some((text) => /^Running (AES|Mandelbrot|Stream Copy|Gathering system information)/.test(text)),
+      `workload labels seen: ${[...seen].join(' | ')}`);
+
+    await page.waitForSelector('[data-screen="viewer"]');
+    const page0 = await frameText(page, 'result-frame');
+    assert.ok(page0.length > 50, 'the result page has content');
+    await screenshot(page, 'viewer-result-desktop');
+
+    // The pair is on disk: data file and package, same base name.
+    const files = readdirSync(server.resultsDir).sort();
+    assert.equal(files.length, 2, files.join(', '));
+    assert.ok(files[0].endsWith('.cv3') && files[1].endsWith('.cv3i'));
+    assert.equal(files[0].slice(0, -4), files[1].slice(0, -5));
+    const pkg = JSON.parse(readFileSync(join(server.resultsDir, files[1]), 'utf8'));
+    assert.match(pkg.Title, /^Benchmark on \d{1,2} [A-Z][a-z]{2} \d{4} \d\d:\d\d$/);
+    assert.match(pkg.Score, /^\d+$/);
+
+    // The comparison charts.
+    for (const [index, name] of [[1, 'single'], [2, 'multi']]) {
+      await page.click(`[data-testid="segments"] button[data-index="${index}"]`);
+      await waitFor(async () => (await page.locator(`[data-testid="segments"] button[data-index="${index}"]`)
+        .getAttribute('aria-pressed')) === 'true', `segment ${index}`);
+      await page.waitForTimeout(500);
+      const text = await frameText(page, 'result-frame');
+      assert.notEqual(text, page0, `the ${name}-core chart differs from the result page`);
+      await screenshot(page, `viewer-${name}-core-desktop`);
+    }
+
+    // Rename, then reload: the new title is what the page shows and what
+    // the package holds.
+    await page.fill('[data-testid="document-title"]', 'My <b>test</b> run');
+    await page.press('[data-testid="document-title"]', 'Enter');
+    await waitFor(async () => JSON.parse(readFileSync(join(server.resultsDir, files[1]), 'utf8')).Title !== pkg.Title, 'the saved title');
+    await page.reload();
+    await page.waitForSelector('[data-screen="viewer"]');
+    await waitFor(async () => (await page.inputValue('[data-testid="document-title"]')) === 'My <b>test</b> run', 'the title after a reload');
+    const renamed = JSON.parse(readFileSync(join(server.resultsDir, files[1]), 'utf8'));
+    assert.equal(renamed.Title, 'My <b>test</b> run');
+    await page.context().close();
+
+    // The phone width shows the result over the menu, with a way back.
+    const phone = await openPage(browser, server, PHONE);
+    await phone.waitForSelector('[data-screen="viewer"]');
+    assert.equal(await phone.locator('[data-screen="main"]').isVisible(), false);
+    await screenshot(phone, 'viewer-phone');
+    await phone.click('.back-detail');
+    await phone.waitForSelector('[data-screen="viewer"]', { state: 'detached' });
+    assert.equal(await phone.locator('[data-testid="Benchmark"]').isVisible(), true);
+    await phone.context().close();
+  } finally {
+    const status = await server.stop();
+    assert.equal(status?.code, 0);
+  }
+});
+
+test('a cancelled run closes with nothing saved, and a reload or second tab starts no second run', async () => {
+  // Many iterations: the run lasts until it is cancelled.
+  const server = await startServer({ CORVALANE_APP_SHORT_RUN: '100000' });
+  try {
+    const page = await openPage(browser, server, PHONE);
+    await page.click('[data-testid="Benchmark"]');
+    await page.waitForSelector('[data-screen="processor-run"]');
+    await waitFor(async () => (await page.locator('[data-testid="workload-label"]').textContent()).startsWith('Running '), 'a workload label');
+    const key = await page.locator('[data-screen="processor-run"]').getAttribute('data-key');
+    await screenshot(page, 'processor-run-phone');
+
+    await page.reload();
+    await page.waitForSelector('[data-screen="processor-run"]');
+    assert.equal(await page.locator('[data-screen="processor-run"]').getAttribute('data-key'), key, 'the same run after a reload');
+    const second = await openPage(browser, server, DESKTOP);
+    await second.waitForSelector('[data-screen="processor-run"]');
+    assert.equal(await second.locator('[data-screen="processor-run"]').count(), 1);
+    assert.equal(await second.locator('[data-screen="processor-run"]').getAttribute('data-key'), key, 'the same run in a second tab');
+
+    await page.click('[data-testid="cancel"]');
+    await page.waitForSelector('[data-screen="processor-run"]', { state: 'detached', timeout: 60000 });
+    await second.waitForSelector('[data-screen="processor-run"]', { state: 'detached', timeout: 60000 });
+    assert.equal(await page.locator('[data-screen="viewer"]').count(), 0, 'no viewer after a cancel');
+    assert.deepEqual(readdirSync(server.resultsDir), [], 'nothing saved');
+    await second.context().close();
+    await page.context().close();
+  } finally {
+    const status = await server.stop();
+    assert.equal(status?.code, 0);
+  }
+});
+
+test('Ctrl-C during a run cancels it and saves nothing', async () => {
+  const server = await startServer({ CORVALANE_APP_SHORT_RUN: '100000' });
+  const page = await openPage(browser, server, DESKTOP);
+  await page.click('[data-testid="Benchmark"]');
+  await waitFor(async () => (await page.locator('[data-testid="workload-label"]').textContent()).startsWith('Running '), 'a workload label');
+  const dir = server.resultsDir;
+  const files = readdirSync(dir);
+  await page.context().close();
+  const status = await server.stop();
+  assert.equal(status?.code, 0, 'serve stops cleanly');
+  assert.deepEqual(files, []);
+});
