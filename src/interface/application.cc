@@ -2,16 +2,21 @@
 
 #include <atomic>
 
+#include "interface/views/progress_hud_layer.h"
+
 namespace app {
 
 Application::Application(platform::EventLoop& loop)
     : loop_(loop),
       alive_(std::make_shared<bool>(true)),
-      publish_pending_(std::make_shared<std::atomic<bool>>(false)) {}
+      publish_pending_(std::make_shared<std::atomic<bool>>(false)) {
+  hud_layer_ = std::make_unique<ProgressHudLayer>(*this);
+}
 
 Application::~Application() {
   *alive_ = false;
   close_all();
+  hud_layer_.reset();
   retired_.clear();
 }
 

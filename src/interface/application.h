@@ -17,6 +17,8 @@
 
 namespace app {
 
+class ProgressHudLayer;
+
 // The one application state every open tab shows: the screens, the alert in
 // front, the overlay layers and the device requests (keep awake, dim).
 //
@@ -75,6 +77,9 @@ class Application {
   // A black overlay over the page stands for the lowest brightness.
   void set_screen_dimmed(bool dimmed);
 
+  // The progress overlay every screen shares, drawn as the layer "hud".
+  ProgressHudLayer& hud_layer() const { return *hud_layer_; }
+
   // An overlay layer such as the progress HUD: its state is put into every
   // snapshot under "layers"/name, and taps for screen `name` go to the handler.
   void set_layer(const std::string& name, JsonValue state,
@@ -126,6 +131,7 @@ class Application {
   std::deque<PendingAlert> alerts_;
   uint64_t next_alert_id_ = 1;
   std::map<std::string, Layer> layers_;
+  std::unique_ptr<ProgressHudLayer> hud_layer_;
   bool idle_timer_disabled_ = false;
   bool screen_dimmed_ = false;
   std::function<void(const std::string&)> publisher_;

@@ -243,10 +243,7 @@ void HTProgressHUD::set_transform_scale(Size scale) {
 
 // --- Contents -------------------------------------------------------------
 
-std::string HTProgressHUD::text() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return text_;
-}
+std::string HTProgressHUD::text() const { return locked_get(text_); }
 
 void HTProgressHUD::set_text(const std::string& text) {
   {
@@ -261,10 +258,7 @@ void HTProgressHUD::set_text(const std::string& text) {
   update_views();
 }
 
-float HTProgressHUD::progress() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return progress_;
-}
+float HTProgressHUD::progress() const { return locked_get(progress_); }
 
 void HTProgressHUD::set_progress(float progress) {
   progress = clamp_progress(progress);
@@ -279,8 +273,7 @@ void HTProgressHUD::set_progress(float progress) {
 }
 
 std::shared_ptr<HTProgressHUDIndicatorView> HTProgressHUD::indicator_view() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return indicator_;
+  return locked_get(indicator_);
 }
 
 void HTProgressHUD::set_indicator_view(std::shared_ptr<HTProgressHUDIndicatorView> indicator) {
@@ -307,50 +300,31 @@ void HTProgressHUD::watch_indicator(const std::shared_ptr<HTProgressHUDIndicator
   });
 }
 
-int HTProgressHUD::position() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return position_;
-}
+int HTProgressHUD::position() const { return locked_get(position_); }
 
 void HTProgressHUD::set_position(int position) {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    position_ = position;
-  }
+  locked_set(position_, position);
   update_views();
 }
 
-EdgeInsets HTProgressHUD::margin_insets() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return margin_insets_;
-}
+EdgeInsets HTProgressHUD::margin_insets() const { return locked_get(margin_insets_); }
 
 void HTProgressHUD::set_margin_insets(const EdgeInsets& insets) {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    margin_insets_ = insets;
-  }
+  locked_set(margin_insets_, insets);
   update_views();
 }
 
-EdgeInsets HTProgressHUD::padding_insets() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return padding_insets_;
-}
+EdgeInsets HTProgressHUD::padding_insets() const { return locked_get(padding_insets_); }
 
 void HTProgressHUD::set_padding_insets(const EdgeInsets& insets) {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    padding_insets_ = insets;
-  }
+  locked_set(padding_insets_, insets);
   update_views();
 }
 
 // --- Settings -------------------------------------------------------------
 
 std::shared_ptr<HTProgressHUDAnimation> HTProgressHUD::animation() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return animation_;
+  return locked_get(animation_);
 }
 
 void HTProgressHUD::set_animation(std::shared_ptr<HTProgressHUDAnimation> animation) {
@@ -361,58 +335,45 @@ void HTProgressHUD::set_animation(std::shared_ptr<HTProgressHUDAnimation> animat
 }
 
 double HTProgressHUD::layout_animation_duration() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return layout_animation_duration_;
+  return locked_get(layout_animation_duration_);
 }
 
 void HTProgressHUD::set_layout_animation_duration(double seconds) {
-  std::lock_guard<std::mutex> guard(lock_);
-  layout_animation_duration_ = seconds;
+  locked_set(layout_animation_duration_, seconds);
 }
 
 bool HTProgressHUD::should_animate_when_layout_changed() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return animate_when_layout_changed_;
+  return locked_get(animate_when_layout_changed_);
 }
 
 void HTProgressHUD::set_animate_when_layout_changed(bool animate) {
-  std::lock_guard<std::mutex> guard(lock_);
-  animate_when_layout_changed_ = animate;
+  locked_set(animate_when_layout_changed_, animate);
 }
 
-bool HTProgressHUD::add_to_view_on_show() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return add_to_view_on_show_;
-}
+bool HTProgressHUD::add_to_view_on_show() const { return locked_get(add_to_view_on_show_); }
 
 void HTProgressHUD::set_add_to_view_on_show(bool add) {
-  std::lock_guard<std::mutex> guard(lock_);
-  add_to_view_on_show_ = add;
+  locked_set(add_to_view_on_show_, add);
 }
 
 bool HTProgressHUD::remove_from_superview_on_hide() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return remove_from_superview_on_hide_;
+  return locked_get(remove_from_superview_on_hide_);
 }
 
 void HTProgressHUD::set_remove_from_superview_on_hide(bool remove) {
-  std::lock_guard<std::mutex> guard(lock_);
-  remove_from_superview_on_hide_ = remove;
+  locked_set(remove_from_superview_on_hide_, remove);
 }
 
 void HTProgressHUD::set_delegate(std::weak_ptr<HTProgressHUDDelegate> delegate) {
-  std::lock_guard<std::mutex> guard(lock_);
-  delegate_ = std::move(delegate);
+  locked_set(delegate_, std::move(delegate));
 }
 
 void HTProgressHUD::set_after_showing_block(Block block) {
-  std::lock_guard<std::mutex> guard(lock_);
-  after_showing_block_ = std::move(block);
+  locked_set(after_showing_block_, std::move(block));
 }
 
 void HTProgressHUD::set_after_hiding_block(Block block) {
-  std::lock_guard<std::mutex> guard(lock_);
-  after_hiding_block_ = std::move(block);
+  locked_set(after_hiding_block_, std::move(block));
 }
 
 std::shared_ptr<HTProgressHUDDelegate> HTProgressHUD::delegate() const {
@@ -421,13 +382,11 @@ std::shared_ptr<HTProgressHUDDelegate> HTProgressHUD::delegate() const {
 }
 
 HTProgressHUD::Block HTProgressHUD::after_showing_block() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return after_showing_block_;
+  return locked_get(after_showing_block_);
 }
 
 HTProgressHUD::Block HTProgressHUD::after_hiding_block() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return after_hiding_block_;
+  return locked_get(after_hiding_block_);
 }
 
 // --- The page's side --------------------------------------------------------
@@ -449,8 +408,7 @@ void HTProgressHUD::text_measured(const std::string& text, Size size) {
 }
 
 void HTProgressHUD::set_display_observer(Block observer) {
-  std::lock_guard<std::mutex> guard(lock_);
-  display_observer_ = std::move(observer);
+  locked_set(display_observer_, std::move(observer));
 }
 
 void HTProgressHUD::display_changed() {

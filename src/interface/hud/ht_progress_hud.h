@@ -215,6 +215,17 @@ class HTProgressHUD : public std::enable_shared_from_this<HTProgressHUD> {
   HTProgressHUD(platform::EventLoop& main_loop, const Rect& frame);
 
   bool on_main_thread() const { return main_loop_.on_loop_thread(); }
+  // Reads and writes of the fields guarded by lock_.
+  template <typename T>
+  T locked_get(const T& field) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return field;
+  }
+  template <typename T, typename V>
+  void locked_set(T& field, V&& value) {
+    std::lock_guard<std::mutex> guard(lock_);
+    field = std::forward<V>(value);
+  }
   std::shared_ptr<HTProgressHUDDelegate> delegate() const;
   Block after_showing_block() const;
   Block after_hiding_block() const;

@@ -14,8 +14,8 @@ constexpr Size kTenthScale{0.1, 0.1};
 }  // namespace
 
 void HTProgressHUDAnimation::finish_animation() {
-  std::shared_ptr<HTProgressHUD> hud = std::move(performing_hud);
-  performing_hud = nullptr;
+  std::shared_ptr<HTProgressHUD> hud = performing_hud.lock();
+  performing_hud.reset();
   const int type = animation_type;
   if (hud) hud->animation_did_finish_with_type(type);
 }

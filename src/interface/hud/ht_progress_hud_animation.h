@@ -17,8 +17,10 @@ class HTProgressHUD;
 // direction's tear-down hook. The base's hooks do nothing.
 //
 // Settings persist between runs; animation_type and performing_hud describe
-// the run in progress (performing_hud is null between runs). Main thread
-// only. Holds the performing overlay strongly for the length of a run.
+// the run in progress (performing_hud is empty between runs). Main thread
+// only. The performing overlay is held weakly: the run's movement already
+// holds it, and a strong hold both ways would keep the pair alive for good
+// when the main loop goes away in the middle of a run.
 class HTProgressHUDAnimation : public std::enable_shared_from_this<HTProgressHUDAnimation> {
  public:
   static constexpr int kShowing = 0;
@@ -42,7 +44,7 @@ class HTProgressHUDAnimation : public std::enable_shared_from_this<HTProgressHUD
   void finish_animation();
 
   int animation_type = kShowing;
-  std::shared_ptr<HTProgressHUD> performing_hud;
+  std::weak_ptr<HTProgressHUD> performing_hud;
 };
 
 // Fades the whole overlay in and out: the default.

@@ -158,19 +158,23 @@ Arc HTProgressHUDIndicatorView::progress_arc(const Rect& rect, double radius) co
   return arc;
 }
 
+IndicatorShape HTProgressHUDIndicatorView::inset_ellipse(const Rect& rect, double inset,
+                                                         Color color, double line_width) {
+  IndicatorShape ellipse;
+  ellipse.kind = IndicatorShape::Kind::kEllipse;
+  ellipse.centre = {inset + (rect.width - 2 * inset) / 2, inset + (rect.height - 2 * inset) / 2};
+  ellipse.radii = {(rect.width - 2 * inset) / 2, (rect.height - 2 * inset) / 2};
+  ellipse.color = color;
+  ellipse.line_width = line_width;
+  return ellipse;
+}
+
 Arc HTProgressHUDPieIndicatorView::wedge_arc(const Rect& rect) const {
   return progress_arc(rect, floor_half(std::min(rect.width, rect.height)) - kPieInset);
 }
 
 std::vector<IndicatorShape> HTProgressHUDPieIndicatorView::draw_rect(const Rect& rect) const {
-  IndicatorShape outline;
-  outline.kind = IndicatorShape::Kind::kEllipse;
-  outline.centre = {kPieInset + (rect.width - 2 * kPieInset) / 2,
-                    kPieInset + (rect.height - 2 * kPieInset) / 2};
-  outline.radii = {(rect.width - 2 * kPieInset) / 2, (rect.height - 2 * kPieInset) / 2};
-  outline.color = tint_color;
-  outline.line_width = kPieLineWidth;
-
+  IndicatorShape outline = inset_ellipse(rect, kPieInset, tint_color, kPieLineWidth);
   IndicatorShape wedge;
   wedge.kind = IndicatorShape::Kind::kPath;
   wedge.path = svg_wedge_path(wedge_arc(rect), rect.y);
@@ -184,14 +188,7 @@ Arc HTProgressHUDRingIndicatorView::ring_arc(const Rect& rect) const {
 }
 
 std::vector<IndicatorShape> HTProgressHUDRingIndicatorView::draw_rect(const Rect& rect) const {
-  IndicatorShape background;
-  background.kind = IndicatorShape::Kind::kEllipse;
-  background.centre = {ring_width + (rect.width - 2 * ring_width) / 2,
-                       ring_width + (rect.height - 2 * ring_width) / 2};
-  background.radii = {(rect.width - 2 * ring_width) / 2, (rect.height - 2 * ring_width) / 2};
-  background.color = background_tint_color;
-  background.line_width = ring_width;
-
+  IndicatorShape background = inset_ellipse(rect, ring_width, background_tint_color, ring_width);
   IndicatorShape arc;
   arc.kind = IndicatorShape::Kind::kPath;
   arc.path = svg_arc_path(ring_arc(rect));

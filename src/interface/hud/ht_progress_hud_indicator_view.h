@@ -91,7 +91,9 @@ class HTProgressHUDIndicatorView {
   // The shapes for the drawing rectangle `rect`, back to front. Empty for
   // the base and the wheel.
   virtual std::vector<IndicatorShape> draw_rect(const Rect& rect) const;
-  std::vector<IndicatorShape> draw() const { return draw_rect({0, 0, frame_.width, frame_.height}); }
+  std::vector<IndicatorShape> draw() const {
+    return draw_rect({0, 0, frame_.width, frame_.height});
+  }
 
  protected:
   HTProgressHUDIndicatorView(Kind kind, const Rect& frame);
@@ -100,6 +102,9 @@ class HTProgressHUDIndicatorView {
   // the top of the circle clockwise to the progress.
   static Point centre_of(const Rect& rect);
   Arc progress_arc(const Rect& rect, double radius) const;
+  // The outline drawn in `rect` shrunk by `inset` on every side.
+  static IndicatorShape inset_ellipse(const Rect& rect, double inset, Color color,
+                                      double line_width);
 
  private:
   Kind kind_;

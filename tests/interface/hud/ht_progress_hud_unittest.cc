@@ -28,7 +28,7 @@ class Recorder : public HTProgressHUDDelegate {
   void progress_hud_was_shown_in_view(HTProgressHUD& hud, View* view) override {
     // A hide deferred during the show has already started by now.
     auto animation = hud.animation();
-    bool hiding = animation->performing_hud != nullptr &&
+    bool hiding = !animation->performing_hud.expired() &&
                   animation->animation_type == HTProgressHUDAnimation::kHiding;
     log(hiding ? "was-shown(hiding)" : "was-shown", view);
   }
@@ -121,7 +121,8 @@ TEST_F(HudTest, ShowAndHideTable) {
   const Case cases[] = {
       {"unanimated show and hide", false, {{0, kShow}, {1, kHide}},
        // An unanimated hide never says "will be hidden".
-       {"0.00 will-show", "0.00 was-shown", "0.00 after-show", "1.00 was-hidden", "1.00 after-hide"},
+       {"0.00 will-show", "0.00 was-shown", "0.00 after-show", "1.00 was-hidden",
+        "1.00 after-hide"},
        false, 1, 1},
       {"fade show and hide", false, {{0, kShowAnimated}, {1, kHideAnimated}},
        {"0.00 will-show", "0.30 was-shown", "0.30 after-show", "1.30 will-hide", "1.30 was-hidden",
@@ -199,7 +200,7 @@ TEST_F(HudTest, ShowAndHideTable) {
     EXPECT_EQ(display.scale.height, c.scale) << c.name;
     EXPECT_FALSE(display.fade.running) << c.name;
     EXPECT_FALSE(hud_->on_showing_animation()) << c.name;
-    EXPECT_EQ(hud_->animation()->performing_hud, nullptr) << c.name;
+    EXPECT_TRUE(hud_->animation()->performing_hud.expired()) << c.name;
   }
 }
 

@@ -1,0 +1,145 @@
+#include "interface/views/progress_hud_layer.h"
+
+#include <cmath>
+#include <utility>
+
+#include "interface/application.h"
+#include "interface/controllers/hud_demo_view_controller.h"
+
+namespace app {
+
+namespace {
+
+JsonValue rect_json(const hud::Rect& r) {
+  return JsonValue::object({{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}});
+}
+
+JsonValue scale_json(const hud::Size& s) {
+  return JsonValue::object({{"x", s.width}, {"y", s.height}});
+}
+
+JsonValue movement_json(const hud::Movement& m) {
+  return JsonValue::object({{"serial", m.serial},
+                            {"running", m.running},
+                            {"duration", m.duration},
+                            {"timing", hud::css_timing_function(m.curve)},
+                            {"elapsed", m.elapsed}});
+}
+
+JsonValue color_json(const hud::Color& c) {
+  return JsonValue::object(
+      {{"red", c.red}, {"green", c.green}, {"blue", c.blue}, {"alpha", c.alpha}});
+}
+
+const char* kind_name(bool has_indicator, hud::HTProgressHUDIndicatorView::Kind kind) {
+  using Kind = hud::HTProgressHUDIndicatorView::Kind;
+  if (!has_indicator) return "none";
+  switch (kind) {
+    case Kind::kActivityWheel:
+      return "wheel";
+    case Kind::kPie:
+      return "pie";
+    case Kind::kRing:
+      return "ring";
+    case Kind::kPlain:
+      break;
+  }
+  return "plain";
+}
+
+JsonValue shape_json(const hud::IndicatorShape& shape) {
+  JsonValue out = JsonValue::object({{"filled", shape.filled},
+                                     {"color", color_json(shape.color)},
+                                     {"line_width", shape.line_width}});
+  if (shape.kind == hud::IndicatorShape::Kind::kEllipse) {
+    out.set("kind", "ellipse");
+    out.set("cx", shape.centre.x);
+    out.set("cy", shape.centre.y);
+    out.set("rx", shape.radii.width);
+    out.set("ry", shape.radii.height);
+  } else {
+    out.set("kind", "path");
+    out.set("d", shape.path);
+  }
+  return out;
+}
+
+}  // namespace
+
+ProgressHudLayer::ProgressHudLayer(Application& application)
+    : application_(application),
+      hud_(hud::HTProgressHUD::create(application.loop())),
+      alive_(std::make_shared<bool>(true)) {
+  std::weak_ptr<bool> alive = alive_;
+  hud_->set_display_observer([this, alive] {
+    if (alive.lock()) schedule_publish();
+  });
+  publish();
+}
+
+ProgressHudLayer::~ProgressHudLayer() {
+  alive_.reset();
+  hud_->set_display_observer(nullptr);
+  application_.remove_layer(kLayerName);
+}
+
+void ProgressHudLayer::schedule_publish() {
+  if (publish_pending_) return;
+  publish_pending_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  application_.loop().post([this, alive] {
+    if (!alive.lock()) return;
+    publish_pending_ = false;
+    publish();
+  });
+}
+
+void ProgressHudLayer::publish() {
+  application_.set_layer(kLayerName, to_json(hud_->display()),
+                         [this](const std::string& action, const JsonValue& args) {
+                           return handle_action(action, args);
+                         });
+}
+
+bool ProgressHudLayer::handle_action(const std::string& action, const JsonValue& args) {
+  if (action == "demo") {
+    application_.present(std::make_unique<HudDemoViewController>(hud_));
+    return true;
+  }
+  if (action != "measured") return false;
+  const std::string& text = args["text"].as_string();
+  const double width = args["width"].as_number(-1);
+  const double height = args["height"].as_number(-1);
+  // A page's report is outside input: only sane sizes move the box.
+  if (text.empty() || !std::isfinite(width) || !std::isfinite(height) || width < 0 ||
+      height < 0 || width > 10000 || height > 1000) {
+    return false;
+  }
+  hud_->text_measured(text, {width, height});
+  return true;
+}
+
+JsonValue ProgressHudLayer::to_json(const hud::HUDDisplay& d) {
+  JsonValue shapes = JsonValue::array();
+  for (const hud::IndicatorShape& shape : d.indicator_shapes) shapes.push(shape_json(shape));
+  return JsonValue::object({
+      {"visible", d.visible},
+      {"view", d.view},
+      {"frame", rect_json(d.frame)},
+      {"box", rect_json(d.box)},
+      {"indicator", rect_json(d.indicator)},
+      {"label", rect_json(d.label)},
+      {"text", d.text},
+      {"progress", static_cast<double>(d.progress)},
+      {"alpha", d.alpha},
+      {"scale", scale_json(d.scale)},
+      {"from_alpha", d.from_alpha},
+      {"from_scale", scale_json(d.from_scale)},
+      {"fade", movement_json(d.fade)},
+      {"layout", movement_json(d.layout)},
+      {"indicator_kind", kind_name(d.has_indicator, d.indicator_kind)},
+      {"shapes", shapes},
+  });
+}
+
+}  // namespace app
