@@ -12,9 +12,13 @@
 #include "interface/controllers/settings_view_controller.h"
 #include "interface/dropbox_service.h"
 #include "platform/preferences.h"
+#include "interface/controllers/battery_view_controller.h"
 #include "interface/controllers/benchmark_view_controller.h"
+#include "interface/controllers/history_view_controller.h"
 #include "interface/controllers/system_information_view_controller.h"
+#include "interface/controllers/thermal_view_controller.h"
 #include "interface/document/vx_document.h"
+#include "interface/endurance_environment.h"
 
 namespace app {
 
@@ -32,7 +36,8 @@ int CorvalaneAppDelegate::create_document_paths(const std::string& root) {
   return failures;
 }
 
-void CorvalaneAppDelegate::wire_segues(VXSystemInformationViewController& main_screen) {
+void CorvalaneAppDelegate::wire_segues(VXSystemInformationViewController& main_screen,
+                                       std::shared_ptr<EnduranceEnvironment> endurance) {
   main_screen.set_segue(VXSystemInformationViewController::kRunProcessorBenchmark,
                         [] { return std::make_unique<VXBenchmarkViewController>(); });
   main_screen.set_segue(VXSystemInformationViewController::kShowSettings, [&main_screen] {
@@ -44,6 +49,21 @@ void CorvalaneAppDelegate::wire_segues(VXSystemInformationViewController& main_s
       static VXLinking* const linking = new VXLinking(*application, dropbox);
       linking->link();
     });
+  });
+  main_screen.set_segue(VXSystemInformationViewController::kPreviousBenchmarks,
+                        [] { return std::make_unique<VXHistoryViewController>(); });
+  if (endurance == nullptr) return;
+  main_screen.set_segue(VXSystemInformationViewController::kRunBatteryBenchmark, [endurance] {
+    EnduranceEnvironment* environment = endurance.get();
+    return std::make_unique<VXBatteryViewController>(
+        environment->loop(), environment->battery(), environment->defaults(),
+        [endurance] { return std::make_shared<VXBatteryOperation>(endurance->run_setup()); });
+  });
+  main_screen.set_segue(VXSystemInformationViewController::kRunThermalBenchmark, [endurance] {
+    EnduranceEnvironment* environment = endurance.get();
+    return std::make_unique<VXThermalViewController>(
+        environment->loop(), environment->battery(),
+        [endurance] { return std::make_shared<VXThermalOperation>(endurance->run_setup()); });
   });
 }
 
@@ -79,7 +99,7 @@ void CorvalaneAppDelegate::did_finish_launching(Application& application) {
   const std::string root = VXDocument::results_root();
   if (!root.empty()) create_document_paths(root);
   auto main_screen = std::make_unique<VXSystemInformationViewController>();
-  wire_segues(*main_screen);
+  wire_segues(*main_screen, std::make_shared<EnduranceEnvironment>(application.loop()));
   application.set_root(std::move(main_screen));
 }
 

@@ -1,12 +1,14 @@
 #ifndef INTERFACE_APP_DELEGATE_H_
 #define INTERFACE_APP_DELEGATE_H_
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace app {
 
 class Application;
+class EnduranceEnvironment;
 class VXSystemInformationViewController;
 
 // The application's start: the result folders, then the main screen with
@@ -33,7 +35,10 @@ class CorvalaneAppDelegate {
   // Creates the folders under `root`; returns how many could not be made.
   static int create_document_paths(const std::string& root);
   // The segues of the main screen: each run screen and the other screens.
-  static void wire_segues(VXSystemInformationViewController& main_screen);
+  // The battery and thermal screens need `endurance`; without it they are
+  // not wired.
+  static void wire_segues(VXSystemInformationViewController& main_screen,
+                          std::shared_ptr<EnduranceEnvironment> endurance = nullptr);
 };
 
 }  // namespace app

@@ -41,6 +41,13 @@ export async function startServer(env = {}) {
     token: new URL(url).searchParams.get('token'),
     resultsDir: join(dataHome, 'corvalane', 'Processor Benchmarks'),
     output: () => ({ stdout, stderr }),
+    // Ends the server as a crash would: nothing is cancelled or cleaned up.
+    async kill() {
+      child.kill('SIGKILL');
+      const status = await exited;
+      rmSync(root, { recursive: true, force: true });
+      return status;
+    },
     async stop() {
       child.kill('SIGINT');
       const status = await Promise.race([exited, new Promise((resolve) => setTimeout(() => resolve(null), 20000))]);

@@ -39,7 +39,10 @@ export function create(context) {
   const bar = navBar({
     title: '',
     left: [settings],
-    right: [navButton({ label: 'Help', icon: 'helpIcon', testId: 'help', onclick: () => context.act('help') })],
+    right: [
+      navButton({ label: 'Thermal', icon: 'thermalIconSmall', testId: 'thermal', onclick: () => context.act('thermal') }),
+      navButton({ label: 'Help', icon: 'helpIcon', testId: 'help', onclick: () => context.act('help') }),
+    ],
   });
   const content = el('div', { class: 'screen-content' });
   const element = el('div', { class: 'screen main-screen' }, bar, content);

@@ -1,12 +1,14 @@
 #include "interface/controllers/system_information_view_controller.h"
 
 #include "interface/application.h"
+#include "interface/controllers/battery_recovery.h"
 #include "interface/controllers/document_view_controller.h"
 #include "interface/controllers/help_view_controller.h"
 #include "interface/document/vx_document.h"
 #include "interface/localization.h"
 #include "interface/theme.h"
 #include "interface/views/table_cells.h"
+#include "platform/paths.h"
 
 namespace app {
 
@@ -143,7 +145,13 @@ void VXSystemInformationViewController::handle_result(std::shared_ptr<VXDocument
     return;
   }
   std::string error;
-  const bool saved = document->save(VXDocument::SaveOperation::kForCreating, &error);
+  // A battery result was saved under its own name after every report of its
+  // run; its final save replaces those files instead of adding a second pair.
+  const bool saved_while_running = dynamic_cast<VXBatteryDocument*>(document.get()) != nullptr &&
+                                   platform::path_exists(document->file_path());
+  const bool saved = document->save(saved_while_running ? VXDocument::SaveOperation::kForOverwriting
+                                                        : VXDocument::SaveOperation::kForCreating,
+                                    &error);
   // A result that could not be saved is still shown, with the reason: the
   // run's work is not thrown away without a word.
   auto viewer = std::make_unique<VXDocumentViewController>(document, compare_enabled);
@@ -161,7 +169,8 @@ JsonValue VXSystemInformationViewController::snapshot() const {
   }
   return JsonValue::object({{"sections", sections},
                             {"help_title", localized_string("Help")},
-                            {"settings_title", localized_string("Settings")}});
+                            {"settings_title", localized_string("Settings")},
+                            {"thermal_title", localized_string("Thermal")}});
 }
 
 std::string VXSystemInformationViewController::title() const {
@@ -174,6 +183,10 @@ bool VXSystemInformationViewController::handle_action(const std::string& action,
     perform_segue(kShowSettings);
     return true;
   }
+  if (action == "thermal") {
+    perform_segue(kRunThermalBenchmark);
+    return true;
+  }
   if (action == "help") {
     if (application() != nullptr) application()->present(std::make_unique<VXHelpViewController>());
     return true;
@@ -182,6 +195,15 @@ bool VXSystemInformationViewController::handle_action(const std::string& action,
   did_select_row(static_cast<int>(args["section"].as_number(-1)),
                  static_cast<int>(args["row"].as_number(-1)));
   return true;
+}
+
+void VXSystemInformationViewController::will_appear() {
+  Application* app = application();
+  if (app == nullptr) return;
+  platform::Preferences& defaults = defaults_ ? *defaults_ : platform::standard_preferences();
+  std::shared_ptr<VXBatteryDocument> recovered = take_interrupted_battery_result(defaults);
+  // Shown even when it could not be read: the viewer says there is nothing.
+  if (recovered) app->set_detail(std::make_unique<VXDocumentViewController>(std::move(recovered), false));
 }
 
 }  // namespace app

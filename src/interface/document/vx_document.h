@@ -62,6 +62,8 @@ class VXDocument {
   // kForOverwriting replaces both files atomically. False with *error when
   // either file could not be written (creating leaves no file behind).
   [[nodiscard]] bool save(SaveOperation operation, std::string* error);
+  // The package file's text as it stands now (what save() writes).
+  std::string package_text() const { return package_contents().dump(); }
   // Reads the package and the data file's text. False with *error when
   // either cannot be read; the object then has no document.
   [[nodiscard]] bool read(std::string* error);

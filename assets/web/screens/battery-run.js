@@ -1,0 +1,77 @@
+// The battery run screen: the preflight page (battery icon, advice, dim
+// option, Start) and the running page (elapsed time, charge, Cancel).
+import { el, image, navBar, navButton, setText } from '../ui.js';
+
+export function create(context) {
+  const bar = navBar({
+    title: '',
+    light: true,
+    right: [navButton({ label: 'Cancel', testId: 'cancel-preflight', className: 'cancel-preflight', onclick: () => context.act('cancel-preflight') })],
+  });
+  const cancelPreflight = bar.querySelector('.cancel-preflight');
+  const icon = image('batteryIcon100', { class: 'run-icon battery-icon', 'data-testid': 'battery-icon' });
+  const advice = el('div', { class: 'run-progress-label battery-advice', 'data-testid': 'advice', role: 'status' });
+  const dimSwitch = el('input', { type: 'checkbox', role: 'switch', 'data-testid': 'dim-screen' });
+  dimSwitch.addEventListener('change', () => context.act('dim-screen', { on: dimSwitch.checked }));
+  const dimLabel = el('label', { class: 'switch-row' }, el('span', { class: 'dim-title' }), dimSwitch);
+  const start = el('button', { type: 'button', class: 'form-button', 'data-testid': 'start', onclick: () => context.act('start') });
+  const preflightBody = el('div', { class: 'run-body' },
+    el('div', { class: 'run-icon-area' }, icon),
+    el('div', { class: 'run-status' }, advice, dimLabel),
+    el('div', { class: 'run-actions' }, start));
+  const preflight = el('div', { class: 'screen-content', 'data-testid': 'preflight' }, preflightBody);
+
+  const runIcon = image('batteryIconSmall', { class: 'run-icon' });
+  const timer = el('div', { class: 'run-elapsed-label', 'data-testid': 'elapsed-label' });
+  const charge = el('div', { class: 'run-progress-label', 'data-testid': 'charge-label' });
+  const workload = el('div', { class: 'run-workload-label', 'data-testid': 'workload-label' });
+  const fill = el('div', { class: 'fill' });
+  const progressBar = el('div', { class: 'progress-bar', role: 'progressbar', 'aria-valuemin': '0', 'aria-valuemax': '100' }, fill);
+  const cancel = el('button', { type: 'button', class: 'form-button', 'data-testid': 'cancel', onclick: () => context.act('cancel') });
+  const runningBody = el('div', { class: 'run-body' },
+    el('div', { class: 'run-icon-area' }, runIcon),
+    el('div', { class: 'run-status' }, charge, progressBar, workload, timer),
+    el('div', { class: 'run-actions' }, cancel));
+  const running = el('div', { class: 'screen-content', 'data-testid': 'running' }, runningBody);
+
+  const element = el('div', { class: 'screen run-screen battery-run-screen' }, bar, preflight, running);
+  let rule = null;
+  const layout = () => {
+    if (!rule) return;
+    const height = element.getBoundingClientRect().height;
+    const margin = `${height >= rule.threshold ? rule.tall : rule.short}px`;
+    preflightBody.style.paddingBottom = margin;
+    runningBody.style.paddingBottom = margin;
+  };
+  new ResizeObserver(layout).observe(element);
+  return {
+    element,
+    update(screen) {
+      const state = screen.state;
+      bar.setTitle(screen.title);
+      preflight.hidden = state.page_state !== 0;
+      running.hidden = state.page_state !== 1;
+      cancelPreflight.hidden = state.page_state !== 0;
+      setText(cancelPreflight, state.cancel_title);
+      if (state.icon) {
+        icon.hidden = false;
+        const src = `/static/images/${state.icon}.svg`;
+        if (icon.getAttribute('src') !== src) icon.setAttribute('src', src);
+      } else {
+        icon.hidden = true;  // an unknown battery has no icon
+      }
+      icon.dataset.level = String(state.icon_level);
+      setText(advice, state.advice || '');
+      setText(dimLabel.querySelector('.dim-title'), state.dim_title);
+      if (document.activeElement !== dimSwitch) dimSwitch.checked = state.dim_screen;
+      setText(start, state.start_title);
+      setText(timer, state.timer_label);
+      setText(charge, state.charge_label);
+      setText(workload, state.workload_label);
+      fill.style.width = `${Math.max(0, Math.min(1, state.progress)) * 100}%`;
+      setText(cancel, state.cancel_title);
+      rule = state.bottom_margin;
+      layout();
+    },
+  };
+}

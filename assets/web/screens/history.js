@@ -1,0 +1,64 @@
+// The history: a kind chooser and the saved results of that kind, newest
+// first; a row opens its result, its delete button removes it.
+import { el, image, navBar, navButton, setText } from '../ui.js';
+
+export function create(context) {
+  const bar = navBar({
+    title: '',
+    left: [navButton({ label: 'Back', className: 'nav-back', testId: 'back', onclick: () => context.back() })],
+  });
+  bar.querySelector('.nav-back').textContent = '';
+  bar.querySelector('.nav-back').append('Menu');
+  const segmented = el('div', { class: 'segmented', role: 'group', 'data-testid': 'kinds' });
+  const segmentBar = el('div', { class: 'viewer-segments history-segments' }, segmented);
+  const list = el('div', { class: 'table-section card history-list', role: 'list', 'data-testid': 'history-list' });
+  const placeholder = el('div', { class: 'history-empty', 'data-testid': 'no-documents' });
+  const content = el('div', { class: 'screen-content' }, el('div', { class: 'table' }, list), placeholder);
+  const element = el('div', { class: 'screen history-screen' }, bar, segmentBar, content);
+  let drawnSegments = '';
+  let drawnRows = '';
+  return {
+    element,
+    update(screen) {
+      const state = screen.state;
+      bar.setTitle(screen.title);
+      const segments = JSON.stringify(state.segments);
+      if (segments !== drawnSegments) {
+        drawnSegments = segments;
+        segmented.replaceChildren(...state.segments.map((title, index) => el('button', {
+          type: 'button', text: title, 'data-index': String(index),
+          onclick: () => context.act('select-segment', { index }),
+        })));
+      }
+      for (const button of segmented.children) {
+        button.setAttribute('aria-pressed', String(Number(button.dataset.index) === state.selected_segment));
+      }
+      list.hidden = !state.list_visible;
+      placeholder.hidden = state.list_visible;
+      setText(placeholder, state.placeholder);
+      const rows = JSON.stringify(state.rows);
+      if (rows === drawnRows) return;
+      drawnRows = rows;
+      list.replaceChildren(...state.rows.map((row, index) => {
+        const open = el('button', {
+          type: 'button', class: `cell button history-cell${row.selected ? ' selected' : ''}${row.readable ? '' : ' unreadable'}`,
+          'data-testid': `history-row-${index}`,
+          onclick: () => context.act('open', { row: index }),
+        },
+        el('span', { class: 'separator top', hidden: !row.top_separator_visible }),
+        image(row.icon, { class: 'icon' }),
+        el('span', { class: 'history-texts' },
+          el('span', { class: 'title', text: row.title }),
+          el('span', { class: 'history-time', text: row.timestamp })),
+        el('span', { class: 'separator bottom' }));
+        open.style.setProperty('--separator-color', row.separator_color);
+        const remove = el('button', {
+          type: 'button', class: 'history-delete', text: state.delete_title,
+          'data-testid': `history-delete-${index}`, 'aria-label': `${state.delete_title} ${row.title}`,
+          onclick: () => context.act('delete', { row: index }),
+        });
+        return el('div', { class: 'history-row', role: 'listitem' }, open, remove);
+      }));
+    },
+  };
+}

@@ -1,0 +1,256 @@
+#include "interface/controllers/battery_view_controller.h"
+
+#include "base/check.h"
+#include "base/logging.h"
+#include "interface/application.h"
+#include "interface/file_url.h"
+#include "interface/localization.h"
+#include "interface/theme.h"
+#include "interface/views/alert_view.h"
+
+namespace app {
+
+const char kBatteryPathKey[] = "corvalane.battery.path";
+
+namespace {
+
+void synchronize(platform::Preferences& defaults) {
+  std::string error;
+  if (!defaults.synchronize(&error)) CV_LOG(kError) << "Saving the user defaults failed: " << error;
+}
+
+}  // namespace
+
+VXBatteryViewController::VXBatteryViewController(platform::EventLoop& loop, BatteryMonitor& device,
+                                                 platform::Preferences& defaults,
+                                                 OperationFactory make_operation)
+    : ScreenController("battery-run"),
+      loop_(loop),
+      device_(device),
+      defaults_(defaults),
+      make_operation_(std::move(make_operation)),
+      previous_battery_state_(device.battery_state()),
+      alive_(std::make_shared<VXBatteryViewController*>(this)),
+      benchmark_queue_(std::make_unique<platform::OperationQueue>(platform::OperationQueue::kSerial)) {
+  state_observer_ = device_.add_state_observer([this] { update_battery_status(); });
+  level_observer_ = device_.add_level_observer([this] { update_battery_icon(); });
+}
+
+VXBatteryViewController::~VXBatteryViewController() {
+  device_.remove_observer(state_observer_);
+  device_.remove_observer(level_observer_);
+  alive_.reset();
+  if (operation_) operation_->cancel();
+}
+
+void VXBatteryViewController::view_did_load() {
+  update_battery_icon();
+  update_battery_status();
+  set_state(0);
+}
+
+std::string VXBatteryViewController::icon_name() const {
+  if (previous_battery_level_ < 0 || previous_battery_level_ > 100) return std::string();
+  return "batteryIcon" + std::to_string(previous_battery_level_);
+}
+
+void VXBatteryViewController::update_battery_icon() {
+  int32_t level = battery_icon_level(device_.battery_level());
+  if (level == previous_battery_level_) return;
+  previous_battery_level_ = level;
+  changed();
+}
+
+void VXBatteryViewController::update_battery_status() {
+  DeviceBatteryState state = device_.battery_state();
+  std::optional<std::string> advice;
+  bool auto_start = false;
+  switch (state) {
+    case DeviceBatteryState::kUnknown:
+      advice = "Battery status unknown! Wait for battery to charge, unplug device and start the test";
+      break;
+    case DeviceBatteryState::kUnplugged:
+      if (previous_battery_state_ == DeviceBatteryState::kFull) {
+        auto_start = true;
+      } else {
+        advice = "Plug device in and charge to 100%";
+      }
+      break;
+    case DeviceBatteryState::kCharging:
+      advice = "Wait for battery to reach 100%";
+      if (operation_) {
+        alert_ = AlertText{localized_string("Battery Charging"),
+                           localized_string("The test is stopping because the battery is charging"),
+                           localized_string("Okay")};
+        if (application()) {
+          application()->show_alert(
+              AlertView::make(alert_->title, alert_->message, alert_->button, {}, nullptr, nullptr));
+        }
+        cancel_benchmark();
+      }
+      break;
+    case DeviceBatteryState::kFull:
+      advice = "Unplug device to start test!";
+      break;
+  }
+  const char* name = device_battery_state_name(state);
+  CV_LOG(kInfo) << "State: " << name << " Charge: " << device_.battery_level();
+  CV_LOG(kInfo) << "Advice: " << (advice ? *advice : std::string("(null)"));
+  if (auto_start) {
+    // The remembered state stays full on this path; the run in hand (if
+    // any) keeps a second unplugged report from starting another one.
+    if (!operation_) {
+      CV_LOG(kInfo) << "Auto-starting test!";
+      set_state(1);
+      start_benchmark();
+    }
+  } else {
+    advice_ = advice;
+    previous_battery_state_ = state;
+  }
+  changed();
+}
+
+void VXBatteryViewController::handle_start_tapped() {
+  if (operation_) return;
+  set_state(1);
+  start_benchmark();
+}
+
+void VXBatteryViewController::handle_cancel_preflight_tapped() {
+  if (operation_) return;
+  VXSystemInformationViewController::ResultHandler handler = completion_handler_;
+  if (handler) handler(nullptr);
+}
+
+void VXBatteryViewController::handle_cancel_benchmark_tapped() { cancel_benchmark(); }
+
+void VXBatteryViewController::set_dim_screen(bool on) {
+  dim_screen_ = on;
+  changed();
+}
+
+void VXBatteryViewController::set_state(int state) {
+  if (state != 0 && state != 1) return;
+  state_ = state;
+  changed();
+}
+
+void VXBatteryViewController::start_benchmark() {
+  CV_CHECK(!operation_);
+  operation_ = make_operation_();
+  timer_text_ = operation_->elapsed_string();
+  charge_text_.clear();
+  timer_ = vx_scheduledTimerWithTimeInterval(loop_, 1.0, true, [this] { tick(); });
+
+  platform::Preferences* defaults = &defaults_;
+  operation_->set_start_handler([defaults](const std::shared_ptr<VXBatteryDocument>& document) {
+    CV_CHECK(document);
+    defaults->set_string_for_key(kBatteryPathKey, file_url_from_path(document->file_path()));
+    synchronize(*defaults);
+  });
+  std::shared_ptr<ResultSaveQueue> saves = saves_;
+  operation_->set_progress_handler([saves](const std::shared_ptr<VXBatteryDocument>& document) {
+    if (document) saves->save(*document);
+  });
+  std::weak_ptr<VXBatteryViewController*> alive = alive_;
+  platform::EventLoop* loop = &loop_;
+  operation_->set_completion_handler([saves, alive, loop](const std::shared_ptr<VXBatteryDocument>& document) {
+    // The result's files are complete before anyone saves or opens it.
+    saves->wait();
+    std::shared_ptr<VXDocument> result = document;
+    loop->post([alive, result] {
+      if (std::shared_ptr<VXBatteryViewController*> screen = alive.lock()) (*screen)->run_finished(result);
+    });
+  });
+
+  set_keep_awake(true, dim_screen_);
+  benchmark_queue_->add(operation_);
+  changed();
+}
+
+void VXBatteryViewController::cancel_benchmark() {
+  if (operation_) operation_->cancel();
+}
+
+void VXBatteryViewController::tick() {
+  if (!operation_) return;
+  timer_text_ = operation_->elapsed_string();
+  float level = device_.battery_level();
+  charge_text_ = level < 0.0f ? "-" : battery_percent_text(level);
+  changed();
+}
+
+void VXBatteryViewController::run_finished(std::shared_ptr<VXDocument> document) {
+  timer_.invalidate();
+  if (operation_) timer_text_ = operation_->elapsed_string();
+  // Cleared first: a charging report after the end must find no run to stop.
+  operation_.reset();
+  defaults_.remove_key(kBatteryPathKey);
+  synchronize(defaults_);
+  set_keep_awake(false, false);
+  changed();
+  // A copy: the handler may close this screen.
+  VXSystemInformationViewController::ResultHandler handler = completion_handler_;
+  if (handler) handler(std::move(document));
+}
+
+void VXBatteryViewController::set_keep_awake(bool keep_awake, bool dimmed) {
+  keep_awake_ = keep_awake;
+  screen_dimmed_ = dimmed;
+  if (application()) {
+    application()->set_idle_timer_disabled(keep_awake);
+    application()->set_screen_dimmed(dimmed);
+  }
+}
+
+void VXBatteryViewController::will_disappear() {
+  // A screen that goes away takes its run with it; the page must not stay
+  // awake or dark for a run that no screen shows.
+  timer_.invalidate();
+  if (operation_) operation_->cancel();
+  if (keep_awake_ || screen_dimmed_) set_keep_awake(false, false);
+}
+
+JsonValue VXBatteryViewController::snapshot() const {
+  return JsonValue::object({
+      {"page_state", state_},
+      {"advice", advice_ ? JsonValue(localized_string(*advice_)) : JsonValue()},
+      {"icon", icon_name()},
+      {"icon_level", previous_battery_level_},
+      {"timer_label", timer_text_},
+      {"charge_label", charge_text_},
+      {"workload_label", std::string()},
+      {"progress", 0.0},
+      {"dim_screen", dim_screen_},
+      {"dim_title", localized_string("Dim screen")},
+      {"start_title", localized_string("Start")},
+      {"cancel_title", localized_string("Cancel")},
+      {"running", operation_ != nullptr},
+      {"bottom_margin", JsonValue::object({{"threshold", 700.0}, {"tall", 110.0}, {"short", 36.0}})},
+  });
+}
+
+std::string VXBatteryViewController::title() const { return localized_string("Battery Benchmark"); }
+
+bool VXBatteryViewController::handle_action(const std::string& action, const JsonValue& args) {
+  if (action == "start") {
+    handle_start_tapped();
+  } else if (action == "cancel-preflight") {
+    handle_cancel_preflight_tapped();
+  } else if (action == "cancel") {
+    handle_cancel_benchmark_tapped();
+  } else if (action == "dim-screen") {
+    set_dim_screen(args["on"].as_bool());
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void VXBatteryViewController::changed() {
+  state_changed();
+  if (change_handler_) change_handler_();
+}
+
+}  // namespace app

@@ -1,0 +1,276 @@
+#include "interface/controllers/history_view_controller.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "base/logging.h"
+#include "corvalane/document/result_files.h"
+#include "interface/application.h"
+#include "interface/controllers/document_view_controller.h"
+#include "interface/localization.h"
+#include "interface/theme.h"
+#include "platform/atomic_file.h"
+#include "platform/paths.h"
+
+namespace app {
+
+namespace {
+
+constexpr char kRecordExtension[] = ".cv3i";
+
+struct Kind {
+  const char* title;
+  const char* folder;
+  const char* icon;
+};
+
+const Kind kKinds[] = {
+    {"Processor", kProcessorResultsFolder, "processorArchiveIcon"},
+    {"Battery", kBatteryResultsFolder, "batteryArchiveIcon"},
+    {"Thermal", kThermalResultsFolder, "thermalArchiveIcon"},
+};
+constexpr int kKindCount = 3;
+
+bool less_ignoring_case(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+std::string canonical_or_same(const std::string& path) {
+  std::optional<std::string> real = platform::real_path(path);
+  return real ? *real : path;
+}
+
+}  // namespace
+
+std::vector<std::string> history_record_names(std::vector<std::string> names) {
+  std::stable_sort(names.begin(), names.end(), less_ignoring_case);
+  std::reverse(names.begin(), names.end());
+  std::vector<std::string> kept;
+  const std::string extension = kRecordExtension;
+  for (std::string& name : names) {
+    if (name.size() > extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
+      kept.push_back(std::move(name));
+    }
+  }
+  return kept;
+}
+
+VXHistoryViewController::VXHistoryViewController(std::string documents_root)
+    : ScreenController("history"), documents_root_(std::move(documents_root)) {}
+
+const std::vector<std::string>& VXHistoryViewController::segment_titles() {
+  static const std::vector<std::string> titles = {kKinds[0].title, kKinds[1].title, kKinds[2].title};
+  return titles;
+}
+
+void VXHistoryViewController::view_did_load() {
+  reload_documents();
+  loaded_ = true;
+}
+
+void VXHistoryViewController::view_will_appear() {
+  cache_.clear();
+  reload_documents();
+  state_changed();
+}
+
+void VXHistoryViewController::will_appear() {
+  // The first appearance follows did_appear, which has just read the list.
+  if (loaded_) {
+    loaded_ = false;
+    return;
+  }
+  view_will_appear();
+}
+
+void VXHistoryViewController::select_segment(int index) {
+  segment_ = index;
+  cache_.clear();
+  reload_documents();
+}
+
+std::string VXHistoryViewController::folder_for_segment(int index) const {
+  if (index < 0 || index >= kKindCount) return std::string();
+  return documents_root_ + "/" + kKinds[index].folder;
+}
+
+void VXHistoryViewController::reload_documents() {
+  std::string folder = folder_for_segment(segment_);
+  std::vector<std::string> names;
+  std::error_code error;
+  if (folder.empty()) {
+    error = std::make_error_code(std::errc::no_such_file_or_directory);
+  } else {
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      names.push_back(it->path().filename().string());
+    }
+  }
+  if (error) {
+    CV_LOG(kError) << "An error occurred reading documents: " << error.message();
+    document_paths_.clear();
+    return;
+  }
+  std::string canonical_folder = canonical_or_same(folder);
+  document_paths_.clear();
+  for (const std::string& name : history_record_names(std::move(names))) {
+    document_paths_.push_back(canonical_folder + "/" + name);
+  }
+  list_visible_ = !document_paths_.empty();
+}
+
+std::shared_ptr<VXDocument> VXHistoryViewController::document_at(size_t index) const {
+  if (index >= document_paths_.size()) return nullptr;
+  const std::string& path = document_paths_[index];
+  auto cached = cache_.find(path);
+  if (cached != cache_.end()) return cached->second;
+  std::shared_ptr<VXDocument> document;
+  switch (segment_) {
+    case 0:
+      document = VXBenchmarkDocument::from_file(path);
+      break;
+    case 1:
+      document = VXBatteryDocument::from_file(path);
+      break;
+    case 2:
+      document = VXThermalDocument::from_file(path);
+      break;
+    default:
+      return nullptr;
+  }
+  std::string error;
+  if (!document->read(&error)) {
+    CV_LOG(kError) << "Error when reading document: " << path << " " << error;
+    return nullptr;
+  }
+  cache_[path] = document;
+  return document;
+}
+
+std::string VXHistoryViewController::visible_document_path() const {
+  std::string path;
+  if (visible_source_) {
+    path = visible_source_();
+  } else if (application()) {
+    auto* viewer = dynamic_cast<VXDocumentViewController*>(application()->detail());
+    if (viewer && viewer->document()) path = viewer->document()->file_path();
+  }
+  return path.empty() ? path : canonical_or_same(path);
+}
+
+HistoryRow VXHistoryViewController::row(size_t index) const {
+  HistoryRow row;
+  if (index >= document_paths_.size()) return row;
+  row.path = document_paths_[index];
+  if (segment_ >= 0 && segment_ < kKindCount) row.icon = kKinds[segment_].icon;
+  std::shared_ptr<VXDocument> document = document_at(index);
+  row.readable = document != nullptr;
+  row.title = document && document->title() ? *document->title() : localized_string("Benchmark Result");
+  if (document) row.timestamp = DateFormatter::vx_previousBenchmarkDateFormatter().string_from_date(document->created_at());
+  row.selected = row.path == visible_document_path();
+  return row;
+}
+
+bool VXHistoryViewController::open_row(size_t index) {
+  std::shared_ptr<VXDocument> document = document_at(index);
+  // An unreadable result opens nothing: the viewer needs a result to show.
+  if (!document) return false;
+  // A result whose data file holds no document is just as unreadable.
+  if (!document->document()) {
+    cache_.erase(document_paths_[index]);
+    CV_LOG(kError) << "Error when reading document: " << document_paths_[index] << " no result";
+    return false;
+  }
+  bool compare = segment_ == 0;
+  if (open_handler_) {
+    open_handler_(document, compare);
+  } else {
+    open_in_application(document, compare);
+  }
+  return true;
+}
+
+void VXHistoryViewController::open_in_application(std::shared_ptr<VXDocument> document, bool compare_enabled) {
+  Application* app = application();
+  if (!app) return;
+  auto viewer = std::make_unique<VXDocumentViewController>(std::move(document), compare_enabled);
+  // A title changed in the viewer shows in its row at once.
+  std::weak_ptr<bool> alive = alive_;
+  viewer->set_document_title_did_change_handler([this, alive](const std::shared_ptr<VXDocument>&) {
+    if (alive.lock()) state_changed();
+  });
+  app->set_detail(std::move(viewer));
+  state_changed();
+}
+
+bool VXHistoryViewController::delete_row(size_t index) {
+  if (index >= document_paths_.size()) return false;
+  std::string path = document_paths_[index];
+  bool visible = path == visible_document_path();
+  std::string data_path = VXBatteryDocument::from_file(path)->data_file_path();
+  // Both files: a data file left behind would lie in the folder for good.
+  if (!platform::remove_file(path)) CV_LOG(kError) << "Removing " << path << " failed";
+  if (!platform::remove_file(data_path)) CV_LOG(kError) << "Removing " << data_path << " failed";
+  document_paths_.erase(document_paths_.begin() + static_cast<std::ptrdiff_t>(index));
+  cache_.erase(path);
+  list_visible_ = !document_paths_.empty();
+  if (visible) {
+    if (visible_deleted_handler_) {
+      visible_deleted_handler_();
+    } else if (application()) {
+      application()->set_detail(nullptr);
+    }
+  }
+  state_changed();
+  return true;
+}
+
+JsonValue VXHistoryViewController::snapshot() const {
+  JsonValue segments = JsonValue::array();
+  for (const std::string& title : segment_titles()) segments.push(localized_string(title));
+  JsonValue rows = JsonValue::array();
+  const std::string separator = theme::css(theme::vx_headerGreyBackgroundColor());
+  for (size_t i = 0; i < document_paths_.size(); ++i) {
+    HistoryRow r = row(i);
+    rows.push(JsonValue::object({{"title", r.title},
+                                 {"timestamp", r.timestamp},
+                                 {"icon", r.icon},
+                                 {"readable", r.readable},
+                                 {"selected", r.selected},
+                                 {"top_separator_visible", i == 0},
+                                 {"separator_color", separator}}));
+  }
+  return JsonValue::object({{"segments", segments},
+                            {"selected_segment", segment_},
+                            {"rows", rows},
+                            {"list_visible", list_visible_},
+                            {"placeholder", localized_string("No results yet")},
+                            {"delete_title", localized_string("Delete")}});
+}
+
+std::string VXHistoryViewController::title() const { return localized_string("Previous Benchmarks"); }
+
+bool VXHistoryViewController::handle_action(const std::string& action, const JsonValue& args) {
+  if (action == "select-segment") {
+    select_segment(static_cast<int>(args["index"].as_number(-1)));
+    state_changed();
+    return true;
+  }
+  const double index = args["row"].as_number(-1);
+  if (index < 0) return action == "open" || action == "delete";
+  if (action == "open") {
+    if (!open_row(static_cast<size_t>(index))) state_changed();
+    return true;
+  }
+  if (action == "delete") {
+    static_cast<void>(delete_row(static_cast<size_t>(index)));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace app

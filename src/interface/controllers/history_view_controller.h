@@ -1,0 +1,117 @@
+#ifndef INTERFACE_CONTROLLERS_HISTORY_VIEW_CONTROLLER_H_
+#define INTERFACE_CONTROLLERS_HISTORY_VIEW_CONTROLLER_H_
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "interface/document/vx_document.h"
+#include "interface/json_value.h"
+#include "interface/screen_controller.h"
+
+namespace app {
+
+// One row of the history.
+struct HistoryRow {
+  std::string path;       // the record's canonical path
+  std::string title;      // the result's title, or "Benchmark Result"
+  std::string timestamp;  // "8 Dec 2026 08:30"; empty when unreadable
+  std::string icon;       // "processorArchiveIcon", ...
+  bool readable = false;
+  bool selected = false;  // the result the viewer shows
+};
+
+// The history ("history"): the list of saved results of one kind (processor, battery or thermal,
+// chosen by segment), read from the kind's folder, newest first for battery
+// and thermal results. Rows are read when asked for and kept in a cache;
+// tapping a readable row opens it; deleting a row removes both files of the
+// result.
+//
+// Paths are compared in canonical form (symbolic links, "." and ".."
+// resolved), so a result is recognised whether it was opened from this list
+// or made by a run a moment ago.
+//
+// Shown in an application, a row opens in the detail column, the shown
+// result is the detail's, and deleting it empties the detail; the handlers
+// below replace that (tests).
+//
+// Loop thread only.
+class VXHistoryViewController : public ScreenController {
+ public:
+  using OpenHandler = std::function<void(std::shared_ptr<VXDocument>, bool compare_enabled)>;
+
+  // `documents_root` holds the kinds' folders.
+  explicit VXHistoryViewController(std::string documents_root = VXDocument::results_root());
+
+  // Called with the result to show and whether it offers comparisons.
+  void set_open_handler(OpenHandler handler) { open_handler_ = std::move(handler); }
+  // The record path of the result the viewer shows ("" for none), and what
+  // to do when that result is deleted from the list.
+  void set_visible_document_source(std::function<std::string()> source) { visible_source_ = std::move(source); }
+  void set_visible_document_deleted_handler(std::function<void()> handler) {
+    visible_deleted_handler_ = std::move(handler);
+  }
+
+  void view_did_load();
+  // The list is read again (and the cache emptied) whenever the screen comes
+  // back, so results saved or renamed meanwhile show.
+  void view_will_appear();
+  // The segmented control: 0 processor, 1 battery, 2 thermal; any other
+  // index lists nothing.
+  void select_segment(int index);
+
+  int segment() const { return segment_; }
+  static const std::vector<std::string>& segment_titles();
+  size_t row_count() const { return document_paths_.size(); }
+  // The list when it has rows, else the placeholder.
+  bool list_visible() const { return list_visible_; }
+  HistoryRow row(size_t index) const;
+  // Opens a readable row's result; false (nothing opens) for an unreadable
+  // one or an index out of range.
+  bool open_row(size_t index);
+  // Removes the result's record and data file and its row. False for an
+  // index out of range.
+  bool delete_row(size_t index);
+
+  // The folder of a segment, "" for none.
+  std::string folder_for_segment(int index) const;
+  const std::vector<std::string>& document_paths() const { return document_paths_; }
+
+  JsonValue snapshot() const override;
+  std::string title() const override;
+  [[nodiscard]] bool handle_action(const std::string& action, const JsonValue& args) override;
+  void did_appear() override { view_did_load(); }
+  void will_appear() override;
+
+ private:
+  void reload_documents();
+  std::shared_ptr<VXDocument> document_at(size_t index) const;
+  std::string visible_document_path() const;
+  void open_in_application(std::shared_ptr<VXDocument> document, bool compare_enabled);
+
+  std::string documents_root_;
+  int segment_ = 0;
+  bool list_visible_ = false;
+  bool loaded_ = false;
+  std::vector<std::string> document_paths_;
+  // Results already read, by path; rows are read when first drawn. Mutable:
+  // drawing the snapshot fills it.
+  mutable std::map<std::string, std::shared_ptr<VXDocument>> cache_;
+  OpenHandler open_handler_;
+  std::function<std::string()> visible_source_;
+  std::function<void()> visible_deleted_handler_;
+  // Lets a viewer's title handler find out whether the list still exists.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The record names of a folder's listing that the history shows, in its
+// order: names ending in ".cv3i" (case-sensitive), sorted without regard to
+// letter case and reversed (Z to A, so battery results run newest first).
+std::vector<std::string> history_record_names(std::vector<std::string> names);
+
+}  // namespace app
+
+#endif  // INTERFACE_CONTROLLERS_HISTORY_VIEW_CONTROLLER_H_

@@ -1,0 +1,121 @@
+#include "interface/controllers/thermal_view_controller.h"
+
+#include "interface/application.h"
+#include "interface/localization.h"
+#include "interface/theme.h"
+
+namespace app {
+
+VXThermalViewController::VXThermalViewController(platform::EventLoop& loop, BatteryMonitor& device,
+                                                 OperationFactory make_operation)
+    : ScreenController("thermal-run"),
+      loop_(loop),
+      device_(device),
+      make_operation_(std::move(make_operation)),
+      alive_(std::make_shared<VXThermalViewController*>(this)),
+      benchmark_queue_(std::make_unique<platform::OperationQueue>(platform::OperationQueue::kSerial)) {}
+
+VXThermalViewController::~VXThermalViewController() {
+  alive_.reset();
+  if (operation_) operation_->cancel();
+}
+
+void VXThermalViewController::view_did_load() {
+  state_ = 1;
+  start_benchmark();
+}
+
+void VXThermalViewController::view_will_appear() {
+  progress_ = 0.0f;
+  changed();
+}
+
+void VXThermalViewController::handle_cancel_benchmark_tapped() {
+  if (!operation_) return;
+  operation_->cancel();
+  changed();
+}
+
+void VXThermalViewController::start_benchmark() {
+  if (operation_) return;
+  operation_ = make_operation_();
+  timer_text_ = operation_->elapsed_string();
+  battery_text_ = battery_level_line(device_.battery_level());
+  timer_ = vx_scheduledTimerWithTimeInterval(loop_, 0.2, true, [this] { tick(); });
+
+  std::weak_ptr<VXThermalViewController*> alive = alive_;
+  platform::EventLoop* loop = &loop_;
+  operation_->set_completion_handler([alive, loop](const std::shared_ptr<VXThermalDocument>& document) {
+    std::shared_ptr<VXDocument> result = document;
+    loop->post([alive, result] {
+      if (std::shared_ptr<VXThermalViewController*> screen = alive.lock()) (*screen)->run_finished(result);
+    });
+  });
+
+  set_keep_awake(true);
+  progress_ = 0.0f;
+  benchmark_queue_->add(operation_);
+  changed();
+}
+
+void VXThermalViewController::tick() {
+  if (!operation_) return;
+  timer_text_ = operation_->elapsed_string();
+  battery_text_ = battery_level_line(device_.battery_level());
+  changed();
+}
+
+void VXThermalViewController::run_finished(std::shared_ptr<VXDocument> document) {
+  timer_.invalidate();
+  if (operation_) timer_text_ = operation_->elapsed_string();
+  operation_.reset();
+  set_keep_awake(false);
+  changed();
+  // A copy: the handler may close this screen.
+  VXSystemInformationViewController::ResultHandler handler = completion_handler_;
+  if (handler) handler(std::move(document));
+}
+
+void VXThermalViewController::set_keep_awake(bool keep_awake) {
+  keep_awake_ = keep_awake;
+  if (application()) application()->set_idle_timer_disabled(keep_awake);
+}
+
+void VXThermalViewController::will_disappear() {
+  timer_.invalidate();
+  if (operation_) operation_->cancel();
+  if (keep_awake_) set_keep_awake(false);
+}
+
+JsonValue VXThermalViewController::snapshot() const {
+  // The workload, score and iteration lines keep their layout texts: the
+  // thermal run reports none of them.
+  return JsonValue::object({
+      {"page_state", state_},
+      {"progress", static_cast<double>(progress_)},
+      {"timer_label", timer_text_},
+      {"battery_label", battery_text_},
+      {"workload_label", std::string()},
+      {"average_label", std::string()},
+      {"iteration_label", std::string()},
+      {"cancel_title", localized_string("Cancel")},
+      {"cancel_enabled", operation_ != nullptr && !operation_->is_cancelled()},
+      {"running", operation_ != nullptr},
+      {"bottom_margin", JsonValue::object({{"threshold", 700.0}, {"tall", 110.0}, {"short", 36.0}})},
+  });
+}
+
+std::string VXThermalViewController::title() const { return localized_string("Thermal Benchmark"); }
+
+bool VXThermalViewController::handle_action(const std::string& action, const JsonValue& args) {
+  if (action != "cancel") return false;
+  handle_cancel_benchmark_tapped();
+  return true;
+}
+
+void VXThermalViewController::changed() {
+  state_changed();
+  if (change_handler_) change_handler_();
+}
+
+}  // namespace app

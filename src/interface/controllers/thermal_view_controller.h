@@ -1,0 +1,87 @@
+#ifndef INTERFACE_CONTROLLERS_THERMAL_VIEW_CONTROLLER_H_
+#define INTERFACE_CONTROLLERS_THERMAL_VIEW_CONTROLLER_H_
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "interface/battery_monitor.h"
+#include "interface/controllers/system_information_view_controller.h"
+#include "interface/json_value.h"
+#include "interface/operations/thermal_operation.h"
+#include "interface/screen_controller.h"
+#include "platform/event_loop.h"
+#include "platform/operation_queue.h"
+
+namespace app {
+
+// The thermal run screen ("thermal-run"): the run starts as soon as the screen loads and
+// lasts until the user cancels it; five times a second the screen shows the
+// elapsed time and the battery level, and it keeps the page awake. The
+// finished result goes to the completion handler.
+//
+// Loop thread only; the run's end comes back to the loop by post().
+class VXThermalViewController : public ScreenController, public RunScreen {
+ public:
+  using OperationFactory = std::function<std::shared_ptr<VXThermalOperation>()>;
+
+  // The loop and the monitor must outlive the screen.
+  VXThermalViewController(platform::EventLoop& loop, BatteryMonitor& device, OperationFactory make_operation);
+  // Cancels a run in progress and waits for it to end; its result is
+  // dropped.
+  ~VXThermalViewController() override;
+
+  void set_completion_handler(VXSystemInformationViewController::ResultHandler handler) override {
+    completion_handler_ = std::move(handler);
+  }
+  void set_change_handler(std::function<void()> handler) { change_handler_ = std::move(handler); }
+
+  // Starts the run.
+  void view_did_load();
+  // The progress bar goes back to empty whenever the screen comes back.
+  void view_will_appear();
+  void handle_cancel_benchmark_tapped();
+
+  int state() const { return state_; }
+  float progress() const { return progress_; }
+  const std::string& timer_text() const { return timer_text_; }
+  const std::string& battery_text() const { return battery_text_; }
+  bool keep_awake() const { return keep_awake_; }
+  bool running() const { return operation_ != nullptr; }
+
+  JsonValue snapshot() const override;
+  std::string title() const override;
+  [[nodiscard]] bool handle_action(const std::string& action, const JsonValue& args) override;
+  void did_appear() override { view_did_load(); }
+  void will_appear() override { view_will_appear(); }
+  void will_disappear() override;
+
+ private:
+  void start_benchmark();
+  void tick();
+  void run_finished(std::shared_ptr<VXDocument> document);
+  void set_keep_awake(bool keep_awake);
+  void changed();
+
+  platform::EventLoop& loop_;
+  BatteryMonitor& device_;
+  OperationFactory make_operation_;
+  VXSystemInformationViewController::ResultHandler completion_handler_;
+  std::function<void()> change_handler_;
+
+  int state_ = 0;
+  float progress_ = 0.0f;
+  std::string timer_text_ = "00:00:00";
+  std::string battery_text_;
+  bool keep_awake_ = false;
+  platform::ScopedTimer timer_;
+
+  std::shared_ptr<VXThermalViewController*> alive_;
+  std::shared_ptr<VXThermalOperation> operation_;
+  // Declared last so it is destroyed first: its destructor waits for the run.
+  std::unique_ptr<platform::OperationQueue> benchmark_queue_;
+};
+
+}  // namespace app
+
+#endif  // INTERFACE_CONTROLLERS_THERMAL_VIEW_CONTROLLER_H_

@@ -1,0 +1,128 @@
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/ref_ptr.h"
+#include "interface/document/result_save_queue.h"
+#include "interface/operations/battery_operation.h"
+#include "interface/operations/thermal_operation.h"
+#include "interface_test_util.h"
+#include "support/scoped_environment.h"
+#include "support/scoped_temp_dir.h"
+
+namespace app {
+namespace {
+
+using test::ScopedEnvironment;
+using test::ScopedTempDir;
+
+using interface_test::FakeBattery;
+using interface_test::FakeEndurance;
+
+EnduranceRunSetup fake_setup(FakeEndurance* run, FakeBattery* battery) {
+  EnduranceRunSetup setup;
+  setup.sources = run->sources(battery);
+  setup.clock = [] { return 0.0; };
+  setup.wall_clock = [] { return 1700000000.4; };
+  return setup;
+}
+
+TEST(VXBatteryOperationTest, CancelledBeforeItStartsCompletesWithNothing) {
+  FakeEndurance run;
+  FakeBattery battery;
+  VXBatteryOperation operation(fake_setup(&run, &battery));
+  int completions = 0;
+  bool had_document = true;
+  operation.set_completion_handler([&](const std::shared_ptr<VXBatteryDocument>& document) {
+    ++completions;
+    had_document = document != nullptr;
+  });
+  EXPECT_EQ(operation.elapsed_string(), "-");
+  operation.cancel();
+  operation.start();
+  EXPECT_EQ(completions, 1);
+  EXPECT_FALSE(had_document);
+  EXPECT_EQ(run.passes.load(), 0);
+}
+
+TEST(VXBatteryOperationTest, CancelBeforeTheFirstReportStillHandsOverTheDocument) {
+  ScopedEnvironment data_home("XDG_DATA_HOME", "/results");
+  FakeEndurance run;
+  FakeBattery battery;
+  battery.set(platform::BatteryState::kUnplugged, 90);
+  auto operation = std::make_shared<VXBatteryOperation>(fake_setup(&run, &battery));
+  std::shared_ptr<VXBatteryDocument> started;
+  std::shared_ptr<VXBatteryDocument> finished;
+  int progress = 0;
+  operation->set_start_handler([&](const std::shared_ptr<VXBatteryDocument>& document) {
+    started = document;
+    operation->cancel();  // before any load ran
+  });
+  operation->set_progress_handler([&](const std::shared_ptr<VXBatteryDocument>&) { ++progress; });
+  operation->set_completion_handler([&](const std::shared_ptr<VXBatteryDocument>& document) { finished = document; });
+  operation->start();
+  ASSERT_TRUE(started);
+  EXPECT_EQ(started, finished);
+  EXPECT_EQ(progress, 0);
+  EXPECT_EQ(finished->file_path(), "/results/corvalane/Battery Benchmarks/1700000000.cv3i");
+  EXPECT_EQ(finished->created_at(), 1700000000.4);
+  auto* document = static_cast<BatteryDocument*>(finished->document());
+  ASSERT_TRUE(document);
+  EXPECT_TRUE(document->results.empty());
+  EXPECT_EQ(document->run_score, 0);
+  EXPECT_EQ(operation->elapsed_string(), "00:00:00");
+}
+
+TEST(VXThermalOperationTest, RunsUntilCancelledAndCallsOnlyTheCompletion) {
+  FakeEndurance run;
+  FakeBattery battery;
+  platform::OperationQueue queue(platform::OperationQueue::kSerial);
+  auto operation = std::make_shared<VXThermalOperation>(fake_setup(&run, &battery));
+  std::atomic<int> completions{0};
+  std::shared_ptr<VXThermalDocument> finished;
+  operation->set_completion_handler([&](const std::shared_ptr<VXThermalDocument>& document) {
+    finished = document;
+    ++completions;
+  });
+  queue.add(operation);
+  while (run.passes.load() < 120) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_EQ(completions.load(), 0);
+  operation->cancel();
+  queue.wait_until_all_finished();
+  EXPECT_EQ(completions.load(), 1);
+  ASSERT_TRUE(finished && finished->document());
+  EXPECT_GE(static_cast<ThermalDocument*>(finished->document())->results.size(), 1u);
+  EXPECT_FALSE(finished->title());
+}
+
+TEST(ResultSaveQueueTest, WritesTheSnapshotTakenAtTheCall) {
+  ScopedTempDir folder("save-queue");
+  std::string path = folder.path().string() + "/1700000000.cv3i";
+  std::unique_ptr<VXBatteryDocument> owned = VXBatteryDocument::from_file(path);
+  VXBatteryDocument& result = *owned;
+  result.set_created_at(1700000000.0);
+  RefPtr<Document> document = adopt_ref(Document::create_by_type(kBatteryDocument));
+  auto* battery = static_cast<BatteryDocument*>(document.get());
+  result.set_document(document.get());
+  ResultSaveQueue saves;
+  battery->iterations = 1;
+  saves.save(result);
+  battery->iterations = 2;
+  saves.save(result);
+  // Changed after the last save: not in the file.
+  battery->iterations = 3;
+  saves.wait();
+
+  std::unique_ptr<VXBatteryDocument> reread = VXBatteryDocument::from_file(path);
+  std::string error;
+  ASSERT_TRUE(reread->read(&error)) << error;
+  EXPECT_EQ(reread->created_at(), 1700000000.0);
+  ASSERT_TRUE(reread->document());
+  EXPECT_EQ(static_cast<BatteryDocument*>(reread->document())->iterations, 2);
+  EXPECT_TRUE(reread->document()->genuine());
+}
+
+}  // namespace
+}  // namespace app
