@@ -9,7 +9,7 @@ export function create(context) {
   const bar = navBar({ title: '', light: true, left: [back], right: [cancel] });
   const spinner = el('div', { class: 'login-spinner', role: 'progressbar', 'aria-label': 'Loading' });
   const frame = el('iframe', { class: 'login-frame', sandbox: 'allow-forms allow-same-origin',
-    title: 'Dropbox', referrerpolicy: 'no-referrer', 'data-testid': 'login-frame' });
+    title: 'Dropbox', 'data-testid': 'login-frame' });
   const element = el('div', { class: 'screen login-screen' }, bar,
     el('div', { class: 'login-page' }, spinner, frame));
   let serial = null;

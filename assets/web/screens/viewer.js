@@ -42,7 +42,8 @@ function exportPart(context, button) {
       'data-testid': 'email-download', text: data.download_title });
     const mailto = el('a', { class: 'export-action', href: data.mailto || 'mailto:', 'data-testid': 'email-mailto', text: data.mailto_title });
     const done = el('button', { type: 'button', class: 'export-action cancel', text: state.cancel_title, onclick: () => { email.hidden = true; } });
-    const box = el('div', { class: 'alert export-box' }, el('h2', { text: state.menu_title }),
+    const entry = state.entries.find((item) => item.action === 'export-email');
+    const box = el('div', { class: 'alert export-box' }, el('h2', { text: entry ? entry.title : state.menu_title }),
       el('p', { text: data.note }), el('div', { class: 'buttons stacked' }, download, mailto, done));
     email.replaceChildren(box);
   }

@@ -142,6 +142,10 @@ Fetched fetch(platform::HttpTransport& transport, const std::string& url, const 
 void set_page_headers(httplib::Response& response) {
   response.headers.erase("X-Frame-Options");
   response.headers.erase("Content-Security-Policy");
+  // The login's forms post back here; with no referrer at all the browser
+  // would send "Origin: null" and the server's origin check would refuse.
+  response.headers.erase("Referrer-Policy");
+  response.set_header("Referrer-Policy", "same-origin");
   response.set_header("X-Frame-Options", "SAMEORIGIN");
   response.set_header("Content-Security-Policy",
                       "default-src 'self'; script-src 'none'; style-src 'self' 'unsafe-inline'; "
