@@ -152,7 +152,7 @@ test('an upload shows the overlay, saves the record and offers the claim page', 
   assert.deepEqual(await menu.locator('button').allTextContents(), ['Corvalane Website', 'Email', 'Cancel']);
   await screenshot(page, 'export-menu');
   await menu.locator('button[data-action="export-website"]').click();
-  const hud = viewer.locator('[data-testid="export-hud"]');
+  const hud = page.locator('[data-testid="hud"]');
   await hud.filter({ hasText: 'Uploading' }).waitFor();
   await screenshot(page, 'export-uploading');
   await hud.filter({ hasText: 'Done' }).waitFor();
@@ -190,7 +190,7 @@ test('a refused upload says why and leaves the saved result alone', async () => 
   const viewer = screen('viewer');
   await viewer.locator('[data-testid="export"]').click();
   await viewer.locator('button[data-action="export-website"]').click();
-  const hud = viewer.locator('[data-testid="export-hud"]');
+  const hud = page.locator('[data-testid="hud"]');
   await hud.filter({ hasText: 'HTTP status 500: Storage is full' }).waitFor();
   await screenshot(page, 'export-refused');
   await waitFor(async () => !(await hud.isVisible()), 'the overlay to hide');
@@ -258,13 +258,18 @@ test('linking through the login, an export to the storage service, and unlinking
   assert.equal(storage.login, 'user@example.com');
   assert.match(storage.requests[0].url, /^\/1\/connect_login\?k=[a-z0-9]+&s=[0-9a-f]{1,8}&state=[0-9A-F-]{36}&easl=1$/);
   await screenshot(page, 'link-linked');
+  // Neither the app secret nor the account's token reaches the log.
+  for (const secret of ['hd3pvx9u2nlc6sf', 'tok-1', 'sec-1', 'secret']) {
+    assert.equal(server.output().stderr.includes(secret), false, `"${secret}" in the log`);
+    assert.equal(server.output().stdout.includes(secret), false, `"${secret}" in the output`);
+  }
   await settings.locator('[data-testid="settings-close"]').click();
 
   // The export now offers the storage service.
   const viewer = screen('viewer');
   await viewer.locator('[data-testid="export"]').click();
   await viewer.locator('button[data-action="export-dropbox"]').click();
-  const hud = viewer.locator('[data-testid="export-hud"]');
+  const hud = page.locator('[data-testid="hud"]');
   await hud.filter({ hasText: 'Done' }).waitFor();
   await screenshot(page, 'export-dropbox-done');
   const put = storage.requests.find((r) => r.url.startsWith('/1/files_put/sandbox/'));

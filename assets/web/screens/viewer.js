@@ -7,7 +7,8 @@ import { el, navBar, loadFrame, navButton, sandboxedFrame, setText } from '../ui
 // as a downloadable message or a mailto: link.
 function exportPart(context, button) {
   const popover = el('div', { class: 'export-popover', role: 'menu', 'data-testid': 'export-menu', hidden: true });
-  const hud = el('div', { class: 'export-hud', role: 'status', 'aria-live': 'polite', 'data-testid': 'export-hud', hidden: true });
+  // The application's overlay covers this element while an export runs.
+  const hudView = el('div', { class: 'viewer-hud-view', 'data-hud-view': 'viewer' });
   const claim = el('div', { class: 'export-modal', 'data-testid': 'claim-alert', hidden: true });
   const email = el('div', { class: 'export-modal', 'data-testid': 'email-sheet', hidden: true });
   let state = null;
@@ -61,15 +62,14 @@ function exportPart(context, button) {
       el('div', { class: 'buttons' }, cancel, ok)));
   }
   return {
-    elements: [popover, hud, claim, email],
+    elements: [popover, hudView, claim, email],
     update(exportState) {
       state = exportState;
       button.hidden = !state;
       if (!state) return;
       button.setAttribute('aria-label', state.button_title);
       drawMenu();
-      hud.hidden = !state.hud.visible;
-      setText(hud, state.hud.text);
+      hudView.dataset.hudView = state.hud_view;
       drawClaim();
       if (!email.hidden || !email.firstChild) drawEmail();
     },

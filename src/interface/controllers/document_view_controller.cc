@@ -11,6 +11,7 @@
 #include "interface/document/vx_document.h"
 #include "interface/dropbox_service.h"
 #include "interface/hud/ht_progress_hud.h"
+#include "interface/views/progress_hud_layer.h"
 #include "interface/localization.h"
 #include "platform/preferences.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 constexpr char kSegmentPrefix[] = "segment-";
 constexpr char kEmailResource[] = "email";
+constexpr char kHudView[] = "viewer";
 
 // The viewer's result as the export reads it.
 class DocumentExportSource : public ExportableResult {
@@ -72,11 +74,12 @@ VXDocumentViewController::~VXDocumentViewController() = default;
 void VXDocumentViewController::did_appear() {
   if (application() == nullptr || document_ == nullptr || export_) return;
   platform::EventLoop& loop = application()->loop();
-  hud_ = hud::HTProgressHUD::create(loop);
-  hud_->set_display_observer([this] { state_changed(); });
+  // The application's one overlay, over the viewer's page: the page marks
+  // the element it covers with the view's name.
+  hud_ = application()->hud_layer().hud();
+  hud_view_ = std::make_shared<hud::View>(kHudView, hud::Rect{0, 0, 320, 240});
   export_source_ = std::make_unique<DocumentExportSource>(document_);
-  export_ = std::make_unique<VXResultExport>(
-      loop, hud_, std::make_shared<hud::View>("topView", hud::Rect{0, 0, 320, 480}), *export_source_);
+  export_ = std::make_unique<VXResultExport>(loop, hud_, hud_view_, *export_source_);
   BrowserSettings settings;
   std::string error;
   if (!BrowserSettings::from_preferences(platform::standard_preferences(), &settings, &error))
@@ -88,7 +91,7 @@ void VXDocumentViewController::did_appear() {
 
 void VXDocumentViewController::will_disappear() {
   export_.reset();
-  if (hud_) hud_->set_display_observer(nullptr);
+  if (hud_ && hud_view_ && hud_->superview() == hud_view_) hud_->hide_with_animation(false);
 }
 
 void VXDocumentViewController::set_save_error(std::string error) {
@@ -179,14 +182,13 @@ JsonValue VXDocumentViewController::export_snapshot() const {
         {"url", claim->claimURL},
     });
   }
-  const hud::HUDDisplay display = hud_->display();
   return JsonValue::object({
+      {"hud_view", kHudView},
       {"button_title", localized_string(ExportMenu::kTitleKey)},
       {"menu_title", localized_string(ExportMenu::kTitleKey)},
       {"menu_message", localized_string(ExportMenu::kMessageKey)},
       {"cancel_title", localized_string("Cancel")},
       {"entries", entries},
-      {"hud", JsonValue::object({{"visible", display.visible}, {"text", display.text}})},
       {"claim_alert", alert},
       {"email", JsonValue::object({
                     {"resource", kEmailResource},

@@ -11,7 +11,8 @@
 
 namespace hud {
 class HTProgressHUD;
-}
+class View;
+}  // namespace hud
 
 namespace app {
 
@@ -74,6 +75,7 @@ class VXDocumentViewController : public ScreenController {
 
   std::string mailto_;
   std::shared_ptr<hud::HTProgressHUD> hud_;
+  std::shared_ptr<hud::View> hud_view_;
   std::unique_ptr<ExportableResult> export_source_;
   std::unique_ptr<VXResultExport> export_;
 };
