@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cloud/db_base64.h"
+#include "cloud/mp_url_escaping.h"
 #include "platform/random.h"
 
 namespace app {
@@ -266,23 +267,18 @@ std::string MailMessageBuilder::build(const MailDraft& draft, std::time_t date) 
 }
 
 std::string mailto_link(const std::string& subject, const std::string& body) {
+  // Line breaks of any form are written as CRLF, as mail wants them.
   auto escape = [](const std::string& text) {
-    std::string out;
+    std::string lines;
     for (size_t i = 0; i < text.size(); ++i) {
-      const unsigned char c = static_cast<unsigned char>(text[i]);
-      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-          c == '-' || c == '.' || c == '_' || c == '~') {
-        out += static_cast<char>(c);
-      } else if (c == '\r' || c == '\n') {
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        out += "%0D%0A";
+      if (text[i] == '\r' || text[i] == '\n') {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        lines += "\r\n";
       } else {
-        out += '%';
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
+        lines += text[i];
       }
     }
-    return out;
+    return cloud::stringByAddingURIPercentEscapes(lines);
   };
   std::string link = "mailto:?subject=" + escape(subject);
   if (!body.empty()) link += "&body=" + escape(body);

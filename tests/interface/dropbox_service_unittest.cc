@@ -2,14 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <vector>
 
 #include "cloud/db_keychain.h"
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
-#include "support/command_output.h"
-#include "support/scoped_temp_dir.h"
 
 namespace app {
 namespace {

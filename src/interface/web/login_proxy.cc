@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "base/logging.h"
+#include "cloud/mp_url_escaping.h"
 #include "interface/application.h"
 #include "interface/controllers/connect_view_controller.h"
 #include "interface/dropbox_service.h"
@@ -16,21 +17,6 @@ namespace web {
 namespace web_internal {
 
 namespace {
-
-std::string escape_query(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
 
 std::string html_unescape_amp(std::string text) {
   for (size_t at = text.find("&amp;"); at != std::string::npos; at = text.find("&amp;", at + 1))
@@ -79,7 +65,7 @@ std::string rewrite_login_page(const std::string& html, const std::string& base,
     const std::string target = resolve_url(html_unescape_amp(m[5].str()), base);
     out.append(html, copied, static_cast<size_t>(m.position(0)) - copied);
     out += m[1].str() + m[4].str() + prefix + (navigation ? "nav" : "res") + "?u=" +
-           escape_query(target) + m[4].str();
+           cloud::stringByAddingURIPercentEscapes(target) + m[4].str();
     copied = static_cast<size_t>(m.position(0) + m.length(0));
   }
   out.append(html, copied, std::string::npos);
