@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { DESKTOP, PHONE, launchBrowser, openPage, screenshot, startServer, waitFor } from './support.js';
+import { DESKTOP, PHONE, launchBrowser, openPage, screenshot, startServer, waitFor, watchEvents } from './support.js';
 
 let browser;
 
@@ -22,25 +22,33 @@ test('a short run shows progress and opens the saved result', async () => {
   const server = await startServer({ CORVALANE_APP_SHORT_RUN: '1' });
   try {
     const page = await openPage(browser, server, DESKTOP);
+    // Every workload label and progress value the run reports, as the
+    // server sends them.
+    const seen = new Set();
+    const progress = [];
+    const stop = watchEvents(server, (state) => {
+      const run = state.presented.find((screen) => screen.id === 'processor-run');
+      if (!run) return;
+      if (run.state.workload_label) seen.add(run.state.workload_label);
+      progress.push(run.state.progress);
+    });
     await page.click('[data-testid="Benchmark"]');
     await page.waitForSelector('[data-screen="processor-run"]');
     const progressLabel = await page.locator('[data-testid="progress-label"]').textContent();
     assert.match(progressLabel, /Running benchmarks/);
-    // Workload names pass by as the run goes.
-    const seen = new Set();
-    const deadline = Date.now() + 120000;
-    while (Date.now() < deadline && (await page.locator('[data-screen="processor-run"]').count()) > 0) {
-      const text = await page.locator('[data-testid="workload-label"]').textContent().catch(() => '');
-      if (text) seen.add(text);
-      if (seen.size === 1) await screenshot(page, 'processor-run-desktop');
-      await page.waitForTimeout(50);
-    }
-    assert.ok([...seen].some((text) => /^Running (AES|Mandelbrot|Stream Copy|Gathering system information)/.test(text)),
+    await screenshot(page, 'processor-run-desktop');
+    await page.waitForSelector('[data-screen="viewer"]', { timeout: 120000 });
+    stop();
+    // Workload names passed by as the run went, and the bar moved forward.
+    assert.ok([...seen].some((text) => /^Running (AES|Mandelbrot|Stream Copy)$/.test(text)),
       `workload labels seen: ${[...seen].join(' | ')}`);
+    assert.ok(progress.some((value) => value > 0 && value < 1), `progress seen: ${progress.join(' ')}`);
+    for (let i = 1; i < progress.length; ++i) assert.ok(progress[i] >= progress[i - 1], 'progress never goes back');
 
-    await page.waitForSelector('[data-screen="viewer"]');
-    const page0 = await frameText(page, 'result-frame');
-    assert.ok(page0.length > 50, 'the result page has content');
+    // The frame's document loads after the viewer appears.
+    let page0 = '';
+    await waitFor(async () => (page0 = await frameText(page, 'result-frame')).length > 50,
+      'the result page to have content', 60000);
     await screenshot(page, 'viewer-result-desktop');
 
     // The pair is on disk: data file and package, same base name.
@@ -57,9 +65,11 @@ test('a short run shows progress and opens the saved result', async () => {
       await page.click(`[data-testid="segments"] button[data-index="${index}"]`);
       await waitFor(async () => (await page.locator(`[data-testid="segments"] button[data-index="${index}"]`)
         .getAttribute('aria-pressed')) === 'true', `segment ${index}`);
-      await page.waitForTimeout(500);
-      const text = await frameText(page, 'result-frame');
-      assert.notEqual(text, page0, `the ${name}-core chart differs from the result page`);
+      // The chart replaces the result page once its frame has loaded.
+      await waitFor(async () => {
+        const text = await frameText(page, 'result-frame');
+        return text.length > 0 && text !== page0;
+      }, `the ${name}-core chart to replace the result page`, 60000);
       await screenshot(page, `viewer-${name}-core-desktop`);
     }
 
@@ -79,6 +89,8 @@ test('a short run shows progress and opens the saved result', async () => {
     const phone = await openPage(browser, server, PHONE);
     await phone.waitForSelector('[data-screen="viewer"]');
     assert.equal(await phone.locator('[data-screen="main"]').isVisible(), false);
+    await phone.click('[data-testid="segments"] button[data-index="0"]');
+    assert.ok((await frameText(phone, 'result-frame')).length > 50);
     await screenshot(phone, 'viewer-phone');
     await phone.click('.back-detail');
     await phone.waitForSelector('[data-screen="viewer"]', { state: 'detached' });

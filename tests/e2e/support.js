@@ -87,3 +87,28 @@ export async function waitFor(condition, what, timeout = 30000) {
   }
   throw new Error(`timed out waiting for ${what}`);
 }
+
+// Follows the server's snapshots from here (with the token's cookie) and
+// calls onState with each; returns a function that stops it.
+export function watchEvents(server, onState) {
+  const controller = new AbortController();
+  (async () => {
+    const response = await fetch(`${server.origin}/events`, {
+      headers: { Cookie: `corvalane_token=${server.token}` },
+      signal: controller.signal,
+    });
+    const decoder = new TextDecoder();
+    let buffer = '';
+    for await (const chunk of response.body) {
+      buffer += decoder.decode(chunk, { stream: true });
+      let end;
+      while ((end = buffer.indexOf('\n\n')) >= 0) {
+        const event = buffer.slice(0, end);
+        buffer = buffer.slice(end + 2);
+        const data = event.split('\n').find((line) => line.startsWith('data: '));
+        if (data) onState(JSON.parse(data.slice(6)));
+      }
+    }
+  })().catch(() => {});
+  return () => controller.abort();
+}

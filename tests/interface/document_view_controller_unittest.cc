@@ -71,3 +71,16 @@ TEST_F(DocumentViewControllerTest, EmptyTitleIsPutBackAndANewOneIsSaved) {
 
 }  // namespace
 }  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(DocumentViewControllerTest, NarrowPagesGetThePhoneLayout) {
+  VXDocumentViewController viewer(document_, true);
+  EXPECT_EQ(viewer.resource("segment-0-phone"), result_->html(kHTMLPhone));
+  EXPECT_EQ(viewer.resource("segment-0"), result_->html(kHTMLTablet));
+  EXPECT_EQ(viewer.resource("segment-x-phone"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace app

@@ -116,6 +116,14 @@ TEST_F(MainScreenFlowTest, OnlyMenuRowsSegue) {
   EXPECT_EQ(application_.presented(), run_);
 }
 
+TEST_F(MainScreenFlowTest, AppearanceHandlerRunsOnEveryAppearance) {
+  int appearances = 0;
+  main_->set_appearance_handler([&](VXSystemInformationViewController&) { ++appearances; });
+  main_->did_select_row(2, 0);
+  run_->handler_(nullptr);  // the run screen goes: the menu appears again
+  EXPECT_EQ(appearances, 1);
+}
+
 TEST_F(MainScreenFlowTest, CancelledRunClosesWithoutViewer) {
   main_->did_select_row(2, 0);
   ASSERT_TRUE(run_->handler_);

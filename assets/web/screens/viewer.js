@@ -106,6 +106,13 @@ export function create(context) {
     el('div', { class: 'viewer-title' }, titleField), banner, segmentBar,
     el('div', { class: 'viewer-page' }, frame), ...exporter.elements);
   let segmentTitles = '';
+  // A narrow page gets the result page's phone layout.
+  const narrow = window.matchMedia('(max-width: 767.98px)');
+  let page = '';
+  const loadPage = () => {
+    if (page) loadFrame(frame, context.resourceUrl(page === 'segment-0' && narrow.matches ? 'segment-0-phone' : page));
+  };
+  narrow.addEventListener('change', loadPage);
   return {
     element,
     update(screen) {
@@ -130,7 +137,8 @@ export function create(context) {
       }
       banner.hidden = !state.save_error;
       setText(banner, state.save_error || '');
-      loadFrame(frame, context.resourceUrl(state.page));
+      page = state.page;
+      loadPage();
       exporter.update(state.export || null);
     },
   };

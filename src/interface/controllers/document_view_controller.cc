@@ -8,6 +8,7 @@
 #include "interface/application.h"
 #include "interface/controllers/export_menu.h"
 #include "interface/controllers/result_export.h"
+#include "corvalane/document/document.h"
 #include "interface/document/vx_document.h"
 #include "interface/dropbox_service.h"
 #include "interface/hud/ht_progress_hud.h"
@@ -104,11 +105,11 @@ void VXDocumentViewController::select_segment(int index) {
   state_changed();
 }
 
-std::optional<std::string> VXDocumentViewController::html_for_segment(int index) {
+std::optional<std::string> VXDocumentViewController::html_for_segment(int index, bool phone) {
   if (document_ == nullptr) return std::nullopt;
   auto* benchmark = dynamic_cast<VXBenchmarkDocument*>(document_.get());
   switch (index) {
-    case 0: return document_->result_html_string();
+    case 0: return document_->result_html_string(phone ? kHTMLPhone : kHTMLTablet);
     case 1:
       if (benchmark == nullptr) return std::nullopt;
       return benchmark->compare_single_core_html_string();
@@ -260,10 +261,13 @@ std::optional<std::string> VXDocumentViewController::resource(const std::string&
   }
   const std::string prefix = kSegmentPrefix;
   if (name.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
-  const std::string number = name.substr(prefix.size());
+  std::string number = name.substr(prefix.size());
+  const std::string phone_suffix = "-phone";
+  const bool phone = number.ends_with(phone_suffix);
+  if (phone) number.resize(number.size() - phone_suffix.size());
   if (number.size() != 1 || number[0] < '0' || number[0] > '9') return std::nullopt;
   // A segment without a page is a blank page, not a missing resource.
-  return html_for_segment(number[0] - '0').value_or(std::string());
+  return html_for_segment(number[0] - '0', phone).value_or(std::string());
 }
 
 }  // namespace app

@@ -24,7 +24,8 @@ class VXResultExport;
 // also the single-core and multi-core comparison charts (a segmented
 // control), and the result's title, which the user may change; a changed
 // title is saved at once. The pages are sandboxed frames the page fetches
-// as resources ("segment-0" .. "segment-2").
+// as resources ("segment-0" .. "segment-2", "segment-0-phone" for a narrow
+// page).
 //
 // Main loop only.
 class VXDocumentViewController : public ScreenController {
@@ -44,8 +45,9 @@ class VXDocumentViewController : public ScreenController {
 
   int selected_segment() const { return selected_segment_; }
   void select_segment(int index);
-  // The page of a segment; std::nullopt for none (a blank page).
-  std::optional<std::string> html_for_segment(int index);
+  // The page of a segment; std::nullopt for none (a blank page). The result
+  // page comes in the tablet layout, or the phone one for a narrow page.
+  std::optional<std::string> html_for_segment(int index, bool phone = false);
   // The room above the page for the segmented control: 45 or 0.
   double top_layout_constant() const { return compare_enabled_ ? 45.0 : 0.0; }
   // The end of editing the title field: an empty text puts the old title

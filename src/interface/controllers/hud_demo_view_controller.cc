@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "interface/application.h"
+
 namespace app {
 
 namespace {
@@ -72,6 +74,10 @@ bool HudDemoViewController::handle_action(const std::string& action, const JsonV
     return true;
   }
   if (action == "set") return apply_contents(args);
+  if (action == "close") {
+    if (application() != nullptr) application()->dismiss(this);
+    return true;
+  }
   if (action == "hide") {
     hud_->hide_with_animation(animated);
     return true;

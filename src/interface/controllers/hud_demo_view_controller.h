@@ -20,6 +20,7 @@ namespace app {
 //         position, animation: "fade" | "zoom", animated}
 //   set  {text, progress, position} (any of them)
 //   hide {animated}
+//   close (dismisses the demo; the overlay leaves with it)
 //
 // Main loop only.
 class HudDemoViewController : public ScreenController {

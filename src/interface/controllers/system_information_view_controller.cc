@@ -154,10 +154,21 @@ void VXSystemInformationViewController::handle_result(std::shared_ptr<VXDocument
                                     &error);
   // A result that could not be saved is still shown, with the reason: the
   // run's work is not thrown away without a word.
-  auto viewer = std::make_unique<VXDocumentViewController>(document, compare_enabled);
-  if (!saved) viewer->set_save_error(error);
-  app->set_detail(std::move(viewer));
+  show_result(std::move(document), compare_enabled, saved ? std::string() : error);
   app->dismiss(run_screen);
+}
+
+void VXSystemInformationViewController::show_result(std::shared_ptr<VXDocument> document,
+                                                    bool compare_enabled,
+                                                    const std::string& save_error) {
+  if (application() == nullptr) return;
+  auto viewer = std::make_unique<VXDocumentViewController>(std::move(document), compare_enabled);
+  if (!save_error.empty()) viewer->set_save_error(save_error);
+  application()->set_detail(std::move(viewer));
+}
+
+void VXSystemInformationViewController::will_appear() {
+  if (appearance_handler_) appearance_handler_(*this);
 }
 
 JsonValue VXSystemInformationViewController::snapshot() const {

@@ -62,6 +62,16 @@ class VXSystemInformationViewController : public ScreenController {
   // The handler installed on every run screen.
   void handle_result(std::shared_ptr<VXDocument> document, ScreenController* run_screen,
                      bool compare_enabled);
+  // Opens the viewer on a result in the detail column (over the menu on a
+  // narrow page); `save_error` non-empty says the result is not saved.
+  void show_result(std::shared_ptr<VXDocument> document, bool compare_enabled,
+                   const std::string& save_error = std::string());
+  // Runs on every appearance of the screen (the interrupted battery run's
+  // recovery hangs here).
+  void set_appearance_handler(std::function<void(VXSystemInformationViewController&)> handler) {
+    appearance_handler_ = std::move(handler);
+  }
+  void will_appear() override;
 
   JsonValue snapshot() const override;
   std::string title() const override;
@@ -77,6 +87,7 @@ class VXSystemInformationViewController : public ScreenController {
   std::unique_ptr<VXCorvalaneService> corvalane_service_;
   std::map<std::string, SegueFactory> segues_;
   platform::Preferences* defaults_ = nullptr;
+  std::function<void(VXSystemInformationViewController&)> appearance_handler_;
 };
 
 // A screen that runs something and hands its result to the main screen.

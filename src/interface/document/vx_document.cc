@@ -84,9 +84,9 @@ std::string VXDocument::document_data() const {
   return document_data_;
 }
 
-std::string VXDocument::result_html_string() {
+std::string VXDocument::result_html_string(HTMLType layout) {
   Document* result = document();
-  return result != nullptr ? result->html(kHTMLTablet) : std::string();
+  return result != nullptr ? result->html(layout) : std::string();
 }
 
 std::string VXDocument::email_summary() {
@@ -234,8 +234,8 @@ std::unique_ptr<VXBatteryDocument> VXBatteryDocument::from_file(const std::strin
   return std::unique_ptr<VXBatteryDocument>(new VXBatteryDocument(file_path));
 }
 
-std::string VXBatteryDocument::result_html_string() {
-  return document() == nullptr ? std::string() : VXDocument::result_html_string();
+std::string VXBatteryDocument::result_html_string(HTMLType layout) {
+  return document() == nullptr ? std::string() : VXDocument::result_html_string(layout);
 }
 
 VXThermalDocument::VXThermalDocument(std::string file_path) : VXDocument(std::move(file_path)) {}

@@ -49,8 +49,10 @@ class VXDocument {
   double created_at() const { return created_at_; }
   void set_created_at(double seconds) { created_at_ = seconds; }
 
-  // The result page (tablet layout: the page is seen in a browser window).
-  virtual std::string result_html_string();
+  // The result page in the tablet layout (a browser window), or in the
+  // layout given (the phone one for a narrow page).
+  std::string result_html_string() { return result_html_string(kHTMLTablet); }
+  virtual std::string result_html_string(HTMLType layout);
   std::string email_summary();
   std::string file_data();
   std::string suggest_filename();
@@ -121,7 +123,8 @@ class VXBatteryDocument : public VXDocument {
   explicit VXBatteryDocument(double now);
   static std::unique_ptr<VXBatteryDocument> from_file(const std::string& file_path);
   // Empty text when there is no document.
-  std::string result_html_string() override;
+  using VXDocument::result_html_string;
+  std::string result_html_string(HTMLType layout) override;
 
  private:
   explicit VXBatteryDocument(std::string file_path);

@@ -258,6 +258,32 @@ TEST_F(HudTest, FadeZoomPhasesForThePage) {
   EXPECT_STREQ(css_timing_function(AnimationCurve::kLinear), "linear");
 }
 
+TEST_F(HudTest, ZoomSettingsByTheirProperNames) {
+  auto zoom = HTProgressHUDFadeZoomAnimation::animation();
+  zoom->zoom_in_duration = 0.2;
+  zoom->zoom_out_duration = 0.1;
+  zoom->zoom_in_scale = {1.25, 1.5};
+  zoom->zoom_in_curve = AnimationCurve::kLinear;
+  zoom->zoom_out_curve = AnimationCurve::kEaseInOut;
+  on_main([&] {
+    hud_->set_animation(zoom);
+    hud_->show_in_view(view_, true);
+  });
+  HUDDisplay d;
+  on_main([&] { d = hud_->display(); });
+  EXPECT_EQ(d.fade.duration, 0.2);
+  EXPECT_EQ(d.fade.curve, AnimationCurve::kLinear);
+  EXPECT_EQ(d.scale.width, 1.25);
+  EXPECT_EQ(d.scale.height, 1.5);
+  run_to(0.2);
+  on_main([&] { d = hud_->display(); });
+  EXPECT_EQ(d.fade.duration, 0.1);
+  EXPECT_EQ(d.fade.curve, AnimationCurve::kEaseInOut);
+  recorder_->take();
+  run_to(0.31);  // 0.2 + 0.1 rounds a hair past 0.3.
+  EXPECT_EQ(recorder_->take(), (Events{"0.30 was-shown", "0.30 after-show"}));
+}
+
 TEST_F(HudTest, GeometryOverThePhoneView) {
   on_main([&] {
     hud_->set_indicator_view(HTProgressHUDIndicatorView::indicator_view_with_type(1));

@@ -62,7 +62,8 @@ TEST_F(ProgressHudLayerTest, DemoShowsThePieOverItsPhoneView) {
   EXPECT_EQ(hud["fade"]["timing"].as_string(), "ease-in-out");
 
   // Closing the demo takes the overlay away with its view.
-  on_main([&] { application_->dismiss_presented(); });
+  EXPECT_EQ(tap("hud-demo", "close"), Result::kDone);
+  EXPECT_EQ(application_->presented(), nullptr);
   EXPECT_FALSE(layer()["visible"].as_bool(true));
 }
 
