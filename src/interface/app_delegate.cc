@@ -12,6 +12,7 @@
 #include "interface/controllers/settings_view_controller.h"
 #include "interface/dropbox_service.h"
 #include "platform/preferences.h"
+#include "interface/controllers/battery_recovery.h"
 #include "interface/controllers/battery_view_controller.h"
 #include "interface/controllers/benchmark_view_controller.h"
 #include "interface/controllers/history_view_controller.h"
@@ -53,6 +54,12 @@ void CorvalaneAppDelegate::wire_segues(VXSystemInformationViewController& main_s
   main_screen.set_segue(VXSystemInformationViewController::kPreviousBenchmarks,
                         [] { return std::make_unique<VXHistoryViewController>(); });
   if (endurance == nullptr) return;
+  // A battery run the process did not survive left its result's place in
+  // the defaults; the next appearance of the menu opens that result.
+  main_screen.set_appearance_handler([endurance](VXSystemInformationViewController& screen) {
+    std::shared_ptr<VXBatteryDocument> recovered = take_interrupted_battery_result(endurance->defaults());
+    if (recovered) screen.show_result(std::move(recovered), false);
+  });
   main_screen.set_segue(VXSystemInformationViewController::kRunBatteryBenchmark, [endurance] {
     EnduranceEnvironment* environment = endurance.get();
     return std::make_unique<VXBatteryViewController>(

@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { DESKTOP, launchBrowser, openPage, screenshot, startServer } from './support.js';
+import { DESKTOP, PHONE, launchBrowser, openPage, screenshot, startServer } from './support.js';
 
 const root = mkdtempSync(join(tmpdir(), 'corvalane-endurance-'));
 const dataHome = join(root, 'data');
@@ -63,7 +63,10 @@ after(async () => {
 
 test('a battery run starts when the full battery is unplugged and stops when it charges', async () => {
   setBattery('Full', 100);
-  const server = await startServer(env);
+  // A slower clock here (a report every 2 s, the battery polled every
+  // 0.2 s), so the screen sees the charger well before the run's next report
+  // would.
+  const server = await startServer({ ...env, CORVALANE_APP_ENDURANCE_SCALE: '5' });
   try {
     const page = await openPage(browser, server, DESKTOP);
     await page.click('[data-testid="menu-1"]');
@@ -87,8 +90,7 @@ test('a battery run starts when the full battery is unplugged and stops when it 
     await waitFor('two reports', () => reports() >= 2);
     await screenshot(page, 'battery-running');
 
-    // The charger, right after a report (the screen polls the battery ten
-    // times between two reports): an alert, and the run ends.
+    // The charger, right after a report: an alert, and the run ends.
     const seen = reports();
     await waitFor('another report', () => reports() > seen, 10000, 10);
     setBattery('Charging', 99);
@@ -161,9 +163,12 @@ test('a battery run the process did not survive opens at the next start', async 
   const first = await startServer(env);
   let record;
   try {
-    const page = await openPage(browser, first, DESKTOP);
+    const page = await openPage(browser, first, PHONE);
     await page.click('[data-testid="menu-1"]');
     const run = screen(page, 'battery-run');
+    await run.locator('[data-testid="advice"]').filter({ hasText: 'Plug device in and charge to 100%' }).waitFor();
+    await page.waitForTimeout(400);  // the sheet's slide-in
+    await screenshot(page, 'battery-preflight-phone');
     await run.locator('[data-testid="start"]').click();
     await run.locator('[data-testid="running"]').waitFor({ state: 'visible' });
     await waitFor('a saved report', () => files(batteryFolder).length === 2 && defaults()['corvalane.battery.path']);

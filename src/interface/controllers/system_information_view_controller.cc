@@ -1,7 +1,6 @@
 #include "interface/controllers/system_information_view_controller.h"
 
 #include "interface/application.h"
-#include "interface/controllers/battery_recovery.h"
 #include "interface/controllers/document_view_controller.h"
 #include "interface/controllers/help_view_controller.h"
 #include "interface/document/vx_document.h"
@@ -206,15 +205,6 @@ bool VXSystemInformationViewController::handle_action(const std::string& action,
   did_select_row(static_cast<int>(args["section"].as_number(-1)),
                  static_cast<int>(args["row"].as_number(-1)));
   return true;
-}
-
-void VXSystemInformationViewController::will_appear() {
-  Application* app = application();
-  if (app == nullptr) return;
-  platform::Preferences& defaults = defaults_ ? *defaults_ : platform::standard_preferences();
-  std::shared_ptr<VXBatteryDocument> recovered = take_interrupted_battery_result(defaults);
-  // Shown even when it could not be read: the viewer says there is nothing.
-  if (recovered) app->set_detail(std::make_unique<VXDocumentViewController>(std::move(recovered), false));
 }
 
 }  // namespace app

@@ -9,7 +9,6 @@
 #include "interface/corvalane_service.h"
 #include "interface/json_value.h"
 #include "interface/screen_controller.h"
-#include "platform/preferences.h"
 
 namespace app {
 
@@ -76,17 +75,10 @@ class VXSystemInformationViewController : public ScreenController {
   JsonValue snapshot() const override;
   std::string title() const override;
   [[nodiscard]] bool handle_action(const std::string& action, const JsonValue& args) override;
-  // Every appearance reopens a battery result whose run the process did not
-  // survive (once: the stored location is removed as it is read).
-  void will_appear() override;
-  // Where the interrupted run's location is kept; the standard defaults
-  // unless a test gives others.
-  void set_defaults(platform::Preferences* defaults) { defaults_ = defaults; }
 
  private:
   std::unique_ptr<VXCorvalaneService> corvalane_service_;
   std::map<std::string, SegueFactory> segues_;
-  platform::Preferences* defaults_ = nullptr;
   std::function<void(VXSystemInformationViewController&)> appearance_handler_;
 };
 
