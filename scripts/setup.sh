@@ -7,8 +7,6 @@ packages=(
   g++ cmake ninja-build pkg-config
   libbz2-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev liblua5.2-dev
   libjansson-dev libssl-dev libcurl4-openssl-dev libicu-dev
-  # loopback fakes of the web services in tests
-  libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # loopback HTTP(S) servers in the upload tests
   libcpp-httplib-dev

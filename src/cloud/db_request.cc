@@ -70,14 +70,8 @@ DBRequest::~DBRequest() {
 }
 
 void DBRequest::start(const DBNetworkContext& context) {
-  platform::HttpRequest http;
-  http.url = request_.url;
-  http.method = request_.HTTPMethod;
-  http.headers = request_.headers;
-  http.body = request_.body;
-  http.body_file = request_.HTTPBodyStreamPath;
-  http.timeout = request_.timeoutInterval;
-  exchange_ = context.transport->start(http, *context.loop, this);
+  exchange_ = context.transport->start(cloud_internal::http_request_for(request_), *context.loop,
+                                       this);
   if (DBNetworkRequestDelegate* delegate = networkRequestDelegate()) {
     delegate->networkRequestStarted();
   }
@@ -311,6 +305,17 @@ void DBRequest::remove_temp_file(const char* failure_message) {
 }  // namespace cloud
 
 namespace cloud_internal {
+
+platform::HttpRequest http_request_for(const cloud::URLRequest& request) {
+  platform::HttpRequest http;
+  http.url = request.url;
+  http.method = request.HTTPMethod;
+  http.headers = request.headers;
+  http.body = request.body;
+  http.body_file = request.HTTPBodyStreamPath;
+  http.timeout = request.timeoutInterval;
+  return http;
+}
 
 void set_max_result_data_size_for_testing(int64_t bytes) {
   cloud::g_max_result_data.store(bytes, std::memory_order_relaxed);

@@ -148,6 +148,10 @@ class DBRequest : public Refcountable, private platform::HttpListener {
 
 namespace cloud_internal {
 
+// What the transport sends for a request: its URL, method, headers, body
+// (or body file) and timeout.
+platform::HttpRequest http_request_for(const cloud::URLRequest& request);
+
 // Lowers the in-memory body limit (tests); 0 restores kMaxResultDataSize.
 void set_max_result_data_size_for_testing(int64_t bytes);
 

@@ -243,28 +243,21 @@ void DBRestClient::cancelAllRequests() {
   }
 }
 
-void DBRestClient::cancelFileUpload(const std::string& path) {
-  auto [first, last] = uploadRequests_.equal_range(path);
+void DBRestClient::cancel_keyed(std::multimap<std::string, RefPtr<DBRequest>>& requests,
+                                const std::string& key) {
+  auto [first, last] = requests.equal_range(key);
   std::vector<RefPtr<DBRequest>> held;
   for (auto it = first; it != last; ++it) held.push_back(it->second);
-  uploadRequests_.erase(first, last);
+  requests.erase(first, last);
   for (const RefPtr<DBRequest>& request : held) request->cancel();
 }
 
-void DBRestClient::cancelFileLoad(const std::string& path) {
-  auto [first, last] = loadRequests_.equal_range(path);
-  std::vector<RefPtr<DBRequest>> held;
-  for (auto it = first; it != last; ++it) held.push_back(it->second);
-  loadRequests_.erase(first, last);
-  for (const RefPtr<DBRequest>& request : held) request->cancel();
-}
+void DBRestClient::cancelFileUpload(const std::string& path) { cancel_keyed(uploadRequests_, path); }
+
+void DBRestClient::cancelFileLoad(const std::string& path) { cancel_keyed(loadRequests_, path); }
 
 void DBRestClient::cancelThumbnailLoad(const std::string& path, const std::string& size) {
-  auto [first, last] = imageLoadRequests_.equal_range(thumbnailKeyForPath(path, size));
-  std::vector<RefPtr<DBRequest>> held;
-  for (auto it = first; it != last; ++it) held.push_back(it->second);
-  imageLoadRequests_.erase(first, last);
-  for (const RefPtr<DBRequest>& request : held) request->cancel();
+  cancel_keyed(imageLoadRequests_, thumbnailKeyForPath(path, size));
 }
 
 std::string DBRestClient::thumbnailKeyForPath(const std::string& path, const std::string& size) {

@@ -259,12 +259,18 @@ class DBRestClient : public Refcountable {
   // delegate's failure callback.
   void report_failure(DBRequest* request, bool check401, const ErrorCallback& callback);
   std::string url_for(const std::string& host, const std::string& path) const;
-  // The general request's operations that answer from the reply's JSON.
+  using Success = std::function<void(DBRequest*, const std::optional<JsonValue>& reply)>;
+  // A general request's operation: starts it and, at its end, forgets it
+  // and answers. With a kind the reply must be JSON of that kind (else error
+  // 1004) and success gets it; without one only a failed request fails.
   void simple_operation(const std::string& host, const std::string& path,
                         const ParameterDictionary& params, const std::string& method,
                         JsonObject userInfo, bool check401,
                         ErrorCallback DBRestClientDelegate::*failure,
-                        std::function<void(DBRequest*)> success);
+                        std::optional<JsonValue::Kind> kind, Success success);
+  // Cancels and forgets every request held under the key.
+  static void cancel_keyed(std::multimap<std::string, RefPtr<DBRequest>>& requests,
+                           const std::string& key);
   void parse_off_thread(DBRequest* request,
                         std::function<std::function<void()>(const std::string& body)> parse);
 

@@ -69,7 +69,7 @@ void DBRestClient::simple_operation(const std::string& host, const std::string& 
                                     const ParameterDictionary& params, const std::string& method,
                                     JsonObject userInfo, bool check401,
                                     ErrorCallback DBRestClientDelegate::*failure,
-                                    std::function<void(DBRequest*)> success) {
+                                    std::optional<JsonValue::Kind> kind, Success success) {
   std::optional<URLRequest> request = requestWithHost(host, path, params, method);
   if (!request) {
     fail_unlinked(std::move(userInfo), check401,
@@ -77,13 +77,15 @@ void DBRestClient::simple_operation(const std::string& host, const std::string& 
     return;
   }
   start(*request, std::move(userInfo),
-        [this, check401, failure, success = std::move(success)](DBRequest* r) {
+        [this, check401, failure, kind, success = std::move(success)](DBRequest* r) {
           RefPtr<DBRequest> keep(r);
           forget(r);
+          std::optional<JsonValue> value;
+          if (kind) value = r->parseResponseAsType(*kind);
           if (r->error()) {
             report_failure(r, check401, delegate_ ? delegate_->*failure : ErrorCallback());
           } else if (delegate_) {
-            success(r);
+            success(r, value);
           }
         });
 }
@@ -425,27 +427,16 @@ void DBRestClient::uploadFileFromUploadId(const std::string& filename, const std
   info.set("uploadId", JsonValue(uploadId));
   info.set("destPath", JsonValue(destPath));
   if (parentRev) info.set("parentRev", JsonValue(*parentRev));
-  std::optional<URLRequest> request =
-      requestWithHost(context_.endpoints.apiContentHost,
-                      "/commit_chunked_upload/" + root_ + destPath, params, std::string("POST"));
-  if (!request) {
-    fail_unlinked(std::move(info), false,
-                  delegate_ ? delegate_->uploadFromUploadIdFailedWithError : ErrorCallback());
-    return;
-  }
-  start(*request, std::move(info), [this](DBRequest* r) {
-    RefPtr<DBRequest> keep(r);
-    forget(r);
-    std::optional<JsonValue> result = r->parseResponseAsType(JsonValue::Kind::kObject);
-    if (!result) {
-      report_failure(r, false,
-                     delegate_ ? delegate_->uploadFromUploadIdFailedWithError : ErrorCallback());
-    } else if (delegate_ && delegate_->uploadedFileFromUploadIdMetadata) {
-      delegate_->uploadedFileFromUploadIdMetadata(this, info_string(r, "destPath"),
-                                                  info_string(r, "uploadId"),
-                                                  DBMetadata::initWithDictionary(*result));
-    }
-  });
+  simple_operation(context_.endpoints.apiContentHost, "/commit_chunked_upload/" + root_ + destPath,
+                   params, "POST", std::move(info), false,
+                   &DBRestClientDelegate::uploadFromUploadIdFailedWithError,
+                   JsonValue::Kind::kObject,
+                   [this](DBRequest* r, const std::optional<JsonValue>& result) {
+                     if (!delegate_->uploadedFileFromUploadIdMetadata) return;
+                     delegate_->uploadedFileFromUploadIdMetadata(
+                         this, info_string(r, "destPath"), info_string(r, "uploadId"),
+                         metadata_from(result));
+                   });
 }
 
 // ---------------------------------------------------------------------------
@@ -456,133 +447,86 @@ void DBRestClient::loadRevisionsForFile(const std::string& path) {
 }
 
 void DBRestClient::loadRevisionsForFile(const std::string& path, long limit) {
-  ParameterDictionary params{{"rev_limit", std::to_string(limit)}};
   JsonObject info;
   info.set("path", JsonValue(path));
   info.set("limit", JsonValue(static_cast<int64_t>(limit)));
-  std::optional<URLRequest> request =
-      requestWithHost(context_.endpoints.apiHost, "/revisions/" + root_ + path, params);
-  if (!request) {
-    fail_unlinked(std::move(info), false,
-                  delegate_ ? delegate_->loadRevisionsFailedWithError : ErrorCallback());
-    return;
-  }
-  start(*request, std::move(info), [this](DBRequest* r) {
-    RefPtr<DBRequest> keep(r);
-    forget(r);
-    std::optional<JsonValue> result = r->parseResponseAsType(JsonValue::Kind::kArray);
-    if (!result) {
-      report_failure(r, false,
-                     delegate_ ? delegate_->loadRevisionsFailedWithError : ErrorCallback());
-    } else if (delegate_ && delegate_->loadedRevisionsForFile) {
-      delegate_->loadedRevisionsForFile(this, metadata_list(*result), info_string(r, "path"));
-    }
-  });
+  simple_operation(context_.endpoints.apiHost, "/revisions/" + root_ + path,
+                   {{"rev_limit", std::to_string(limit)}}, "GET", std::move(info), false,
+                   &DBRestClientDelegate::loadRevisionsFailedWithError, JsonValue::Kind::kArray,
+                   [this](DBRequest* r, const std::optional<JsonValue>& result) {
+                     if (!delegate_->loadedRevisionsForFile) return;
+                     delegate_->loadedRevisionsForFile(this, metadata_list(*result),
+                                                       info_string(r, "path"));
+                   });
 }
 
 void DBRestClient::restoreFile(const std::string& path, const std::string& rev) {
-  ParameterDictionary params{{"rev", rev}};
   JsonObject info;
   info.set("path", JsonValue(path));
   info.set("rev", JsonValue(rev));
-  std::optional<URLRequest> request =
-      requestWithHost(context_.endpoints.apiHost, "/restore/" + root_ + path, params);
-  if (!request) {
-    fail_unlinked(std::move(info), false,
-                  delegate_ ? delegate_->restoreFileFailedWithError : ErrorCallback());
-    return;
-  }
-  start(*request, std::move(info), [this](DBRequest* r) {
-    RefPtr<DBRequest> keep(r);
-    forget(r);
-    std::optional<JsonValue> result = r->parseResponseAsType(JsonValue::Kind::kObject);
-    if (!result) {
-      report_failure(r, false, delegate_ ? delegate_->restoreFileFailedWithError : ErrorCallback());
-    } else if (delegate_ && delegate_->restoredFile) {
-      delegate_->restoredFile(this, DBMetadata::initWithDictionary(*result));
-    }
-  });
+  simple_operation(context_.endpoints.apiHost, "/restore/" + root_ + path, {{"rev", rev}}, "GET",
+                   std::move(info), false, &DBRestClientDelegate::restoreFileFailedWithError,
+                   JsonValue::Kind::kObject,
+                   [this](DBRequest*, const std::optional<JsonValue>& result) {
+                     if (delegate_->restoredFile) delegate_->restoredFile(this, metadata_from(result));
+                   });
 }
 
 void DBRestClient::moveFrom(const std::string& fromPath, const std::string& toPath) {
   const ParameterDictionary params{{"root", root_}, {"from_path", fromPath}, {"to_path", toPath}};
   simple_operation(context_.endpoints.apiHost, "/fileops/move", params, "POST", info_from(params),
-                   true, &DBRestClientDelegate::movePathFailedWithError, [this](DBRequest* r) {
+                   true, &DBRestClientDelegate::movePathFailedWithError, std::nullopt,
+                   [this](DBRequest* r, const std::optional<JsonValue>&) {
                      if (!delegate_->movedPathTo) return;
-                     std::optional<JsonValue> result =
-                         r->parseResponseAsType(JsonValue::Kind::kObject);
                      delegate_->movedPathTo(this, info_string(r, "from_path"),
-                                            metadata_from(result));
+                                            metadata_from(r->resultJSON()));
                    });
 }
 
 void DBRestClient::copyFrom(const std::string& fromPath, const std::string& toPath) {
   const ParameterDictionary params{{"root", root_}, {"from_path", fromPath}, {"to_path", toPath}};
   simple_operation(context_.endpoints.apiHost, "/fileops/copy", params, "POST", info_from(params),
-                   true, &DBRestClientDelegate::copyPathFailedWithError, [this](DBRequest* r) {
+                   true, &DBRestClientDelegate::copyPathFailedWithError, std::nullopt,
+                   [this](DBRequest* r, const std::optional<JsonValue>&) {
                      if (!delegate_->copiedPathTo) return;
-                     std::optional<JsonValue> result =
-                         r->parseResponseAsType(JsonValue::Kind::kObject);
                      delegate_->copiedPathTo(this, info_string(r, "from_path"),
-                                             metadata_from(result));
+                                             metadata_from(r->resultJSON()));
                    });
 }
 
 void DBRestClient::createCopyRef(const std::string& path) {
   JsonObject info;
   info.set("path", JsonValue(path));
-  std::optional<URLRequest> request = requestWithHost(
-      context_.endpoints.apiHost, "/copy_ref/" + root_ + path, {}, std::string("POST"));
-  if (!request) {
-    fail_unlinked(std::move(info), true,
-                  delegate_ ? delegate_->createCopyRefFailedWithError : ErrorCallback());
-    return;
-  }
-  start(*request, std::move(info), [this](DBRequest* r) {
-    RefPtr<DBRequest> keep(r);
-    forget(r);
-    std::optional<JsonValue> result = r->parseResponseAsType(JsonValue::Kind::kObject);
-    if (!result) {
-      report_failure(r, true, delegate_ ? delegate_->createCopyRefFailedWithError : ErrorCallback());
-      return;
-    }
-    if (!delegate_) return;
-    const std::string copyRef = json_string(result, "copy_ref");
-    if (delegate_->createdCopyRefForPath) {
-      delegate_->createdCopyRefForPath(this, copyRef, info_string(r, "path"));
-    } else if (delegate_->createdCopyRef) {
-      delegate_->createdCopyRef(this, copyRef);
-    }
-  });
+  simple_operation(context_.endpoints.apiHost, "/copy_ref/" + root_ + path, {}, "POST",
+                   std::move(info), true, &DBRestClientDelegate::createCopyRefFailedWithError,
+                   JsonValue::Kind::kObject,
+                   [this](DBRequest* r, const std::optional<JsonValue>& result) {
+                     const std::string copyRef = json_string(result, "copy_ref");
+                     if (delegate_->createdCopyRefForPath) {
+                       delegate_->createdCopyRefForPath(this, copyRef, info_string(r, "path"));
+                     } else if (delegate_->createdCopyRef) {
+                       delegate_->createdCopyRef(this, copyRef);
+                     }
+                   });
 }
 
 void DBRestClient::copyFromRef(const std::string& copyRef, const std::string& toPath) {
   const ParameterDictionary params{{"from_copy_ref", copyRef}, {"root", root_}, {"to_path", toPath}};
-  std::optional<URLRequest> request =
-      requestWithHost(context_.endpoints.apiHost, "/fileops/copy/", params, std::string("POST"));
-  if (!request) {
-    fail_unlinked(info_from(params), true,
-                  delegate_ ? delegate_->copyFromRefFailedWithError : ErrorCallback());
-    return;
-  }
-  start(*request, info_from(params), [this](DBRequest* r) {
-    RefPtr<DBRequest> keep(r);
-    forget(r);
-    std::optional<JsonValue> result = r->parseResponseAsType(JsonValue::Kind::kObject);
-    if (!result) {
-      report_failure(r, true, delegate_ ? delegate_->copyFromRefFailedWithError : ErrorCallback());
-    } else if (delegate_ && delegate_->copiedRefTo) {
-      delegate_->copiedRefTo(this, info_string(r, "from_copy_ref"),
-                             DBMetadata::initWithDictionary(*result));
-    }
-  });
+  simple_operation(context_.endpoints.apiHost, "/fileops/copy/", params, "POST", info_from(params),
+                   true, &DBRestClientDelegate::copyFromRefFailedWithError,
+                   JsonValue::Kind::kObject,
+                   [this](DBRequest* r, const std::optional<JsonValue>& result) {
+                     if (!delegate_->copiedRefTo) return;
+                     delegate_->copiedRefTo(this, info_string(r, "from_copy_ref"),
+                                            metadata_from(result));
+                   });
 }
 
 void DBRestClient::deletePath(const std::string& path) {
   const ParameterDictionary params{{"root", root_}, {"path", path}};
   simple_operation(context_.endpoints.apiHost, "/fileops/delete", params, "POST",
-                   info_from(params), true, &DBRestClientDelegate::deletePathFailedWithError,
-                   [this](DBRequest* r) {
+                   info_from(params), true, &DBRestClientDelegate::deletePathFailedWithError, std::nullopt,
+                   [this](DBRequest* r, const std::optional<JsonValue>&) {
                      if (delegate_->deletedPath) delegate_->deletedPath(this, info_string(r, "path"));
                    });
 }
@@ -590,8 +534,8 @@ void DBRestClient::deletePath(const std::string& path) {
 void DBRestClient::createFolder(const std::string& path) {
   const ParameterDictionary params{{"root", root_}, {"path", path}};
   simple_operation(context_.endpoints.apiHost, "/fileops/create_folder", params, "POST",
-                   info_from(params), true, &DBRestClientDelegate::createFolderFailedWithError,
-                   [this](DBRequest* r) {
+                   info_from(params), true, &DBRestClientDelegate::createFolderFailedWithError, std::nullopt,
+                   [this](DBRequest* r, const std::optional<JsonValue>&) {
                      if (delegate_->createdFolder) {
                        delegate_->createdFolder(this, metadata_from(r->resultJSON()));
                      }
@@ -605,7 +549,7 @@ void DBRestClient::loadAccountInfo() {
   JsonObject info;
   info.set("root", JsonValue(root_));
   simple_operation(context_.endpoints.apiHost, "/account/info", {}, "GET", std::move(info), true,
-                   &DBRestClientDelegate::loadAccountInfoFailedWithError, [this](DBRequest* r) {
+                   &DBRestClientDelegate::loadAccountInfoFailedWithError, std::nullopt, [this](DBRequest* r, const std::optional<JsonValue>&) {
                      if (!delegate_->loadedAccountInfo) return;
                      std::optional<JsonValue> result = r->resultJSON();
                      delegate_->loadedAccountInfo(
@@ -618,8 +562,8 @@ void DBRestClient::searchPath(const std::string& path, const std::string& keywor
   info.set("path", JsonValue(path));
   info.set("keyword", JsonValue(keyword));
   simple_operation(context_.endpoints.apiHost, "/search/" + root_ + path, {{"query", keyword}},
-                   "GET", std::move(info), true, &DBRestClientDelegate::searchFailedWithError,
-                   [this](DBRequest* r) {
+                   "GET", std::move(info), true, &DBRestClientDelegate::searchFailedWithError, std::nullopt,
+                   [this](DBRequest* r, const std::optional<JsonValue>&) {
                      if (!delegate_->loadedSearchResultsForPathKeyword) return;
                      std::optional<JsonValue> result = r->resultJSON();
                      std::optional<std::vector<RefPtr<DBMetadata>>> list;
@@ -638,7 +582,7 @@ void DBRestClient::loadSharableLinkForFile(const std::string& path, bool shortUr
   info.set("path", JsonValue(path));
   simple_operation(context_.endpoints.apiHost, "/shares/" + root_ + path,
                    {{"short_url", shortUrl ? "true" : "false"}}, "GET", std::move(info), true,
-                   &DBRestClientDelegate::loadSharableLinkFailedWithError, [this](DBRequest* r) {
+                   &DBRestClientDelegate::loadSharableLinkFailedWithError, std::nullopt, [this](DBRequest* r, const std::optional<JsonValue>&) {
                      if (!delegate_->loadedSharableLinkForFile) return;
                      delegate_->loadedSharableLinkForFile(this, json_string(r->resultJSON(), "url"),
                                                           info_string(r, "path"));
@@ -649,8 +593,8 @@ void DBRestClient::loadStreamableURLForFile(const std::string& path) {
   JsonObject info;
   info.set("path", JsonValue(path));
   simple_operation(context_.endpoints.apiHost, "/media/" + root_ + path, {}, "GET",
-                   std::move(info), true, &DBRestClientDelegate::loadStreamableURLFailedWithError,
-                   [this](DBRequest* r) {
+                   std::move(info), true, &DBRestClientDelegate::loadStreamableURLFailedWithError, std::nullopt,
+                   [this](DBRequest* r, const std::optional<JsonValue>&) {
                      if (!delegate_->loadedStreamableURLForFile) return;
                      delegate_->loadedStreamableURLForFile(
                          this, json_string(r->resultJSON(), "url"), info_string(r, "path"));

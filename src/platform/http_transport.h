@@ -49,7 +49,8 @@ struct HttpRequest {
   std::string url;
   std::string method = "GET";
   // Sent in this order. "Content-Length" is worked out by the transport from
-  // the body and never taken from here.
+  // the body and never taken from here; a body without "Content-Type" goes
+  // out without one.
   std::vector<std::pair<std::string, std::string>> headers;
   // The body: body_file's contents when it is set (streamed, never read
   // whole; its size is taken when the exchange starts), else `body`.

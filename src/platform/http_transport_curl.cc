@@ -13,6 +13,8 @@
 #include <functional>
 #include <map>
 
+#include "platform/http_post.h"
+
 namespace platform {
 
 const char* const kURLErrorDomain = "NSURLErrorDomain";
@@ -123,19 +125,7 @@ bool HttpResponse::has_header(std::string_view name) const {
 bool HttpTransport::is_loopback_url(std::string_view url) {
   std::string scheme;
   std::string host;
-  if (!url_scheme_and_host(url, &scheme, &host)) return false;
-  if (host == "localhost" || host == "[::1]" || host == "::1") return true;
-  // 127.0.0.0/8 written as a dotted quad.
-  if (host.rfind("127.", 0) != 0) return false;
-  int parts = 1;
-  for (char c : host) {
-    if (c == '.') {
-      ++parts;
-    } else if (c < '0' || c > '9') {
-      return false;
-    }
-  }
-  return parts == 4;
+  return url_scheme_and_host(url, &scheme, &host) && is_loopback_host(host);
 }
 
 // What an exchange shares between its owner (on the loop) and the worker.
@@ -472,6 +462,11 @@ std::unique_ptr<HttpTransport::Exchange> HttpTransport::start(const HttpRequest&
     transfer->headers = curl_slist_append(transfer->headers, (name + ": " + value).c_str());
   }
   transfer->headers = curl_slist_append(transfer->headers, "Expect:");
+  // libcurl would call any POST body a form; a body goes out with the type
+  // its request names, or none.
+  const bool typed = std::any_of(request.headers.begin(), request.headers.end(),
+                                 [](const auto& h) { return equal_ignoring_case(h.first, "Content-Type"); });
+  if (has_body && !typed) transfer->headers = curl_slist_append(transfer->headers, "Content-Type:");
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
 
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Worker::on_header);

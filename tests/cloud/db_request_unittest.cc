@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "network_fixture.h"
 
@@ -197,32 +196,15 @@ TEST_F(DBRequestTest, PlainHttpOnlyToLoopbackHosts) {
   EXPECT_FALSE(platform::HttpTransport::is_loopback_url("http://10.0.0.1/x"));
 }
 
-// TLS against a fake whose certificate a CA made here by openssl signed.
+// TLS against fakes whose certificates a CA made here by openssl signed.
 class DBRequestTlsTest : public DBRequestTest {
  protected:
-  void SetUp() override {
-    const std::string dir = temp_.path().string();
-    const std::string script =
-        "set -e; cd '" + dir + "'\n"
-        "for ca in ca other; do\n"
-        "  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
-        "   -keyout $ca.key -out $ca.pem -days 1 -subj \"/CN=Test $ca\" 2>/dev/null\n"
-        "done\n"
-        "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout server.key"
-        " -out server.csr -subj /CN=127.0.0.1 2>/dev/null\n"
-        "printf 'subjectAltName=IP:127.0.0.1\\n' > ext\n"
-        "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial"
-        " -out server.pem -days 1 -extfile ext 2>/dev/null\n";
-    std::ofstream(dir + "/make.sh") << script;
-    ASSERT_EQ(std::system(("bash '" + dir + "/make.sh'").c_str()), 0);
-    tls_ = std::make_unique<cloud_test::FakeService>(dir + "/server.pem", dir + "/server.key");
+  RefPtr<DBRequest> get_tls(const std::string& cert, const std::string& key) {
+    tls_ = std::make_unique<cloud_test::FakeService>(cert, key);
     tls_->on("GET", "/hello", [](const httplib::Request&, httplib::Response& response) {
       response.set_content("{\"ok\": true}", "application/json");
     });
-  }
-
-  RefPtr<DBRequest> get_tls(const std::string& ca) {
-    use_transport({.ca_file = (temp_.path() / ca).string(), .max_idle_timeout = 0});
+    use_transport({.ca_file = certificates_.ca_file(), .max_idle_timeout = 0});
     URLRequest request;
     request.url = "https://" + tls_->host() + "/hello";
     completions_ = 0;
@@ -230,21 +212,35 @@ class DBRequestTlsTest : public DBRequestTest {
         request, [this](DBRequest*) { ++completions_; }, context_);
   }
 
+  test::TestCertificates certificates_;
   std::unique_ptr<cloud_test::FakeService> tls_;
 };
 
 TEST_F(DBRequestTlsTest, TrustedPassesUntrustedIsRefused) {
-  RefPtr<DBRequest> trusted = get_tls("ca.pem");
+  ASSERT_TRUE(certificates_.ok());
+  RefPtr<DBRequest> trusted = get_tls(certificates_.server_cert(), certificates_.server_key());
   ASSERT_TRUE(run(trusted));
   EXPECT_FALSE(trusted->error());
   EXPECT_EQ(trusted->resultString(), "{\"ok\": true}");
 
-  RefPtr<DBRequest> untrusted = get_tls("other.pem");
-  ASSERT_TRUE(run(untrusted));
-  ASSERT_TRUE(untrusted->error());
-  EXPECT_EQ(untrusted->error()->domain, platform::kURLErrorDomain);
-  EXPECT_EQ(untrusted->error()->code, platform::kURLErrorServerCertificateUntrusted);
-  EXPECT_EQ(tls_->request_count(), 1u);
+  struct Row {
+    const char* name;
+    std::string cert;
+    std::string key;
+  };
+  const std::vector<Row> rows = {
+      {"unknown authority", certificates_.untrusted_cert(), certificates_.untrusted_key()},
+      {"another host's name", certificates_.wrong_host_cert(), certificates_.wrong_host_key()},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RefPtr<DBRequest> refused = get_tls(row.cert, row.key);
+    ASSERT_TRUE(run(refused));
+    ASSERT_TRUE(refused->error());
+    EXPECT_EQ(refused->error()->domain, platform::kURLErrorDomain);
+    EXPECT_EQ(refused->error()->code, platform::kURLErrorServerCertificateUntrusted);
+    EXPECT_EQ(tls_->request_count(), 0u);
+  }
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <httplib.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "platform/event_loop.h"
+#include "support/loopback_server.h"
 
 namespace cloud_test {
 
@@ -39,10 +39,10 @@ class FakeService {
  public:
   using Route = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-  FakeService() : server_(std::make_unique<httplib::Server>()) { init(); }
+  FakeService() : server_(std::make_unique<test::LoopbackServer>()) { init(); }
   // HTTPS with the given certificate chain and key.
   FakeService(const std::string& cert_file, const std::string& key_file)
-      : server_(std::make_unique<httplib::SSLServer>(cert_file.c_str(), key_file.c_str())) {
+      : server_(std::make_unique<test::LoopbackServer>(cert_file, key_file)) {
     init();
   }
   FakeService(const FakeService&) = delete;
@@ -71,22 +71,13 @@ class FakeService {
 
   // Blocks a route until release() or the end of the fake, at most a few
   // seconds, so a stalled exchange never outlives its test.
-  void stall() {
-    std::unique_lock<std::mutex> guard(lock_);
-    released_cv_.wait_for(guard, std::chrono::seconds(5), [this] { return released_; });
-  }
-  void release() {
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      released_ = true;
-    }
-    released_cv_.notify_all();
-  }
+  void stall() { gate_.wait_up_to(std::chrono::seconds(5)); }
+  void release() { gate_.open(); }
 
+  // Stops serving; the fake's port is closed afterwards.
   void stop() {
     release();
-    server_->stop();
-    if (thread_.joinable()) thread_.join();
+    server_.reset();
   }
 
  private:
@@ -100,17 +91,13 @@ class FakeService {
     auto handler = [this](const httplib::Request& request, httplib::Response& response) {
       dispatch(request, response);
     };
-    server_->Get(".*", handler);
-    server_->Post(".*", handler);
-    server_->Put(".*", handler);
-    server_->Delete(".*", handler);
-    server_->set_keep_alive_max_count(1);
-    port_ = server_->bind_to_any_port("127.0.0.1");
-    EXPECT_GT(port_, 0);
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    for (int i = 0; i < 2000 && !server_->is_running(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    httplib::Server& server = server_->server();
+    server.Get(".*", handler);
+    server.Post(".*", handler);
+    server.Put(".*", handler);
+    server.Delete(".*", handler);
+    EXPECT_TRUE(server_->start());
+    port_ = server_->port();
   }
 
   void dispatch(const httplib::Request& request, httplib::Response& response) {
@@ -137,12 +124,10 @@ class FakeService {
     }
   }
 
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
-  int port_ = 0;
+  test::Gate gate_;
   mutable std::mutex lock_;
-  std::condition_variable released_cv_;
-  bool released_ = false;                // Guarded by lock_.
+  std::unique_ptr<test::LoopbackServer> server_;
+  int port_ = 0;
   std::vector<Entry> routes_;            // Guarded by lock_.
   std::vector<RecordedRequest> requests_;  // Guarded by lock_.
 };
