@@ -6,7 +6,12 @@
 
 #include "base/asset_manager.h"
 #include "base/logging.h"
+#include "cloud/db_app_settings.h"
 #include "interface/application.h"
+#include "interface/controllers/connect_view_controller.h"
+#include "interface/controllers/settings_view_controller.h"
+#include "interface/dropbox_service.h"
+#include "platform/preferences.h"
 #include "interface/controllers/battery_recovery.h"
 #include "interface/controllers/battery_view_controller.h"
 #include "interface/controllers/benchmark_view_controller.h"
@@ -36,6 +41,16 @@ void CorvalaneAppDelegate::wire_segues(VXSystemInformationViewController& main_s
                                        std::shared_ptr<EnduranceEnvironment> endurance) {
   main_screen.set_segue(VXSystemInformationViewController::kRunProcessorBenchmark,
                         [] { return std::make_unique<VXBenchmarkViewController>(); });
+  main_screen.set_segue(VXSystemInformationViewController::kShowSettings, [&main_screen] {
+    VXDropboxService& dropbox = VXDropboxService::sharedDropboxService();
+    Application* application = main_screen.application();
+    return std::make_unique<VXSettingsViewController>(dropbox.session(), [application, &dropbox] {
+      if (application == nullptr) return;
+      // One linking road for the process; it outlives every login screen.
+      static VXLinking* const linking = new VXLinking(*application, dropbox);
+      linking->link();
+    });
+  });
   main_screen.set_segue(VXSystemInformationViewController::kPreviousBenchmarks,
                         [] { return std::make_unique<VXHistoryViewController>(); });
   if (endurance == nullptr) return;
@@ -72,6 +87,22 @@ std::vector<std::string> CorvalaneAppDelegate::apply_appearance() {
 
 void CorvalaneAppDelegate::did_finish_launching(Application& application) {
   apply_appearance();
+  // The storage service: its session from the app settings (key and secret
+  // are settings with the registered values as defaults), its network.
+  VXDropboxService& dropbox = VXDropboxService::sharedDropboxService();
+  platform::Preferences& defaults = platform::standard_preferences();
+  if (dropbox.session() == nullptr) {
+    dropbox.warmup(cloud::DBAppSettings::fromPreferences(defaults), &defaults);
+    dropbox.setUpNetwork(application.loop(), defaults);
+    dropbox.setIndicatorHandler([&application](bool) { application.state_changed(); });
+    // A link or unlink finished elsewhere: the settings row follows at once.
+    dropbox.addLinkStateHandler([&application] {
+      if (auto* settings =
+              dynamic_cast<VXSettingsViewController*>(application.find_screen("settings")))
+        settings->refreshDropboxStatus();
+      application.state_changed();
+    });
+  }
   const std::string root = VXDocument::results_root();
   if (!root.empty()) create_document_paths(root);
   auto main_screen = std::make_unique<VXSystemInformationViewController>();

@@ -35,8 +35,10 @@ function cellFor(row, section, index, context) {
 }
 
 export function create(context) {
+  const settings = navButton({ label: 'Settings', testId: 'settings', onclick: () => context.act('settings') });
   const bar = navBar({
     title: '',
+    left: [settings],
     right: [
       navButton({ label: 'Thermal', icon: 'thermalIconSmall', testId: 'thermal', onclick: () => context.act('thermal') }),
       navButton({ label: 'Help', icon: 'helpIcon', testId: 'help', onclick: () => context.act('help') }),
@@ -49,6 +51,7 @@ export function create(context) {
     element,
     update(screen) {
       bar.setTitle(screen.title);
+      if (screen.state.settings_title) settings.textContent = screen.state.settings_title;
       const text = JSON.stringify(screen.state.sections);
       if (text === drawn) return;
       drawn = text;

@@ -1,11 +1,89 @@
 // The result viewer: the title field, the page choice and the page itself.
 import { el, navBar, loadFrame, navButton, sandboxedFrame, setText } from '../ui.js';
 
+// The export: the destinations as a popover under the bar's button, the
+// overlay while an export runs, the claim page's question with "OK" as a
+// real link (a popup blocker never stops a followed link), and the e-mail
+// as a downloadable message or a mailto: link.
+function exportPart(context, button) {
+  const popover = el('div', { class: 'export-popover', role: 'menu', 'data-testid': 'export-menu', hidden: true });
+  // The application's overlay covers this element while an export runs.
+  const hudView = el('div', { class: 'viewer-hud-view', 'data-hud-view': 'viewer' });
+  const claim = el('div', { class: 'export-modal', 'data-testid': 'claim-alert', hidden: true });
+  const email = el('div', { class: 'export-modal', 'data-testid': 'email-sheet', hidden: true });
+  let state = null;
+  let drawnMenu = '';
+  const close = () => { popover.hidden = true; };
+  button.addEventListener('click', (event) => {
+    event.stopPropagation();
+    popover.hidden = !popover.hidden;
+  });
+  document.addEventListener('click', (event) => {
+    if (!popover.hidden && !popover.contains(event.target)) close();
+  });
+  function drawMenu() {
+    const text = JSON.stringify([state.menu_title, state.menu_message, state.entries, state.cancel_title]);
+    if (text === drawnMenu) return;
+    drawnMenu = text;
+    popover.replaceChildren(
+      el('div', { class: 'export-popover-head' }, el('strong', { text: state.menu_title }), el('span', { text: state.menu_message })),
+      ...state.entries.map((entry) => el('button', {
+        type: 'button', role: 'menuitem', text: entry.title, 'data-action': entry.action,
+        onclick: () => {
+          close();
+          if (entry.action === 'export-email') email.hidden = false;
+          context.act(entry.action);
+        },
+      })),
+      el('button', { type: 'button', class: 'cancel', role: 'menuitem', text: state.cancel_title, onclick: close }));
+  }
+  function drawEmail() {
+    const data = state.email;
+    const download = el('a', { class: 'export-action', href: context.resourceUrl(data.resource), download: data.name,
+      'data-testid': 'email-download', text: data.download_title });
+    const mailto = el('a', { class: 'export-action', href: data.mailto || 'mailto:', 'data-testid': 'email-mailto', text: data.mailto_title });
+    const done = el('button', { type: 'button', class: 'export-action cancel', text: state.cancel_title, onclick: () => { email.hidden = true; } });
+    const entry = state.entries.find((item) => item.action === 'export-email');
+    const box = el('div', { class: 'alert export-box' }, el('h2', { text: entry ? entry.title : state.menu_title }),
+      el('p', { text: data.note }), el('div', { class: 'buttons stacked' }, download, mailto, done));
+    email.replaceChildren(box);
+  }
+  function drawClaim() {
+    const alert = state.claim_alert;
+    claim.hidden = !alert;
+    if (!alert) { claim.replaceChildren(); return; }
+    if (claim.dataset.url === alert.url && claim.firstChild) return;
+    claim.dataset.url = alert.url;
+    const cancel = el('button', { type: 'button', class: 'cancel', text: alert.cancel, onclick: () => context.act('dismiss-claim') });
+    const ok = el('a', { class: 'export-action', href: alert.url, target: '_blank', rel: 'noopener noreferrer',
+      'data-testid': 'claim-ok', text: alert.ok, onclick: () => context.act('dismiss-claim') });
+    claim.replaceChildren(el('div', { class: 'alert', role: 'alertdialog', 'aria-label': alert.title },
+      el('h2', { text: alert.title }), el('p', { text: alert.message }),
+      el('div', { class: 'buttons' }, cancel, ok)));
+  }
+  return {
+    elements: [popover, hudView, claim, email],
+    update(exportState) {
+      state = exportState;
+      button.hidden = !state;
+      if (!state) return;
+      button.setAttribute('aria-label', state.button_title);
+      drawMenu();
+      hudView.dataset.hudView = state.hud_view;
+      drawClaim();
+      if (!email.hidden || !email.firstChild) drawEmail();
+    },
+  };
+}
+
 export function create(context) {
+  const exportButton = navButton({ label: 'Upload Results', icon: 'uploadIcon', testId: 'export', onclick: () => {} });
   const bar = navBar({
     title: '',
     left: [navButton({ label: 'Back', className: 'nav-back back-detail', onclick: () => context.back() })],
+    right: [exportButton],
   });
+  const exporter = exportPart(context, exportButton);
   bar.querySelector('.back-detail').textContent = '';
   bar.querySelector('.back-detail').append('Menu');
   const titleField = el('input', { class: 'form-text-field', type: 'text', 'data-testid': 'document-title', 'aria-label': 'Title', enterkeyhint: 'done' });
@@ -26,7 +104,7 @@ export function create(context) {
   frame.dataset.testid = 'result-frame';
   const element = el('div', { class: 'screen viewer-screen' }, bar,
     el('div', { class: 'viewer-title' }, titleField), banner, segmentBar,
-    el('div', { class: 'viewer-page' }, frame));
+    el('div', { class: 'viewer-page' }, frame), ...exporter.elements);
   let segmentTitles = '';
   // A narrow page gets the result page's phone layout.
   const narrow = window.matchMedia('(max-width: 767.98px)');
@@ -61,6 +139,7 @@ export function create(context) {
       setText(banner, state.save_error || '');
       page = state.page;
       loadPage();
+      exporter.update(state.export || null);
     },
   };
 }

@@ -1,20 +1,99 @@
 #include "interface/controllers/document_view_controller.h"
 
+#include <ctime>
+
+#include "base/logging.h"
+#include "cloud/db_session.h"
+#include "corvalane/document/browser_node.h"
+#include "interface/application.h"
+#include "interface/controllers/export_menu.h"
+#include "interface/controllers/result_export.h"
 #include "corvalane/document/document.h"
 #include "interface/document/vx_document.h"
+#include "interface/dropbox_service.h"
+#include "interface/hud/ht_progress_hud.h"
+#include "interface/views/progress_hud_layer.h"
 #include "interface/localization.h"
+#include "platform/preferences.h"
 
 namespace app {
 
 namespace {
 
 constexpr char kSegmentPrefix[] = "segment-";
+constexpr char kEmailResource[] = "email";
+constexpr char kHudView[] = "viewer";
+
+// The viewer's result as the export reads it.
+class DocumentExportSource : public ExportableResult {
+ public:
+  explicit DocumentExportSource(std::shared_ptr<VXDocument> document)
+      : document_(std::move(document)) {}
+  DocumentType kind() const override {
+    Document* document = document_->document();
+    return document ? static_cast<DocumentType>(document->type) : kThermalDocument;
+  }
+  std::string json() override { return document_->file_data(); }
+  std::string model() override { return document_->model(); }
+  std::string email_summary() override { return document_->email_summary(); }
+  std::string text_summary() override {
+    Document* document = document_->document();
+    return document ? document->text_summary() : std::string();
+  }
+  std::string suggest_filename() override { return document_->suggest_filename(); }
+  std::string data_file_path() const override { return document_->data_file_path(); }
+  bool record_upload(const std::string& url, const std::string& claim_url,
+                     std::string* error) override {
+    Document* document = document_->document();
+    if (document == nullptr) {
+      *error = "no document";
+      return false;
+    }
+    auto* node = new BrowserNode();
+    node->url = url;
+    node->claim_url = claim_url;
+    document->begin_update();
+    document->set_browser(node);
+    document->end_update();
+    // An unsaved result (its first save failed) stays unsaved.
+    if (document_->file_path().empty()) return true;
+    return document_->save(VXDocument::SaveOperation::kForOverwriting, error);
+  }
+
+ private:
+  std::shared_ptr<VXDocument> document_;
+};
 
 }  // namespace
 
 VXDocumentViewController::VXDocumentViewController(std::shared_ptr<VXDocument> document,
                                                    bool compare_enabled)
     : ScreenController("viewer"), document_(std::move(document)), compare_enabled_(compare_enabled) {}
+
+VXDocumentViewController::~VXDocumentViewController() = default;
+
+void VXDocumentViewController::did_appear() {
+  if (application() == nullptr || document_ == nullptr || export_) return;
+  platform::EventLoop& loop = application()->loop();
+  // The application's one overlay, over the viewer's page: the page marks
+  // the element it covers with the view's name.
+  hud_ = application()->hud_layer().hud();
+  hud_view_ = std::make_shared<hud::View>(kHudView, hud::Rect{0, 0, 320, 240});
+  export_source_ = std::make_unique<DocumentExportSource>(document_);
+  export_ = std::make_unique<VXResultExport>(loop, hud_, hud_view_, *export_source_);
+  BrowserSettings settings;
+  std::string error;
+  if (!BrowserSettings::from_preferences(platform::standard_preferences(), &settings, &error))
+    CV_LOG(kError) << "Result browser settings: " << error;
+  export_->setBrowserSettings(settings);
+  export_->setChangeHandler([this] { state_changed(); });
+  mailto_ = export_->emailResult(std::time(nullptr)).mailto;
+}
+
+void VXDocumentViewController::will_disappear() {
+  export_.reset();
+  if (hud_ && hud_view_ && hud_->superview() == hud_view_) hud_->hide_with_animation(false);
+}
 
 void VXDocumentViewController::set_save_error(std::string error) {
   save_error_ = std::move(error);
@@ -80,6 +159,49 @@ JsonValue VXDocumentViewController::snapshot() const {
                          : JsonValue(format_localized(
                                localized_string("The result could not be saved: %@"),
                                {save_error_}))},
+      {"export", export_snapshot()},
+  });
+}
+
+JsonValue VXDocumentViewController::export_snapshot() const {
+  if (!export_ || document_ == nullptr) return JsonValue();
+  VXDropboxService& service = VXDropboxService::sharedDropboxService();
+  const bool linked = service.session() && service.session()->isLinked();
+  JsonValue entries = JsonValue::array();
+  for (ExportMenu::Entry entry : ExportMenu::entries(export_source_->kind(), true, linked)) {
+    if (entry == ExportMenu::Entry::kCancel) continue;
+    entries.push(JsonValue::object({{"title", localized_string(ExportMenu::title_key(entry))},
+                                    {"action", ExportMenu::action_name(entry)}}));
+  }
+  JsonValue alert;
+  if (const auto& claim = export_->alert()) {
+    alert = JsonValue::object({
+        {"title", localized_string(VXOpenInBrowserAlert::kTitle)},
+        {"message", localized_string(VXOpenInBrowserAlert::kMessage)},
+        {"cancel", localized_string(VXOpenInBrowserAlert::kCancel)},
+        {"ok", localized_string(VXOpenInBrowserAlert::kOK)},
+        {"url", claim->claimURL},
+    });
+  }
+  return JsonValue::object({
+      {"hud_view", kHudView},
+      {"button_title", localized_string(ExportMenu::kTitleKey)},
+      {"menu_title", localized_string(ExportMenu::kTitleKey)},
+      {"menu_message", localized_string(ExportMenu::kMessageKey)},
+      {"cancel_title", localized_string("Cancel")},
+      {"entries", entries},
+      {"claim_alert", alert},
+      {"email", JsonValue::object({
+                    {"resource", kEmailResource},
+                    {"name", email_download_name()},
+                    {"mailto", mailto_},
+                    {"download_title", localized_string("Download the message (.eml)")},
+                    {"mailto_title", localized_string("Write in your mail program")},
+                    {"note", localized_string("The message carries the result as an attachment; "
+                                              "open the downloaded file with your mail program "
+                                              "to send it. The link starts a message without "
+                                              "the attachment.")},
+                })},
   });
 }
 
@@ -90,6 +212,31 @@ bool VXDocumentViewController::handle_action(const std::string& action, const Js
     select_segment(static_cast<int>(args["index"].as_number(-1)));
     return true;
   }
+  if (action == "export-website" && export_) {
+    export_->uploadResultToCorvalaneWebsite();
+    return true;
+  }
+  if (action == "export-dropbox" && export_) {
+    VXDropboxService& service = VXDropboxService::sharedDropboxService();
+    cloud::DBSession* session = service.session();
+    // The client binds its user when made: make it anew after a link.
+    if (session && session->isLinked()) {
+      export_->setDropboxRestClient(service.createRestClient(service.networkContext()));
+    } else {
+      export_->setDropboxRestClient(nullptr);
+    }
+    export_->dropboxResult();
+    return true;
+  }
+  if (action == "export-email" && export_) {
+    mailto_ = export_->emailResult(std::time(nullptr)).mailto;
+    state_changed();
+    return true;
+  }
+  if (action == "dismiss-claim" && export_) {
+    export_->dismissAlert();
+    return true;
+  }
   if (action == "end-editing") {
     text_field_did_end_editing(args["text"].as_string());
     return true;
@@ -97,7 +244,21 @@ bool VXDocumentViewController::handle_action(const std::string& action, const Js
   return false;
 }
 
+std::string VXDocumentViewController::email_download_name() const {
+  if (document_ == nullptr) return "Corvalane Result.eml";
+  std::string name = document_->model() + " Corvalane Result.eml";
+  for (char& c : name) {
+    if (c == '/' || c == '\\' || c == '\0') c = '-';
+  }
+  return name;
+}
+
 std::optional<std::string> VXDocumentViewController::resource(const std::string& name) {
+  if (name == kEmailResource) {
+    if (!export_) return std::nullopt;
+    // Made at the moment of the download: the attachment's name carries it.
+    return export_->emailResult(std::time(nullptr)).eml;
+  }
   const std::string prefix = kSegmentPrefix;
   if (name.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
   std::string number = name.substr(prefix.size());

@@ -9,9 +9,16 @@
 #include "interface/json_value.h"
 #include "interface/screen_controller.h"
 
+namespace hud {
+class HTProgressHUD;
+class View;
+}  // namespace hud
+
 namespace app {
 
+class ExportableResult;
 class VXDocument;
+class VXResultExport;
 
 // The result viewer ("viewer"): one result's page, for a processor result
 // also the single-core and multi-core comparison charts (a segmented
@@ -26,6 +33,7 @@ class VXDocumentViewController : public ScreenController {
   using TitleChangeHandler = std::function<void(const std::shared_ptr<VXDocument>&)>;
 
   VXDocumentViewController(std::shared_ptr<VXDocument> document, bool compare_enabled);
+  ~VXDocumentViewController() override;
 
   const std::shared_ptr<VXDocument>& document() const { return document_; }
   bool is_compare_enabled() const { return compare_enabled_; }
@@ -50,6 +58,11 @@ class VXDocumentViewController : public ScreenController {
   std::string title() const override;
   [[nodiscard]] bool handle_action(const std::string& action, const JsonValue& args) override;
   std::optional<std::string> resource(const std::string& name) override;
+  void did_appear() override;
+  void will_disappear() override;
+
+  // The export: null until the screen is shown.
+  VXResultExport* result_export() const { return export_.get(); }
 
  private:
   std::shared_ptr<VXDocument> document_;
@@ -59,6 +72,14 @@ class VXDocumentViewController : public ScreenController {
   int title_revision_ = 0;
   std::string save_error_;
   TitleChangeHandler document_title_did_change_handler_;
+  JsonValue export_snapshot() const;
+  std::string email_download_name() const;
+
+  std::string mailto_;
+  std::shared_ptr<hud::HTProgressHUD> hud_;
+  std::shared_ptr<hud::View> hud_view_;
+  std::unique_ptr<ExportableResult> export_source_;
+  std::unique_ptr<VXResultExport> export_;
 };
 
 }  // namespace app

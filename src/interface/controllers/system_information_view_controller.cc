@@ -109,6 +109,11 @@ void VXSystemInformationViewController::perform_segue(const std::string& identif
   if (it == segues_.end() || application() == nullptr) return;
   std::unique_ptr<ScreenController> destination = it->second();
   if (destination == nullptr) return;
+  if (identifier == kShowSettings) {
+    // Settings are closed with their own Close button.
+    application()->present(std::move(destination));
+    return;
+  }
   const bool is_run = identifier == kRunProcessorBenchmark || identifier == kRunBatteryBenchmark ||
                       identifier == kRunThermalBenchmark;
   if (!is_run) {
@@ -174,6 +179,7 @@ JsonValue VXSystemInformationViewController::snapshot() const {
   }
   return JsonValue::object({{"sections", sections},
                             {"help_title", localized_string("Help")},
+                            {"settings_title", localized_string("Settings")},
                             {"thermal_title", localized_string("Thermal")}});
 }
 
@@ -183,6 +189,10 @@ std::string VXSystemInformationViewController::title() const {
 
 bool VXSystemInformationViewController::handle_action(const std::string& action,
                                                       const JsonValue& args) {
+  if (action == "settings") {
+    perform_segue(kShowSettings);
+    return true;
+  }
   if (action == "thermal") {
     perform_segue(kRunThermalBenchmark);
     return true;

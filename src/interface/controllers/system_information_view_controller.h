@@ -36,6 +36,7 @@ class VXSystemInformationViewController : public ScreenController {
   static constexpr char kRunBatteryBenchmark[] = "RunBatteryBenchmark";
   static constexpr char kRunThermalBenchmark[] = "RunThermalBenchmark";
   static constexpr char kPreviousBenchmarks[] = "PreviousBenchmarks";
+  static constexpr char kShowSettings[] = "ShowSettings";
 
   explicit VXSystemInformationViewController(
       std::unique_ptr<VXCorvalaneService> service = std::make_unique<VXCorvalaneService>());

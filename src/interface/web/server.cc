@@ -1,5 +1,8 @@
 #include "interface/web/server.h"
 
+#include "interface/dropbox_service.h"
+#include "interface/web/login_proxy.h"
+
 #include <httplib.h>
 
 #include <cstdlib>
@@ -228,6 +231,9 @@ void Server::install_routes() {
     }
     response.set_content(*text, "text/html; charset=utf-8");
   });
+
+  // The storage service's login pages, for linking an account.
+  install_login_proxy(*http_, application_, app::VXDropboxService::sharedDropboxService());
 
   http_->Get("/events", [this](const Request&, Response& response) {
     auto last_version = std::make_shared<uint64_t>(0);

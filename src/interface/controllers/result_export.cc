@@ -1,0 +1,210 @@
+#include "interface/controllers/result_export.h"
+
+#include <utility>
+
+#include "base/logging.h"
+#include "base/string_table.h"
+#include "corvalane/browser.h"
+#include "interface/controllers/export_menu.h"
+#include "interface/hud/ht_progress_hud.h"
+#include "interface/mail_message.h"
+#include "platform/event_loop.h"
+
+namespace app {
+
+namespace {
+
+std::string table_text(const std::string& key) { return StringTable::instance()->get_string(key); }
+
+// A storage failure in words the user can act on.
+std::string dropbox_failure_text(const cloud::DBError& error) {
+  if (error.domain == cloud::DBErrorDomain) {
+    if (error.code == cloud::kDBErrorFileNotFound || error.code == cloud::kDBErrorIsDirectory)
+      return table_text("dropbox_error_file_missing");
+    if (error.code == 401) return table_text("dropbox_error_unauthorised");
+    if (error.code >= 300 && error.code < 600)
+      return StringTable::instance()->get_string("dropbox_error_status", std::to_string(error.code),
+                                                 "", "", "");
+    if (error.code == cloud::kDBErrorInvalidResponse) return table_text("dropbox_error_reply");
+    return table_text("error");
+  }
+  // The url-loading codes of the transport: no host, no connection,
+  // offline, timed out, untrusted certificate.
+  return table_text("dropbox_error_network");
+}
+
+std::string last_path_component(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string vx_upload_outcome_text(const std::optional<VXResultUploadError>& error) {
+  if (!error) return table_text("success");
+  if (error->code == VXResultUploadError::kVXResultUploadOperationUploadErrorCodeFailure &&
+      !error->errorString.empty())
+    return error->errorString;
+  return table_text("error");
+}
+
+VXResultUploadOperation::VXResultUploadOperation(std::string documentJSON, BrowserSettings settings)
+    : documentJSON_(std::move(documentJSON)), settings_(std::move(settings)) {}
+
+void VXResultUploadOperation::main() {
+  std::string resultURL, claimURL;
+  std::optional<VXResultUploadError> error;
+  // A private copy: the shared document is only written on the main loop.
+  Document* copy = Document::create(documentJSON_);
+  if (!copy) {
+    error = VXResultUploadError{};
+    error->errorString = table_text("browser_unreadable_document");
+  } else {
+    CV_LOG(kInfo) << "Beginning upload of results";
+    Browser browser(settings_);
+    Browser::UploadResult result;
+    std::string text;
+    if (browser.upload(*copy, result, text)) {
+      resultURL = result.result_url;
+      claimURL = result.claim_url;
+    } else {
+      error = VXResultUploadError{};
+      error->errorString = text;
+    }
+    copy->release();
+  }
+  // The claim URL carries the claim key: it is not logged.
+  CV_LOG(kInfo) << "Results upload finished with view URL:" << resultURL
+                << ", claim URL:" << (claimURL.empty() ? "(null)" : "(given)")
+                << ", error:" << (error ? error->errorString : std::string("(null)"));
+  if (completion_) completion_(resultURL, claimURL, error);
+}
+
+VXResultExport::VXResultExport(platform::EventLoop& loop, std::shared_ptr<hud::HTProgressHUD> hud,
+                               std::shared_ptr<hud::View> topView, ExportableResult& result)
+    : loop_(loop),
+      hud_(std::move(hud)),
+      topView_(std::move(topView)),
+      result_(result),
+      self_(std::make_shared<VXResultExport*>(this)) {
+  dropboxDelegate_.uploadedFileFromMetadata = [this](cloud::DBRestClient*, const std::string&,
+                                                     const std::string&,
+                                                     const RefPtr<cloud::DBMetadata>& metadata) {
+    CV_LOG(kInfo) << "File uploaded successfully to path: " << (metadata && metadata->path() ? *metadata->path() : std::string());
+    finish(table_text("success"), std::nullopt);
+  };
+  dropboxDelegate_.uploadFileFailedWithError = [this](cloud::DBRestClient*,
+                                                      const cloud::DBError& error) {
+    CV_LOG(kWarning) << "File upload failed with error - " << error.description();
+    finish(dropbox_failure_text(error), std::nullopt);
+  };
+}
+
+VXResultExport::~VXResultExport() {
+  *self_ = nullptr;
+  if (dropboxRestClient_) {
+    dropboxRestClient_->cancelAllRequests();
+    dropboxRestClient_->setDelegate(nullptr);
+  }
+  operationQueue_.wait_until_all_finished();
+}
+
+void VXResultExport::setDropboxRestClient(RefPtr<cloud::DBRestClient> client) {
+  if (dropboxRestClient_) dropboxRestClient_->setDelegate(nullptr);
+  dropboxRestClient_ = std::move(client);
+  if (dropboxRestClient_) dropboxRestClient_->setDelegate(&dropboxDelegate_);
+}
+
+void VXResultExport::show_uploading() {
+  hud_->set_text(table_text("uploading"));
+  hud_->show_in_view(topView_, true);
+  notify();
+}
+
+void VXResultExport::uploadResultToCorvalaneWebsite() {
+  if (!ExportMenu::uploads_to_website(result_.kind())) return;
+  auto operation = std::make_shared<VXResultUploadOperation>(result_.json(), browserSettings_);
+  std::weak_ptr<VXResultExport*> weak = self_;
+  platform::EventLoop* loop = &loop_;
+  operation->set_upload_completion_handler(
+      [weak, loop](const std::string& resultURL, const std::string& claimURL,
+                   const std::optional<VXResultUploadError>& error) {
+        loop->post([weak, resultURL, claimURL, error] {
+          auto self = weak.lock();
+          if (!self || !*self) return;
+          VXResultExport& exporter = **self;
+          if (error) {
+            exporter.finish(vx_upload_outcome_text(error), std::nullopt);
+            return;
+          }
+          // The record is written here, on the loop where the viewer
+          // renders, so no render ever sees it half-written.
+          std::string saveError;
+          if (!exporter.result_.record_upload(resultURL, claimURL, &saveError)) {
+            CV_LOG(kError) << "The uploaded result could not be saved again: " << saveError;
+            exporter.finish(StringTable::instance()->get_string("upload_save_failed", saveError, "",
+                                                                "", ""),
+                            claimURL);
+            return;
+          }
+          exporter.finish(vx_upload_outcome_text(std::nullopt), claimURL);
+        });
+      });
+  show_uploading();
+  operationQueue_.add(operation);
+}
+
+void VXResultExport::dropboxResult() {
+  if (!loop_.on_loop_thread()) {
+    std::weak_ptr<VXResultExport*> weak = self_;
+    loop_.post([weak] {
+      if (auto self = weak.lock(); self && *self) (*self)->dropboxResult();
+    });
+    return;
+  }
+  show_uploading();
+  const std::string path = result_.data_file_path();
+  if (!dropboxRestClient_) {
+    finish(table_text("dropbox_error_unauthorised"), std::nullopt);
+    return;
+  }
+  dropboxRestClient_->uploadFile(last_path_component(path), "/", std::nullopt, path);
+}
+
+VXResultExport::Email VXResultExport::emailResult(std::time_t now) {
+  MailDraft draft;
+  draft.subject = result_mail_subject(result_.model());
+  draft.html_body = result_.email_summary();
+  draft.attachments.push_back({result_.json(), "text/json", result_.suggest_filename()});
+  Email email;
+  email.eml = MailMessageBuilder().build(draft, now);
+  email.downloadName = draft.subject + ".eml";
+  email.mailto = mailto_link(draft.subject, result_.text_summary());
+  return email;
+}
+
+void VXResultExport::finish(const std::string& text, std::optional<std::string> claimURL) {
+  hud_->set_text(text);
+  notify();
+  std::weak_ptr<VXResultExport*> weak = self_;
+  loop_.add_timer(kOutcomeSeconds, false, [weak, claimURL] {
+    auto self = weak.lock();
+    if (!self || !*self) return;
+    VXResultExport& exporter = **self;
+    if (claimURL && !claimURL->empty()) {
+      exporter.hud_->hide_with_animation(false);
+      exporter.alert_ = VXOpenInBrowserAlert{*claimURL};
+    } else {
+      exporter.hud_->hide_with_animation(true);
+    }
+    exporter.notify();
+  });
+}
+
+void VXResultExport::notify() {
+  if (changed_) changed_();
+}
+
+void VXResultExport::waitForUploads() { operationQueue_.wait_until_all_finished(); }
+
+}  // namespace app

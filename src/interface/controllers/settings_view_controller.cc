@@ -1,0 +1,86 @@
+#include "interface/controllers/settings_view_controller.h"
+
+#include <utility>
+
+#include "cloud/db_session.h"
+#include "interface/application.h"
+#include "interface/localization.h"
+#include "interface/views/alert_view.h"
+
+namespace app {
+
+VXSettingsViewController::VXSettingsViewController(cloud::DBSession* session,
+                                                   std::function<void()> link)
+    : ScreenController("settings"),
+      session_(session),
+      link_(std::move(link)),
+      self_(std::make_shared<VXSettingsViewController*>(this)) {
+  refreshDropboxStatus();
+}
+
+VXSettingsViewController::~VXSettingsViewController() { *self_ = nullptr; }
+
+void VXSettingsViewController::didSelectRow() {
+  if (session_ && session_->isLinked()) {
+    confirmationShown_ = true;
+    return;
+  }
+  // The row is not refreshed here: linking ends later, in the login page.
+  if (link_) link_();
+}
+
+void VXSettingsViewController::confirmUnlink() {
+  if (!confirmationShown_) return;
+  confirmationShown_ = false;
+  if (session_) session_->unlinkAll();
+  refreshDropboxStatus();
+}
+
+void VXSettingsViewController::cancelUnlink() { confirmationShown_ = false; }
+
+bool VXSettingsViewController::refreshDropboxStatus() {
+  const bool linked = session_ && session_->isLinked();
+  const bool changed = linked != linked_;
+  linked_ = linked;
+  if (changed) state_changed();
+  return changed;
+}
+
+void VXSettingsViewController::will_appear() { refreshDropboxStatus(); }
+
+JsonValue VXSettingsViewController::snapshot() const {
+  return JsonValue::object({
+      {"row_title", localized_string(rowTitle())},
+      {"linked", linked_},
+      {"close_title", localized_string("Close")},
+  });
+}
+
+std::string VXSettingsViewController::title() const { return localized_string("Settings"); }
+
+bool VXSettingsViewController::handle_action(const std::string& action, const JsonValue& args) {
+  if (action == "close") {
+    if (application() != nullptr) application()->dismiss(this);
+    return true;
+  }
+  if (action == "visible") {
+    applicationDidBecomeActive();
+    return true;
+  }
+  if (action != "select-row") return false;
+  didSelectRow();
+  if (confirmationShown_ && application() != nullptr) {
+    std::weak_ptr<VXSettingsViewController*> weak = self_;
+    auto with_screen = [weak](auto call) {
+      if (auto self = weak.lock(); self && *self) call(**self);
+    };
+    application()->show_alert(AlertView::make(
+        localized_string(kConfirmTitle), localized_string(kConfirmMessage),
+        localized_string(kConfirmNo), {localized_string(kConfirmYes)},
+        [with_screen](int) { with_screen([](VXSettingsViewController& s) { s.confirmUnlink(); }); },
+        [with_screen] { with_screen([](VXSettingsViewController& s) { s.cancelUnlink(); }); }));
+  }
+  return true;
+}
+
+}  // namespace app

@@ -1,0 +1,48 @@
+#ifndef INTERFACE_WEB_LOGIN_PROXY_H_
+#define INTERFACE_WEB_LOGIN_PROXY_H_
+
+#include <string>
+
+namespace httplib {
+class Server;
+}
+namespace app {
+class Application;
+class VXDropboxService;
+}  // namespace app
+
+namespace web {
+
+// The storage service's login pages, fetched by the server and shown in the
+// login screen's frame (there is no web view to hand the pages to):
+//   GET  /link/<key>/frame      the page the login on top asks to load
+//   GET  /link/<key>/nav?u=URL  a link the user followed (and POST for a form)
+//   GET  /link/<key>/res?u=URL  a style sheet or image of a page
+// Every navigation, and every redirect the service answers with, is put to
+// the login's rules first: a page with the login's own path loads here,
+// another opens as a pushed page, and the hand-back to "db-<key>://" goes
+// to the session on this server and never to the browser; the frame then
+// stays where it is (204). Only the service's web host is ever fetched, over
+// the transport's verified TLS; the pages are served with no scripts.
+//
+// Installed on the application's server; requests arrive on the server's
+// threads and cross to the application's loop for every decision.
+void install_login_proxy(httplib::Server& server, app::Application& application,
+                         app::VXDropboxService& service);
+
+namespace web_internal {
+
+// Points a page's links, forms and resources back at the proxy:
+// <a href> and <form action> at "nav", everything else at "res", each URL
+// resolved against `base` first. Anything else of the page is left as is.
+std::string rewrite_login_page(const std::string& html, const std::string& base,
+                               const std::string& prefix);
+// Resolves a link against the page's URL: absolute URLs stay, "/p" takes
+// the base's scheme and host, "p" replaces the base's last path element.
+std::string resolve_url(const std::string& reference, const std::string& base);
+
+}  // namespace web_internal
+
+}  // namespace web
+
+#endif  // INTERFACE_WEB_LOGIN_PROXY_H_
