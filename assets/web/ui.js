@@ -56,3 +56,35 @@ export async function loadFrame(frame, url) {
   const html = response.ok ? await response.text() : '';
   if (frame.dataset.url === url) frame.srcdoc = html;
 }
+
+// A run screen's progress bar; set(value) takes 0..1 and clamps.
+export function progressBar() {
+  const fill = el('div', { class: 'fill' });
+  const element = el('div', { class: 'progress-bar', role: 'progressbar', 'aria-valuemin': '0', 'aria-valuemax': '100' }, fill);
+  return {
+    element,
+    set(value) {
+      const clamped = Math.max(0, Math.min(1, value));
+      fill.style.width = `${clamped * 100}%`;
+      element.setAttribute('aria-valuenow', String(Math.round(clamped * 100)));
+    },
+  };
+}
+
+// The run screens' bottom-margin rule: the controller sends the threshold
+// and the two margins; the page applies them to `bodies` whenever the
+// screen's height changes. Returns the setter for the rule.
+export function bottomMarginRule(screenElement, bodies) {
+  let rule = null;
+  const layout = () => {
+    if (!rule) return;
+    const height = screenElement.getBoundingClientRect().height;
+    const margin = `${height >= rule.threshold ? rule.tall : rule.short}px`;
+    for (const body of bodies) body.style.paddingBottom = margin;
+  };
+  new ResizeObserver(layout).observe(screenElement);
+  return (next) => {
+    rule = next;
+    layout();
+  };
+}

@@ -1,6 +1,6 @@
 // The battery run screen: the preflight page (battery icon, advice, dim
 // option, Start) and the running page (elapsed time, charge, Cancel).
-import { el, image, navBar, navButton, setText } from '../ui.js';
+import { bottomMarginRule, el, image, navBar, navButton, progressBar as makeProgressBar, setText } from '../ui.js';
 
 export function create(context) {
   const bar = navBar({
@@ -25,25 +25,16 @@ export function create(context) {
   const timer = el('div', { class: 'run-elapsed-label', 'data-testid': 'elapsed-label' });
   const charge = el('div', { class: 'run-progress-label', 'data-testid': 'charge-label' });
   const workload = el('div', { class: 'run-workload-label', 'data-testid': 'workload-label' });
-  const fill = el('div', { class: 'fill' });
-  const progressBar = el('div', { class: 'progress-bar', role: 'progressbar', 'aria-valuemin': '0', 'aria-valuemax': '100' }, fill);
+  const progress = makeProgressBar();
   const cancel = el('button', { type: 'button', class: 'form-button', 'data-testid': 'cancel', onclick: () => context.act('cancel') });
   const runningBody = el('div', { class: 'run-body' },
     el('div', { class: 'run-icon-area' }, runIcon),
-    el('div', { class: 'run-status' }, charge, progressBar, workload, timer),
+    el('div', { class: 'run-status' }, charge, progress.element, workload, timer),
     el('div', { class: 'run-actions' }, cancel));
   const running = el('div', { class: 'screen-content', 'data-testid': 'running' }, runningBody);
 
   const element = el('div', { class: 'screen run-screen battery-run-screen' }, bar, preflight, running);
-  let rule = null;
-  const layout = () => {
-    if (!rule) return;
-    const height = element.getBoundingClientRect().height;
-    const margin = `${height >= rule.threshold ? rule.tall : rule.short}px`;
-    preflightBody.style.paddingBottom = margin;
-    runningBody.style.paddingBottom = margin;
-  };
-  new ResizeObserver(layout).observe(element);
+  const setBottomMargin = bottomMarginRule(element, [preflightBody, runningBody]);
   return {
     element,
     update(screen) {
@@ -68,10 +59,9 @@ export function create(context) {
       setText(timer, state.timer_label);
       setText(charge, state.charge_label);
       setText(workload, state.workload_label);
-      fill.style.width = `${Math.max(0, Math.min(1, state.progress)) * 100}%`;
+      progress.set(state.progress);
       setText(cancel, state.cancel_title);
-      rule = state.bottom_margin;
-      layout();
+      setBottomMargin(state.bottom_margin);
     },
   };
 }

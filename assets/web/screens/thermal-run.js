@@ -1,11 +1,10 @@
 // The thermal run screen: elapsed time, battery level and Cancel.
-import { el, image, navBar, setText } from '../ui.js';
+import { bottomMarginRule, el, image, navBar, progressBar as makeProgressBar, setText } from '../ui.js';
 
 export function create(context) {
   const bar = navBar({ title: '', light: true });
   const icon = image('thermalIcon', { class: 'run-icon' });
-  const fill = el('div', { class: 'fill' });
-  const progressBar = el('div', { class: 'progress-bar', role: 'progressbar', 'aria-valuemin': '0', 'aria-valuemax': '100' }, fill);
+  const progress = makeProgressBar();
   const workload = el('div', { class: 'run-workload-label', 'data-testid': 'workload-label' });
   const average = el('div', { class: 'run-workload-label', 'data-testid': 'average-label' });
   const iterations = el('div', { class: 'run-workload-label', 'data-testid': 'iteration-label' });
@@ -14,23 +13,16 @@ export function create(context) {
   const cancel = el('button', { type: 'button', class: 'form-button', 'data-testid': 'cancel', onclick: () => context.act('cancel') });
   const body = el('div', { class: 'run-body' },
     el('div', { class: 'run-icon-area' }, icon),
-    el('div', { class: 'run-status' }, battery, progressBar, workload, average, iterations, timer),
+    el('div', { class: 'run-status' }, battery, progress.element, workload, average, iterations, timer),
     el('div', { class: 'run-actions' }, cancel));
   const element = el('div', { class: 'screen run-screen thermal-run-screen' }, bar, el('div', { class: 'screen-content' }, body));
-  let rule = null;
-  const layout = () => {
-    if (!rule) return;
-    const height = element.getBoundingClientRect().height;
-    body.style.paddingBottom = `${height >= rule.threshold ? rule.tall : rule.short}px`;
-  };
-  new ResizeObserver(layout).observe(element);
+  const setBottomMargin = bottomMarginRule(element, [body]);
   return {
     element,
     update(screen) {
       const state = screen.state;
       bar.setTitle(screen.title);
-      fill.style.width = `${Math.max(0, Math.min(1, state.progress)) * 100}%`;
-      progressBar.setAttribute('aria-valuenow', String(Math.round(state.progress * 100)));
+      progress.set(state.progress);
       setText(workload, state.workload_label);
       setText(average, state.average_label);
       setText(iterations, state.iteration_label);
@@ -38,8 +30,7 @@ export function create(context) {
       setText(timer, state.timer_label);
       setText(cancel, state.cancel_title);
       cancel.disabled = !state.cancel_enabled;
-      rule = state.bottom_margin;
-      layout();
+      setBottomMargin(state.bottom_margin);
     },
   };
 }
