@@ -94,8 +94,10 @@ test('a battery run starts when the full battery is unplugged and stops when it 
     const seen = reports();
     await waitFor('another report', () => reports() > seen, 10000, 10);
     setBattery('Charging', 99);
-    const alert = page.locator('.alert');
-    await alert.filter({ hasText: 'Battery Charging' }).waitFor();
+    // Only the application's alert layer: the viewer's hidden export box is
+    // an alert too, and may already be drawn behind this one.
+    const alert = page.locator('#alert-layer .alert').filter({ hasText: 'Battery Charging' });
+    await alert.waitFor();
     assert.match(await alert.textContent(), /The test is stopping because the battery is charging/);
     await screenshot(page, 'battery-charging-alert');
     await alert.locator('button', { hasText: 'Okay' }).click();
