@@ -71,6 +71,21 @@ export function progressBar() {
   };
 }
 
+// The run screens' shared layout: the icon on top, the status lines in the
+// middle and one button at the bottom.
+export function runBody(icon, statusLines, action) {
+  return el('div', { class: 'run-body' },
+    el('div', { class: 'run-icon-area' }, icon),
+    el('div', { class: 'run-status' }, statusLines),
+    el('div', { class: 'run-actions' }, action));
+}
+
+// A run screen's full-width button (Start, Cancel), which acts through the
+// screen's context.
+export function runButton(context, testId, action) {
+  return el('button', { type: 'button', class: 'form-button', 'data-testid': testId, onclick: () => context.act(action) });
+}
+
 // The run screens' bottom-margin rule: the controller sends the threshold
 // and the two margins; the page applies them to `bodies` whenever the
 // screen's height changes. Returns the setter for the rule.

@@ -14,6 +14,7 @@
 #include "interface/screen_controller.h"
 #include "interface/views/alert_view.h"
 #include "platform/event_loop.h"
+#include "platform/operation_queue.h"
 
 namespace app {
 
@@ -79,6 +80,9 @@ class Application {
 
   // The progress overlay every screen shares, drawn as the layer "hud".
   ProgressHudLayer& hud_layer() const { return *hud_layer_; }
+  // Where the viewers' result-browser uploads run; an upload outlives the
+  // viewer that started it, not the application.
+  platform::OperationQueue& upload_queue() { return uploads_; }
 
   // An overlay layer such as the progress HUD: its state is put into every
   // snapshot under "layers"/name, and taps for screen `name` go to the handler.
@@ -140,6 +144,9 @@ class Application {
   // application does nothing.
   std::shared_ptr<bool> alive_;
   std::shared_ptr<std::atomic<bool>> publish_pending_;
+  // Last, so it is drained first: an upload's record is posted to the loop
+  // while everything it reaches still stands.
+  platform::OperationQueue uploads_{platform::OperationQueue::kWide};
 };
 
 }  // namespace app

@@ -4,6 +4,8 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 
 #include "base/string_table.h"
@@ -59,6 +61,9 @@ class FakeResultBrowser {
                  [this, status, body](const httplib::Request& request, httplib::Response& response) {
                    ++uploads;
                    document = request.get_file_value("document").content;
+                   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                   while (hold && !(held_too_long = std::chrono::steady_clock::now() > give_up))
+                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                    response.status = status;
                    response.set_content(body, "application/json");
                  });
@@ -82,6 +87,9 @@ class FakeResultBrowser {
 
   std::atomic<int> uploads{0};
   std::string document;
+  // While set, a reply waits (at most 10 s, then says so in held_too_long).
+  std::atomic<bool> hold{false};
+  std::atomic<bool> held_too_long{false};
 
  private:
   httplib::Server server_;
@@ -109,22 +117,23 @@ class ResultExportTest : public cloud_test::NetworkTestBase {
 
   std::shared_ptr<hud::HTProgressHUD> hud_;
   std::shared_ptr<hud::View> view_;
+  platform::OperationQueue uploads_{platform::OperationQueue::kWide};
 };
 
 TEST_F(ResultExportTest, UploadSavesTheRecordThenOffersTheClaimPage) {
   FakeResultBrowser browser(200, R"({"id":123,"key":456})");
-  FileResult result(load("benchmark.cv3"), write_file("r.cv3", ""));
-  VXResultExport exporter(loop_, hud_, view_, result);
+  auto result = std::make_shared<FileResult>(load("benchmark.cv3"), write_file("r.cv3", ""));
+  VXResultExport exporter(loop_, uploads_, hud_, view_, result);
   exporter.setBrowserSettings(browser.settings());
 
   on_loop([&] { exporter.uploadResultToCorvalaneWebsite(); });
   EXPECT_EQ(hud_->text(), text("uploading"));
   EXPECT_FALSE(hud_->hidden());
-  ASSERT_TRUE(spin([&] { return result.records == 1; }));
+  ASSERT_TRUE(spin([&] { return result->records == 1; }));
   EXPECT_EQ(hud_->text(), text("success"));
   EXPECT_FALSE(exporter.alert());
   // Saved again with the record: the file now carries the result's page.
-  const std::string saved = read_file(result.path_);
+  const std::string saved = read_file(result->path_);
   EXPECT_NE(saved.find(browser.base() + "/corvalane3/123"), std::string::npos);
   // The upload sent the document as it was saved before.
   RefPtr<Document> sent = adopt_ref(Document::create(browser.document));
@@ -138,11 +147,29 @@ TEST_F(ResultExportTest, UploadSavesTheRecordThenOffersTheClaimPage) {
   EXPECT_FALSE(exporter.alert());
 }
 
+TEST_F(ResultExportTest, AnUploadOutlivesTheViewerAndKeepsItsRecord) {
+  FakeResultBrowser browser(200, R"({"id":123,"key":456})");
+  browser.hold = true;
+  auto result = std::make_shared<FileResult>(load("benchmark.cv3"), write_file("r.cv3", ""));
+  {
+    VXResultExport exporter(loop_, uploads_, hud_, view_, result);
+    exporter.setBrowserSettings(browser.settings());
+    on_loop([&] { exporter.uploadResultToCorvalaneWebsite(); });
+    ASSERT_TRUE(spin([&] { return browser.uploads == 1; }));
+    // The viewer is left while the reply is still on its way: that must
+    // neither wait for the upload nor drop what it brings back.
+  }
+  EXPECT_FALSE(browser.held_too_long);
+  browser.hold = false;
+  ASSERT_TRUE(spin([&] { return result->records == 1; }));
+  EXPECT_NE(read_file(result->path_).find(browser.base() + "/corvalane3/123"), std::string::npos);
+}
+
 TEST_F(ResultExportTest, FailedUploadShowsTheUploadersTextAndLeavesTheFile) {
   FakeResultBrowser browser(500, R"({"error":"Storage is full"})");
-  FileResult result(adopt_ref(Document::create_by_type(kBatteryDocument)), write_file("b.cv3", ""));
-  const std::string before = read_file(result.path_);
-  VXResultExport exporter(loop_, hud_, view_, result);
+  auto result = std::make_shared<FileResult>(adopt_ref(Document::create_by_type(kBatteryDocument)), write_file("b.cv3", ""));
+  const std::string before = read_file(result->path_);
+  VXResultExport exporter(loop_, uploads_, hud_, view_, result);
   exporter.setBrowserSettings(browser.settings());
 
   on_loop([&] { exporter.uploadResultToCorvalaneWebsite(); });
@@ -151,16 +178,16 @@ TEST_F(ResultExportTest, FailedUploadShowsTheUploadersTextAndLeavesTheFile) {
                                                               "Storage is full", "", ""));
   ASSERT_TRUE(wait_hidden());
   EXPECT_FALSE(exporter.alert());
-  EXPECT_EQ(result.records, 0);
-  EXPECT_EQ(read_file(result.path_), before);
+  EXPECT_EQ(result->records, 0);
+  EXPECT_EQ(read_file(result->path_), before);
   EXPECT_EQ(browser.uploads, 1);
 }
 
 TEST_F(ResultExportTest, ThermalResultsAreNotUploaded) {
   FakeResultBrowser browser(200, R"({"id":1,"key":2})");
   RefPtr<Document> thermal = adopt_ref(Document::create_by_type(kThermalDocument));
-  FileResult result(thermal, write_file("t.cv3", ""));
-  VXResultExport exporter(loop_, hud_, view_, result);
+  auto result = std::make_shared<FileResult>(thermal, write_file("t.cv3", ""));
+  VXResultExport exporter(loop_, uploads_, hud_, view_, result);
   exporter.setBrowserSettings(browser.settings());
   on_loop([&] { exporter.uploadResultToCorvalaneWebsite(); });
   exporter.waitForUploads();
@@ -189,14 +216,14 @@ TEST_F(ResultExportTest, DropboxUploadsTheDataFileIntoTheRoot) {
              response.set_content(R"({"path":"/r.cv3","bytes":3,"is_dir":false})",
                                   "application/json");
            });
-  FileResult result(load("benchmark.cv3"), write_file("r.cv3", ""));
-  VXResultExport exporter(loop_, hud_, view_, result);
+  auto result = std::make_shared<FileResult>(load("benchmark.cv3"), write_file("r.cv3", ""));
+  VXResultExport exporter(loop_, uploads_, hud_, view_, result);
   exporter.setDropboxRestClient(cloud::DBRestClient::initWithSession(session_.get(), context_));
   on_loop([&] { exporter.dropboxResult(); });
   EXPECT_EQ(hud_->text(), text("uploading"));
   ASSERT_TRUE(spin([&] { return hud_->text() == text("success"); }));
   ASSERT_EQ(fake_.request_count(), 1u);
-  EXPECT_EQ(fake_.requests()[0].body, read_file(result.path_));
+  EXPECT_EQ(fake_.requests()[0].body, read_file(result->path_));
   EXPECT_NE(fake_.requests()[0].query.find("overwrite=false"), std::string::npos);
   ASSERT_TRUE(wait_hidden());
   EXPECT_FALSE(exporter.alert());
@@ -208,19 +235,19 @@ TEST_F(ResultExportTest, DropboxFailuresSayWhatWentWrong) {
              response.status = 507;
              response.set_content(R"({"error":"over quota"})", "application/json");
            });
-  FileResult result(load("benchmark.cv3"), write_file("r.cv3", ""));
-  const std::string before = read_file(result.path_);
-  VXResultExport exporter(loop_, hud_, view_, result);
+  auto result = std::make_shared<FileResult>(load("benchmark.cv3"), write_file("r.cv3", ""));
+  const std::string before = read_file(result->path_);
+  VXResultExport exporter(loop_, uploads_, hud_, view_, result);
   exporter.setDropboxRestClient(cloud::DBRestClient::initWithSession(session_.get(), context_));
   on_loop([&] { exporter.dropboxResult(); });
   const std::string status =
       StringTable::instance()->get_string("dropbox_error_status", "507", "", "", "");
   ASSERT_TRUE(spin([&] { return hud_->text() == status; }));
   ASSERT_TRUE(wait_hidden());
-  EXPECT_EQ(read_file(result.path_), before);
+  EXPECT_EQ(read_file(result->path_), before);
 
   // A data file that is gone fails before anything is sent.
-  result.path_ = (temp_.path() / "missing.cv3").string();
+  result->path_ = (temp_.path() / "missing.cv3").string();
   on_loop([&] { exporter.dropboxResult(); });
   ASSERT_TRUE(spin([&] { return hud_->text() == text("dropbox_error_file_missing"); }));
   EXPECT_EQ(fake_.request_count(), 1u);
@@ -228,8 +255,8 @@ TEST_F(ResultExportTest, DropboxFailuresSayWhatWentWrong) {
 }
 
 TEST_F(ResultExportTest, EmailIsADraftNamedForTheModel) {
-  FileResult result(load("benchmark.cv3"), write_file("r.cv3", ""));
-  VXResultExport exporter(loop_, hud_, view_, result);
+  auto result = std::make_shared<FileResult>(load("benchmark.cv3"), write_file("r.cv3", ""));
+  VXResultExport exporter(loop_, uploads_, hud_, view_, result);
   const VXResultExport::Email email = exporter.emailResult(0);
   EXPECT_EQ(email.downloadName, "Test Machine Corvalane Result.eml");
   EXPECT_EQ(email.mailto, "mailto:?subject=Test%20Machine%20Corvalane%20Result&body=Score%201");

@@ -1,6 +1,6 @@
 // The battery run screen: the preflight page (battery icon, advice, dim
 // option, Start) and the running page (elapsed time, charge, Cancel).
-import { bottomMarginRule, el, image, navBar, navButton, progressBar as makeProgressBar, setText } from '../ui.js';
+import { bottomMarginRule, el, image, navBar, navButton, progressBar as makeProgressBar, runBody, runButton, setText } from '../ui.js';
 
 export function create(context) {
   const bar = navBar({
@@ -14,11 +14,8 @@ export function create(context) {
   const dimSwitch = el('input', { type: 'checkbox', role: 'switch', 'data-testid': 'dim-screen' });
   dimSwitch.addEventListener('change', () => context.act('dim-screen', { on: dimSwitch.checked }));
   const dimLabel = el('label', { class: 'switch-row' }, el('span', { class: 'dim-title' }), dimSwitch);
-  const start = el('button', { type: 'button', class: 'form-button', 'data-testid': 'start', onclick: () => context.act('start') });
-  const preflightBody = el('div', { class: 'run-body' },
-    el('div', { class: 'run-icon-area' }, icon),
-    el('div', { class: 'run-status' }, advice, dimLabel),
-    el('div', { class: 'run-actions' }, start));
+  const start = runButton(context, 'start', 'start');
+  const preflightBody = runBody(icon, [advice, dimLabel], start);
   const preflight = el('div', { class: 'screen-content', 'data-testid': 'preflight' }, preflightBody);
 
   const runIcon = image('batteryIconSmall', { class: 'run-icon' });
@@ -26,11 +23,8 @@ export function create(context) {
   const charge = el('div', { class: 'run-progress-label', 'data-testid': 'charge-label' });
   const workload = el('div', { class: 'run-workload-label', 'data-testid': 'workload-label' });
   const progress = makeProgressBar();
-  const cancel = el('button', { type: 'button', class: 'form-button', 'data-testid': 'cancel', onclick: () => context.act('cancel') });
-  const runningBody = el('div', { class: 'run-body' },
-    el('div', { class: 'run-icon-area' }, runIcon),
-    el('div', { class: 'run-status' }, charge, progress.element, workload, timer),
-    el('div', { class: 'run-actions' }, cancel));
+  const cancel = runButton(context, 'cancel', 'cancel');
+  const runningBody = runBody(runIcon, [charge, progress.element, workload, timer], cancel);
   const running = el('div', { class: 'screen-content', 'data-testid': 'running' }, runningBody);
 
   const element = el('div', { class: 'screen run-screen battery-run-screen' }, bar, preflight, running);

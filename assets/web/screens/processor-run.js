@@ -1,5 +1,5 @@
 // The processor run screen: progress, what runs, the elapsed time, cancel.
-import { bottomMarginRule, el, image, navBar, progressBar as makeProgressBar, setText } from '../ui.js';
+import { bottomMarginRule, el, image, navBar, progressBar as makeProgressBar, runBody, runButton, setText } from '../ui.js';
 
 export function create(context) {
   const bar = navBar({ title: '', light: true });
@@ -8,11 +8,8 @@ export function create(context) {
   const progressLabel = el('div', { class: 'run-progress-label', 'data-testid': 'progress-label' });
   const workloadLabel = el('div', { class: 'run-workload-label', 'data-testid': 'workload-label' });
   const elapsedLabel = el('div', { class: 'run-elapsed-label', 'data-testid': 'elapsed-label' });
-  const cancel = el('button', { type: 'button', class: 'form-button', 'data-testid': 'cancel', onclick: () => context.act('cancel') });
-  const body = el('div', { class: 'run-body' },
-    el('div', { class: 'run-icon-area' }, icon),
-    el('div', { class: 'run-status' }, progressLabel, progress.element, workloadLabel, elapsedLabel),
-    el('div', { class: 'run-actions' }, cancel));
+  const cancel = runButton(context, 'cancel', 'cancel');
+  const body = runBody(icon, [progressLabel, progress.element, workloadLabel, elapsedLabel], cancel);
   const element = el('div', { class: 'screen run-screen' }, bar, el('div', { class: 'screen-content' }, body));
   const setBottomMargin = bottomMarginRule(element, [body]);
   return {

@@ -1,5 +1,5 @@
 // The thermal run screen: elapsed time, battery level and Cancel.
-import { bottomMarginRule, el, image, navBar, progressBar as makeProgressBar, setText } from '../ui.js';
+import { bottomMarginRule, el, image, navBar, progressBar as makeProgressBar, runBody, runButton, setText } from '../ui.js';
 
 export function create(context) {
   const bar = navBar({ title: '', light: true });
@@ -10,11 +10,8 @@ export function create(context) {
   const iterations = el('div', { class: 'run-workload-label', 'data-testid': 'iteration-label' });
   const battery = el('div', { class: 'run-progress-label', 'data-testid': 'battery-label' });
   const timer = el('div', { class: 'run-elapsed-label', 'data-testid': 'elapsed-label' });
-  const cancel = el('button', { type: 'button', class: 'form-button', 'data-testid': 'cancel', onclick: () => context.act('cancel') });
-  const body = el('div', { class: 'run-body' },
-    el('div', { class: 'run-icon-area' }, icon),
-    el('div', { class: 'run-status' }, battery, progress.element, workload, average, iterations, timer),
-    el('div', { class: 'run-actions' }, cancel));
+  const cancel = runButton(context, 'cancel', 'cancel');
+  const body = runBody(icon, [battery, progress.element, workload, average, iterations, timer], cancel);
   const element = el('div', { class: 'screen run-screen thermal-run-screen' }, bar, el('div', { class: 'screen-content' }, body));
   const setBottomMargin = bottomMarginRule(element, [body]);
   return {

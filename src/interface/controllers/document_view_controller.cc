@@ -79,8 +79,9 @@ void VXDocumentViewController::did_appear() {
   // the element it covers with the view's name.
   hud_ = application()->hud_layer().hud();
   hud_view_ = std::make_shared<hud::View>(kHudView, hud::Rect{0, 0, 320, 240});
-  export_source_ = std::make_unique<DocumentExportSource>(document_);
-  export_ = std::make_unique<VXResultExport>(loop, hud_, hud_view_, *export_source_);
+  export_source_ = std::make_shared<DocumentExportSource>(document_);
+  export_ = std::make_unique<VXResultExport>(loop, application()->upload_queue(), hud_, hud_view_,
+                                             export_source_);
   BrowserSettings settings;
   std::string error;
   if (!BrowserSettings::from_preferences(platform::standard_preferences(), &settings, &error))

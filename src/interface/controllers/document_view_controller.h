@@ -78,7 +78,7 @@ class VXDocumentViewController : public ScreenController {
   std::string mailto_;
   std::shared_ptr<hud::HTProgressHUD> hud_;
   std::shared_ptr<hud::View> hud_view_;
-  std::unique_ptr<ExportableResult> export_source_;
+  std::shared_ptr<ExportableResult> export_source_;
   std::unique_ptr<VXResultExport> export_;
 };
 

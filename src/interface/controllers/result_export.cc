@@ -80,12 +80,15 @@ void VXResultUploadOperation::main() {
   if (completion_) completion_(resultURL, claimURL, error);
 }
 
-VXResultExport::VXResultExport(platform::EventLoop& loop, std::shared_ptr<hud::HTProgressHUD> hud,
-                               std::shared_ptr<hud::View> topView, ExportableResult& result)
+VXResultExport::VXResultExport(platform::EventLoop& loop, platform::OperationQueue& uploads,
+                               std::shared_ptr<hud::HTProgressHUD> hud,
+                               std::shared_ptr<hud::View> topView,
+                               std::shared_ptr<ExportableResult> result)
     : loop_(loop),
+      uploads_(uploads),
       hud_(std::move(hud)),
       topView_(std::move(topView)),
-      result_(result),
+      result_(std::move(result)),
       self_(std::make_shared<VXResultExport*>(this)) {
   dropboxDelegate_.uploadedFileFromMetadata = [this](cloud::DBRestClient*, const std::string&,
                                                      const std::string&,
@@ -106,7 +109,6 @@ VXResultExport::~VXResultExport() {
     dropboxRestClient_->cancelAllRequests();
     dropboxRestClient_->setDelegate(nullptr);
   }
-  operationQueue_.wait_until_all_finished();
 }
 
 void VXResultExport::setDropboxRestClient(RefPtr<cloud::DBRestClient> client) {
@@ -122,36 +124,41 @@ void VXResultExport::show_uploading() {
 }
 
 void VXResultExport::uploadResultToCorvalaneWebsite() {
-  if (!ExportMenu::uploads_to_website(result_.kind())) return;
-  auto operation = std::make_shared<VXResultUploadOperation>(result_.json(), browserSettings_);
+  if (!ExportMenu::uploads_to_website(result_->kind())) return;
+  auto operation = std::make_shared<VXResultUploadOperation>(result_->json(), browserSettings_);
   std::weak_ptr<VXResultExport*> weak = self_;
   platform::EventLoop* loop = &loop_;
+  // The result travels with the upload, so its record is kept even when the
+  // viewer is left while the upload runs. The completion hands its reference
+  // on to the loop, so the result is let go there, never on the upload's
+  // thread.
   operation->set_upload_completion_handler(
-      [weak, loop](const std::string& resultURL, const std::string& claimURL,
-                   const std::optional<VXResultUploadError>& error) {
-        loop->post([weak, resultURL, claimURL, error] {
+      [weak, loop, result = result_](const std::string& resultURL, const std::string& claimURL,
+                                     const std::optional<VXResultUploadError>& error) mutable {
+        loop->post([weak, result = std::move(result), resultURL, claimURL, error] {
           auto self = weak.lock();
-          if (!self || !*self) return;
-          VXResultExport& exporter = **self;
+          VXResultExport* exporter = self ? *self : nullptr;
           if (error) {
-            exporter.finish(vx_upload_outcome_text(error), std::nullopt);
+            if (exporter) exporter->finish(vx_upload_outcome_text(error), std::nullopt);
             return;
           }
           // The record is written here, on the loop where the viewer
           // renders, so no render ever sees it half-written.
           std::string saveError;
-          if (!exporter.result_.record_upload(resultURL, claimURL, &saveError)) {
+          if (!result->record_upload(resultURL, claimURL, &saveError)) {
             CV_LOG(kError) << "The uploaded result could not be saved again: " << saveError;
-            exporter.finish(StringTable::instance()->get_string("upload_save_failed", saveError, "",
-                                                                "", ""),
-                            claimURL);
+            if (exporter) {
+              exporter->finish(StringTable::instance()->get_string("upload_save_failed", saveError,
+                                                                   "", "", ""),
+                               claimURL);
+            }
             return;
           }
-          exporter.finish(vx_upload_outcome_text(std::nullopt), claimURL);
+          if (exporter) exporter->finish(vx_upload_outcome_text(std::nullopt), claimURL);
         });
       });
   show_uploading();
-  operationQueue_.add(operation);
+  uploads_.add(operation);
 }
 
 void VXResultExport::dropboxResult() {
@@ -163,7 +170,7 @@ void VXResultExport::dropboxResult() {
     return;
   }
   show_uploading();
-  const std::string path = result_.data_file_path();
+  const std::string path = result_->data_file_path();
   if (!dropboxRestClient_) {
     finish(table_text("dropbox_error_unauthorised"), std::nullopt);
     return;
@@ -173,13 +180,13 @@ void VXResultExport::dropboxResult() {
 
 VXResultExport::Email VXResultExport::emailResult(std::time_t now) {
   MailDraft draft;
-  draft.subject = result_mail_subject(result_.model());
-  draft.html_body = result_.email_summary();
-  draft.attachments.push_back({result_.json(), "text/json", result_.suggest_filename()});
+  draft.subject = result_mail_subject(result_->model());
+  draft.html_body = result_->email_summary();
+  draft.attachments.push_back({result_->json(), "text/json", result_->suggest_filename()});
   Email email;
   email.eml = MailMessageBuilder().build(draft, now);
   email.downloadName = draft.subject + ".eml";
-  email.mailto = mailto_link(draft.subject, result_.text_summary());
+  email.mailto = mailto_link(draft.subject, result_->text_summary());
   return email;
 }
 
@@ -205,6 +212,6 @@ void VXResultExport::notify() {
   if (changed_) changed_();
 }
 
-void VXResultExport::waitForUploads() { operationQueue_.wait_until_all_finished(); }
+void VXResultExport::waitForUploads() { uploads_.wait_until_all_finished(); }
 
 }  // namespace app

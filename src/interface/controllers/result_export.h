@@ -99,14 +99,19 @@ struct VXOpenInBrowserAlert {
 // its record. Any failure shows its text in the overlay and leaves the saved
 // result as it was.
 //
-// Called on the main loop only; the loop, overlay and result must outlive
-// the controller (the upload queue is drained when it goes away).
+// Called on the main loop only; the loop and the overlay must outlive the
+// controller. A result-browser upload runs on once started: it runs on the
+// given queue, and when the controller has gone by the time it ends (the
+// viewer was left), its record is still written into the result and saved.
 class VXResultExport {
  public:
   static constexpr double kOutcomeSeconds = 2.0;
 
-  VXResultExport(platform::EventLoop& loop, std::shared_ptr<hud::HTProgressHUD> hud,
-                 std::shared_ptr<hud::View> topView, ExportableResult& result);
+  // `uploads` runs the result-browser uploads; it must outlive them and be
+  // destroyed before the loop.
+  VXResultExport(platform::EventLoop& loop, platform::OperationQueue& uploads,
+                 std::shared_ptr<hud::HTProgressHUD> hud, std::shared_ptr<hud::View> topView,
+                 std::shared_ptr<ExportableResult> result);
   ~VXResultExport();
   VXResultExport(const VXResultExport&) = delete;
   VXResultExport& operator=(const VXResultExport&) = delete;
@@ -138,7 +143,7 @@ class VXResultExport {
   // The alert's answer; "OK" is a link the page follows itself.
   void dismissAlert() { alert_.reset(); notify(); }
 
-  // Waits for the uploads under way (tests; the destructor does it too).
+  // Waits for every upload on the queue (tests).
   void waitForUploads();
 
  private:
@@ -147,11 +152,11 @@ class VXResultExport {
   void notify();
 
   platform::EventLoop& loop_;
+  platform::OperationQueue& uploads_;
   std::shared_ptr<hud::HTProgressHUD> hud_;
   std::shared_ptr<hud::View> topView_;
-  ExportableResult& result_;
+  std::shared_ptr<ExportableResult> result_;
   BrowserSettings browserSettings_;
-  platform::OperationQueue operationQueue_{platform::OperationQueue::kWide};
   RefPtr<cloud::DBRestClient> dropboxRestClient_;
   cloud::DBRestClientDelegate dropboxDelegate_;
   std::optional<VXOpenInBrowserAlert> alert_;
