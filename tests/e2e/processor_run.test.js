@@ -18,6 +18,15 @@ async function frameText(page, testId) {
   return frame.locator('body').innerText({ timeout: 20000 });
 }
 
+// The result page reaches down to the bottom of the window: a frame left
+// to size itself would stay 150 px high and cut the result off.
+async function assertFrameFillsTheScreen(page) {
+  const box = await page.locator('[data-testid="result-frame"]').boundingBox();
+  const viewport = page.viewportSize();
+  assert.ok(box && Math.abs(box.y + box.height - viewport.height) <= 2,
+    `result frame ${JSON.stringify(box)} in a ${viewport.width}x${viewport.height} window`);
+}
+
 test('a short run shows progress and opens the saved result', async () => {
   const server = await startServer({ CORVALANE_APP_SHORT_RUN: '1' });
   try {
@@ -50,6 +59,7 @@ test('a short run shows progress and opens the saved result', async () => {
     await waitFor(async () => (page0 = await frameText(page, 'result-frame')).length > 50,
       'the result page to have content', 60000);
     await screenshot(page, 'viewer-result-desktop');
+    await assertFrameFillsTheScreen(page);
 
     // The pair is on disk: data file and package, same base name.
     const files = readdirSync(server.resultsDir).sort();
@@ -92,6 +102,7 @@ test('a short run shows progress and opens the saved result', async () => {
     await phone.click('[data-testid="segments"] button[data-index="0"]');
     assert.ok((await frameText(phone, 'result-frame')).length > 50);
     await screenshot(phone, 'viewer-phone');
+    await assertFrameFillsTheScreen(phone);
     await phone.click('.back-detail');
     await phone.waitForSelector('[data-screen="viewer"]', { state: 'detached' });
     assert.equal(await phone.locator('[data-testid="Benchmark"]').isVisible(), true);
