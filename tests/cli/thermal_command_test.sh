@@ -2,6 +2,7 @@
 # A real thermal run (the real load, the real clock, a report every 5
 # seconds) stopped with Ctrl-C after about 12 seconds: it prints two reports,
 # exits 0 and saves a result with those two reports that reloads genuine.
+# Then a run that --duration ends after 3 seconds.
 #   thermal_command_test.sh <path to corvalane>
 set -euo pipefail
 corvalane=$1
@@ -53,4 +54,18 @@ data=$(find "$dir/Thermal Benchmarks" -name '*.cv3')
 [[ $(basename "$data") =~ ^[0-9]+\.cv3$ ]] || fail "not named by the start in seconds: $data"
 "$corvalane" show "$data" --csv >"$dir/csv" || fail "the saved result is not genuine"
 [[ $(wc -l <"$dir/csv") -eq $((printed + 1)) ]] || fail "the saved result does not hold the $printed reports: $(cat "$dir/csv")"
+
+# --duration ends the run by itself and saves what it reported.
+status=0
+CORVALANE_TEST_REPORT_INTERVAL=0.5 timeout 60 "$corvalane" thermal --output "$dir/timed" --duration 3 \
+  >"$dir/stdout" 2>"$dir/stderr" || status=$?
+cat "$dir/stdout" "$dir/stderr"
+[[ $status -eq 0 ]] || fail "a timed run exited $status"
+grep -q "The run's time is up." "$dir/stdout" || fail "no end-of-time notice"
+printed=$(reports)
+[[ $printed -ge 1 ]] || fail "a timed run reported nothing"
+data=$(find "$dir/timed/Thermal Benchmarks" -name '*.cv3')
+[[ $(echo "$data" | wc -l) -eq 1 && -f "${data}i" ]] || fail "a timed run saved no pair"
+"$corvalane" show "$data" --csv >"$dir/csv" || fail "the timed result is not genuine"
+[[ $(wc -l <"$dir/csv") -eq $((printed + 1)) ]] || fail "the timed result does not hold the $printed reports"
 echo PASS

@@ -229,6 +229,30 @@ TEST(ThermalDriverTest, TargetMovesHalfWayToTheMeanAndFrequenciesAreRecorded) {
   EXPECT_TRUE(reloaded->genuine());
 }
 
+// The target moves half-way to the mean only when they differ by more than
+// 1% of the mean.
+TEST(ThermalDriverTest, TargetMovesOnlyPastOnePercentOfTheMean) {
+  struct Case {
+    double busy;
+    double next_target;
+  };
+  for (const Case& c : {Case{0.0995, 0.1}, Case{0.05, 0.075}, Case{0.3, 0.2}}) {
+    SCOPED_TRACE(c.busy);
+    FakeRun run;
+    run.busy = [&c](int) { return c.busy; };
+    auto delegate = make_ref<RecordingThermalDelegate>();
+    RefPtr<ThermalDriver> driver = adopt_ref(new ThermalDriver(delegate.get(), run.sources()));
+    RecordingThermalDelegate* recorder = delegate.get();
+    run.after_pass = [&](int) {
+      if (recorder->targets.size() == 2) driver->cancel();
+    };
+    driver->run_thermal_test();
+    ASSERT_EQ(recorder->targets.size(), 2u);
+    EXPECT_DOUBLE_EQ(recorder->targets[0], 0.1);
+    EXPECT_DOUBLE_EQ(recorder->targets[1], c.next_target);
+  }
+}
+
 // A test's shorter interval moves the reports of both runs and nothing else.
 TEST(EnduranceDriversTest, ReportIntervalOverride) {
   FakeRun battery_run;

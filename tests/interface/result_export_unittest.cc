@@ -165,6 +165,24 @@ TEST_F(ResultExportTest, AnUploadOutlivesTheViewerAndKeepsItsRecord) {
   EXPECT_NE(read_file(result->path_).find(browser.base() + "/corvalane3/123"), std::string::npos);
 }
 
+TEST_F(ResultExportTest, AFailedSaveAfterTheUploadSaysSoAndStillOffersTheClaimPage) {
+  FakeResultBrowser browser(200, R"({"id":123,"key":456})");
+  auto result = std::make_shared<FileResult>(load("benchmark.cv3"), write_file("r.cv3", ""));
+  result->fail_save = true;
+  const std::string before = read_file(result->path_);
+  VXResultExport exporter(loop_, uploads_, hud_, view_, result);
+  exporter.setBrowserSettings(browser.settings());
+
+  on_loop([&] { exporter.uploadResultToCorvalaneWebsite(); });
+  ASSERT_TRUE(spin([&] { return result->records == 1; }));
+  EXPECT_EQ(hud_->text(), "Uploaded, but the result could not be saved again: disk full");
+  EXPECT_EQ(read_file(result->path_), before);
+  // The result is on the browser all the same, so its claim page is offered.
+  ASSERT_TRUE(wait_hidden());
+  ASSERT_TRUE(exporter.alert());
+  EXPECT_EQ(exporter.alert()->claimURL, browser.base() + "/corvalane3/claim/123?key=456");
+}
+
 TEST_F(ResultExportTest, FailedUploadShowsTheUploadersTextAndLeavesTheFile) {
   FakeResultBrowser browser(500, R"({"error":"Storage is full"})");
   auto result = std::make_shared<FileResult>(adopt_ref(Document::create_by_type(kBatteryDocument)), write_file("b.cv3", ""));

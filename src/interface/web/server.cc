@@ -5,8 +5,12 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <optional>
+#include <thread>
 
 #include "base/asset_manager.h"
 #include "base/file_asset.h"
@@ -148,7 +152,15 @@ bool Server::start(std::string* error) {
     application_.set_publisher([this](const std::string& text) { hub_.publish(text); });
     application_.publish();
   });
-  thread_ = std::thread([this] { http_->listen_after_bind(); });
+  auto listening_ended = std::make_shared<std::atomic<bool>>(false);
+  thread_ = std::thread([this, listening_ended] {
+    http_->listen_after_bind();
+    listening_ended->store(true);
+  });
+  // A stop() that came before the listening thread got going would find
+  // nothing to stop, and the join would then wait forever.
+  while (!http_->is_running() && !listening_ended->load())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;
 }
 

@@ -91,5 +91,39 @@ TEST_F(ServerTest, EventsStartWithAFullSnapshot) {
   EXPECT_NE(received.find("\"primary\":[]"), std::string::npos);
 }
 
+// The default port moves to a free one when another server holds it; a port
+// asked for by number does not move, and says why it cannot be had.
+TEST(ServerPortTest, ATakenDefaultPortMovesAndATakenChosenPortFails) {
+  httplib::Server default_holder;
+  httplib::Server other_holder;
+  // When something else on this machine holds the default port already,
+  // the move is tested all the same.
+  const bool held = default_holder.bind_to_port("127.0.0.1", Server::kDefaultPort);
+  const int other = other_holder.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(other, 0);
+
+  platform::EventLoopThread loop;
+  std::unique_ptr<app::Application> application;
+  loop.loop().post_and_wait([&] { application = std::make_unique<app::Application>(loop.loop()); });
+  {
+    Server server(*application, Server::Options{});
+    std::string error;
+    ASSERT_TRUE(server.start(&error)) << error << (held ? "" : " (default port taken elsewhere)");
+    EXPECT_GT(server.port(), 0);
+    EXPECT_NE(server.port(), Server::kDefaultPort);
+    EXPECT_NE(server.url().find(":" + std::to_string(server.port()) + "/?token="), std::string::npos);
+    server.stop();
+  }
+  {
+    Server::Options options;
+    options.port = other;
+    Server server(*application, options);
+    std::string error;
+    EXPECT_FALSE(server.start(&error));
+    EXPECT_EQ(error, "cannot listen on 127.0.0.1 port " + std::to_string(other));
+  }
+  loop.loop().post_and_wait([&] { application.reset(); });
+}
+
 }  // namespace
 }  // namespace web

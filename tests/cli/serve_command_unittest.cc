@@ -1,0 +1,53 @@
+// corvalane serve's options; the server it starts is tested with the web
+// library (tests/interface/web) and in Chromium (tests/e2e).
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/serve_command.h"
+#include "command_test_util.h"
+
+namespace {
+
+TEST(ServeOptionsTest, Table) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    int port;
+    std::string listen_or_error;
+    bool open;
+  };
+  const Case kCases[] = {
+      {{}, true, -1, "127.0.0.1", false},
+      {{"--port", "0"}, true, 0, "127.0.0.1", false},
+      {{"--port=65535", "--open"}, true, 65535, "127.0.0.1", true},
+      {{"--listen", "0.0.0.0", "--port", "8080"}, true, 8080, "0.0.0.0", false},
+      {{"--listen=::1"}, true, -1, "::1", false},
+      {{"--port", "65536"}, false, 0, "--port must be a number from 0 to 65535, not '65536'", false},
+      {{"--port", "-1"}, false, 0, "not '-1'", false},
+      {{"--port"}, false, 0, "--port needs a value", false},
+      {{"--listen"}, false, 0, "--listen needs a value", false},
+      {{"--listen", "--open"}, false, 0, "--listen needs a value", false},
+      {{"--open=yes"}, false, 0, "--open", false},
+      {{"--token", "x"}, false, 0, "unknown option '--token'", false},
+      {{"x"}, false, 0, "unexpected argument 'x'", false},
+  };
+  for (const Case& row : kCases) {
+    const cli_test::Argv argv("serve", row.args);
+    ServeCommandOptions options;
+    std::string error;
+    const bool ok = parse_serve_options(argv.argc(), argv.argv(), &options, &error);
+    ASSERT_EQ(ok, row.ok) << testing::PrintToString(row.args) << ": " << error;
+    if (ok) {
+      EXPECT_EQ(options.port, row.port);
+      EXPECT_EQ(options.listen_address, row.listen_or_error);
+      EXPECT_EQ(options.open, row.open);
+    } else {
+      EXPECT_NE(error.find(row.listen_or_error), std::string::npos) << error;
+    }
+  }
+}
+
+}  // namespace
