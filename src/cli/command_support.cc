@@ -8,6 +8,7 @@
 #include "base/asset_manager.h"
 #include "base/logging.h"
 #include "base/string_table.h"
+#include "platform/preferences.h"
 #include "platform/terminal.h"
 #include "sysinfo/sysinfo.h"
 
@@ -84,6 +85,13 @@ bool command_startup(CommandIo& io, std::string_view command) {
   initialize_system_instance(system_instance());
   logging::SetMinLogLevel(logging::kError);
   return true;
+}
+
+void report_defaults_problem(CommandIo& io, std::string_view command) {
+  const std::string problem = platform::standard_preferences_problem();
+  if (problem.empty()) return;
+  *io.err << "corvalane " << command << ": warning: " << problem
+          << "; the settings start from their defaults\n";
 }
 
 namespace cli_internal {

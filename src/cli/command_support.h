@@ -59,6 +59,11 @@ int finish_held_signals(CommandIo& io, platform::DeferredSignals* held, int stat
 // paths tried and what to do), when the archive cannot be used.
 [[nodiscard]] bool command_startup(CommandIo& io, std::string_view command);
 
+// For the commands that read the settings: says on io.err when the defaults
+// file could not be read and was set aside, so a user whose settings seem
+// to have vanished learns why.
+void report_defaults_problem(CommandIo& io, std::string_view command);
+
 namespace cli_internal {
 
 // A whole decimal number in [min, max]; false, leaving *out alone, otherwise.

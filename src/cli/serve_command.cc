@@ -67,6 +67,7 @@ int run_serve_command(int argc, const char* const* argv, CommandIo& io) {
     return 0;
   }
   if (!command_startup(io, "serve")) return 1;
+  report_defaults_problem(io, "serve");
   if (!web::is_loopback_address(options.listen_address)) {
     *io.err << "corvalane serve: warning: listening on " << options.listen_address
             << " lets other machines reach the application; anyone who learns its address"

@@ -113,6 +113,7 @@ int run_upload_command(int argc, const char* const* argv, CommandIo& io) {
     return 0;
   }
   if (!command_startup(io, "upload")) return 1;
+  report_defaults_problem(io, "upload");
   BrowserSettings settings;
   if (!BrowserSettings::from_preferences(platform::standard_preferences(), &settings, &error)) {
     return report_failure(io, "upload", error);

@@ -82,6 +82,11 @@ class FilePreferences : public Preferences {
 // memory when the user has no configuration directory. Made on first use and
 // kept for the process, unless set_standard_preferences installed another.
 Preferences& standard_preferences();
+
+// What went wrong reading the standard defaults file when it was first
+// opened (see FilePreferences::load_problem()); "" when nothing did, or when
+// the standard preferences are not that file.
+std::string standard_preferences_problem();
 // Installs the process's user defaults (tests, or a program that keeps them
 // elsewhere); null restores the standard ones. The object must outlive every
 // later use. Call it before other threads use the defaults.

@@ -53,6 +53,8 @@ std::unique_ptr<FilePreferences> FilePreferences::open_default() {
 namespace {
 
 Preferences* g_standard_preferences = nullptr;
+// The standard defaults file, once opened; null when there is none.
+const FilePreferences* g_standard_file = nullptr;
 
 }  // namespace
 
@@ -60,13 +62,22 @@ Preferences& standard_preferences() {
   if (g_standard_preferences) return *g_standard_preferences;
   static Preferences* standard = []() -> Preferences* {
     std::unique_ptr<FilePreferences> file = FilePreferences::open_default();
-    if (file) return file.release();
+    if (file) {
+      g_standard_file = file.get();
+      return file.release();
+    }
     return new MemoryPreferences;
   }();
   return *standard;
 }
 
 void set_standard_preferences(Preferences* preferences) { g_standard_preferences = preferences; }
+
+std::string standard_preferences_problem() {
+  if (g_standard_preferences) return std::string();
+  standard_preferences();
+  return g_standard_file ? g_standard_file->load_problem() : std::string();
+}
 
 bool FilePreferences::write(const std::string& text, std::string* error) {
   return make_private_directory(directory_of(path_), error) &&

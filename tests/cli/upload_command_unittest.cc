@@ -287,4 +287,29 @@ TEST_F(UploadCommandRunTest, TheExecutableReadsTheDefaultsFile) {
   EXPECT_EQ(requests_.load(), 1);
 }
 
+// A defaults file that is not JSON is set aside with a warning that says
+// where it went; the upload goes on with the built-in settings.
+TEST_F(UploadCommandRunTest, ADamagedDefaultsFileIsSetAsideAndReported) {
+  const auto server = make_server(kAnswerWithIds);
+  const fs::path config = temp_.path() / "config";
+  fs::create_directories(config / "corvalane");
+  std::ofstream(config / "corvalane" / "defaults.json") << "{\"browser.url\": ";
+  const std::string output = test::command_output(
+      "env CORVALANE_BROWSER_URL='" + server->url() + "' CORVALANE_BROWSER_CA_FILE='" +
+      certificates_->ca_file() + "' XDG_CONFIG_HOME='" + config.string() + "' '" +
+      CORVALANE_EXECUTABLE + "' upload '" + result_path_ + "' 2>&1; echo \"status $?\"");
+  const std::string warning = "corvalane upload: warning: defaults file " +
+                              (config / "corvalane" / "defaults.json").string() +
+                              " is not a JSON object; kept as ";
+  EXPECT_EQ(output.rfind(warning, 0), 0u) << output;
+  EXPECT_NE(output.find("; the settings start from their defaults\nResult: "), std::string::npos)
+      << output;
+  EXPECT_NE(output.find("\nstatus 0"), std::string::npos) << output;
+  int aside = 0;
+  for (const auto& entry : fs::directory_iterator(config / "corvalane")) {
+    if (entry.path().filename().string().rfind("defaults.json.damaged-", 0) == 0) ++aside;
+  }
+  EXPECT_EQ(aside, 1);
+}
+
 }  // namespace
