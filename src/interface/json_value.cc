@@ -3,7 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+
+#include <jansson.h>
 
 namespace app {
 
@@ -13,24 +14,6 @@ const std::string kEmptyString;
 const JsonValue::Array kEmptyArray;
 const JsonValue::Object kEmptyObject;
 const JsonValue kNull;
-
-void append_utf8(std::string* out, uint32_t code) {
-  if (code < 0x80) {
-    out->push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
 
 void dump_string(std::string_view text, std::string* out) {
   out->push_back('"');
@@ -64,180 +47,50 @@ void dump_string(std::string_view text, std::string* out) {
   out->push_back('"');
 }
 
-// A strict reader of one JSON text; nesting is bounded so hostile input
-// cannot exhaust the stack.
-class Parser {
- public:
-  explicit Parser(std::string_view text) : text_(text) {}
+// Copies a jansson tree into values, refusing nesting past kMaxDepth so a
+// hostile text cannot make the recursive code that walks values run deep.
+constexpr int kMaxDepth = 64;
 
-  std::optional<JsonValue> parse_document() {
-    JsonValue value;
-    if (!parse_value(&value, 0)) return std::nullopt;
-    skip_space();
-    if (pos_ != text_.size()) return std::nullopt;
-    return value;
-  }
-
- private:
-  static constexpr int kMaxDepth = 64;
-
-  void skip_space() {
-    while (pos_ < text_.size() &&
-           (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r')) {
-      ++pos_;
-    }
-  }
-
-  bool literal(std::string_view word) {
-    if (text_.substr(pos_, word.size()) != word) return false;
-    pos_ += word.size();
-    return true;
-  }
-
-  bool parse_value(JsonValue* out, int depth) {
-    if (depth > kMaxDepth) return false;
-    skip_space();
-    if (pos_ >= text_.size()) return false;
-    const char c = text_[pos_];
-    if (c == '{') return parse_object(out, depth);
-    if (c == '[') return parse_array(out, depth);
-    if (c == '"') {
-      std::string s;
-      if (!parse_string(&s)) return false;
-      *out = JsonValue(std::move(s));
-      return true;
-    }
-    if (literal("true")) { *out = JsonValue(true); return true; }
-    if (literal("false")) { *out = JsonValue(false); return true; }
-    if (literal("null")) { *out = JsonValue(); return true; }
-    return parse_number(out);
-  }
-
-  bool parse_number(JsonValue* out) {
-    const size_t start = pos_;
-    if (pos_ < text_.size() && text_[pos_] == '-') ++pos_;
-    const size_t digits = pos_;
-    while (pos_ < text_.size() && ((text_[pos_] >= '0' && text_[pos_] <= '9') || text_[pos_] == '.' ||
-                                   text_[pos_] == 'e' || text_[pos_] == 'E' || text_[pos_] == '+' ||
-                                   text_[pos_] == '-')) {
-      ++pos_;
-    }
-    if (pos_ == digits || text_[digits] < '0' || text_[digits] > '9') return false;
-    const std::string number(text_.substr(start, pos_ - start));
-    char* end = nullptr;
-    const double value = std::strtod(number.c_str(), &end);
-    if (end != number.c_str() + number.size() || !std::isfinite(value)) return false;
-    *out = JsonValue(value);
-    return true;
-  }
-
-  bool parse_hex4(uint32_t* code) {
-    if (pos_ + 4 > text_.size()) return false;
-    *code = 0;
-    for (int i = 0; i < 4; ++i) {
-      const char h = text_[pos_++];
-      *code <<= 4;
-      if (h >= '0' && h <= '9') *code |= static_cast<uint32_t>(h - '0');
-      else if (h >= 'a' && h <= 'f') *code |= static_cast<uint32_t>(h - 'a' + 10);
-      else if (h >= 'A' && h <= 'F') *code |= static_cast<uint32_t>(h - 'A' + 10);
-      else return false;
-    }
-    return true;
-  }
-
-  bool parse_string(std::string* out) {
-    ++pos_;  // the opening quote
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_++];
-      if (c == '"') return true;
-      if (static_cast<unsigned char>(c) < 0x20) return false;
-      if (c != '\\') {
-        out->push_back(c);
-        continue;
+std::optional<JsonValue> from_jansson(json_t* json, int depth) {
+  if (depth > kMaxDepth) return std::nullopt;
+  switch (json_typeof(json)) {
+    case JSON_OBJECT: {
+      JsonValue object = JsonValue::object();
+      const char* key;
+      json_t* member;
+      json_object_foreach(json, key, member) {
+        std::optional<JsonValue> value = from_jansson(member, depth + 1);
+        if (!value) return std::nullopt;
+        object.set(key, std::move(*value));
       }
-      if (pos_ >= text_.size()) return false;
-      const char e = text_[pos_++];
-      switch (e) {
-        case '"': out->push_back('"'); break;
-        case '\\': out->push_back('\\'); break;
-        case '/': out->push_back('/'); break;
-        case 'b': out->push_back('\b'); break;
-        case 'f': out->push_back('\f'); break;
-        case 'n': out->push_back('\n'); break;
-        case 'r': out->push_back('\r'); break;
-        case 't': out->push_back('\t'); break;
-        case 'u': {
-          uint32_t code = 0;
-          if (!parse_hex4(&code)) return false;
-          if (code >= 0xD800 && code < 0xDC00) {
-            uint32_t low = 0;
-            if (!literal("\\u") || !parse_hex4(&low) || low < 0xDC00 || low >= 0xE000) return false;
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-          } else if (code >= 0xDC00 && code < 0xE000) {
-            return false;
-          }
-          append_utf8(out, code);
-          break;
-        }
-        default:
-          return false;
+      return object;
+    }
+    case JSON_ARRAY: {
+      JsonValue array = JsonValue::array();
+      size_t index;
+      json_t* item;
+      json_array_foreach(json, index, item) {
+        std::optional<JsonValue> value = from_jansson(item, depth + 1);
+        if (!value) return std::nullopt;
+        array.push(std::move(*value));
       }
+      return array;
     }
-    return false;
+    case JSON_STRING:
+      return JsonValue(std::string(json_string_value(json), json_string_length(json)));
+    case JSON_INTEGER:
+      return JsonValue(static_cast<double>(json_integer_value(json)));
+    case JSON_REAL:
+      return JsonValue(json_real_value(json));
+    case JSON_TRUE:
+      return JsonValue(true);
+    case JSON_FALSE:
+      return JsonValue(false);
+    case JSON_NULL:
+      return JsonValue();
   }
-
-  bool parse_array(JsonValue* out, int depth) {
-    ++pos_;
-    JsonValue array = JsonValue::array();
-    skip_space();
-    if (pos_ < text_.size() && text_[pos_] == ']') {
-      ++pos_;
-      *out = std::move(array);
-      return true;
-    }
-    while (true) {
-      JsonValue item;
-      if (!parse_value(&item, depth + 1)) return false;
-      array.push(std::move(item));
-      skip_space();
-      if (pos_ >= text_.size()) return false;
-      if (text_[pos_] == ',') { ++pos_; continue; }
-      if (text_[pos_] == ']') { ++pos_; *out = std::move(array); return true; }
-      return false;
-    }
-  }
-
-  bool parse_object(JsonValue* out, int depth) {
-    ++pos_;
-    JsonValue object = JsonValue::object();
-    skip_space();
-    if (pos_ < text_.size() && text_[pos_] == '}') {
-      ++pos_;
-      *out = std::move(object);
-      return true;
-    }
-    while (true) {
-      skip_space();
-      if (pos_ >= text_.size() || text_[pos_] != '"') return false;
-      std::string key;
-      if (!parse_string(&key)) return false;
-      skip_space();
-      if (pos_ >= text_.size() || text_[pos_] != ':') return false;
-      ++pos_;
-      JsonValue value;
-      if (!parse_value(&value, depth + 1)) return false;
-      object.set(std::move(key), std::move(value));
-      skip_space();
-      if (pos_ >= text_.size()) return false;
-      if (text_[pos_] == ',') { ++pos_; continue; }
-      if (text_[pos_] == '}') { ++pos_; *out = std::move(object); return true; }
-      return false;
-    }
-  }
-
-  std::string_view text_;
-  size_t pos_ = 0;
-};
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -254,7 +107,14 @@ JsonValue JsonValue::object(std::initializer_list<std::pair<const std::string, J
 }
 
 std::optional<JsonValue> JsonValue::parse(std::string_view text) {
-  return Parser(text).parse_document();
+  // Any value at the top; integers as reals, as every number here is one.
+  json_error_t error;
+  json_t* root = json_loadb(text.data(), text.size(),
+                            JSON_DECODE_ANY | JSON_DECODE_INT_AS_REAL | JSON_ALLOW_NUL, &error);
+  if (root == nullptr) return std::nullopt;
+  std::optional<JsonValue> value = from_jansson(root, 0);
+  json_decref(root);
+  return value;
 }
 
 bool JsonValue::as_bool(bool fallback) const { return kind_ == Kind::kBool ? bool_ : fallback; }
