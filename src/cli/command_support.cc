@@ -1,11 +1,18 @@
 #include "cli/command_support.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 
 #include "base/asset_manager.h"
+#include "base/json.h"
+#include "corvalane/document/document.h"
 #include "base/logging.h"
 #include "base/string_table.h"
 #include "platform/preferences.h"
@@ -95,6 +102,34 @@ void report_defaults_problem(CommandIo& io, std::string_view command) {
 }
 
 namespace cli_internal {
+
+bool read_result_text(std::string_view command, const std::string& path, std::ostream& err,
+                      std::string* text) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    err << "corvalane " << command << ": cannot read '" << path << "': " << std::strerror(errno)
+        << "\n";
+    return false;
+  }
+  text->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  std::string problem;
+  json::Object root(nullptr);
+  try {
+    root = json::Object::parse(*text);
+    root.value("version").get<std::string>();
+    const int type = root.value("type").get<int>();
+    if (type < kBenchmarkDocument || type > kThermalDocument) {
+      problem = "it is a result of a kind this program does not show (type " +
+                std::to_string(type) + ")";
+    }
+  } catch (const std::runtime_error& e) {
+    problem = root.json() == nullptr ? std::string("it does not parse (") + e.what() + ")"
+                                     : "it is not a result (no \"version\" and \"type\" members)";
+  }
+  if (problem.empty()) return true;
+  err << "corvalane " << command << ": '" << path << "' is not a result file: " << problem << "\n";
+  return false;
+}
 
 bool OptionReader::next(bool* help) {
   while (true) {

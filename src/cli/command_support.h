@@ -66,6 +66,14 @@ void report_defaults_problem(CommandIo& io, std::string_view command);
 
 namespace cli_internal {
 
+// Reads a saved result for `command`: true with its text, or false with the
+// reason on err: the file cannot be read, does not parse, is not a result
+// (no "version" and "type"), or is of a kind this program does not know.
+// Checked before the document is made, so a stray file gets a plain message
+// instead of a log record.
+[[nodiscard]] bool read_result_text(std::string_view command, const std::string& path,
+                                    std::ostream& err, std::string* text);
+
 // A whole decimal number in [min, max]; false, leaving *out alone, otherwise.
 template <typename T>
 [[nodiscard]] bool parse_number(std::string_view text, T min, T max, T* out) {

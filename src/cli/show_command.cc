@@ -1,13 +1,8 @@
 #include "cli/show_command.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string_view>
 
-#include "base/json.h"
 #include "cli/endurance_report.h"
 #include "corvalane/document/benchmark_document.h"
 #include "corvalane/document/document.h"
@@ -127,27 +122,6 @@ std::string render(Document* document, ShowFormat format) {
   return std::string();
 }
 
-// Empty when `text` is a result of a kind this program reads, else why not.
-std::string check_result_text(const std::string& text) {
-  json::Object root(nullptr);
-  try {
-    root = json::Object::parse(text);
-  } catch (const std::runtime_error& e) {
-    return std::string("it does not parse (") + e.what() + ")";
-  }
-  int type = 0;
-  try {
-    root.value("version").get<std::string>();
-    type = root.value("type").get<int>();
-  } catch (const std::runtime_error&) {
-    return "it is not a result (no \"version\" and \"type\" members)";
-  }
-  if (type < kBenchmarkDocument || type > kThermalDocument) {
-    return "it is a result of a kind this program does not show (type " + std::to_string(type) + ")";
-  }
-  return std::string();
-}
-
 }  // namespace
 
 bool parse_show_options(int argc, const char* const* argv, ShowCommandOptions* options, std::string* error) {
@@ -195,16 +169,8 @@ bool parse_show_options(int argc, const char* const* argv, ShowCommandOptions* o
 
 int show_result(const ShowCommandOptions& options, std::ostream& out, std::ostream& err) {
   const std::string& path = options.path;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    err << "corvalane show: cannot read '" << path << "': " << std::strerror(errno) << "\n";
-    return 1;
-  }
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (const std::string problem = check_result_text(text); !problem.empty()) {
-    err << "corvalane show: '" << path << "' is not a result file: " << problem << "\n";
-    return 1;
-  }
+  std::string text;
+  if (!cli_internal::read_result_text("show", path, err, &text)) return 1;
   DocumentHolder holder(Document::create(text));
   Document* document = holder.document;
   if (document == nullptr) {

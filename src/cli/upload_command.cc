@@ -1,12 +1,5 @@
 #include "cli/upload_command.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
-
-#include "base/json.h"
 #include "base/ref_ptr.h"
 #include "corvalane/browser.h"
 #include "corvalane/document/document.h"
@@ -26,20 +19,6 @@ const char kUploadUsage[] =
     "unless set; the environment variable CORVALANE_BROWSER_URL overrides it.\n";
 
 namespace {
-
-// Empty when `text` is a saved document of some kind, else why not; checked
-// first so that a stray file gets a plain message instead of a log record.
-std::string document_text_problem(const std::string& text) {
-  try {
-    const int type = json::Object::parse(text).value("type").get<int>();
-    if (type < kBenchmarkDocument || type > kThermalDocument) {
-      return "its type " + std::to_string(type) + " is not a kind of result";
-    }
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return std::string();
-}
 
 }  // namespace
 
@@ -68,17 +47,11 @@ bool parse_upload_options(int argc, const char* const* argv, UploadCommandOption
 int upload_result(const UploadCommandOptions& options, const BrowserSettings& settings,
                   std::ostream& out, std::ostream& err) {
   const std::string& path = options.path;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    err << "corvalane upload: cannot read '" << path << "': " << std::strerror(errno) << "\n";
-    return 1;
-  }
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const std::string problem = document_text_problem(text);
-  RefPtr<Document> document = adopt_ref(problem.empty() ? Document::create(text) : nullptr);
+  std::string text;
+  if (!cli_internal::read_result_text("upload", path, err, &text)) return 1;
+  RefPtr<Document> document = adopt_ref(Document::create(text));
   if (document.get() == nullptr) {
-    err << "corvalane upload: '" << path << "' is not a result file"
-        << (problem.empty() ? "" : ": " + problem) << "\n";
+    err << "corvalane upload: '" << path << "' is not a result file\n";
     return 1;
   }
 

@@ -253,6 +253,19 @@ TEST_F(UploadCommandRunTest, RefusesOtherKindsAndOtherFiles) {
   EXPECT_NE(outcome.err.find("is not a result file"), std::string::npos) << outcome.err;
   EXPECT_EQ(read_file(result_path_), original_);
 
+  // JSON that only looks like a result is refused as show refuses it, before
+  // a document is made of it.
+  {
+    std::ofstream(result_path_, std::ios::binary | std::ios::trunc) << R"({"type":0})";
+  }
+  original_ = read_file(result_path_);
+  const Outcome skeleton = upload(server->url(), result_path_);
+  EXPECT_EQ(skeleton.code, 1);
+  EXPECT_NE(skeleton.err.find("is not a result file: it is not a result (no \"version\""),
+            std::string::npos)
+      << skeleton.err;
+  EXPECT_EQ(read_file(result_path_), original_);
+
   const Outcome missing = upload(server->url(), (temp_.path() / "none.cv3").string());
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
