@@ -95,11 +95,20 @@ int run_serve_command(int argc, const char* const* argv, CommandIo& io) {
   web::Server server(application, server_options);
   if (!server.start(&error)) {
     shut_down();
+    if (options.port > 0) {
+      error += " (it may be in use or need privileges: choose another with --port, or --port 0 for any free one)";
+    }
     return report_failure(io, "serve", error);
   }
-  // The one place the token is shown.
+  // The one place the token is shown; a page nobody can find the address of
+  // is of no use, so an output that cannot take it ends the command.
   *io.out << "Corvalane is running at " << server.url() << "\nPress Ctrl-C to stop.\n";
   io.out->flush();
+  if (!*io.out) {
+    server.stop();
+    shut_down();
+    return 1;  // main() reports the write error
+  }
   if (options.open) open_in_browser(server.url());
 
   while (!interrupt.cancelled()) std::this_thread::sleep_for(kInterruptPoll);

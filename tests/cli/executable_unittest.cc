@@ -2,6 +2,7 @@
 // statuses, signals, standard output that cannot be written.
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -131,6 +132,35 @@ TEST(ExecutableTest, AFullStandardOutputIsAWriteError) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("write error"), std::string::npos);
   }
+}
+
+// serve prints its address once: an output that cannot take it ends the
+// command at once instead of serving a page nobody can find. A port asked
+// for that is taken says how to choose another. (timeout turns a serve that
+// never ends into a failure rather than a hung test.)
+TEST(ExecutableTest, ServeEndsWhenItsAddressCannotBeShownOrItsPortIsTaken) {
+  test::ScopedTempDir home("serve-home");
+  const std::string environment =
+      std::string("CORVALANE_ASSETS='") + CORVALANE_TEST_ARCHIVE + "' XDG_CONFIG_HOME='" +
+      (home.path() / "config").string() + "' XDG_DATA_HOME='" + (home.path() / "data").string() +
+      "' timeout 30";
+  const Outcome full = run_corvalane(environment, "serve --port 0", "/dev/full");
+  SCOPED_TRACE(full.err);
+  ASSERT_TRUE(full.exited);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("write error"), std::string::npos);
+
+  httplib::Server holder;
+  const int port = holder.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  const Outcome taken = run_corvalane(environment, "serve --port " + std::to_string(port));
+  SCOPED_TRACE(taken.err);
+  ASSERT_TRUE(taken.exited);
+  EXPECT_EQ(taken.status, 1);
+  EXPECT_NE(taken.err.find("cannot listen on 127.0.0.1 port " + std::to_string(port) +
+                           " (it may be in use or need privileges: choose another with --port, "
+                           "or --port 0 for any free one)"),
+            std::string::npos);
 }
 
 }  // namespace
