@@ -8,12 +8,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/asset_test_util.h"
 #include "cli/battery_command.h"
 #include "cli/endurance_command.h"
 #include "corvalane/document/result_files.h"
@@ -27,13 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(EnduranceResultNameTest, StartInWholeSecondsAndARecordWithoutTitle) {
   EXPECT_EQ(endurance_base_name(1700000000.4), "1700000000");
@@ -156,13 +149,13 @@ TEST_F(RunningResultTest, FirstSaveClaimsANameLaterSavesReplaceIt) {
   result.finish();
   EXPECT_EQ(result.take_error(), "");
   EXPECT_EQ(result.paths().data_path, (folder_ / "1700000000 (2).cv3").string());
-  EXPECT_EQ(read(folder_ / "1700000000 (2).cv3"), "one report");
-  EXPECT_EQ(read(folder_ / "1700000000 (2).cv3i"), "{\"CreatedAt\": 1700000000.4}");
+  EXPECT_EQ(asset_test::read_file(folder_ / "1700000000 (2).cv3"), "one report");
+  EXPECT_EQ(asset_test::read_file(folder_ / "1700000000 (2).cv3i"), "{\"CreatedAt\": 1700000000.4}");
   std::string error;
   ASSERT_TRUE(result.save("two reports", &error)) << error;
-  EXPECT_EQ(read(folder_ / "1700000000 (2).cv3"), "two reports");
-  EXPECT_EQ(read(folder_ / "1700000000.cv3"), "older");
-  EXPECT_EQ(read(folder_ / "1700000000.cv3i"), "older record");
+  EXPECT_EQ(asset_test::read_file(folder_ / "1700000000 (2).cv3"), "two reports");
+  EXPECT_EQ(asset_test::read_file(folder_ / "1700000000.cv3"), "older");
+  EXPECT_EQ(asset_test::read_file(folder_ / "1700000000.cv3i"), "older record");
   size_t files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder_)) ++files;
   EXPECT_EQ(files, 4u);  // no temporary file left
@@ -174,7 +167,7 @@ TEST_F(RunningResultTest, SnapshotsEndWithTheLastOne) {
   RunningResult result(folder_.string(), "run", "{}");
   for (int i = 1; i <= 200; ++i) result.submit("snapshot " + std::to_string(i));
   result.finish();
-  EXPECT_EQ(read(folder_ / "run.cv3"), "snapshot 200");
+  EXPECT_EQ(asset_test::read_file(folder_ / "run.cv3"), "snapshot 200");
   EXPECT_FALSE(fs::exists(folder_ / "run (2).cv3"));
 }
 
@@ -197,7 +190,7 @@ TEST_F(RunningResultTest, AFailedSaveIsToldAndTriedAgain) {
   EXPECT_FALSE(fs::exists(folder_ / "run.cv3"));
   std::string error;
   ASSERT_TRUE(result.save("final", &error)) << error;
-  EXPECT_EQ(read(folder_ / "run.cv3"), "final");
+  EXPECT_EQ(asset_test::read_file(folder_ / "run.cv3"), "final");
 }
 
 // A terminating signal sent to the process while the command holds them
@@ -211,7 +204,7 @@ TEST_F(RunningResultTest, TheWriterThreadTakesNoTerminatingSignal) {
   std::string error;
   ASSERT_TRUE(result.save("final", &error)) << error;
   EXPECT_EQ(hold.take_pending(), SIGTERM);
-  EXPECT_EQ(read(folder_ / "run.cv3"), "final");
+  EXPECT_EQ(asset_test::read_file(folder_ / "run.cv3"), "final");
 }
 
 }  // namespace

@@ -10,23 +10,16 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <thread>
 #include <vector>
 
+#include "base/asset_test_util.h"
 #include "platform/signals.h"
 #include "support/scoped_temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class ResultFilesTest : public testing::Test {
  protected:
@@ -99,8 +92,8 @@ TEST_F(ResultFilesTest, PairIsWrittenSideBySide) {
       << error;
   EXPECT_EQ(paths.data_path, folder + "/Box Processor Benchmark - 2026-01-02 03:04:05.cv3");
   EXPECT_EQ(paths.record_path, folder + "/Box Processor Benchmark - 2026-01-02 03:04:05.cv3i");
-  EXPECT_EQ(read(paths.data_path), "{\"type\":0}\n");
-  EXPECT_EQ(read(paths.record_path), "{\"Title\": \"t\"}");
+  EXPECT_EQ(asset_test::read_file(paths.data_path), "{\"type\":0}\n");
+  EXPECT_EQ(asset_test::read_file(paths.record_path), "{\"Title\": \"t\"}");
 }
 
 TEST_F(ResultFilesTest, NoRecordWithoutItsDataFile) {
@@ -124,10 +117,10 @@ TEST_F(ResultFilesTest, ATakenNameGetsTheNextFreeSuffix) {
   ASSERT_TRUE(save_result_pair(folder.string(), "name", "new", "rec", &paths, &error)) << error;
   EXPECT_EQ(paths.data_path, (folder / "name (3).cv3").string());
   EXPECT_EQ(paths.record_path, (folder / "name (3).cv3i").string());
-  EXPECT_EQ(read(folder / "name.cv3"), "first");
-  EXPECT_EQ(read(folder / "name (2).cv3i"), "other");
+  EXPECT_EQ(asset_test::read_file(folder / "name.cv3"), "first");
+  EXPECT_EQ(asset_test::read_file(folder / "name (2).cv3i"), "other");
   EXPECT_FALSE(fs::exists(folder / "name (2).cv3"));
-  EXPECT_EQ(read(paths.data_path), "new");
+  EXPECT_EQ(asset_test::read_file(paths.data_path), "new");
 }
 
 // Racing savers of one name each get a pair of their own (link, not
@@ -152,8 +145,8 @@ TEST_F(ResultFilesTest, ConcurrentSavesOfOneNameAllKeepTheirResult) {
   for (int i = 0; i < kSavers; ++i) {
     ASSERT_TRUE(saved[i]) << i;
     names.insert(paths[i].data_path);
-    EXPECT_EQ(read(paths[i].data_path), std::to_string(i)) << i;
-    EXPECT_EQ(read(paths[i].record_path), std::to_string(i)) << i;
+    EXPECT_EQ(asset_test::read_file(paths[i].data_path), std::to_string(i)) << i;
+    EXPECT_EQ(asset_test::read_file(paths[i].record_path), std::to_string(i)) << i;
   }
   EXPECT_EQ(names.size(), static_cast<size_t>(kSavers));
   size_t files = 0;
