@@ -39,7 +39,8 @@ class HashWorkload : public Workload {
 };
 
 // "SHA1" (1003): SHA-1 of 16 MiB (size class 0) or 64 MiB (1), through the
-// ARMv8 instructions where the processor has them.
+// processor's SHA-1 instructions (ARMv8 or SHA-NI) where it has them
+// (crypto_forms.h).
 class SHA1Workload : public HashWorkload {
  public:
   // Null for a size class other than 0 and 1.
