@@ -31,7 +31,11 @@
 //
 // What initialize() or worker() throws is kept in the worker's own slot and
 // read by the coordinator once the worker is parked at the next barrier.
-class Workload::Worker : public Thread::Worker {
+//
+// Each worker has cache lines of its own: the workers are made one after
+// another, and each writes its timer as its timed call begins and ends, when
+// the others are writing theirs.
+class alignas(64) Workload::Worker : public Thread::Worker {
  public:
   Worker(Workload* workload, Crew* crew, int tid) : workload_(workload), crew_(crew), tid_(tid) {}
 
