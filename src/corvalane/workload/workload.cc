@@ -1,6 +1,7 @@
 #include "corvalane/workload/workload.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <latch>
@@ -61,7 +62,16 @@ class alignas(64) Workload::Worker : public Thread::Worker {
 // Used by the coordinating thread only (the workers use the public members).
 class Workload::Crew {
  public:
-  explicit Crew(int n) : init(n), start(n), end(n) {}
+  static constexpr std::chrono::microseconds kStartSpin{500};
+
+  // Workers reach `start` right after `end`, and the coordinator releases it
+  // after a little bookkeeping and reset(): they spin there so that all of
+  // them leave together the moment the iteration's clock runs, instead of
+  // being woken one after another (which took hundreds of microseconds on a
+  // virtual machine, against iterations of about a millisecond for AES).
+  // The coordinator waits at `end` for the whole iteration, and early
+  // finishers would spin there beside working threads, so `end` does not.
+  explicit Crew(int n) : init(n), start(n, kStartSpin), end(n) {}
   Crew(const Crew&) = delete;
   Crew& operator=(const Crew&) = delete;
   ~Crew() { release_and_join(); }
