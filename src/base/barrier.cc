@@ -1,33 +1,40 @@
 #include "base/barrier.h"
 
-Barrier::Barrier(int threshold) : threshold_(threshold) {
-  pthread_mutex_init(&mutex_, nullptr);
-  pthread_cond_init(&released_, nullptr);
-}
+#include <thread>
 
-Barrier::~Barrier() {
-  pthread_cond_destroy(&released_);
-  pthread_mutex_destroy(&mutex_);
-}
+Barrier::Barrier(int threshold, std::chrono::microseconds spin)
+    : threshold_(threshold), spin_(spin) {}
+
+Barrier::~Barrier() = default;
 
 void Barrier::wait() {
-  pthread_mutex_lock(&mutex_);
-  count_ += 1;
-  if (count_ <= threshold_) {
-    const uint64_t arrived_in = release_;
-    while (release_ == arrived_in) pthread_cond_wait(&released_, &mutex_);
-    pthread_mutex_unlock(&mutex_);
+  // Read before arriving: the release this arrival waits for can only come
+  // after its arrival is counted.
+  const uint32_t arrived_in = release_.load(std::memory_order_acquire);
+  if (count_.fetch_add(1, std::memory_order_acq_rel) < threshold_) {
+    wait_for_release(arrived_in);
     return;
   }
   // The releasing arrival, or a late one before reset: count_ stays above the
-  // threshold so later arrivals pass too.
-  release_ += 1;
-  pthread_mutex_unlock(&mutex_);
-  pthread_cond_broadcast(&released_);
+  // threshold so later arrivals pass too. A late one advances release_ again,
+  // which nobody waits for.
+  release_.fetch_add(1, std::memory_order_acq_rel);
+  release_.notify_all();
 }
 
-void Barrier::reset() {
-  pthread_mutex_lock(&mutex_);
-  count_ = 0;
-  pthread_mutex_unlock(&mutex_);
+void Barrier::reset() { count_.store(0, std::memory_order_release); }
+
+void Barrier::wait_for_release(uint32_t arrived_in) const {
+  if (spin_.count() > 0) {
+    const auto deadline = std::chrono::steady_clock::now() + spin_;
+    while (release_.load(std::memory_order_acquire) == arrived_in) {
+      if (std::chrono::steady_clock::now() >= deadline) break;
+      std::this_thread::yield();
+    }
+  }
+  for (;;) {
+    const uint32_t now = release_.load(std::memory_order_acquire);
+    if (now != arrived_in) return;
+    release_.wait(now, std::memory_order_acquire);
+  }
 }

@@ -1,8 +1,8 @@
 #ifndef BASE_BARRIER_H_
 #define BASE_BARRIER_H_
 
-#include <pthread.h>
-
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 
 // A reusable meeting point for `threshold` worker threads plus one
@@ -17,12 +17,23 @@
 // Nobody can reach a barrier again before its reset, because the other
 // barrier of the pair stands in between.
 //
+// A blocked arrival first spins for up to `spin` (yielding the processor to
+// any other runnable thread as it polls), then sleeps. Waking a sleeping
+// thread takes tens to hundreds of microseconds, more on a virtual machine
+// whose idle processors halt, and the sleepers wake one after another; a
+// thread still spinning leaves as soon as the release comes. So a barrier
+// that parties reach shortly before its release (workers parked between two
+// short timed iterations) spins, and one that may be waited on for long
+// (while others work) does not: a spinning party there would compete with
+// the working ones for processors.
+//
 // wait() may be called from any number of threads at once. Everything a party
 // wrote before its arrival is visible to every party after it has passed
-// (the arrivals synchronise through the barrier's mutex).
+// (every arrival is a release on the arrival count, and the releasing arrival
+// publishes all of them on the release word that the waiters acquire).
 class Barrier {
  public:
-  explicit Barrier(int threshold);
+  explicit Barrier(int threshold, std::chrono::microseconds spin = std::chrono::microseconds(0));
   Barrier(const Barrier&) = delete;
   Barrier& operator=(const Barrier&) = delete;
   // REQUIRES: nobody is waiting.
@@ -33,14 +44,16 @@ class Barrier {
   void reset();
 
  private:
-  int count_ = 0;  // Arrivals since the last reset. Guarded by mutex_.
-  const int threshold_;
+  // Returns once release_ has moved on from `arrived_in`.
+  void wait_for_release(uint32_t arrived_in) const;
+
+  std::atomic<int> count_{0};  // Arrivals since the last reset.
   // Advanced by every releasing arrival. A waiter leaves only once it has
   // moved on from the value it saw when it arrived, so neither a spurious
   // wake-up nor a reset (which clears count_) can decide its fate.
-  uint64_t release_ = 0;  // Guarded by mutex_.
-  pthread_mutex_t mutex_;
-  pthread_cond_t released_;
+  std::atomic<uint32_t> release_{0};
+  const int threshold_;
+  const std::chrono::microseconds spin_;
 };
 
 #endif  // BASE_BARRIER_H_

@@ -31,7 +31,8 @@
 //   }
 //
 // Choosers that pick among instruction-set extensions take the feature word
-// as an argument (see Arm64Features), so tests can pass every combination.
+// as an argument (see Arm64Features and X86Features), so tests can pass every
+// combination.
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define CV_HAVE_FMA_VARIANT 1
@@ -70,6 +71,26 @@ Arm64Features arm64_features_from_hwcap(uint64_t hwcap);
 
 // This processor's features: getauxval(AT_HWCAP) on AArch64, none elsewhere.
 Arm64Features arm64_features();
+
+// The x86 extensions the AES-NI and SHA-NI forms are compiled for, as CPUID
+// reports them: leaf 1 ECX bits 9 (SSSE3), 19 (SSE4.1) and 25 (AES), leaf 7
+// EBX bit 29 (SHA).
+struct X86Features {
+  bool aes = false;
+  bool sha = false;
+  bool sse41 = false;
+  bool ssse3 = false;
+};
+
+inline constexpr uint32_t kCpuidSsse3 = 1u << 9;    // leaf 1, ECX
+inline constexpr uint32_t kCpuidSse41 = 1u << 19;   // leaf 1, ECX
+inline constexpr uint32_t kCpuidAes = 1u << 25;     // leaf 1, ECX
+inline constexpr uint32_t kCpuidSha = 1u << 29;     // leaf 7 subleaf 0, EBX
+
+X86Features x86_features_from_cpuid(uint32_t leaf1_ecx, uint32_t leaf7_ebx);
+
+// This processor's features: CPUID on x86_64, none elsewhere.
+X86Features x86_features();
 
 }  // namespace cpu
 

@@ -6,9 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/string_table.h"
 #include "base/string_util.h"
 #include "cli/run_options.h"
 #include "corvalane/benchmark_driver.h"
+#include "corvalane/workload/crypto_forms.h"
 #include "corvalane/workload/metadata.h"
 #include "corvalane/workload/scoring.h"
 #include "corvalane/workload/workload.h"
@@ -27,7 +29,10 @@ namespace {
 
 constexpr std::string_view kName = "workload";
 
-void print_result(std::ostream& out, const WorkloadResult& r, uint32_t threads_asked) {
+// form_key names the form of a workload that has more than one (empty for
+// the others).
+void print_result(std::ostream& out, const WorkloadResult& r, uint32_t threads_asked,
+                  const std::string& form_key) {
   out << "  rate        "
       << format_workload_rate(static_cast<float>(r.rate), static_cast<WorkloadUnit>(r.units))
       << "\n";
@@ -36,6 +41,9 @@ void print_result(std::ostream& out, const WorkloadResult& r, uint32_t threads_a
     out << " (this workload runs at most " << r.threads << ", not " << threads_asked << ")";
   }
   out << "\n";
+  if (!form_key.empty()) {
+    out << "  form        " << StringTable::instance()->get_string(form_key) << "\n";
+  }
   out << "  work        " << r.work << " per iteration\n";
   out << "  iterations  " << r.times.size() << "\n";
   out << string_format("  time (s)    min %.6f  median %.6f  mean %.6f  max %.6f  stddev %.6f\n",
@@ -149,11 +157,13 @@ int run_workload_command(int argc, const char* const* argv, CommandIo& io) {
     }
     *io.out << (multithreaded ? "multi-threaded" : "single-threaded") << ":\n";
     io.out->flush();
+    // Read as the run starts: the form the workload's threads choose too.
+    const std::string form_key = crypto_form_key(type);
     workload->run();
     const WorkloadResult& result = workload->result();
     // A cancel before the first iteration measured nothing: no block of zeros.
     if (!result.times.empty()) {
-      print_result(*io.out, result, multithreaded ? workload_options.threads : 1);
+      print_result(*io.out, result, multithreaded ? workload_options.threads : 1, form_key);
     }
     if (interrupt.cancelled()) {
       io.out->flush();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -58,16 +59,31 @@ class Arrivals {
   std::atomic<int> passed_{0};
 };
 
-TEST(BarrierTest, ZeroThresholdNeverBlocks) {
-  Barrier barrier(0);
+// Every behaviour holds for a barrier whose waiters sleep at once and for one
+// whose waiters spin first; the spin is long enough that the releases in
+// these tests come while the waiters still spin.
+class BarrierTest : public testing::TestWithParam<std::chrono::microseconds> {
+ public:
+  static std::string name(const testing::TestParamInfo<std::chrono::microseconds>& info) {
+    return info.param.count() == 0 ? "Sleeping" : "Spinning";
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Waits, BarrierTest,
+                         testing::Values(std::chrono::microseconds(0),
+                                         std::chrono::microseconds(200000)),
+                         &BarrierTest::name);
+
+TEST_P(BarrierTest, ZeroThresholdNeverBlocks) {
+  Barrier barrier(0, GetParam());
   barrier.wait();
   barrier.wait();
   barrier.reset();
   barrier.wait();
 }
 
-TEST(BarrierTest, ReleasesOnTheArrivalAfterThreshold) {
-  Barrier barrier(2);
+TEST_P(BarrierTest, ReleasesOnTheArrivalAfterThreshold) {
+  Barrier barrier(2, GetParam());
   Arrivals arrivals(barrier);
 
   arrivals.arrive();
@@ -95,12 +111,12 @@ TEST(BarrierTest, ReleasesOnTheArrivalAfterThreshold) {
 // barrier once more, without a reset, to let the workers see the stop flag.
 // The data is deliberately plain (not atomic): the barriers alone must order
 // it, which ThreadSanitizer checks.
-TEST(BarrierTest, ManyRoundsWithCoordinator) {
+TEST_P(BarrierTest, ManyRoundsWithCoordinator) {
   constexpr int kWorkers = 3;
   constexpr int kRounds = 1000;
-  Barrier ready(kWorkers);
-  Barrier start(kWorkers);
-  Barrier end(kWorkers);
+  Barrier ready(kWorkers, GetParam());
+  Barrier start(kWorkers, GetParam());
+  Barrier end(kWorkers, GetParam());
   int input = 0;
   bool stop = false;
   int output[kWorkers] = {};

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # corvalane workload in a real process: an archive without the workload's
-# input, and Ctrl-C, which ends the run at the next iteration with what it
-# measured and exit status 130.
+# input, the portable cipher and hash forms forced from the environment, and
+# Ctrl-C, which ends the run at the next iteration with what it measured and
+# exit status 130.
 #   workload_command_test.sh <path to corvalane>
 set -euo pipefail
 corvalane=$1
@@ -18,6 +19,14 @@ cat "$scratch/err"
 [[ $status -eq 1 ]] || fail "missing asset gave status $status, not 1"
 grep -q '^corvalane workload: BZip2 Compress: .*workload/bzip2-data-mobile.html' "$scratch/err" \
   || fail "missing asset not named"
+
+# CORVALANE_PORTABLE_CRYPTO=1 runs and names the portable forms.
+for id in 1001 1003; do
+  CORVALANE_PORTABLE_CRYPTO=1 "$corvalane" workload $id --single-only --iterations 1 \
+    >"$scratch/out" 2>/dev/null
+  cat "$scratch/out"
+  grep -qE '^  form +portable' "$scratch/out" || fail "$id did not run the portable form"
+done
 
 "$corvalane" workload 2002 --single-only --iterations 100000 >"$scratch/out" 2>"$scratch/err" &
 pid=$!

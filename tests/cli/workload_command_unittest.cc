@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/string_table.h"
 #include "command_test_util.h"
 #include "corvalane/benchmark_driver.h"
+#include "corvalane/workload/crypto_forms.h"
 
 namespace {
 
@@ -104,6 +106,43 @@ TEST(WorkloadCommandTest, SinglePassPrintsRateThreadsAndStatistics) {
                             "max [0-9.]+  stddev [0-9.]+"))
       << out;
   EXPECT_EQ(captured.err.str(), "");
+  EXPECT_EQ(out.find("  form"), std::string::npos) << out;
+}
+
+TEST(WorkloadCommandTest, AesAndSha1SayWhichFormRan) {
+  struct Row {
+    const char* id;
+    WorkloadType type;
+    const char* portable;  // the portable form's text
+    const char* x86;       // the hardware form's text on x86_64
+  } const rows[] = {
+      {"1001", kWorkloadAES, "portable \\(lookup tables\\)", "AES-NI instructions"},
+      {"1003", kWorkloadSHA1, "portable", "SHA-NI instructions"},
+  };
+  for (const Row& row : rows) {
+    force_portable_crypto(true);
+    cli_test::CapturedIo portable;
+    const int status = run({row.id, "--iterations", "1", "--threads", "2"}, &portable);
+    force_portable_crypto(false);
+    ASSERT_EQ(status, 0) << portable.err.str();
+    // Both passes say so.
+    const std::string line = std::string("  form +") + row.portable;
+    EXPECT_TRUE(has_line(portable.out.str(), "single-threaded:\n(.*\n)*" + line + "\n(.*\n)*multi-threaded:\n(.*\n)*" + line))
+        << portable.out.str();
+
+    cli_test::CapturedIo chosen;
+    ASSERT_EQ(run({row.id, "--single-only", "--iterations", "1"}, &chosen), 0) << chosen.err.str();
+    const CryptoForms forms = crypto_forms();
+    const CryptoForm form = row.type == kWorkloadAES ? forms.aes : forms.sha1;
+    const std::string text = StringTable::instance()->get_string(crypto_form_key(row.type));
+    EXPECT_FALSE(text.empty()) << row.id;
+    EXPECT_NE(chosen.out.str().find("  form        " + text + "\n"), std::string::npos)
+        << chosen.out.str();
+    if (form == CryptoForm::kX86) {
+      EXPECT_TRUE(has_line(chosen.out.str(), std::string("  form +") + row.x86))
+          << chosen.out.str();
+    }
+  }
 }
 
 TEST(WorkloadCommandTest, MultiPassSaysWhereThreadsAreCappedAndWarnsOfOneIteration) {

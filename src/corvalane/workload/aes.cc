@@ -151,3 +151,16 @@ bool aes_armv8_available() {
   static const bool available = aes_armv8_available(cpu::arm64_features());
   return available;
 }
+
+bool aes_ni_available(const cpu::X86Features& features) {
+#if defined(__x86_64__)
+  return features.aes && features.sse41;
+#else
+  return false;
+#endif
+}
+
+bool aes_ni_available() {
+  static const bool available = aes_ni_available(cpu::x86_features());
+  return available;
+}

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "corvalane/workload/aes.h"
+#include "corvalane/workload/crypto_forms.h"
 
 Workload* AESWorkload::factory(const WorkloadParameters* params, const WorkloadOptions* options) {
   const uint64_t size = cipher_input_size(options->size_class);
@@ -22,11 +22,5 @@ void AESWorkload::initialize(int tid) { allocate_output(tid); }
 void AESWorkload::worker(int tid) {
   uint8_t key[sizeof(kKey)];
   std::memcpy(key, kKey, sizeof(key));
-#if defined(__aarch64__)
-  if (aes_armv8_available()) {
-    aes_armv8_ecb_encrypt(input(), mutable_output(tid), size(), key);
-    return;
-  }
-#endif
-  aes_ecb_encrypt(input(), mutable_output(tid), size(), key);
+  aes_ecb_encrypt_in(crypto_forms().aes, input(), mutable_output(tid), size(), key);
 }

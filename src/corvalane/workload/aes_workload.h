@@ -7,8 +7,8 @@
 
 // "AES" (1001): every thread encrypts the whole input (byte i is i mod 256)
 // with AES-128 in ECB mode into its own buffer, expanding the key afresh in
-// every timed call. The ARMv8 form runs where the processor has it, the
-// table form elsewhere.
+// every timed call. The hardware form (ARMv8 or AES-NI) runs where the
+// processor has it, the table form elsewhere (crypto_forms.h).
 class AESWorkload : public CipherWorkload {
  public:
   // 8 MiB of input for size class 0, 32 MiB for 1; null for any other.

@@ -65,8 +65,12 @@ struct Octant {
 };
 
 // A fixed-capacity arena of octants, emptied in one step: a simulation step
-// allocates nothing. Not for use by several threads at once.
-class OctantPool {
+// allocates nothing. Not for use by several threads at once. Its counters
+// change with every octant handed out, so each pool has cache lines of its
+// own: the pools of several threads' simulators are made one after another
+// and would otherwise share lines, which the threads would then pass back and
+// forth.
+class alignas(64) OctantPool {
  public:
   // Throws std::bad_alloc when the storage cannot be allocated.
   explicit OctantPool(size_t max_num_instances);
@@ -90,8 +94,10 @@ class OctantPool {
 };
 
 // Runs steps over an array of bodies it borrows: the bodies must outlive the
-// simulator (or the next init). One thread at a time.
-class BarnesHutNBodySimulator {
+// simulator (or the next init). One thread at a time. On cache lines of its
+// own, for the same reason as the pool: the simulators of a run's threads lie
+// side by side in one array, and each step writes the root.
+class alignas(64) BarnesHutNBodySimulator {
  public:
   BarnesHutNBodySimulator() = default;
   BarnesHutNBodySimulator(const BarnesHutNBodySimulator&) = delete;

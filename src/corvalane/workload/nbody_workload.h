@@ -35,6 +35,7 @@ class NBodyWorkload : public Workload {
   int body_count() const { return body_count_; }
   int steps() const { return steps_; }
   const Body* bodies(int tid) const { return bodies_[tid].data(); }
+  const BarnesHutNBodySimulator& simulator(int tid) const { return simulators_[tid]; }
 
  private:
   int body_count_;

@@ -115,3 +115,16 @@ bool sha1_armv8_available() {
   static const bool available = sha1_armv8_available(cpu::arm64_features());
   return available;
 }
+
+bool sha1_ni_available(const cpu::X86Features& features) {
+#if defined(__x86_64__)
+  return features.sha && features.sse41 && features.ssse3;
+#else
+  return false;
+#endif
+}
+
+bool sha1_ni_available() {
+  static const bool available = sha1_ni_available(cpu::x86_features());
+  return available;
+}

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "corvalane/workload/crypto_forms.h"
 #include "corvalane/workload/sha.h"
 
 HashWorkload::HashWorkload(const WorkloadParameters* params, const WorkloadOptions* options,
@@ -28,13 +29,7 @@ Workload* SHA1Workload::factory(const WorkloadParameters* params, const Workload
 }
 
 void SHA1Workload::worker(int tid) {
-#if defined(__aarch64__)
-  if (sha1_armv8_available()) {
-    sha1_armv8(input(), size(), mutable_digest(tid));
-    return;
-  }
-#endif
-  sha1(input(), size(), mutable_digest(tid));
+  sha1_in(crypto_forms().sha1, input(), size(), mutable_digest(tid));
 }
 
 Workload* SHA2Workload::factory(const WorkloadParameters* params, const WorkloadOptions* options) {

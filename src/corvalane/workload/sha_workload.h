@@ -22,24 +22,31 @@ class HashWorkload : public Workload {
   uint32_t size() const { return size_; }
   const uint8_t* input() const { return input_.data(); }
   // Thread tid's latest digest (the first 20 bytes for SHA-1).
-  const uint8_t* digest(int tid) const { return digests_[tid].data(); }
+  const uint8_t* digest(int tid) const { return digests_[tid].bytes.data(); }
 
  protected:
   // Allocates the message (size bytes of 0x67) and the digests. Throws
   // std::bad_alloc.
   HashWorkload(const WorkloadParameters* params, const WorkloadOptions* options, uint32_t size);
 
-  uint8_t* mutable_digest(int tid) { return digests_[tid].data(); }
+  uint8_t* mutable_digest(int tid) { return digests_[tid].bytes.data(); }
 
  private:
+  // One thread's digest, on a cache line of its own so that threads
+  // finishing together do not write the same line.
+  struct alignas(64) Digest {
+    std::array<uint8_t, 32> bytes;
+  };
+
   uint32_t size_;
   AlignedArray<uint8_t> input_;
   // One per thread, each written only by its own thread.
-  std::vector<std::array<uint8_t, 32>> digests_;
+  std::vector<Digest> digests_;
 };
 
 // "SHA1" (1003): SHA-1 of 16 MiB (size class 0) or 64 MiB (1), through the
-// ARMv8 instructions where the processor has them.
+// processor's SHA-1 instructions (ARMv8 or SHA-NI) where it has them
+// (crypto_forms.h).
 class SHA1Workload : public HashWorkload {
  public:
   // Null for a size class other than 0 and 1.

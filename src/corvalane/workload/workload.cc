@@ -1,6 +1,7 @@
 #include "corvalane/workload/workload.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <latch>
@@ -31,7 +32,11 @@
 //
 // What initialize() or worker() throws is kept in the worker's own slot and
 // read by the coordinator once the worker is parked at the next barrier.
-class Workload::Worker : public Thread::Worker {
+//
+// Each worker has cache lines of its own: the workers are made one after
+// another, and each writes its timer as its timed call begins and ends, when
+// the others are writing theirs.
+class alignas(64) Workload::Worker : public Thread::Worker {
  public:
   Worker(Workload* workload, Crew* crew, int tid) : workload_(workload), crew_(crew), tid_(tid) {}
 
@@ -57,7 +62,16 @@ class Workload::Worker : public Thread::Worker {
 // Used by the coordinating thread only (the workers use the public members).
 class Workload::Crew {
  public:
-  explicit Crew(int n) : init(n), start(n), end(n) {}
+  static constexpr std::chrono::microseconds kStartSpin{500};
+
+  // Workers reach `start` right after `end`, and the coordinator releases it
+  // after a little bookkeeping and reset(): they spin there so that all of
+  // them leave together the moment the iteration's clock runs, instead of
+  // being woken one after another (which took hundreds of microseconds on a
+  // virtual machine, against iterations of about a millisecond for AES).
+  // The coordinator waits at `end` for the whole iteration, and early
+  // finishers would spin there beside working threads, so `end` does not.
+  explicit Crew(int n) : init(n), start(n, kStartSpin), end(n) {}
   Crew(const Crew&) = delete;
   Crew& operator=(const Crew&) = delete;
   ~Crew() { release_and_join(); }

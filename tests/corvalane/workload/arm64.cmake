@@ -38,8 +38,11 @@ set(arm64_sources
   ${CMAKE_SOURCE_DIR}/src/base/cpu_dispatch.cc
   ${CMAKE_SOURCE_DIR}/src/corvalane/workload/aes.cc
   ${CMAKE_SOURCE_DIR}/src/corvalane/workload/aes_armv8.cc
+  ${CMAKE_SOURCE_DIR}/src/corvalane/workload/aes_ni.cc
+  ${CMAKE_SOURCE_DIR}/src/corvalane/workload/crypto_forms.cc
   ${CMAKE_SOURCE_DIR}/src/corvalane/workload/sha1.cc
   ${CMAKE_SOURCE_DIR}/src/corvalane/workload/sha1_armv8.cc
+  ${CMAKE_SOURCE_DIR}/src/corvalane/workload/sha1_ni.cc
   ${CMAKE_SOURCE_DIR}/src/corvalane/workload/sha2.cc
   ${CMAKE_SOURCE_DIR}/src/corvalane/workload/twofish.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/crypto_kernels_unittest.cc)
@@ -49,9 +52,12 @@ set(arm64_headers
   ${CMAKE_SOURCE_DIR}/src/base/logging.h
   ${CMAKE_SOURCE_DIR}/src/corvalane/workload/aes.h
   ${CMAKE_SOURCE_DIR}/src/corvalane/workload/byte_order.h
+  ${CMAKE_SOURCE_DIR}/src/corvalane/workload/crypto_forms.h
   ${CMAKE_SOURCE_DIR}/src/corvalane/workload/sha.h
   ${CMAKE_SOURCE_DIR}/src/corvalane/workload/sha_common.h
   ${CMAKE_SOURCE_DIR}/src/corvalane/workload/twofish.h
+  ${CMAKE_SOURCE_DIR}/src/corvalane/workload/workload_types.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/crypto_forms_test_util.h
   ${CMAKE_SOURCE_DIR}/tests/support/hex.h)
 
 add_custom_command(OUTPUT ${arm64_dir}/crypto_kernels_arm64

@@ -1,7 +1,8 @@
 // Known answers for the cipher and hash kernels, run against every form this
-// processor can run. The same file is built for AArch64 and run under an
-// emulator with the cryptography extensions, where both forms exist and are
-// compared, so it uses nothing beyond the kernels themselves.
+// processor can run, and the choice among the forms. The same file is built
+// for AArch64 and run under an emulator with the cryptography extensions, so
+// it uses nothing beyond the kernels and their dispatcher. On x86_64 with
+// AES-NI and SHA-NI both forms run here directly.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,8 +11,10 @@
 #include <vector>
 
 #include "corvalane/workload/aes.h"
+#include "corvalane/workload/crypto_forms.h"
 #include "corvalane/workload/sha.h"
 #include "corvalane/workload/twofish.h"
+#include "crypto_forms_test_util.h"
 #include "support/hex.h"
 
 namespace {
@@ -32,11 +35,14 @@ struct Sha1Form {
   Sha1 hash;
 };
 
-// The portable form always; the ARMv8 form where this processor has it.
+// The portable form always; the hardware form (ARMv8 or AES-NI) where this
+// processor has it.
 std::vector<AesForm> aes_forms() {
   std::vector<AesForm> forms = {{"table", &aes_ecb_encrypt}};
 #if defined(__aarch64__)
   if (aes_armv8_available()) forms.push_back({"armv8", &aes_armv8_ecb_encrypt});
+#elif defined(__x86_64__)
+  if (aes_ni_available()) forms.push_back({"aes-ni", &aes_ni_ecb_encrypt});
 #endif
   return forms;
 }
@@ -45,6 +51,8 @@ std::vector<Sha1Form> sha1_forms() {
   std::vector<Sha1Form> forms = {{"portable", &sha1}};
 #if defined(__aarch64__)
   if (sha1_armv8_available()) forms.push_back({"armv8", &sha1_armv8});
+#elif defined(__x86_64__)
+  if (sha1_ni_available()) forms.push_back({"sha-ni", &sha1_ni});
 #endif
   return forms;
 }
@@ -120,7 +128,10 @@ TEST(AesTest, OnlyWholeBlocksAreWritten) {
 
 TEST(AesTest, FormsAgreeOnRandomBuffers) {
   const std::vector<AesForm> forms = aes_forms();
-  if (forms.size() < 2) GTEST_SKIP() << "this processor runs the table form only";
+  if (forms.size() < 2) {
+    GTEST_SKIP() << "this processor lacks " << test::missing_aes_hardware()
+                 << "; only the table form runs";
+  }
   for (unsigned seed = 1; seed <= 8; ++seed) {
     const std::vector<uint8_t> key = random_bytes(16, seed);
     const std::vector<uint8_t> plain = random_bytes(4096 + 16 * seed, seed + 100);
@@ -156,6 +167,88 @@ TEST(CryptoDispatchTest, ArmFormsOnlyWhereTheKernelReportsThem) {
   const cpu::Arm64Features here = cpu::arm64_features();
   EXPECT_EQ(aes_armv8_available(), aes_armv8_available(here));
   EXPECT_EQ(sha1_armv8_available(), sha1_armv8_available(here));
+}
+
+TEST(CryptoDispatchTest, X86FormsOnlyWhereCpuidReportsThem) {
+  // Every combination of the four bits, with unrelated bits set too: AES-NI
+  // needs AES and SSE4.1, SHA-NI needs SHA, SSE4.1 and SSSE3.
+  for (int bits = 0; bits < 16; ++bits) {
+    for (const bool others : {false, true}) {
+      const bool aes = (bits & 1) != 0, sha = (bits & 2) != 0;
+      const bool sse41 = (bits & 4) != 0, ssse3 = (bits & 8) != 0;
+      uint32_t ecx = (aes ? cpu::kCpuidAes : 0) | (sse41 ? cpu::kCpuidSse41 : 0) |
+                     (ssse3 ? cpu::kCpuidSsse3 : 0);
+      uint32_t ebx = sha ? cpu::kCpuidSha : 0;
+      if (others) {
+        ecx |= ~(cpu::kCpuidAes | cpu::kCpuidSse41 | cpu::kCpuidSsse3);
+        ebx |= ~cpu::kCpuidSha;
+      }
+      const cpu::X86Features features = cpu::x86_features_from_cpuid(ecx, ebx);
+      EXPECT_EQ(features.aes, aes) << "bits " << bits;
+      EXPECT_EQ(features.sha, sha) << "bits " << bits;
+      EXPECT_EQ(features.sse41, sse41) << "bits " << bits;
+      EXPECT_EQ(features.ssse3, ssse3) << "bits " << bits;
+      const CryptoForms forms = choose_crypto_forms(cpu::Arm64Features{}, features);
+#if defined(__x86_64__)
+      EXPECT_EQ(aes_ni_available(features), aes && sse41) << "bits " << bits;
+      EXPECT_EQ(sha1_ni_available(features), sha && sse41 && ssse3) << "bits " << bits;
+      EXPECT_EQ(forms.aes, aes && sse41 ? CryptoForm::kX86 : CryptoForm::kPortable) << bits;
+      EXPECT_EQ(forms.sha1, sha && sse41 && ssse3 ? CryptoForm::kX86 : CryptoForm::kPortable)
+          << "bits " << bits;
+#else
+      // The x86 forms are not built here.
+      EXPECT_FALSE(aes_ni_available(features)) << "bits " << bits;
+      EXPECT_FALSE(sha1_ni_available(features)) << "bits " << bits;
+      EXPECT_EQ(forms.aes, CryptoForm::kPortable) << "bits " << bits;
+      EXPECT_EQ(forms.sha1, CryptoForm::kPortable) << "bits " << bits;
+#endif
+    }
+  }
+  EXPECT_EQ(aes_ni_available(), aes_ni_available(cpu::x86_features()));
+  EXPECT_EQ(sha1_ni_available(), sha1_ni_available(cpu::x86_features()));
+}
+
+TEST(CryptoDispatchTest, HardwareFormsWhereTheProcessorHasThemUnlessForced) {
+  const CryptoForms chosen = choose_crypto_forms(cpu::arm64_features(), cpu::x86_features());
+  EXPECT_EQ(chosen.aes == CryptoForm::kPortable, !test::missing_aes_hardware().empty());
+  EXPECT_EQ(chosen.sha1 == CryptoForm::kPortable, !test::missing_sha1_hardware().empty());
+  {
+    test::ScopedCryptoForms portable(true);
+    EXPECT_EQ(crypto_forms().aes, CryptoForm::kPortable);
+    EXPECT_EQ(crypto_forms().sha1, CryptoForm::kPortable);
+    EXPECT_EQ(crypto_form_key(kWorkloadAES), "workload_form.aes.portable");
+    EXPECT_EQ(crypto_form_key(kWorkloadSHA1), "workload_form.sha1.portable");
+  }
+  EXPECT_EQ(crypto_forms().aes, chosen.aes);
+  EXPECT_EQ(crypto_forms().sha1, chosen.sha1);
+  EXPECT_EQ(crypto_form_key(kWorkloadSHA2), "");
+  EXPECT_EQ(crypto_form_key(kWorkloadTwofish), "");
+  // The keys name the form chosen.
+  const std::string suffix[] = {"portable", "armv8", "x86"};
+  EXPECT_EQ(crypto_form_key(kWorkloadAES),
+            "workload_form.aes." + suffix[static_cast<int>(chosen.aes)]);
+  EXPECT_EQ(crypto_form_key(kWorkloadSHA1),
+            "workload_form.sha1." + suffix[static_cast<int>(chosen.sha1)]);
+}
+
+TEST(CryptoDispatchTest, DispatchedFormsGiveTheFormsBytes) {
+  // aes_ecb_encrypt_in and sha1_in run the form they are given: the portable
+  // and the chosen form give the FIPS-197 C.1 and FIPS 180 "abc" answers.
+  const std::vector<uint8_t> key = bytes_from_hex("000102030405060708090a0b0c0d0e0f");
+  const std::vector<uint8_t> plain = bytes_from_hex("00112233445566778899aabbccddeeff");
+  const CryptoForms chosen = choose_crypto_forms(cpu::arm64_features(), cpu::x86_features());
+  for (const CryptoForm form : {CryptoForm::kPortable, chosen.aes}) {
+    std::vector<uint8_t> out(16);
+    EXPECT_EQ(aes_ecb_encrypt_in(form, plain.data(), out.data(), 16, key.data()), 1);
+    EXPECT_EQ(hex_of(out), "69c4e0d86a7b0430d8cdb78070b4c55a") << static_cast<int>(form);
+  }
+  const std::string abc = "abc";
+  for (const CryptoForm form : {CryptoForm::kPortable, chosen.sha1}) {
+    uint8_t digest[kSha1DigestSize];
+    sha1_in(form, reinterpret_cast<const uint8_t*>(abc.data()), 3, digest);
+    EXPECT_EQ(hex_of(digest, sizeof(digest)), "a9993e364706816aba3e25717850c26c9cd0d89d")
+        << static_cast<int>(form);
+  }
 }
 
 std::string twofish_hex(const std::vector<uint8_t>& key, const std::vector<uint8_t>& plain) {
@@ -262,7 +355,10 @@ TEST(ShaTest, FipsVectors) {
 
 TEST(ShaTest, Sha1FormsAgreeAcrossPaddingBoundaries) {
   const std::vector<Sha1Form> forms = sha1_forms();
-  if (forms.size() < 2) GTEST_SKIP() << "this processor runs the portable form only";
+  if (forms.size() < 2) {
+    GTEST_SKIP() << "this processor lacks " << test::missing_sha1_hardware()
+                 << "; only the portable form runs";
+  }
   const std::vector<uint8_t> message = random_bytes(70000, 7);
   std::vector<uint32_t> lengths = {0, 1, 55, 56, 63, 64, 65, 119, 120, 127, 128, 129, 70000};
   std::mt19937 rng(9);

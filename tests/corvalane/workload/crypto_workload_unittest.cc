@@ -1,22 +1,26 @@
 // The cipher and hash workloads as the benchmark runs them, and the kernels
-// against an independent implementation (the openssl command).
+// against an independent implementation (the openssl command), in the
+// portable form and in the processor's hardware form alike.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "corvalane/workload/aes.h"
 #include "corvalane/workload/aes_workload.h"
+#include "corvalane/workload/crypto_forms.h"
 #include "corvalane/workload/metadata.h"
 #include "corvalane/workload/sha.h"
 #include "corvalane/workload/sha_workload.h"
 #include "corvalane/workload/twofish.h"
 #include "corvalane/workload/twofish_workload.h"
+#include "crypto_forms_test_util.h"
 #include "support/command_output.h"
 #include "support/hex.h"
 #include "support/scoped_temp_dir.h"
@@ -46,6 +50,43 @@ std::vector<uint8_t> read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
+
+// The openssl command that encrypts in to out with AES-128 in ECB mode, no
+// padding, under key.
+std::string openssl_aes_command(const uint8_t* key, const std::filesystem::path& in,
+                                const std::filesystem::path& out) {
+  return "openssl enc -aes-128-ecb -nopad -K " + hex_of(key, kAesKeyLength) + " -in " +
+         in.string() + " -out " + out.string() + " && echo done";
+}
+
+// A test run once with the portable forms forced (false) and once with the
+// processor's choice (true), which must then be the hardware form: without
+// it the test skips, naming what the processor lacks. crypto_forms() gives
+// the form under test.
+class CryptoFormTest : public testing::TestWithParam<bool> {
+ public:
+  static std::string form_name(const testing::TestParamInfo<bool>& info) {
+    return info.param ? "Hardware" : "Portable";
+  }
+
+ protected:
+  // missing: what keeps the hardware form of the algorithm under test from
+  // running, empty when nothing does.
+  void use_form(const std::string& missing) {
+    if (GetParam() && !missing.empty()) {
+      GTEST_SKIP() << "this processor lacks " << missing << "; the hardware form cannot run";
+    }
+    forms_.emplace(!GetParam());
+  }
+
+ private:
+  std::optional<test::ScopedCryptoForms> forms_;
+};
+
+using AesFormTest = CryptoFormTest;
+using Sha1FormTest = CryptoFormTest;
+INSTANTIATE_TEST_SUITE_P(Forms, AesFormTest, testing::Bool(), &CryptoFormTest::form_name);
+INSTANTIATE_TEST_SUITE_P(Forms, Sha1FormTest, testing::Bool(), &CryptoFormTest::form_name);
 
 TEST(CryptoWorkloadTest, WorkPerIteration) {
   struct Row {
@@ -83,9 +124,12 @@ TEST(CryptoWorkloadTest, UnknownSizeClassBuildsNothing) {
   }
 }
 
-TEST(CryptoWorkloadTest, AesRunMatchesOpenssl) {
+TEST_P(AesFormTest, WorkloadRunMatchesOpenssl) {
   // Every thread encrypts the whole input (0, 1, ..., 255, 0, ...) with the
   // workload key; openssl encrypts the same bytes.
+  use_form(test::missing_aes_hardware());
+  if (IsSkipped()) return;
+  ASSERT_EQ(crypto_forms().aes == CryptoForm::kPortable, !GetParam());
   WorkloadOptions options;
   WorkloadParameters params;
   std::unique_ptr<Workload> workload = make(kWorkloadAES, 0, true, 2, &options, &params);
@@ -97,15 +141,36 @@ TEST(CryptoWorkloadTest, AesRunMatchesOpenssl) {
 
   test::ScopedTempDir dir("aes");
   write_file(dir.path() / "in", aes->input(), aes->size());
-  const std::string command = "openssl enc -aes-128-ecb -nopad -K " +
-                              hex_of(CipherWorkload::kKey, sizeof(CipherWorkload::kKey)) +
-                              " -in " + (dir.path() / "in").string() + " -out " +
-                              (dir.path() / "out").string() + " && echo done";
-  ASSERT_EQ(test::command_output(command), "done");
+  ASSERT_EQ(test::command_output(
+                openssl_aes_command(CipherWorkload::kKey, dir.path() / "in", dir.path() / "out")),
+            "done");
   const std::vector<uint8_t> expected = read_file(dir.path() / "out");
   ASSERT_EQ(expected.size(), aes->size());
   for (int tid = 0; tid < 2; ++tid) {
     EXPECT_EQ(std::memcmp(aes->output(tid), expected.data(), expected.size()), 0) << tid;
+  }
+}
+
+TEST_P(AesFormTest, EveryWholeBlockCountMatchesOpenssl) {
+  // 0 to 13 blocks of bytes that repeat no block, under a key that is not
+  // the workload's, through the form the workload runs.
+  use_form(test::missing_aes_hardware());
+  if (IsSkipped()) return;
+  const CryptoForm form = crypto_forms().aes;
+  ASSERT_EQ(form == CryptoForm::kPortable, !GetParam());
+  const std::vector<uint8_t> key = test::bytes_from_hex("8a3f0c5e91d2b7461fe0a9c3d5b82e47");
+  std::vector<uint8_t> plain(208);
+  for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<uint8_t>(i * 73 + 5);
+  test::ScopedTempDir dir("aes");
+  for (size_t size = 0; size <= plain.size(); size += 16) {
+    const std::filesystem::path in = dir.path() / ("in" + std::to_string(size));
+    const std::filesystem::path out = dir.path() / ("out" + std::to_string(size));
+    write_file(in, plain.data(), size);
+    ASSERT_EQ(test::command_output(openssl_aes_command(key.data(), in, out)), "done") << size;
+    std::vector<uint8_t> cipher(size);
+    EXPECT_EQ(aes_ecb_encrypt_in(form, plain.data(), cipher.data(), size, key.data()), 1);
+    EXPECT_EQ(hex_of(cipher.data(), size), hex_of(read_file(out).data(), read_file(out).size()))
+        << "size " << size;
   }
 }
 
@@ -130,59 +195,95 @@ TEST(CryptoWorkloadTest, TwofishRunEncryptsTheZeroInput) {
   }
 }
 
-TEST(CryptoWorkloadTest, HashRunsMatchOpenssl) {
+// openssl's digest of size bytes of "g", as the hash workloads hash them.
+std::string openssl_digest_of_g(const char* algorithm, uint32_t size) {
+  return test::command_output("head -c " + std::to_string(size) +
+                              " /dev/zero | tr '\\0' g | openssl dgst -" + algorithm + " -r");
+}
+
+TEST_P(Sha1FormTest, WorkloadRunMatchesOpenssl) {
   // The message is size bytes of "g"; openssl hashes the same stream.
-  struct Row {
-    WorkloadType id;
-    const char* algorithm;
-    size_t digest_size;
-  };
-  for (const Row& row : {Row{kWorkloadSHA1, "sha1", 20}, Row{kWorkloadSHA2, "sha256", 32}}) {
-    WorkloadOptions options;
-    WorkloadParameters params;
-    std::unique_ptr<Workload> workload = make(row.id, 0, true, 2, &options, &params);
-    auto* hash = static_cast<HashWorkload*>(workload.get());
-    hash->run();
-    const std::string expected =
-        test::command_output("head -c " + std::to_string(hash->size()) +
-                             " /dev/zero | tr '\\0' g | openssl dgst -" + row.algorithm + " -r");
-    ASSERT_GE(expected.size(), 2 * row.digest_size) << row.algorithm;
-    for (int tid = 0; tid < 2; ++tid) {
-      EXPECT_EQ(hex_of(hash->digest(tid), row.digest_size), expected.substr(0, 2 * row.digest_size))
-          << row.algorithm << " tid " << tid;
-    }
+  use_form(test::missing_sha1_hardware());
+  if (IsSkipped()) return;
+  ASSERT_EQ(crypto_forms().sha1 == CryptoForm::kPortable, !GetParam());
+  WorkloadOptions options;
+  WorkloadParameters params;
+  std::unique_ptr<Workload> workload = make(kWorkloadSHA1, 0, true, 2, &options, &params);
+  auto* hash = static_cast<HashWorkload*>(workload.get());
+  hash->run();
+  const std::string expected = openssl_digest_of_g("sha1", hash->size());
+  ASSERT_GE(expected.size(), 40u);
+  for (int tid = 0; tid < 2; ++tid) {
+    EXPECT_EQ(hex_of(hash->digest(tid), kSha1DigestSize), expected.substr(0, 40)) << "tid " << tid;
   }
 }
 
-TEST(ShaTest, EveryShortLengthMatchesOpenssl) {
-  // Lengths 0 to 200 cover every padding case three times over.
-  test::ScopedTempDir dir("sha");
-  std::vector<uint8_t> message(200);
-  for (size_t i = 0; i < message.size(); ++i) message[i] = static_cast<uint8_t>(i * 37 + 11);
-  std::string files;
-  for (size_t length = 0; length <= message.size(); ++length) {
-    const std::filesystem::path path = dir.path() / std::to_string(length);
-    write_file(path, message.data(), length);
-    files += " " + path.string();
+TEST(CryptoWorkloadTest, Sha2RunMatchesOpenssl) {
+  WorkloadOptions options;
+  WorkloadParameters params;
+  std::unique_ptr<Workload> workload = make(kWorkloadSHA2, 0, true, 2, &options, &params);
+  auto* hash = static_cast<HashWorkload*>(workload.get());
+  hash->run();
+  const std::string expected = openssl_digest_of_g("sha256", hash->size());
+  ASSERT_GE(expected.size(), 64u);
+  for (int tid = 0; tid < 2; ++tid) {
+    EXPECT_EQ(hex_of(hash->digest(tid), kSha2DigestSize), expected.substr(0, 64)) << "tid " << tid;
   }
-  for (const char* algorithm : {"sha1", "sha256"}) {
-    std::istringstream lines(test::command_output(std::string("openssl dgst -") + algorithm +
-                                                  " -r" + files));
-    std::string line;
-    for (uint32_t length = 0; length <= message.size(); ++length) {
-      ASSERT_TRUE(std::getline(lines, line)) << algorithm << " length " << length;
-      uint8_t digest[kSha2DigestSize];
-      size_t digest_size;
-      if (std::string(algorithm) == "sha1") {
-        sha1(message.data(), length, digest);
-        digest_size = kSha1DigestSize;
-      } else {
-        sha2(message.data(), length, digest);
-        digest_size = kSha2DigestSize;
-      }
-      EXPECT_EQ(hex_of(digest, digest_size), line.substr(0, 2 * digest_size))
-          << algorithm << " length " << length;
+}
+
+// Files of the lengths 0 to 200 of one message, and openssl's digests of
+// them, one line each.
+class ShortMessages {
+ public:
+  explicit ShortMessages(const char* algorithm) : dir_("sha"), message_(200) {
+    for (size_t i = 0; i < message_.size(); ++i) message_[i] = static_cast<uint8_t>(i * 37 + 11);
+    std::string files;
+    for (size_t length = 0; length <= message_.size(); ++length) {
+      const std::filesystem::path path = dir_.path() / std::to_string(length);
+      write_file(path, message_.data(), length);
+      files += " " + path.string();
     }
+    std::istringstream lines(
+        test::command_output(std::string("openssl dgst -") + algorithm + " -r" + files));
+    for (std::string line; std::getline(lines, line);) digests_.push_back(line);
+  }
+
+  const std::vector<uint8_t>& message() const { return message_; }
+  // openssl's line for length bytes; empty when it gave none.
+  std::string digest_line(uint32_t length) const {
+    return length < digests_.size() ? digests_[length] : std::string();
+  }
+
+ private:
+  test::ScopedTempDir dir_;
+  std::vector<uint8_t> message_;
+  std::vector<std::string> digests_;
+};
+
+TEST_P(Sha1FormTest, EveryShortLengthMatchesOpenssl) {
+  // Lengths 0 to 200 cover every padding case three times over.
+  use_form(test::missing_sha1_hardware());
+  if (IsSkipped()) return;
+  const CryptoForm form = crypto_forms().sha1;
+  ASSERT_EQ(form == CryptoForm::kPortable, !GetParam());
+  const ShortMessages messages("sha1");
+  for (uint32_t length = 0; length <= messages.message().size(); ++length) {
+    const std::string line = messages.digest_line(length);
+    ASSERT_GE(line.size(), 40u) << "length " << length;
+    uint8_t digest[kSha1DigestSize];
+    sha1_in(form, messages.message().data(), length, digest);
+    EXPECT_EQ(hex_of(digest, kSha1DigestSize), line.substr(0, 40)) << "length " << length;
+  }
+}
+
+TEST(ShaTest, EverySha2ShortLengthMatchesOpenssl) {
+  const ShortMessages messages("sha256");
+  for (uint32_t length = 0; length <= messages.message().size(); ++length) {
+    const std::string line = messages.digest_line(length);
+    ASSERT_GE(line.size(), 64u) << "length " << length;
+    uint8_t digest[kSha2DigestSize];
+    sha2(messages.message().data(), length, digest);
+    EXPECT_EQ(hex_of(digest, kSha2DigestSize), line.substr(0, 64)) << "length " << length;
   }
 }
 
@@ -197,6 +298,20 @@ TEST(CryptoDeathTest, BadArgumentsStop) {
   EXPECT_DEATH(sha1(buffer, 0, nullptr), "\\(digest\\), function sha1_final");
   EXPECT_DEATH(sha2(nullptr, 0, buffer), "\\(data\\), function sha2_update");
   EXPECT_DEATH(sha2(buffer, 0, nullptr), "\\(digest\\), function sha2_final");
+}
+
+TEST(CryptoDeathTest, AFormThisProcessorCannotRunStops) {
+  // The ARMv8 forms are never chosen on x86_64 (and the x86 ones never on
+  // AArch64); asking for one stops instead of running something else.
+  const uint8_t key[16] = {};
+  uint8_t buffer[32] = {};
+#if defined(__aarch64__)
+  const CryptoForm foreign = CryptoForm::kX86;
+#else
+  const CryptoForm foreign = CryptoForm::kArmv8;
+#endif
+  EXPECT_DEATH(aes_ecb_encrypt_in(foreign, buffer, buffer, 32, key), "processor_forms\\(\\).aes");
+  EXPECT_DEATH(sha1_in(foreign, buffer, 32, buffer), "processor_forms\\(\\).sha1");
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -189,6 +191,41 @@ TEST(NBodyWorkloadTest, EveryIterationStartsAgainOnEveryThread) {
     for (int b = 0; b < 1000; ++b) {
       expect_same_body(nbody->bodies(tid)[b], expected[b],
                        "tid " + std::to_string(tid) + " body " + std::to_string(b));
+    }
+  }
+}
+
+// The 64-byte cache lines [first, last] that size bytes at p touch.
+std::pair<uintptr_t, uintptr_t> cache_lines(const void* p, size_t size) {
+  const auto address = reinterpret_cast<uintptr_t>(p);
+  return {address / 64, (address + size - 1) / 64};
+}
+
+TEST(NBodyWorkloadTest, ThreadsWriteNoCacheLineInCommon) {
+  // What each step writes: the simulator (its root), its pool (the counters
+  // of every octant handed out) and the bodies. No line of one thread's may
+  // be a line of another's, or the threads pass it back and forth.
+  WorkloadParameters params{kWorkloadNBody, true};
+  WorkloadOptions options;
+  options.threads = 4;
+  std::unique_ptr<Workload> workload(NBodyWorkload::factory(&params, &options));
+  ASSERT_NE(workload, nullptr);
+  auto* nbody = static_cast<NBodyWorkload*>(workload.get());
+  std::vector<std::pair<std::pair<uintptr_t, uintptr_t>, int>> written;  // lines, tid
+  for (int tid = 0; tid < 4; ++tid) {
+    const BarnesHutNBodySimulator& simulator = nbody->simulator(tid);
+    written.push_back({cache_lines(&simulator, sizeof(simulator)), tid});
+    written.push_back({cache_lines(simulator.pool(), sizeof(OctantPool)), tid});
+    written.push_back(
+        {cache_lines(nbody->bodies(tid), sizeof(Body) * static_cast<size_t>(nbody->body_count())),
+         tid});
+  }
+  for (const auto& [a, a_tid] : written) {
+    for (const auto& [b, b_tid] : written) {
+      if (a_tid == b_tid) continue;
+      EXPECT_TRUE(a.second < b.first || b.second < a.first)
+          << "tid " << a_tid << " lines " << a.first << "-" << a.second << ", tid " << b_tid
+          << " lines " << b.first << "-" << b.second;
     }
   }
 }
