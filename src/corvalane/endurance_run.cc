@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -14,6 +15,7 @@
 #include "corvalane/workload/stream_task.h"
 #include "platform/clock.h"
 #include "platform/cpu_frequency.h"
+#include "sysinfo/processor_clock.h"
 #include "sysinfo/sysinfo.h"
 
 namespace drivers_internal {
@@ -153,7 +155,15 @@ EnduranceSources EnduranceSources::live(const platform::SystemSource& system) {
   sources.battery = [system] { return platform::read_battery(system); };
   sources.frequencies = [system] {
     std::vector<uint64_t> hz(threads_available());
-    for (size_t i = 0; i < hz.size(); ++i) hz[i] = platform::current_cpu_frequency(system, static_cast<int>(i));
+    // A clock that no file tells is measured, once for the whole report: the
+    // estimate runs on this thread, whatever core is asked about.
+    std::optional<uint64_t> estimate;
+    for (size_t i = 0; i < hz.size(); ++i) {
+      hz[i] = platform::current_cpu_frequency(system, static_cast<int>(i));
+      if (hz[i] != 0) continue;
+      if (!estimate) estimate = estimate_processor_clock(kCurrentClockRuns);
+      hz[i] = *estimate;
+    }
     return hz;
   };
   return sources;

@@ -41,7 +41,9 @@ struct EnduranceSources {
   std::function<std::unique_ptr<EnduranceLoad>()> make_load;
   // The machine's battery (the battery run only).
   std::function<platform::BatteryReading()> battery;
-  // The current clock of every logical processor in Hz (the thermal run).
+  // The current clock of every logical processor in Hz (the thermal run);
+  // live, one timed estimate stands for every processor whose clock no file
+  // tells.
   std::function<std::vector<uint64_t>()> frequencies;
   // Whether the document gathers the machine's system information.
   bool gather_sysinfo = true;

@@ -199,6 +199,18 @@ TEST(BatteryDriverTest, LiveSourcesReadTheBatteryUnderTheirRoot) {
   EXPECT_EQ(reading.state, platform::BatteryState::kUnplugged);
 }
 
+// A machine whose files tell no clock (no cpufreq, no "cpu MHz"): every
+// processor reads the one timed estimate of the report, never 0.
+TEST(ThermalDriverTest, LiveSourcesMeasureAClockThatNoFileTells) {
+  test::ScopedTempDir root("endurance-clock");
+  EnduranceSources sources = EnduranceSources::live(platform::SystemSource(root.path().string(), platform::KernelFacts{}));
+  const std::vector<uint64_t> hertz = sources.frequencies();
+  ASSERT_FALSE(hertz.empty());
+  EXPECT_GT(hertz[0], 0u);
+  EXPECT_EQ(hertz[0] % 1000000, 0u);
+  for (size_t i = 1; i < hertz.size(); ++i) EXPECT_EQ(hertz[i], hertz[0]) << "i: " << i;
+}
+
 class RecordingThermalDelegate : public ThermalDelegate {
  public:
   void progress(ThermalResultNode* row) override { targets.push_back(row->runtime_target); }
