@@ -215,14 +215,16 @@ void DBRestClient::forget(const DBRequest* request) {
   erase_from(uploadRequests_);
 }
 
-bool DBRestClient::holds(const DBRequest* request) const {
-  auto in = [request](const std::multimap<std::string, RefPtr<DBRequest>>& map) {
-    return std::any_of(map.begin(), map.end(),
-                       [request](const auto& entry) { return entry.second.get() == request; });
-  };
-  return std::any_of(requests_.begin(), requests_.end(),
-                     [request](const RefPtr<DBRequest>& r) { return r.get() == request; }) ||
-         in(loadRequests_) || in(imageLoadRequests_) || in(uploadRequests_);
+DBRequest* DBRestClient::held(uint64_t serial) const {
+  for (const RefPtr<DBRequest>& request : requests_) {
+    if (request->serial() == serial) return request.get();
+  }
+  for (const auto* map : {&loadRequests_, &imageLoadRequests_, &uploadRequests_}) {
+    for (const auto& entry : *map) {
+      if (entry.second->serial() == serial) return entry.second.get();
+    }
+  }
+  return nullptr;
 }
 
 size_t DBRestClient::requestCount() const {
