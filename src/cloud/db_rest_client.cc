@@ -146,6 +146,10 @@ std::optional<URLRequest> DBRestClient::requestWithHost(
 std::string DBRestClient::signatureForParams(const std::vector<MPURLRequestParameter>& params,
                                              const std::string& url) const {
   RefPtr<MPOAuthCredentialConcreteStore> store = credentialStore();
+  if (!store) {
+    DBLogWarning("DropboxSDK: the client's user is not linked; nothing was signed");
+    return std::string();
+  }
   std::vector<MPURLRequestParameter> sorted = params;
   std::stable_sort(sorted.begin(), sorted.end());
   const std::string parameterString = MPURLRequestParameter::parameterStringForParameters(sorted);

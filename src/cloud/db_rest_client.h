@@ -218,7 +218,8 @@ class DBRestClient : public Refcountable {
                                             const ParameterDictionary& parameters,
                                             const std::optional<std::string>& method =
                                                 std::nullopt) const;
-  // "oauth_signature=<escaped signature>" of the sorted list for a POST to url.
+  // "oauth_signature=<escaped signature>" of the sorted list for a POST to
+  // url; empty (with a warning) when the client's user is no longer linked.
   std::string signatureForParams(const std::vector<MPURLRequestParameter>& params,
                                  const std::string& url) const;
   // A POST whose query is the sorted list followed by the signature.
