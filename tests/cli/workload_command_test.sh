@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # corvalane workload in a real process: an archive without the workload's
-# input, the portable cipher and hash forms forced from the environment, and
-# Ctrl-C, which ends the run at the next iteration with what it measured and
-# exit status 130.
+# input, the portable cipher and hash forms forced from the environment, the
+# list, and Ctrl-C, which ends the run at the next iteration with what it
+# measured and exit status 130.
 #   workload_command_test.sh <path to corvalane>
 set -euo pipefail
 corvalane=$1
@@ -27,6 +27,10 @@ for id in 1001 1003; do
   cat "$scratch/out"
   grep -qE '^  form +portable' "$scratch/out" || fail "$id did not run the portable form"
 done
+
+# --list names every workload the command runs, also the one in no section.
+"$corvalane" workload --list >"$scratch/list"
+grep -qE '^ 2012  Bicubic \(in no section\) +built$' "$scratch/list" || { cat "$scratch/list"; fail "2012 not listed"; }
 
 "$corvalane" workload 2002 --single-only --iterations 100000 >"$scratch/out" 2>"$scratch/err" &
 pid=$!
