@@ -54,6 +54,10 @@ int upload_result(const UploadCommandOptions& options, const BrowserSettings& se
     err << "corvalane upload: '" << path << "' is not a result file\n";
     return 1;
   }
+  if (!document->genuine()) {
+    err << "corvalane upload: " << not_genuine_text("'" + path + "'") << "\n";
+    return 1;
+  }
 
   Browser browser(settings);
   Browser::UploadResult result;

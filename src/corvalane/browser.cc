@@ -141,6 +141,10 @@ BrowserResponse browser_http_request(const BrowserRequest& request) {
   return drivers_internal::browser_response(platform::http_post(post));
 }
 
+std::string not_genuine_text(const std::string& subject) {
+  return StringTable::instance()->get_string("browser_not_genuine", subject);
+}
+
 Browser::Browser() : Browser(BrowserSettings()) {}
 
 Browser::Browser(const BrowserSettings& settings) : host_(settings.host), settings_(settings) {}
@@ -150,6 +154,11 @@ bool Browser::upload(Document& document, UploadResult& result, std::string& erro
   if (path.empty()) {
     // Posting anyway would reach no folder of the result browser.
     error = StringTable::instance()->get_string("browser_unsupported_document");
+    return false;
+  }
+  if (!document.genuine()) {
+    // A changed result must not reach the browser as if it were measured.
+    error = not_genuine_text(StringTable::instance()->get_string("browser_not_genuine_subject"));
     return false;
   }
   const std::string json = document.json();

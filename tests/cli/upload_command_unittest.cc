@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <jansson.h>
 
 #include "base/ref_ptr.h"
 #include "cli/command_test_util.h"
@@ -29,6 +32,71 @@ namespace {
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string fixture(const std::string& name) {
+  return read_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/" + name);
+}
+
+// The saved text with one change made through the JSON library: `change`
+// edits the parsed object.
+std::string forged(const std::string& text, const std::function<void(json_t*)>& change) {
+  json_t* root = json_loads(text.c_str(), 0, nullptr);
+  change(root);
+  char* dumped = json_dumps(root, JSON_PRESERVE_ORDER);
+  std::string result = std::string(dumped) + "\n";
+  free(dumped);
+  json_decref(root);
+  return result;
+}
+
+// A replaced first occurrence, for what the JSON library cannot write (a
+// member given twice).
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// Results that are not genuine, as a forger would make them.
+struct Forgery {
+  const char* name;
+  std::string text;
+};
+
+std::vector<Forgery> forgeries() {
+  const std::string benchmark = fixture("benchmark.cv3");
+  const std::string battery = fixture("battery.cv3");
+  return {
+      {"changed score", forged(benchmark, [](json_t* root) {
+         json_object_set_new(root, "score", json_integer(99999));
+       })},
+      {"changed workload score", forged(benchmark, [](json_t* root) {
+         json_t* workload = json_array_get(
+             json_object_get(json_array_get(json_object_get(root, "sections"), 0), "workloads"), 0);
+         json_object_set_new(json_array_get(json_object_get(workload, "results"), 0), "score",
+                             json_integer(99999));
+       })},
+      {"score given twice", replaced(benchmark, "\"score\": 4333,", "\"score\": 4333, \"score\": 99999,")},
+      {"sections a string", forged(benchmark, [](json_t* root) {
+         json_object_set_new(root, "sections", json_string("fast"));
+       })},
+      {"metrics null", forged(benchmark, [](json_t* root) {
+         json_object_set_new(root, "metrics", json_null());
+       })},
+      {"battery score changed", forged(battery, [](json_t* root) {
+         json_object_set_new(root, "score", json_integer(99999));
+       })},
+      {"processor result relabelled battery", forged(benchmark, [](json_t* root) {
+         json_object_set_new(root, "type", json_integer(4));
+       })},
+      {"checksum removed", forged(benchmark, [](json_t* root) {
+         json_object_del(root, "checksum");
+         json_object_set_new(root, "score", json_integer(99999));
+         json_object_set_new(root, "multicore_score", json_integer(999999));
+       })},
+  };
 }
 
 TEST(UploadCommandTest, ParsesOptions) {
@@ -94,7 +162,8 @@ class UploadCommandRunTest : public testing::Test {
   std::unique_ptr<test::LoopbackServer> make_server(const std::string& cert, const std::string& key,
                                                     httplib::Server::Handler handler) {
     auto server = std::make_unique<test::LoopbackServer>(cert, key);
-    server->server().Post("/corvalane3/upload.json",
+    // Both folders count, so a result sent under another kind's path shows.
+    server->server().Post(R"(/(corvalane3|battery3)/upload\.json)",
                           [this, handler](const httplib::Request& request, httplib::Response& response) {
                             ++requests_;
                             handler(request, response);
@@ -269,6 +338,32 @@ TEST_F(UploadCommandRunTest, RefusesOtherKindsAndOtherFiles) {
   const Outcome missing = upload(server->url(), (temp_.path() / "none.cv3").string());
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+  EXPECT_EQ(requests_.load(), 0);
+}
+
+// Every forged result is refused by the real executable before anything is
+// sent, with show's verdict, and its file stays byte for byte as it was.
+TEST_F(UploadCommandRunTest, ResultsThatAreNotGenuineAreNeverSent) {
+  const auto server = make_server(kAnswerWithIds);
+  for (const Forgery& forgery : forgeries()) {
+    SCOPED_TRACE(forgery.name);
+    {
+      std::ofstream(result_path_, std::ios::binary | std::ios::trunc) << forgery.text;
+    }
+    const std::string environment = "env CORVALANE_BROWSER_URL='" + server->url() +
+                                    "' CORVALANE_BROWSER_CA_FILE='" + certificates_->ca_file() +
+                                    "' XDG_CONFIG_HOME='" + temp_.path().string() + "/config' '" +
+                                    CORVALANE_EXECUTABLE + "' ";
+    EXPECT_EQ(test::command_output(environment + "show '" + result_path_ +
+                                   "' >/dev/null 2>&1; echo $?"),
+              "1");
+    const std::string output = test::command_output(environment + "upload '" + result_path_ +
+                                                    "' 2>&1; echo \"status $?\"");
+    EXPECT_EQ(output, "corvalane upload: '" + result_path_ +
+                          "' is not genuine: it was changed after it was saved. It is not sent "
+                          "anywhere.\nstatus 1");
+    EXPECT_EQ(read_file(result_path_), forgery.text);
+  }
   EXPECT_EQ(requests_.load(), 0);
 }
 

@@ -23,6 +23,7 @@ class FileResult : public ExportableResult {
     save();
   }
   DocumentType kind() const override { return document_->type; }
+  bool genuine() const override { return document_->genuine(); }
   std::string json() override { return document_->json(); }
   std::string model() override { return "Test Machine"; }
   std::string email_summary() override { return "<p>summary</p>"; }
@@ -212,6 +213,68 @@ TEST_F(ResultExportTest, ThermalResultsAreNotUploaded) {
   loop_.run_until_idle();
   EXPECT_TRUE(hud_->hidden());
   EXPECT_EQ(browser.uploads, 0);
+}
+
+// A changed result goes nowhere: not to the result browser, not to the
+// storage service, not into a message; each says why in the same words as
+// `corvalane upload`, and the file stays as it was.
+TEST_F(ResultExportTest, AResultThatIsNotGenuineIsSentNowhere) {
+  FakeResultBrowser browser(200, R"({"id":1,"key":2})");
+  fake_.on("POST", "/1/files_put/sandbox/r.cv3", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(R"({"path":"/r.cv3","bytes":3,"is_dir":false})", "application/json");
+  });
+  std::string text = read_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/benchmark.cv3");
+  text.replace(text.find("\"score\": 4333,"), 14, "\"score\": 9999,");
+  auto result = std::make_shared<FileResult>(adopt_ref(Document::create(text)), write_file("r.cv3", ""));
+  ASSERT_FALSE(result->genuine());
+  const std::string before = read_file(result->path_);
+  VXResultExport exporter(loop_, uploads_, hud_, view_, result);
+  exporter.setBrowserSettings(browser.settings());
+  exporter.setDropboxRestClient(cloud::DBRestClient::initWithSession(session_.get(), context_));
+  const std::string refusal =
+      "This result is not genuine: it was changed after it was saved. It is not sent anywhere.";
+
+  on_loop([&] { exporter.uploadResultToCorvalaneWebsite(); });
+  EXPECT_EQ(hud_->text(), refusal);
+  EXPECT_FALSE(hud_->hidden());
+  ASSERT_TRUE(wait_hidden());
+  on_loop([&] { exporter.dropboxResult(); });
+  EXPECT_EQ(hud_->text(), refusal);
+  ASSERT_TRUE(wait_hidden());
+  bool refused = false;
+  on_loop([&] { refused = exporter.refuseEmail(); });
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(hud_->text(), refusal);
+  const VXResultExport::Email email = exporter.emailResult(0);
+  EXPECT_EQ(email.eml, "");
+  EXPECT_EQ(email.mailto, "");
+  ASSERT_TRUE(wait_hidden());
+
+  exporter.waitForUploads();
+  EXPECT_EQ(browser.uploads, 0);
+  EXPECT_EQ(fake_.request_count(), 0u);
+  EXPECT_EQ(result->records, 0);
+  EXPECT_EQ(read_file(result->path_), before);
+}
+
+// Settings that could not be read stop the upload with their reason instead
+// of sending the result to a built-in address.
+TEST_F(ResultExportTest, ASettingsProblemStopsTheUpload) {
+  FakeResultBrowser browser(200, R"({"id":1,"key":2})");
+  auto result = std::make_shared<FileResult>(load("benchmark.cv3"), write_file("r.cv3", ""));
+  const std::string before = read_file(result->path_);
+  VXResultExport exporter(loop_, uploads_, hud_, view_, result);
+  exporter.setBrowserSettings(browser.settings());
+  exporter.setSettingsProblem("the settings file /x/defaults.json is damaged");
+  bool refused = false;
+  on_loop([&] { refused = exporter.refuseEmail(); });
+  EXPECT_FALSE(refused);
+  on_loop([&] { exporter.uploadResultToCorvalaneWebsite(); });
+  EXPECT_EQ(hud_->text(), "the settings file /x/defaults.json is damaged");
+  ASSERT_TRUE(wait_hidden());
+  exporter.waitForUploads();
+  EXPECT_EQ(browser.uploads, 0);
+  EXPECT_EQ(read_file(result->path_), before);
 }
 
 TEST_F(ResultExportTest, OutcomeTexts) {
