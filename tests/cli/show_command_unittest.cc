@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ref_ptr.h"
 #include "base/string_util.h"
+#include "corvalane/document/benchmark_document.h"
+#include "support/command_output.h"
 #include "support/scoped_temp_dir.h"
 
 namespace {
@@ -159,6 +162,69 @@ TEST(ShowCommandTest, FilesThatAreNotResultsAreRefusedClearly) {
   const Shown missing = show((dir.path() / "absent.cv3").string(), ShowFormat::kText);
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+}
+
+// The fixed result with only one pass kept, saved genuine (the checksum
+// covers the scores, which stay as they are).
+std::string one_pass_result(const std::string& path, bool keep_multicore) {
+  RefPtr<Document> document = adopt_ref(Document::create(read_file(data_path("benchmark.cv3"))));
+  auto* benchmark = static_cast<BenchmarkDocument*>(document.get());
+  benchmark->begin_update();
+  for (SectionNode* section : benchmark->sections) {
+    for (WorkloadNode* workload : section->workloads) {
+      std::vector<WorkloadResultNode*> kept;
+      for (WorkloadResultNode* result : workload->results) {
+        if ((result->threads >= 2) == keep_multicore) {
+          kept.push_back(result);
+        } else {
+          result->release();
+        }
+      }
+      workload->results = kept;
+    }
+  }
+  benchmark->end_update();
+  EXPECT_TRUE(benchmark->genuine());
+  std::ofstream(path, std::ios::binary) << benchmark->json() << "\n";
+  return path;
+}
+
+// Runs the real executable: its standard output, then "status N".
+std::string run_show(const std::string& args) {
+  return test::command_output(std::string("'") + CORVALANE_EXECUTABLE + "' show " + args +
+                              " 2>/dev/null; echo \"status $?\"");
+}
+
+// A pass that was not run reads "-" in every form, never a score of 0, and
+// its chart leaves this device out with a line saying why.
+TEST(ShowCommandTest, APassThatWasNotRunShowsADash) {
+  test::ScopedTempDir dir("show-one-pass");
+  const std::string single = one_pass_result((dir.path() / "single.cv3").string(), false);
+  const std::string multi = one_pass_result((dir.path() / "multi.cv3").string(), true);
+  const struct {
+    const std::string* path;
+    const char* form;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  } kCases[] = {
+      {&single, "--text", {"  Corvalane Score            4333      -\n", "  Integer Score              4256      -\n"}, {}},
+      {&single, "--summary", {"  Memory Score               3339      -\n", "  Corvalane Score            4333      -\n"}, {}},
+      {&multi, "--summary", {"  Corvalane Score               -  27718\n"}, {}},
+      {&single, "--html", {"<span class=\"value\">4333</span>", "<span class=\"value\">-</span>", "<td class=\"num\">-</td>"}, {">27718<"}},
+      {&single, "--phone", {"<span class=\"value\">-</span>"}, {">27718<"}},
+      {&single, "--email", {">-</span>"}, {">27718<"}},
+      {&single, "--chart multi", {"This device is not in the chart: its multi-core pass was not run."}, {"Your Device"}},
+      {&single, "--chart single", {"Your Device"}, {"not in the chart"}},
+      {&multi, "--chart single", {"This device is not in the chart: its single-core pass was not run."}, {"Your Device"}},
+      {&multi, "--html", {"<span class=\"value\">27718</span>", "<span class=\"value\">-</span>"}, {">4333<"}},
+  };
+  for (const auto& row : kCases) {
+    const std::string output = run_show("'" + *row.path + "' " + row.form);
+    const std::string name = *row.path + " " + row.form;
+    EXPECT_TRUE(output.ends_with("\nstatus 0")) << name << ": " << output.substr(output.size() - 40);
+    for (const std::string& part : row.present) EXPECT_NE(output.find(part), std::string::npos) << name << ": " << part;
+    for (const std::string& part : row.absent) EXPECT_EQ(output.find(part), std::string::npos) << name << ": " << part;
+  }
 }
 
 TEST(ShowCommandTest, PagesOfOtherKindsAreRefused) {
