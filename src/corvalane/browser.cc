@@ -97,7 +97,8 @@ bool read_upload_reply(const BrowserResponse& response, const std::string& base_
   json_error_t parse_error;
   JsonPtr root(json_loadb(response.body.data(), response.body.size(), 0, &parse_error));
   if (!root) {
-    *error = parse_error.text;
+    // The parser's text is what the user is shown, after a plain sentence.
+    *error = StringTable::instance()->get_string("browser_reply_not_json", parse_error.text);
     return false;
   }
   const json_t* id = json_object_get(root.get(), "id");

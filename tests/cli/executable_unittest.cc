@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -78,12 +79,17 @@ TEST(ExecutableTest, ADamagedArchiveEndsEveryCommandWithAMessageAndStatusOne) {
       {"language file that is not JSON",
        asset_test::archive({asset_test::plain("l10n/en.json", "not JSON {")})},
       {"random bytes", random_bytes()},
+      // The library takes an archive without files as valid; the commands
+      // need the string table.
+      {"zero-filled", std::string(4096, '\0')},
+      {"/dev/zero", ""},
   };
   const std::string output = (temp.path() / "results").string();
   for (const Case& c : cases) {
     const std::string name = c.name;
-    const fs::path path = temp.path() / (name + ".vxar");
-    if (name == "directory") {
+    const fs::path path = name == "/dev/zero" ? fs::path(name) : temp.path() / (name + ".vxar");
+    if (name == "/dev/zero") {
+    } else if (name == "directory") {
       fs::create_directories(path);
     } else if (name != "missing") {
       asset_test::write_file(path.string(), c.bytes);
@@ -99,6 +105,9 @@ TEST(ExecutableTest, ADamagedArchiveEndsEveryCommandWithAMessageAndStatusOne) {
       EXPECT_NE(outcome.err.find("corvalane " + command + ": "), std::string::npos);
       EXPECT_NE(outcome.err.find("looked for " + path.string()), std::string::npos);
       EXPECT_NE(outcome.err.find("set CORVALANE_ASSETS"), std::string::npos);
+      // One plain line: no log records with their source positions.
+      EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1);
+      EXPECT_EQ(outcome.err.find(".cc("), std::string::npos);
     }
   }
   EXPECT_TRUE(fs::is_empty(fs::path(output) / "Processor Benchmarks"));
@@ -120,6 +129,22 @@ TEST(ExecutableTest, ALoneBinaryNamesWhereTheArchiveMustBe) {
   EXPECT_NE(err.find("looked for " + (temp.path() / "corvalane.vxar").string()), std::string::npos)
       << err;
   EXPECT_NE(err.find("Reinstall"), std::string::npos) << err;
+  EXPECT_EQ(err.find(".cc("), std::string::npos) << err;
+}
+
+// An archive that cannot be loaded for lack of memory says so, instead of
+// asking for a reinstall. Address space is capped for the process; the
+// sanitizers need far more than the cap to start at all.
+TEST(ExecutableTest, RunningOutOfMemoryOnTheArchiveSaysSo) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the cap";
+#else
+  const Outcome outcome = run_corvalane(
+      "ulimit -v 60000; CORVALANE_ASSETS='" + std::string(CORVALANE_TEST_ARCHIVE) + "'", "sysinfo");
+  ASSERT_TRUE(outcome.exited);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "corvalane sysinfo: out of memory while loading the asset archive corvalane.vxar\n");
+#endif
 }
 
 TEST(ExecutableTest, AFullStandardOutputIsAWriteError) {

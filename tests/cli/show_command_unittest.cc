@@ -146,7 +146,7 @@ TEST(ShowCommandTest, FilesThatAreNotResultsAreRefusedClearly) {
     const char* content;
     const char* message;
   } kCases[] = {
-      {"garbage.cv3", "\x89PNG\r\n not json", "does not parse"},
+      {"garbage.cv3", "\x89PNG\r\n not json", "is not a result file: it is not JSON"},
       {"record.cv3i", R"({"Title": "Benchmark", "CreatedAt": 1.5, "Score": "4333"})", "is not a result"},
       {"array.cv3", "[1, 2]", "is not a result"},
       {"battery.cv3", R"({"version": "Corvalane 3.4.1", "type": 9})", "type 9"},
@@ -161,7 +161,7 @@ TEST(ShowCommandTest, FilesThatAreNotResultsAreRefusedClearly) {
   }
   const Shown missing = show((dir.path() / "absent.cv3").string(), ShowFormat::kText);
   EXPECT_EQ(missing.code, 1);
-  EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("absent.cv3' does not exist"), std::string::npos) << missing.err;
 }
 
 // The fixed result with only one pass kept, saved genuine (the checksum

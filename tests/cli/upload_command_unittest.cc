@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -337,7 +338,7 @@ TEST_F(UploadCommandRunTest, RefusesOtherKindsAndOtherFiles) {
 
   const Outcome missing = upload(server->url(), (temp_.path() / "none.cv3").string());
   EXPECT_EQ(missing.code, 1);
-  EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("none.cv3' does not exist"), std::string::npos) << missing.err;
   EXPECT_EQ(requests_.load(), 0);
 }
 
@@ -363,6 +364,49 @@ TEST_F(UploadCommandRunTest, ResultsThatAreNotGenuineAreNeverSent) {
                           "' is not genuine: it was changed after it was saved. It is not sent "
                           "anywhere.\nstatus 1");
     EXPECT_EQ(read_file(result_path_), forgery.text);
+  }
+  EXPECT_EQ(requests_.load(), 0);
+}
+
+// Only a regular file of at most 64 MiB is read: the real executable refuses
+// anything else at once, naming the path and what it is, for show and upload
+// alike, and sends nothing.
+TEST_F(UploadCommandRunTest, FilesThatAreNotResultsAreRefusedInPlainWords) {
+  const auto server = make_server(kAnswerWithIds);
+  const fs::path folder = temp_.path() / "others";
+  fs::create_directories(folder / "a directory.cv3");
+  ASSERT_EQ(std::system(("mkfifo '" + (folder / "fifo.cv3").string() + "'").c_str()), 0);
+  {
+    std::ofstream(folder / "large.cv3");
+    std::ofstream(folder / "empty.cv3");
+    std::ofstream(folder / "text.cv3") << "Corvalane Score 4333\n";
+  }
+  fs::resize_file(folder / "large.cv3", (std::uintmax_t{64} << 20) + 1);
+  const struct {
+    std::string path;
+    const char* said;  // after the quoted path
+  } kCases[] = {
+      {(folder / "a directory.cv3").string(), "is a directory"},
+      {"/dev/zero", "is not a regular file"},
+      {(folder / "fifo.cv3").string(), "is not a regular file"},
+      {(folder / "large.cv3").string(), "is larger than 64 MiB"},
+      {(folder / "missing.cv3").string(), "does not exist"},
+      {(folder / "empty.cv3").string(), "is empty, not a result file"},
+      {(folder / "text.cv3").string(), "is not a result file: it is not JSON"},
+  };
+  const std::string environment = "env CORVALANE_BROWSER_URL='" + server->url() +
+                                  "' CORVALANE_BROWSER_CA_FILE='" + certificates_->ca_file() +
+                                  "' XDG_CONFIG_HOME='" + temp_.path().string() + "/config' '" +
+                                  CORVALANE_EXECUTABLE + "' ";
+  for (const auto& row : kCases) {
+    for (const char* command : {"show", "upload"}) {
+      SCOPED_TRACE(std::string(command) + " " + row.path);
+      // timeout turns a hang into a failure instead of a stuck test.
+      const std::string output = test::command_output(
+          "timeout 20 " + environment + command + " '" + row.path + "' 2>&1; echo \"status $?\"");
+      EXPECT_EQ(output, "corvalane " + std::string(command) + ": '" + row.path + "' " + row.said +
+                            "\nstatus 1");
+    }
   }
   EXPECT_EQ(requests_.load(), 0);
 }
