@@ -8,6 +8,7 @@
 #include "base/process_posix.h"
 #include "interface/app_delegate.h"
 #include "interface/application.h"
+#include "platform/preferences.h"
 #include "interface/web/security.h"
 #include "interface/web/server.h"
 #include "platform/event_loop.h"
@@ -66,6 +67,9 @@ int run_serve_command(int argc, const char* const* argv, CommandIo& io) {
     *io.out << kServeUsage;
     return 0;
   }
+  // The export's settings decide where results go: a damaged defaults file is
+  // left as it is, and uploads are refused until it is mended.
+  platform::leave_damaged_standard_file();
   if (!command_startup(io, "serve")) return 1;
   report_defaults_problem(io, "serve");
   if (!web::is_loopback_address(options.listen_address)) {

@@ -89,10 +89,12 @@ int run_upload_command(int argc, const char* const* argv, CommandIo& io) {
     *io.out << kUploadUsage;
     return 0;
   }
+  // The settings decide where the result goes: a damaged defaults file is
+  // left as it is and stops this upload and every later one until mended.
+  platform::leave_damaged_standard_file();
   if (!command_startup(io, "upload")) return 1;
-  report_defaults_problem(io, "upload");
   BrowserSettings settings;
-  if (!BrowserSettings::from_preferences(platform::standard_preferences(), &settings, &error)) {
+  if (!BrowserSettings::from_standard_preferences(&settings, &error)) {
     return report_failure(io, "upload", error);
   }
   return upload_result(options, settings, *io.out, *io.err);
