@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "base/string_table.h"
 #include "cli/endurance_report.h"
 #include "corvalane/document/benchmark_document.h"
 #include "corvalane/document/document.h"
@@ -28,8 +29,6 @@ const char kShowUsage[] =
 
 namespace {
 
-constexpr char kNotGenuine[] =
-    "NOT GENUINE: this result's checksum does not match its contents; it was changed after it was saved.";
 
 struct FormatFlag {
   std::string_view flag;
@@ -65,10 +64,11 @@ struct DocumentHolder {
   Document* document;
 };
 
-// Forms that are not plain text: the mark of a result that is not genuine
-// goes to the message stream instead.
-bool keeps_own_format(ShowFormat format) {
-  return format != ShowFormat::kText && format != ShowFormat::kSummary;
+// The text forms get the mark of a result that is not genuine on top; the
+// pages carry it themselves; XML and CSV are data for other programs and
+// keep their bytes (the message stream and the exit status say it).
+bool is_text_form(ShowFormat format) {
+  return format == ShowFormat::kText || format == ShowFormat::kSummary;
 }
 
 // Whether the kind of `type` has the form.
@@ -185,11 +185,10 @@ int show_result(const ShowCommandOptions& options, std::ostream& out, std::ostre
     err << "corvalane show: cannot show '" << path << "': " << e.what() << "\n";
     return 1;
   }
-  // Text forms carry the mark themselves; pages and XML keep their format
-  // and the mark goes to the message stream.
-  if (!genuine && !keeps_own_format(options.format)) out << kNotGenuine << "\n\n";
+  const std::string not_genuine = StringTable::instance()->get_string("document.not_genuine");
+  if (!genuine && is_text_form(options.format)) out << not_genuine << "\n\n";
   out << rendering;
-  if (!genuine) err << "corvalane show: " << kNotGenuine << "\n";
+  if (!genuine) err << "corvalane show: " << not_genuine << "\n";
   return genuine ? 0 : 1;
 }
 
