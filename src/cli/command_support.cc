@@ -55,9 +55,9 @@ int report_failure(CommandIo& io, std::string_view command, const std::string& m
   return 1;
 }
 
-int report_usage_error(CommandIo& io, std::string_view command, const std::string& message,
-                       const char* usage) {
-  *io.err << "corvalane " << command << ": " << message << "\n\n" << usage;
+int report_usage_error(CommandIo& io, std::string_view command, const std::string& message) {
+  *io.err << "corvalane " << command << ": " << message << "\nTry 'corvalane " << command
+          << " --help'.\n";
   io.err->flush();
   return 2;
 }

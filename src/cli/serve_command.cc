@@ -61,7 +61,7 @@ int run_serve_command(int argc, const char* const* argv, CommandIo& io) {
   ServeCommandOptions options;
   std::string error;
   if (!parse_serve_options(argc, argv, &options, &error)) {
-    return report_usage_error(io, "serve", error, kServeUsage);
+    return report_usage_error(io, "serve", error);
   }
   if (options.help) {
     *io.out << kServeUsage;

@@ -213,7 +213,7 @@ int run_show_command(int argc, const char* const* argv, CommandIo& io) {
   ShowCommandOptions options;
   std::string error;
   if (!parse_show_options(argc, argv, &options, &error)) {
-    return report_usage_error(io, "show", error, kShowUsage);
+    return report_usage_error(io, "show", error);
   }
   if (options.help) {
     *io.out << kShowUsage;

@@ -83,7 +83,7 @@ int run_upload_command(int argc, const char* const* argv, CommandIo& io) {
   UploadCommandOptions options;
   std::string error;
   if (!parse_upload_options(argc, argv, &options, &error)) {
-    return report_usage_error(io, "upload", error, kUploadUsage);
+    return report_usage_error(io, "upload", error);
   }
   if (options.help) {
     *io.out << kUploadUsage;

@@ -147,6 +147,43 @@ TEST(ExecutableTest, RunningOutOfMemoryOnTheArchiveSaysSo) {
 #endif
 }
 
+// A bad option gets its message and one line pointing at --help, exit status
+// 2; the whole usage stays with --help.
+TEST(ExecutableTest, AnOptionErrorPointsAtHelp) {
+  const std::string archive = std::string("CORVALANE_ASSETS='") + CORVALANE_TEST_ARCHIVE + "'";
+  const struct {
+    const char* args;
+    const char* said;
+  } kCases[] = {
+      {"benchmark --threads 0", "corvalane benchmark: --threads must be a number from 1 to 1024, not '0'\nTry 'corvalane benchmark --help'.\n"},
+      {"show", "corvalane show: no result file given\nTry 'corvalane show --help'.\n"},
+      {"upload a.cv3 b.cv3", "corvalane upload: more than one file given ('b.cv3')\nTry 'corvalane upload --help'.\n"},
+      {"sysinfo --fast", "corvalane sysinfo: unknown option '--fast'\nTry 'corvalane sysinfo --help'.\n"},
+      {"workload 99999", "corvalane workload: no workload has the id 99999\nTry 'corvalane workload --help'.\n"},
+      {"battery --output", "corvalane battery: --output needs a value\nTry 'corvalane battery --help'.\n"},
+      {"thermal --duration x", nullptr},
+      {"serve --port x", nullptr},
+      {"frobnicate", "corvalane: unknown command 'frobnicate'\nTry 'corvalane --help'.\n"},
+  };
+  for (const auto& row : kCases) {
+    const Outcome outcome = run_corvalane(archive, row.args);
+    SCOPED_TRACE(row.args);
+    ASSERT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 2);
+    if (row.said != nullptr) {
+      EXPECT_EQ(outcome.err, row.said);
+    } else {
+      EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 2) << outcome.err;
+      EXPECT_TRUE(outcome.err.ends_with(" --help'.\n")) << outcome.err;
+    }
+  }
+  // --help keeps the whole text.
+  const std::string out = test::unique_temp_path("corvalane-help");
+  EXPECT_EQ(run_corvalane(archive, "show --help", out).status, 0);
+  EXPECT_EQ(asset_test::read_file(out).rfind("usage: corvalane show FILE.cv3", 0), 0u);
+  std::remove(out.c_str());
+}
+
 TEST(ExecutableTest, AFullStandardOutputIsAWriteError) {
   const std::string archive = std::string("CORVALANE_ASSETS='") + CORVALANE_TEST_ARCHIVE + "'";
   for (const char* args : {"--help", "--version", "sysinfo", "sysinfo --help", "workload --list",
