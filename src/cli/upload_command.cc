@@ -16,7 +16,9 @@ const char kUploadUsage[] =
     "\n"
     "The result browser is the setting \"browser.url\" of the defaults file\n"
     "($XDG_CONFIG_HOME/corvalane/defaults.json), https://browser.corvalane.com\n"
-    "unless set; the environment variable CORVALANE_BROWSER_URL overrides it.\n";
+    "unless set; the environment variable CORVALANE_BROWSER_URL overrides it.\n"
+    "The certificate authorities to trust are the setting \"browser.ca_file\" (the\n"
+    "system's unless set); CORVALANE_BROWSER_CA_FILE overrides it.\n";
 
 namespace {
 
@@ -59,6 +61,13 @@ int upload_result(const UploadCommandOptions& options, const BrowserSettings& se
     return 1;
   }
 
+  // Said at once: the exchange may take as long as the timeouts allow.
+  err << "Uploading to " << settings.scheme << "://" << settings.host << "...\n";
+  if (const BrowserNode* earlier = document->browser(); earlier != nullptr && !earlier->url.empty()) {
+    err << "corvalane upload: notice: '" << path << "' was uploaded before, as " << earlier->url
+        << "; it is uploaded again\n";
+  }
+  err.flush();
   Browser browser(settings);
   Browser::UploadResult result;
   std::string error;

@@ -234,7 +234,8 @@ TEST_F(UploadCommandRunTest, UploadsPrintsTheUrlsAndSavesTheRecord) {
   ASSERT_EQ(outcome.code, 0) << outcome.err;
   const std::string base = server->url() + "/corvalane3/";
   EXPECT_EQ(outcome.out, "Result: " + base + "123\nClaim:  " + base + "claim/123?key=456\n");
-  EXPECT_EQ(outcome.err, "");
+  // Where it goes is said before the exchange starts.
+  EXPECT_EQ(outcome.err, "Uploading to " + server->url() + "...\n");
   EXPECT_EQ(requests_.load(), 1);
 
   // The file now carries the result's URL (the claim URL is never saved), its
@@ -273,7 +274,8 @@ TEST_F(UploadCommandRunTest, AStalledReplyTimesOut) {
   });
   const Outcome outcome = upload(server->url(), result_path_);
   gate.open();
-  expect_failed_and_unchanged(outcome, "timed out", 1);
+  // The message says how long it waited.
+  expect_failed_and_unchanged(outcome, "timed out talking to '127.0.0.1': no data for 1 s (", 1);
 }
 
 TEST_F(UploadCommandRunTest, AReplyCutShortFails) {
@@ -435,9 +437,30 @@ TEST_F(UploadCommandRunTest, TheExecutableReadsTheDefaultsFile) {
       "env -u CORVALANE_BROWSER_URL -u CORVALANE_BROWSER_CA_FILE XDG_CONFIG_HOME='" +
       config.string() + "' '" + CORVALANE_EXECUTABLE + "' upload '" + result_path_ +
       "' 2>&1; echo \"status $?\"");
-  EXPECT_EQ(output, "Result: " + server->url() + "/corvalane3/123\nClaim:  " + server->url() +
+  EXPECT_EQ(output, "Uploading to " + server->url() + "...\nResult: " + server->url() +
+                        "/corvalane3/123\nClaim:  " + server->url() +
                         "/corvalane3/claim/123?key=456\nstatus 0");
   EXPECT_EQ(requests_.load(), 1);
+
+  // Uploaded again, the result says where it went before, and goes again.
+  const std::string again = test::command_output(
+      "env -u CORVALANE_BROWSER_URL -u CORVALANE_BROWSER_CA_FILE XDG_CONFIG_HOME='" +
+      config.string() + "' '" + CORVALANE_EXECUTABLE + "' upload '" + result_path_ +
+      "' 2>&1; echo \"status $?\"");
+  EXPECT_EQ(again.rfind("Uploading to " + server->url() + "...\ncorvalane upload: notice: '" + result_path_ +
+                            "' was uploaded before, as " + server->url() +
+                            "/corvalane3/123; it is uploaded again\nResult: ",
+                        0),
+            0u)
+      << again;
+  EXPECT_TRUE(again.ends_with("\nstatus 0")) << again;
+  EXPECT_EQ(requests_.load(), 2);
+
+  // The help names both environment variables.
+  const std::string help =
+      test::command_output(std::string("'") + CORVALANE_EXECUTABLE + "' upload --help");
+  EXPECT_NE(help.find("CORVALANE_BROWSER_URL"), std::string::npos);
+  EXPECT_NE(help.find("CORVALANE_BROWSER_CA_FILE"), std::string::npos);
 }
 
 // A defaults file that cannot be read, or a result-browser setting that is
