@@ -225,4 +225,34 @@ TEST(ExecutableTest, ServeEndsWhenItsAddressCannotBeShownOrItsPortIsTaken) {
             std::string::npos);
 }
 
+// --open says so when no browser could be started: an xdg-open that fails,
+// and none at all. (The run ends by Ctrl-C from timeout.)
+TEST(ExecutableTest, ServeSaysWhenNoBrowserCouldBeStarted) {
+  test::ScopedTempDir home("serve-open");
+  const fs::path failing = home.path() / "failing";
+  const fs::path none = home.path() / "none";
+  fs::create_directories(failing);
+  fs::create_directories(none);
+  asset_test::write_file((failing / "xdg-open").string(), "#!/bin/sh\nexit 3\n");
+  fs::permissions(failing / "xdg-open", fs::perms::owner_all);
+  const struct {
+    const fs::path* path;
+    const char* said;
+  } kCases[] = {
+      {&failing, "corvalane serve: no browser could be started (xdg-open ended with status 3); open the address above yourself\n"},
+      {&none, "corvalane serve: no browser could be started (xdg-open could not be run); open the address above yourself\n"},
+  };
+  for (const auto& row : kCases) {
+    const Outcome outcome = run_corvalane(
+        std::string("CORVALANE_ASSETS='") + CORVALANE_TEST_ARCHIVE + "' XDG_CONFIG_HOME='" +
+            (home.path() / "config").string() + "' XDG_DATA_HOME='" + (home.path() / "data").string() +
+            "' PATH='" + row.path->string() + "' /usr/bin/timeout -s INT 3",
+        "serve --port 0 --open");
+    SCOPED_TRACE(outcome.err);
+    ASSERT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 124);  // timeout's status for a command it ended
+    EXPECT_EQ(outcome.err, row.said);
+  }
+}
+
 }  // namespace
