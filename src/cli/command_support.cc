@@ -40,6 +40,21 @@ extern "C" void on_interrupt(int) {
 
 }  // namespace
 
+namespace {
+
+std::string& program_name_storage() {
+  static std::string name = "corvalane";
+  return name;
+}
+
+}  // namespace
+
+const std::string& program_name() { return program_name_storage(); }
+
+void set_program_name(std::string name) {
+  if (!name.empty()) program_name_storage() = std::move(name);
+}
+
 CommandIo process_io() {
   CommandIo io{&std::cout, &std::cerr};
   const char* term = std::getenv("TERM");

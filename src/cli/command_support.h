@@ -32,6 +32,11 @@ struct CommandIo {
 // standard output is one and TERM is set and not "dumb".
 CommandIo process_io();
 
+// The program as it was started (argv[0] of the process, "corvalane" until
+// set), for lines that tell the user what to run next.
+const std::string& program_name();
+void set_program_name(std::string name);
+
 // Prints "corvalane <command>: <message>" on io.err and returns 1.
 int report_failure(CommandIo& io, std::string_view command, const std::string& message);
 

@@ -192,16 +192,32 @@ int show_result(const ShowCommandOptions& options, std::ostream& out, std::ostre
   return genuine ? 0 : 1;
 }
 
-std::string show_command_line(const std::string& path) {
+namespace {
+
+std::string shell_quoted(const std::string& text) {
   std::string quoted = "'";
-  for (const char c : path) {
+  for (const char c : text) {
     if (c == '\'') {
       quoted += "'\\''";
     } else {
       quoted += c;
     }
   }
-  return "corvalane show " + quoted + "'";
+  return quoted + "'";
+}
+
+// A program name is left bare when the shell reads it as it stands.
+std::string shell_word(const std::string& text) {
+  const bool plain = !text.empty() && text.find_first_not_of(
+                                          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                          "0123456789/._-+") == std::string::npos;
+  return plain ? text : shell_quoted(text);
+}
+
+}  // namespace
+
+std::string show_command_line(const std::string& path) {
+  return shell_word(program_name()) + " show " + shell_quoted(path);
 }
 
 std::string saved_pair_lines(const SavedResultPaths& paths) {

@@ -380,6 +380,12 @@ TEST(ShowCommandTest, CommandLineQuotesThePath) {
   EXPECT_EQ(show_command_line("/r/Processor Benchmarks/ x - 2026-12-12 21:26:18.cv3"),
             "corvalane show '/r/Processor Benchmarks/ x - 2026-12-12 21:26:18.cv3'");
   EXPECT_EQ(show_command_line("/a/it's.cv3"), "corvalane show '/a/it'\\''s.cv3'");
+  // The program as it was started, quoted when the shell needs it.
+  set_program_name("build/release/corvalane");
+  EXPECT_EQ(show_command_line("/r/a.cv3"), "build/release/corvalane show '/r/a.cv3'");
+  set_program_name("/opt/my tools/corvalane");
+  EXPECT_EQ(show_command_line("/r/a.cv3"), "'/opt/my tools/corvalane' show '/r/a.cv3'");
+  set_program_name("corvalane");
 }
 
 }  // namespace
