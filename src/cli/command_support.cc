@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <stdexcept>
 #include <cstdlib>
 #include <exception>
@@ -16,10 +17,17 @@
 #include "base/logging.h"
 #include "base/string_table.h"
 #include "platform/preferences.h"
+#include "platform/regular_file.h"
 #include "platform/terminal.h"
 #include "sysinfo/sysinfo.h"
 
 namespace {
+
+// The cap on a result file: a result is a few hundred kilobytes, and the
+// cloud client's JSON reader stops at the same size.
+constexpr size_t kMaxResultFileBytes = size_t{64} << 20;
+
+constexpr char kStringTableFile[] = "l10n/en.json";
 
 std::atomic<bool> g_interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
@@ -31,6 +39,21 @@ extern "C" void on_interrupt(int) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string& program_name_storage() {
+  static std::string name = "corvalane";
+  return name;
+}
+
+}  // namespace
+
+const std::string& program_name() { return program_name_storage(); }
+
+void set_program_name(std::string name) {
+  if (!name.empty()) program_name_storage() = std::move(name);
+}
 
 CommandIo process_io() {
   CommandIo io{&std::cout, &std::cerr};
@@ -47,9 +70,9 @@ int report_failure(CommandIo& io, std::string_view command, const std::string& m
   return 1;
 }
 
-int report_usage_error(CommandIo& io, std::string_view command, const std::string& message,
-                       const char* usage) {
-  *io.err << "corvalane " << command << ": " << message << "\n\n" << usage;
+int report_usage_error(CommandIo& io, std::string_view command, const std::string& message) {
+  *io.err << "corvalane " << command << ": " << message << "\nTry 'corvalane " << command
+          << " --help'.\n";
   io.err->flush();
   return 2;
 }
@@ -72,14 +95,17 @@ int finish_held_signals(CommandIo& io, platform::DeferredSignals* held, int stat
 }
 
 bool command_startup(CommandIo& io, std::string_view command) {
-  // Warnings of the archive search and of the system fill show; the
-  // archive's and table's progress records do not.
-  logging::SetMinLogLevel(logging::kWarning);
+  // A command says what went wrong in its own words; log records, with their
+  // source positions, stay off its output.
+  logging::SetMinLogLevel(logging::kFatal + 1);
   try {
     // The first use loads the whole archive; a broken one throws here, once,
     // with the paths it was looked for.
     AssetManager::instance();
     StringTable::instance();
+  } catch (const std::bad_alloc&) {
+    report_failure(io, command, "out of memory while loading the asset archive corvalane.vxar");
+    return false;
   } catch (const std::exception& e) {
     const std::string text = AssetManager::load_error_text();
     std::string message = e.what();
@@ -87,10 +113,16 @@ bool command_startup(CommandIo& io, std::string_view command) {
     report_failure(io, command, message);
     return false;
   }
-  // Filled before any other thread runs, with warnings still showing; then
-  // only errors are logged.
+  // The library takes an archive without files as valid; every command needs
+  // the string table, so one without it is as damaged as a broken one.
+  if (!AssetManager::file_exists(kStringTableFile)) {
+    report_failure(io, command,
+                   AssetManager::load_error_text() + " (the archive has no string table, " +
+                       kStringTableFile + ")");
+    return false;
+  }
+  // Filled before any other thread runs.
   initialize_system_instance(system_instance());
-  logging::SetMinLogLevel(logging::kError);
   return true;
 }
 
@@ -105,14 +137,15 @@ namespace cli_internal {
 
 bool read_result_text(std::string_view command, const std::string& path, std::ostream& err,
                       std::string* text) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    err << "corvalane " << command << ": cannot read '" << path << "': " << std::strerror(errno)
-        << "\n";
+  std::string problem;
+  if (!platform::read_regular_file(path, kMaxResultFileBytes, text, &problem)) {
+    err << "corvalane " << command << ": '" << path << "' " << problem << "\n";
     return false;
   }
-  text->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  std::string problem;
+  if (text->find_first_not_of(" \t\r\n") == std::string::npos) {
+    err << "corvalane " << command << ": '" << path << "' is empty, not a result file\n";
+    return false;
+  }
   json::Object root(nullptr);
   try {
     root = json::Object::parse(*text);
@@ -122,8 +155,10 @@ bool read_result_text(std::string_view command, const std::string& path, std::os
       problem = "it is a result of a kind this program does not show (type " +
                 std::to_string(type) + ")";
     }
-  } catch (const std::runtime_error& e) {
-    problem = root.json() == nullptr ? std::string("it does not parse (") + e.what() + ")"
+  } catch (const std::runtime_error&) {
+    // The parser's own words name its internals; the user learns what the
+    // file is not.
+    problem = root.json() == nullptr ? std::string("it is not JSON")
                                      : "it is not a result (no \"version\" and \"type\" members)";
   }
   if (problem.empty()) return true;

@@ -32,13 +32,18 @@ struct CommandIo {
 // standard output is one and TERM is set and not "dumb".
 CommandIo process_io();
 
+// The program as it was started (argv[0] of the process, "corvalane" until
+// set), for lines that tell the user what to run next.
+const std::string& program_name();
+void set_program_name(std::string name);
+
 // Prints "corvalane <command>: <message>" on io.err and returns 1.
 int report_failure(CommandIo& io, std::string_view command, const std::string& message);
 
-// Prints "corvalane <command>: <message>", a blank line and the usage on
-// io.err and returns 2.
-int report_usage_error(CommandIo& io, std::string_view command, const std::string& message,
-                       const char* usage);
+// Prints "corvalane <command>: <message>" and "Try 'corvalane <command>
+// --help'." on io.err and returns 2. The whole usage is --help's; after an
+// error it would bury the message.
+int report_usage_error(CommandIo& io, std::string_view command, const std::string& message);
 
 // Flushes io.out and turns a failed write into exit status 1 with
 // "corvalane: write error" on io.err (keeping a status that already says the
@@ -51,12 +56,13 @@ int finish_output(CommandIo& io, int status);
 // that hold signals back while they save a result.
 int finish_held_signals(CommandIo& io, platform::DeferredSignals* held, int status);
 
-// What every command does before its work, once: makes sure the asset archive
-// and its string table load (they hold every text the program shows), fills
-// the system-information cache on this thread while warnings still show, and
-// then lowers the log level to errors so the run's records stay off the
-// terminal. False, with the reason printed on io.err (naming the archive
-// paths tried and what to do), when the archive cannot be used.
+// What every command does before its work, once: keeps log records (with
+// their source positions) off the terminal, makes sure the asset archive and
+// its string table load (they hold every text the program shows; an archive
+// without the table counts as damaged), and fills the system-information
+// cache on this thread. False, with the reason printed on io.err (naming the
+// archive paths tried and what to do, or "out of memory"), when the archive
+// cannot be used.
 [[nodiscard]] bool command_startup(CommandIo& io, std::string_view command);
 
 // For the commands that read the settings: says on io.err when the defaults
@@ -67,8 +73,11 @@ void report_defaults_problem(CommandIo& io, std::string_view command);
 namespace cli_internal {
 
 // Reads a saved result for `command`: true with its text, or false with the
-// reason on err: the file cannot be read, does not parse, is not a result
-// (no "version" and "type"), or is of a kind this program does not know.
+// reason on err, naming the path: it is not a regular file (a directory, a
+// device, a FIFO), is larger than 64 MiB, cannot be read, is empty, is not
+// JSON, is not a result (no "version" and "type"), or is of a kind this
+// program does not know. Nothing but a regular file is ever opened for
+// reading, so a device or a FIFO never hangs the command.
 // Checked before the document is made, so a stray file gets a plain message
 // instead of a log record.
 [[nodiscard]] bool read_result_text(std::string_view command, const std::string& path,

@@ -97,7 +97,8 @@ bool read_upload_reply(const BrowserResponse& response, const std::string& base_
   json_error_t parse_error;
   JsonPtr root(json_loadb(response.body.data(), response.body.size(), 0, &parse_error));
   if (!root) {
-    *error = parse_error.text;
+    // The parser's text is what the user is shown, after a plain sentence.
+    *error = StringTable::instance()->get_string("browser_reply_not_json", parse_error.text);
     return false;
   }
   const json_t* id = json_object_get(root.get(), "id");
@@ -141,6 +142,10 @@ BrowserResponse browser_http_request(const BrowserRequest& request) {
   return drivers_internal::browser_response(platform::http_post(post));
 }
 
+std::string not_genuine_text(const std::string& subject) {
+  return StringTable::instance()->get_string("browser_not_genuine", subject);
+}
+
 Browser::Browser() : Browser(BrowserSettings()) {}
 
 Browser::Browser(const BrowserSettings& settings) : host_(settings.host), settings_(settings) {}
@@ -150,6 +155,11 @@ bool Browser::upload(Document& document, UploadResult& result, std::string& erro
   if (path.empty()) {
     // Posting anyway would reach no folder of the result browser.
     error = StringTable::instance()->get_string("browser_unsupported_document");
+    return false;
+  }
+  if (!document.genuine()) {
+    // A changed result must not reach the browser as if it were measured.
+    error = not_genuine_text(StringTable::instance()->get_string("browser_not_genuine_subject"));
     return false;
   }
   const std::string json = document.json();

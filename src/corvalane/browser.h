@@ -44,6 +44,10 @@ std::string construct_http_post_body(const std::map<std::string, std::string>& f
 // own message when its reply carries one.
 BrowserResponse browser_http_request(const BrowserRequest& request);
 
+// The refusal of a result that is not genuine, for every way of sending it:
+// "<subject> is not genuine: it was changed after it was saved. ..."
+std::string not_genuine_text(const std::string& subject);
+
 // Uploads processor benchmark and battery results to the result browser,
 // which answers with an id and a key; the result's page and its claim page
 // follow from them. The two pages use the upload's own scheme, so the claim
@@ -67,8 +71,8 @@ class Browser {
   // by begin_update and end_update, so a genuine document keeps a valid
   // checksum) and returns true. Otherwise returns false with *error saying
   // what happened and leaves the document as it was. A document of a kind
-  // other than processor benchmark or battery is refused before anything is
-  // sent.
+  // other than processor benchmark or battery, or one that is not genuine,
+  // is refused before anything is sent.
   [[nodiscard]] bool upload(Document& document, UploadResult& result, std::string& error);
 
   // The host (with any ":port") uploads go to.

@@ -4,11 +4,15 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/ref_ptr.h"
 #include "base/string_util.h"
+#include "corvalane/document/benchmark_document.h"
+#include "support/command_output.h"
 #include "support/scoped_temp_dir.h"
 
 namespace {
@@ -129,11 +133,57 @@ TEST(ShowCommandTest, TamperedResultIsShownMarkedAndExitsOne) {
   EXPECT_NE(text.out.find("B650X Board"), std::string::npos);
   EXPECT_NE(text.err.find("NOT GENUINE"), std::string::npos);
 
-  // Pages keep their format: the mark goes to the message stream.
+  // Pages carry the mark too; the message stream says it as well.
   const Shown page = show(path, ShowFormat::kHtml);
   EXPECT_EQ(page.code, 1);
   EXPECT_EQ(page.out.rfind("<!DOCTYPE html>", 0), 0u);
   EXPECT_NE(page.err.find("NOT GENUINE"), std::string::npos);
+}
+
+// Runs the real executable: its standard output, then "status N".
+std::string run_show(const std::string& args);
+
+// Every page of a changed result shows the same plain mark first in its body,
+// through the real executable; XML and CSV, data for other programs, keep
+// their bytes and only the exit status and the message stream say it.
+TEST(ShowCommandTest, EveryPageOfAChangedResultIsMarked) {
+  test::ScopedTempDir dir("show-marked");
+  const std::string mark =
+      "<p class=\"not-genuine\" role=\"alert\" style=\"margin:0;padding:12px 16px;"
+      "background:#b91c1c;color:#ffffff;font:bold 16px/1.4 sans-serif;text-align:center;\">NOT "
+      "GENUINE: this result&#39;s checksum does not match its contents; it was changed after it "
+      "was saved.</p>";
+  const auto changed = [&](const char* name, const std::string& from, const std::string& to) {
+    const std::string path = (dir.path() / name).string();
+    std::ofstream(path, std::ios::binary) << replace(read_file(data_path(name)), from, to);
+    return path;
+  };
+  const std::string benchmark = changed("benchmark.cv3", "B650M Board", "B650X Board");
+  const std::string battery = changed("battery.cv3", "\"score\": ", "\"score\": 1");
+  const std::string thermal = changed("thermal.cv3", "d41d8cd9", "00000000");
+  const struct {
+    const std::string* path;
+    const char* form;
+  } kPages[] = {
+      {&benchmark, "--html"}, {&benchmark, "--phone"}, {&benchmark, "--email"},
+      {&benchmark, "--chart single"}, {&benchmark, "--chart multi"},
+      {&battery, "--html"}, {&battery, "--email"}, {&thermal, "--phone"},
+  };
+  for (const auto& row : kPages) {
+    const std::string output = run_show("'" + *row.path + "' " + row.form);
+    SCOPED_TRACE(*row.path + " " + row.form);
+    const size_t body = output.find("<body");
+    ASSERT_NE(body, std::string::npos);
+    EXPECT_EQ(output.find(mark), output.find('>', body) + 2);
+    EXPECT_TRUE(output.ends_with("</html>\nstatus 1"));
+  }
+  // XML and CSV: the same bytes as show gives in-process, with no mark.
+  for (const auto& [path, form, format] :
+       {std::tuple{&benchmark, "--xml", ShowFormat::kXml}, std::tuple{&thermal, "--csv", ShowFormat::kCsv}}) {
+    const Shown in_process = show(*path, format);
+    EXPECT_EQ(in_process.out.find("GENUINE"), std::string::npos) << form;
+    EXPECT_EQ(run_show("'" + *path + "' " + form), in_process.out + "status 1") << form;
+  }
 }
 
 TEST(ShowCommandTest, FilesThatAreNotResultsAreRefusedClearly) {
@@ -143,7 +193,7 @@ TEST(ShowCommandTest, FilesThatAreNotResultsAreRefusedClearly) {
     const char* content;
     const char* message;
   } kCases[] = {
-      {"garbage.cv3", "\x89PNG\r\n not json", "does not parse"},
+      {"garbage.cv3", "\x89PNG\r\n not json", "is not a result file: it is not JSON"},
       {"record.cv3i", R"({"Title": "Benchmark", "CreatedAt": 1.5, "Score": "4333"})", "is not a result"},
       {"array.cv3", "[1, 2]", "is not a result"},
       {"battery.cv3", R"({"version": "Corvalane 3.4.1", "type": 9})", "type 9"},
@@ -158,7 +208,69 @@ TEST(ShowCommandTest, FilesThatAreNotResultsAreRefusedClearly) {
   }
   const Shown missing = show((dir.path() / "absent.cv3").string(), ShowFormat::kText);
   EXPECT_EQ(missing.code, 1);
-  EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("absent.cv3' does not exist"), std::string::npos) << missing.err;
+}
+
+// The fixed result with only one pass kept, saved genuine (the checksum
+// covers the scores, which stay as they are).
+std::string one_pass_result(const std::string& path, bool keep_multicore) {
+  RefPtr<Document> document = adopt_ref(Document::create(read_file(data_path("benchmark.cv3"))));
+  auto* benchmark = static_cast<BenchmarkDocument*>(document.get());
+  benchmark->begin_update();
+  for (SectionNode* section : benchmark->sections) {
+    for (WorkloadNode* workload : section->workloads) {
+      std::vector<WorkloadResultNode*> kept;
+      for (WorkloadResultNode* result : workload->results) {
+        if ((result->threads >= 2) == keep_multicore) {
+          kept.push_back(result);
+        } else {
+          result->release();
+        }
+      }
+      workload->results = kept;
+    }
+  }
+  benchmark->end_update();
+  EXPECT_TRUE(benchmark->genuine());
+  std::ofstream(path, std::ios::binary) << benchmark->json() << "\n";
+  return path;
+}
+
+std::string run_show(const std::string& args) {
+  return test::command_output(std::string("'") + CORVALANE_EXECUTABLE + "' show " + args +
+                              " 2>/dev/null; echo \"status $?\"");
+}
+
+// A pass that was not run reads "-" in every form, never a score of 0, and
+// its chart leaves this device out with a line saying why.
+TEST(ShowCommandTest, APassThatWasNotRunShowsADash) {
+  test::ScopedTempDir dir("show-one-pass");
+  const std::string single = one_pass_result((dir.path() / "single.cv3").string(), false);
+  const std::string multi = one_pass_result((dir.path() / "multi.cv3").string(), true);
+  const struct {
+    const std::string* path;
+    const char* form;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  } kCases[] = {
+      {&single, "--text", {"  Corvalane Score            4333      -\n", "  Integer Score              4256      -\n"}, {}},
+      {&single, "--summary", {"  Memory Score               3339      -\n", "  Corvalane Score            4333      -\n"}, {}},
+      {&multi, "--summary", {"  Corvalane Score               -  27718\n"}, {}},
+      {&single, "--html", {"<span class=\"value\">4333</span>", "<span class=\"value\">-</span>", "<td class=\"num\">-</td>"}, {">27718<"}},
+      {&single, "--phone", {"<span class=\"value\">-</span>"}, {">27718<"}},
+      {&single, "--email", {">-</span>"}, {">27718<"}},
+      {&single, "--chart multi", {"This device is not in the chart: its multi-core pass was not run."}, {"Your Device"}},
+      {&single, "--chart single", {"Your Device"}, {"not in the chart"}},
+      {&multi, "--chart single", {"This device is not in the chart: its single-core pass was not run."}, {"Your Device"}},
+      {&multi, "--html", {"<span class=\"value\">27718</span>", "<span class=\"value\">-</span>"}, {">4333<"}},
+  };
+  for (const auto& row : kCases) {
+    const std::string output = run_show("'" + *row.path + "' " + row.form);
+    const std::string name = *row.path + " " + row.form;
+    EXPECT_TRUE(output.ends_with("\nstatus 0")) << name << ": " << output.substr(output.size() - 40);
+    for (const std::string& part : row.present) EXPECT_NE(output.find(part), std::string::npos) << name << ": " << part;
+    for (const std::string& part : row.absent) EXPECT_EQ(output.find(part), std::string::npos) << name << ": " << part;
+  }
 }
 
 TEST(ShowCommandTest, PagesOfOtherKindsAreRefused) {
@@ -268,6 +380,12 @@ TEST(ShowCommandTest, CommandLineQuotesThePath) {
   EXPECT_EQ(show_command_line("/r/Processor Benchmarks/ x - 2026-12-12 21:26:18.cv3"),
             "corvalane show '/r/Processor Benchmarks/ x - 2026-12-12 21:26:18.cv3'");
   EXPECT_EQ(show_command_line("/a/it's.cv3"), "corvalane show '/a/it'\\''s.cv3'");
+  // The program as it was started, quoted when the shell needs it.
+  set_program_name("build/release/corvalane");
+  EXPECT_EQ(show_command_line("/r/a.cv3"), "build/release/corvalane show '/r/a.cv3'");
+  set_program_name("/opt/my tools/corvalane");
+  EXPECT_EQ(show_command_line("/r/a.cv3"), "'/opt/my tools/corvalane' show '/r/a.cv3'");
+  set_program_name("corvalane");
 }
 
 }  // namespace

@@ -1,16 +1,21 @@
 #include "cli/upload_command.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <jansson.h>
 
 #include "base/ref_ptr.h"
 #include "cli/command_test_util.h"
@@ -29,6 +34,71 @@ namespace {
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string fixture(const std::string& name) {
+  return read_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/" + name);
+}
+
+// The saved text with one change made through the JSON library: `change`
+// edits the parsed object.
+std::string forged(const std::string& text, const std::function<void(json_t*)>& change) {
+  json_t* root = json_loads(text.c_str(), 0, nullptr);
+  change(root);
+  char* dumped = json_dumps(root, JSON_PRESERVE_ORDER);
+  std::string result = std::string(dumped) + "\n";
+  free(dumped);
+  json_decref(root);
+  return result;
+}
+
+// A replaced first occurrence, for what the JSON library cannot write (a
+// member given twice).
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// Results that are not genuine, as a forger would make them.
+struct Forgery {
+  const char* name;
+  std::string text;
+};
+
+std::vector<Forgery> forgeries() {
+  const std::string benchmark = fixture("benchmark.cv3");
+  const std::string battery = fixture("battery.cv3");
+  return {
+      {"changed score", forged(benchmark, [](json_t* root) {
+         json_object_set_new(root, "score", json_integer(99999));
+       })},
+      {"changed workload score", forged(benchmark, [](json_t* root) {
+         json_t* workload = json_array_get(
+             json_object_get(json_array_get(json_object_get(root, "sections"), 0), "workloads"), 0);
+         json_object_set_new(json_array_get(json_object_get(workload, "results"), 0), "score",
+                             json_integer(99999));
+       })},
+      {"score given twice", replaced(benchmark, "\"score\": 4333,", "\"score\": 4333, \"score\": 99999,")},
+      {"sections a string", forged(benchmark, [](json_t* root) {
+         json_object_set_new(root, "sections", json_string("fast"));
+       })},
+      {"metrics null", forged(benchmark, [](json_t* root) {
+         json_object_set_new(root, "metrics", json_null());
+       })},
+      {"battery score changed", forged(battery, [](json_t* root) {
+         json_object_set_new(root, "score", json_integer(99999));
+       })},
+      {"processor result relabelled battery", forged(benchmark, [](json_t* root) {
+         json_object_set_new(root, "type", json_integer(4));
+       })},
+      {"checksum removed", forged(benchmark, [](json_t* root) {
+         json_object_del(root, "checksum");
+         json_object_set_new(root, "score", json_integer(99999));
+         json_object_set_new(root, "multicore_score", json_integer(999999));
+       })},
+  };
 }
 
 TEST(UploadCommandTest, ParsesOptions) {
@@ -94,7 +164,8 @@ class UploadCommandRunTest : public testing::Test {
   std::unique_ptr<test::LoopbackServer> make_server(const std::string& cert, const std::string& key,
                                                     httplib::Server::Handler handler) {
     auto server = std::make_unique<test::LoopbackServer>(cert, key);
-    server->server().Post("/corvalane3/upload.json",
+    // Both folders count, so a result sent under another kind's path shows.
+    server->server().Post(R"(/(corvalane3|battery3)/upload\.json)",
                           [this, handler](const httplib::Request& request, httplib::Response& response) {
                             ++requests_;
                             handler(request, response);
@@ -163,7 +234,8 @@ TEST_F(UploadCommandRunTest, UploadsPrintsTheUrlsAndSavesTheRecord) {
   ASSERT_EQ(outcome.code, 0) << outcome.err;
   const std::string base = server->url() + "/corvalane3/";
   EXPECT_EQ(outcome.out, "Result: " + base + "123\nClaim:  " + base + "claim/123?key=456\n");
-  EXPECT_EQ(outcome.err, "");
+  // Where it goes is said before the exchange starts.
+  EXPECT_EQ(outcome.err, "Uploading to " + server->url() + "...\n");
   EXPECT_EQ(requests_.load(), 1);
 
   // The file now carries the result's URL (the claim URL is never saved), its
@@ -202,7 +274,8 @@ TEST_F(UploadCommandRunTest, AStalledReplyTimesOut) {
   });
   const Outcome outcome = upload(server->url(), result_path_);
   gate.open();
-  expect_failed_and_unchanged(outcome, "timed out", 1);
+  // The message says how long it waited.
+  expect_failed_and_unchanged(outcome, "timed out talking to '127.0.0.1': no data for 1 s (", 1);
 }
 
 TEST_F(UploadCommandRunTest, AReplyCutShortFails) {
@@ -268,7 +341,76 @@ TEST_F(UploadCommandRunTest, RefusesOtherKindsAndOtherFiles) {
 
   const Outcome missing = upload(server->url(), (temp_.path() / "none.cv3").string());
   EXPECT_EQ(missing.code, 1);
-  EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("none.cv3' does not exist"), std::string::npos) << missing.err;
+  EXPECT_EQ(requests_.load(), 0);
+}
+
+// Every forged result is refused by the real executable before anything is
+// sent, with show's verdict, and its file stays byte for byte as it was.
+TEST_F(UploadCommandRunTest, ResultsThatAreNotGenuineAreNeverSent) {
+  const auto server = make_server(kAnswerWithIds);
+  for (const Forgery& forgery : forgeries()) {
+    SCOPED_TRACE(forgery.name);
+    {
+      std::ofstream(result_path_, std::ios::binary | std::ios::trunc) << forgery.text;
+    }
+    const std::string environment = "env CORVALANE_BROWSER_URL='" + server->url() +
+                                    "' CORVALANE_BROWSER_CA_FILE='" + certificates_->ca_file() +
+                                    "' XDG_CONFIG_HOME='" + temp_.path().string() + "/config' '" +
+                                    CORVALANE_EXECUTABLE + "' ";
+    EXPECT_EQ(test::command_output(environment + "show '" + result_path_ +
+                                   "' >/dev/null 2>&1; echo $?"),
+              "1");
+    const std::string output = test::command_output(environment + "upload '" + result_path_ +
+                                                    "' 2>&1; echo \"status $?\"");
+    EXPECT_EQ(output, "corvalane upload: '" + result_path_ +
+                          "' is not genuine: it was changed after it was saved. It is not sent "
+                          "anywhere.\nstatus 1");
+    EXPECT_EQ(read_file(result_path_), forgery.text);
+  }
+  EXPECT_EQ(requests_.load(), 0);
+}
+
+// Only a regular file of at most 64 MiB is read: the real executable refuses
+// anything else at once, naming the path and what it is, for show and upload
+// alike, and sends nothing.
+TEST_F(UploadCommandRunTest, FilesThatAreNotResultsAreRefusedInPlainWords) {
+  const auto server = make_server(kAnswerWithIds);
+  const fs::path folder = temp_.path() / "others";
+  fs::create_directories(folder / "a directory.cv3");
+  ASSERT_EQ(std::system(("mkfifo '" + (folder / "fifo.cv3").string() + "'").c_str()), 0);
+  {
+    std::ofstream(folder / "large.cv3");
+    std::ofstream(folder / "empty.cv3");
+    std::ofstream(folder / "text.cv3") << "Corvalane Score 4333\n";
+  }
+  fs::resize_file(folder / "large.cv3", (std::uintmax_t{64} << 20) + 1);
+  const struct {
+    std::string path;
+    const char* said;  // after the quoted path
+  } kCases[] = {
+      {(folder / "a directory.cv3").string(), "is a directory"},
+      {"/dev/zero", "is not a regular file"},
+      {(folder / "fifo.cv3").string(), "is not a regular file"},
+      {(folder / "large.cv3").string(), "is larger than 64 MiB"},
+      {(folder / "missing.cv3").string(), "does not exist"},
+      {(folder / "empty.cv3").string(), "is empty, not a result file"},
+      {(folder / "text.cv3").string(), "is not a result file: it is not JSON"},
+  };
+  const std::string environment = "env CORVALANE_BROWSER_URL='" + server->url() +
+                                  "' CORVALANE_BROWSER_CA_FILE='" + certificates_->ca_file() +
+                                  "' XDG_CONFIG_HOME='" + temp_.path().string() + "/config' '" +
+                                  CORVALANE_EXECUTABLE + "' ";
+  for (const auto& row : kCases) {
+    for (const char* command : {"show", "upload"}) {
+      SCOPED_TRACE(std::string(command) + " " + row.path);
+      // timeout turns a hang into a failure instead of a stuck test.
+      const std::string output = test::command_output(
+          "timeout 20 " + environment + command + " '" + row.path + "' 2>&1; echo \"status $?\"");
+      EXPECT_EQ(output, "corvalane " + std::string(command) + ": '" + row.path + "' " + row.said +
+                            "\nstatus 1");
+    }
+  }
   EXPECT_EQ(requests_.load(), 0);
 }
 
@@ -295,34 +437,87 @@ TEST_F(UploadCommandRunTest, TheExecutableReadsTheDefaultsFile) {
       "env -u CORVALANE_BROWSER_URL -u CORVALANE_BROWSER_CA_FILE XDG_CONFIG_HOME='" +
       config.string() + "' '" + CORVALANE_EXECUTABLE + "' upload '" + result_path_ +
       "' 2>&1; echo \"status $?\"");
-  EXPECT_EQ(output, "Result: " + server->url() + "/corvalane3/123\nClaim:  " + server->url() +
+  EXPECT_EQ(output, "Uploading to " + server->url() + "...\nResult: " + server->url() +
+                        "/corvalane3/123\nClaim:  " + server->url() +
                         "/corvalane3/claim/123?key=456\nstatus 0");
   EXPECT_EQ(requests_.load(), 1);
+
+  // Uploaded again, the result says where it went before, and goes again.
+  const std::string again = test::command_output(
+      "env -u CORVALANE_BROWSER_URL -u CORVALANE_BROWSER_CA_FILE XDG_CONFIG_HOME='" +
+      config.string() + "' '" + CORVALANE_EXECUTABLE + "' upload '" + result_path_ +
+      "' 2>&1; echo \"status $?\"");
+  EXPECT_EQ(again.rfind("Uploading to " + server->url() + "...\ncorvalane upload: notice: '" + result_path_ +
+                            "' was uploaded before, as " + server->url() +
+                            "/corvalane3/123; it is uploaded again\nResult: ",
+                        0),
+            0u)
+      << again;
+  EXPECT_TRUE(again.ends_with("\nstatus 0")) << again;
+  EXPECT_EQ(requests_.load(), 2);
+
+  // The help names both environment variables.
+  const std::string help =
+      test::command_output(std::string("'") + CORVALANE_EXECUTABLE + "' upload --help");
+  EXPECT_NE(help.find("CORVALANE_BROWSER_URL"), std::string::npos);
+  EXPECT_NE(help.find("CORVALANE_BROWSER_CA_FILE"), std::string::npos);
 }
 
-// A defaults file that is not JSON is set aside with a warning that says
-// where it went; the upload goes on with the built-in settings.
-TEST_F(UploadCommandRunTest, ADamagedDefaultsFileIsSetAsideAndReported) {
+// A defaults file that cannot be read, or a result-browser setting that is
+// wrong, stops the real executable before anything is sent: exit 1 naming
+// the file, the key and what is wrong. The file is left as it is, so a second
+// attempt is refused the same way instead of going to the built-in address.
+TEST_F(UploadCommandRunTest, ADamagedSettingsFileStopsTheUploadEveryTime) {
   const auto server = make_server(kAnswerWithIds);
   const fs::path config = temp_.path() / "config";
-  fs::create_directories(config / "corvalane");
-  std::ofstream(config / "corvalane" / "defaults.json") << "{\"browser.url\": ";
-  const std::string output = test::command_output(
-      "env CORVALANE_BROWSER_URL='" + server->url() + "' CORVALANE_BROWSER_CA_FILE='" +
-      certificates_->ca_file() + "' XDG_CONFIG_HOME='" + config.string() + "' '" +
-      CORVALANE_EXECUTABLE + "' upload '" + result_path_ + "' 2>&1; echo \"status $?\"");
-  const std::string warning = "corvalane upload: warning: defaults file " +
-                              (config / "corvalane" / "defaults.json").string() +
-                              " is not a JSON object; kept as ";
-  EXPECT_EQ(output.rfind(warning, 0), 0u) << output;
-  EXPECT_NE(output.find("; the settings start from their defaults\nResult: "), std::string::npos)
-      << output;
-  EXPECT_NE(output.find("\nstatus 0"), std::string::npos) << output;
-  int aside = 0;
-  for (const auto& entry : fs::directory_iterator(config / "corvalane")) {
-    if (entry.path().filename().string().rfind("defaults.json.damaged-", 0) == 0) ++aside;
+  const fs::path file = config / "corvalane" / "defaults.json";
+  const std::string url = server->url();
+  const struct {
+    const char* name;
+    std::string text;  // empty: the file is a directory
+    std::string said;
+  } kCases[] = {
+      {"trailing comma", "{\"browser.url\": \"" + url + "\",}\n",
+       "defaults file " + file.string() + " is not a JSON object ("},
+      {"not an object", "[\"browser.url\"]\n", "defaults file " + file.string() + " is not a JSON object ("},
+      {"unreadable", "", "defaults file " + file.string() + " cannot be read ("},
+      {"address a number", "{\"browser.url\": 5}\n",
+       "defaults file " + file.string() + ": setting browser.url must be a string, not 5"},
+      {"authority a list", "{\"browser.ca_file\": []}\n",
+       "defaults file " + file.string() + ": setting browser.ca_file must be a string, not []"},
+      {"plain http elsewhere", "{\"browser.url\": \"http://results.example\"}\n",
+       "must use https"},
+      {"timeout a string", "{\"browser.stall_timeout\": \"30\"}\n",
+       "defaults file " + file.string() + ": setting browser.stall_timeout must be a whole number"},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(config);
+    fs::create_directories(config / "corvalane");
+    if (row.text.empty()) {
+      fs::create_directories(file);
+    } else {
+      std::ofstream(file, std::ios::binary) << row.text;
+    }
+    // The address in the environment would take the upload to the fake
+    // browser, where it would be counted, if the settings were passed over.
+    const std::string command =
+        "env CORVALANE_BROWSER_URL='" + url + "' CORVALANE_BROWSER_CA_FILE='" +
+        certificates_->ca_file() + "' XDG_CONFIG_HOME='" + config.string() + "' '" +
+        CORVALANE_EXECUTABLE + "' upload '" + result_path_ + "' 2>&1; echo \"status $?\"";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const std::string output = test::command_output(command);
+      EXPECT_EQ(output.rfind("corvalane upload: ", 0), 0u) << output;
+      EXPECT_NE(output.find(row.said), std::string::npos) << output;
+      EXPECT_TRUE(output.ends_with("\nstatus 1")) << output;
+      EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    }
+    if (!row.text.empty()) EXPECT_EQ(read_file(file.string()), row.text);
+    EXPECT_EQ(std::distance(fs::directory_iterator(config / "corvalane"), fs::directory_iterator()), 1)
+        << "nothing is set aside";
+    EXPECT_EQ(read_file(result_path_), original_);
   }
-  EXPECT_EQ(aside, 1);
+  EXPECT_EQ(requests_.load(), 0);
 }
 
 }  // namespace

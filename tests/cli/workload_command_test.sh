@@ -3,17 +3,22 @@
 # input, the portable cipher and hash forms forced from the environment, the
 # list, and Ctrl-C, which ends the run at the next iteration with what it
 # measured and exit status 130.
-#   workload_command_test.sh <path to corvalane>
+#   workload_command_test.sh <path to corvalane> <path to pack_assets> <source directory>
 set -euo pipefail
 corvalane=$1
+pack_assets=$2
+source_dir=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# An archive without the workload's input: a clear failure naming the asset.
-printf 'VXAR\x0c\x00\x00\x00\x00\x00\x00\x00' >"$scratch/empty.vxar"
+# An archive with the string table only, without the workload's input: a
+# clear failure naming the asset.
+mkdir -p "$scratch/assets/l10n"
+cp "$source_dir/assets/l10n/en.json" "$scratch/assets/l10n/"
+"$pack_assets" "$scratch/assets" "$scratch/tables.vxar" >/dev/null
 status=0
-CORVALANE_ASSETS="$scratch/empty.vxar" "$corvalane" workload 1005 --single-only >/dev/null \
+CORVALANE_ASSETS="$scratch/tables.vxar" "$corvalane" workload 1005 --single-only >/dev/null \
   2>"$scratch/err" || status=$?
 cat "$scratch/err"
 [[ $status -eq 1 ]] || fail "missing asset gave status $status, not 1"

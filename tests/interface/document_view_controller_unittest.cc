@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "interface/app_delegate.h"
 #include "interface/document/vx_document.h"
@@ -74,6 +76,42 @@ TEST_F(DocumentViewControllerTest, EmptyTitleIsPutBackAndANewOneIsSaved) {
 
 namespace app {
 namespace {
+
+// A result read without its checksum is renamed and saved as it was: the
+// rename gives it no checksum, so it stays not genuine.
+TEST_F(DocumentViewControllerTest, RenamingAResultThatIsNotGenuineKeepsItSo) {
+  std::ifstream in(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/benchmark.cv3");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t at = text.find("\"checksum\": \"");
+  ASSERT_NE(at, std::string::npos);
+  text.erase(at, text.find(',', at) + 2 - at);
+  text.replace(text.find("\"score\": 4333"), 13, "\"score\": 99999");
+  const std::string data_path = home_.results("Processor Benchmarks") + "/Forged.cv3";
+  const std::string path = data_path + "i";
+  std::ofstream(data_path, std::ios::binary) << text;
+  std::ofstream(path, std::ios::binary) << R"({"Title": "Forged", "CreatedAt": 0, "Score": "99999"})";
+  std::unique_ptr<VXBenchmarkDocument> forged = VXBenchmarkDocument::from_file(path);
+  std::string error;
+  ASSERT_TRUE(forged->read(&error)) << error;
+  std::shared_ptr<VXBenchmarkDocument> shown(forged.release());
+  ASSERT_FALSE(shown->document()->genuine());
+
+  VXDocumentViewController viewer(shown, true);
+  // The viewer's pages carry the mark first in their bodies.
+  for (const char* page : {"segment-0", "segment-0-phone", "segment-1", "segment-2"}) {
+    const std::string html = viewer.resource(page).value_or("");
+    EXPECT_NE(html.find("<p class=\"not-genuine\""), std::string::npos) << page;
+    EXPECT_LT(html.find("<p class=\"not-genuine\""), html.find("</header>")) << page;
+  }
+  viewer.text_field_did_end_editing("Renamed");
+  EXPECT_TRUE(viewer.snapshot()["save_error"].is_null());
+  std::unique_ptr<VXBenchmarkDocument> reread = VXBenchmarkDocument::from_file(path);
+  ASSERT_TRUE(reread->read(&error)) << error;
+  EXPECT_EQ(reread->title(), "Renamed");
+  EXPECT_FALSE(reread->document()->genuine());
+  EXPECT_EQ(reread->document()->stored_checksum(), "");
+  EXPECT_NE(reread->document()->json().find("\"score\": 99999"), std::string::npos);
+}
 
 TEST_F(DocumentViewControllerTest, NarrowPagesGetThePhoneLayout) {
   VXDocumentViewController viewer(document_, true);

@@ -11,6 +11,7 @@
 #include "base/string_table.h"
 #include "cloud/network_fixture.h"
 #include "interface/hud/ht_progress_hud.h"
+#include "platform/preferences.h"
 
 namespace app {
 namespace {
@@ -23,6 +24,7 @@ class FileResult : public ExportableResult {
     save();
   }
   DocumentType kind() const override { return document_->type; }
+  bool genuine() const override { return document_->genuine(); }
   std::string json() override { return document_->json(); }
   std::string model() override { return "Test Machine"; }
   std::string email_summary() override { return "<p>summary</p>"; }
@@ -212,6 +214,101 @@ TEST_F(ResultExportTest, ThermalResultsAreNotUploaded) {
   loop_.run_until_idle();
   EXPECT_TRUE(hud_->hidden());
   EXPECT_EQ(browser.uploads, 0);
+}
+
+// A changed result goes nowhere: not to the result browser, not to the
+// storage service, not into a message; each says why in the same words as
+// `corvalane upload`, and the file stays as it was.
+TEST_F(ResultExportTest, AResultThatIsNotGenuineIsSentNowhere) {
+  FakeResultBrowser browser(200, R"({"id":1,"key":2})");
+  fake_.on("POST", "/1/files_put/sandbox/r.cv3", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(R"({"path":"/r.cv3","bytes":3,"is_dir":false})", "application/json");
+  });
+  std::string text = read_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/benchmark.cv3");
+  text.replace(text.find("\"score\": 4333,"), 14, "\"score\": 9999,");
+  auto result = std::make_shared<FileResult>(adopt_ref(Document::create(text)), write_file("r.cv3", ""));
+  ASSERT_FALSE(result->genuine());
+  const std::string before = read_file(result->path_);
+  VXResultExport exporter(loop_, uploads_, hud_, view_, result);
+  exporter.setBrowserSettings(browser.settings());
+  exporter.setDropboxRestClient(cloud::DBRestClient::initWithSession(session_.get(), context_));
+  const std::string refusal =
+      "This result is not genuine: it was changed after it was saved. It is not sent anywhere.";
+
+  on_loop([&] { exporter.uploadResultToCorvalaneWebsite(); });
+  EXPECT_EQ(hud_->text(), refusal);
+  EXPECT_FALSE(hud_->hidden());
+  ASSERT_TRUE(wait_hidden());
+  on_loop([&] { exporter.dropboxResult(); });
+  EXPECT_EQ(hud_->text(), refusal);
+  ASSERT_TRUE(wait_hidden());
+  bool refused = false;
+  on_loop([&] { refused = exporter.refuseEmail(); });
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(hud_->text(), refusal);
+  const VXResultExport::Email email = exporter.emailResult(0);
+  EXPECT_EQ(email.eml, "");
+  EXPECT_EQ(email.mailto, "");
+  ASSERT_TRUE(wait_hidden());
+
+  exporter.waitForUploads();
+  EXPECT_EQ(browser.uploads, 0);
+  EXPECT_EQ(fake_.request_count(), 0u);
+  EXPECT_EQ(result->records, 0);
+  EXPECT_EQ(read_file(result->path_), before);
+}
+
+// Settings that could not be read stop the upload with their reason instead
+// of sending the result to a built-in address.
+TEST_F(ResultExportTest, ASettingsProblemStopsTheUpload) {
+  FakeResultBrowser browser(200, R"({"id":1,"key":2})");
+  auto result = std::make_shared<FileResult>(load("benchmark.cv3"), write_file("r.cv3", ""));
+  const std::string before = read_file(result->path_);
+  VXResultExport exporter(loop_, uploads_, hud_, view_, result);
+  exporter.setBrowserSettings(browser.settings());
+  exporter.setSettingsProblem("the settings file /x/defaults.json is damaged");
+  bool refused = false;
+  on_loop([&] { refused = exporter.refuseEmail(); });
+  EXPECT_FALSE(refused);
+  on_loop([&] { exporter.uploadResultToCorvalaneWebsite(); });
+  EXPECT_EQ(hud_->text(), "the settings file /x/defaults.json is damaged");
+  ASSERT_TRUE(wait_hidden());
+  exporter.waitForUploads();
+  EXPECT_EQ(browser.uploads, 0);
+  EXPECT_EQ(read_file(result->path_), before);
+}
+
+// A damaged defaults file, left in place as the application leaves it, gives
+// the export its reason, and every upload is refused with it.
+TEST_F(ResultExportTest, ADamagedSettingsFileRefusesEveryUpload) {
+  FakeResultBrowser browser(200, R"({"id":1,"key":2})");
+  const std::string path = write_file("defaults.json", "{\"browser.url\": \"" + browser.base() + "\",}");
+  platform::FilePreferences defaults(path, platform::DamagedFile::kLeaveInPlace);
+  platform::set_standard_preferences(&defaults);
+  BrowserSettings settings;
+  std::string error;
+  EXPECT_FALSE(BrowserSettings::from_standard_preferences(&settings, &error));
+  platform::set_standard_preferences(nullptr);
+  EXPECT_EQ(error.rfind("defaults file " + path + " is not a JSON object (", 0), 0u) << error;
+
+  auto result = std::make_shared<FileResult>(load("benchmark.cv3"), write_file("r.cv3", ""));
+  VXResultExport exporter(loop_, uploads_, hud_, view_, result);
+  exporter.setBrowserSettings(browser.settings());
+  exporter.setSettingsProblem(error);
+  exporter.setSettingsFileProblem(error);
+  exporter.setDropboxRestClient(cloud::DBRestClient::initWithSession(session_.get(), context_));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    on_loop([&] { exporter.uploadResultToCorvalaneWebsite(); });
+    EXPECT_EQ(hud_->text(), error);
+    ASSERT_TRUE(wait_hidden());
+    on_loop([&] { exporter.dropboxResult(); });
+    EXPECT_EQ(hud_->text(), error);
+    ASSERT_TRUE(wait_hidden());
+  }
+  exporter.waitForUploads();
+  EXPECT_EQ(browser.uploads, 0);
+  EXPECT_EQ(fake_.request_count(), 0u);
+  EXPECT_EQ(read_file(path), "{\"browser.url\": \"" + browser.base() + "\",}");
 }
 
 TEST_F(ResultExportTest, OutcomeTexts) {

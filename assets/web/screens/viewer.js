@@ -31,7 +31,7 @@ function exportPart(context, button) {
         type: 'button', role: 'menuitem', text: entry.title, 'data-action': entry.action,
         onclick: () => {
           close();
-          if (entry.action === 'export-email') email.hidden = false;
+          if (entry.action === 'export-email' && state.email) email.hidden = false;
           context.act(entry.action);
         },
       })),
@@ -71,7 +71,7 @@ function exportPart(context, button) {
       drawMenu();
       hudView.dataset.hudView = state.hud_view;
       drawClaim();
-      if (!email.hidden || !email.firstChild) drawEmail();
+      if (state.email && (!email.hidden || !email.firstChild)) drawEmail();
     },
   };
 }

@@ -4,6 +4,7 @@
 
 #include "corvalane/document/checksum_salts.h"
 #include "corvalane/document/score_math.h"
+#include "corvalane/document/text_report.h"
 #include "corvalane/workload/scoring.h"
 #include "corvalane/workload/metadata.h"
 
@@ -83,6 +84,17 @@ void BenchmarkDocument::recalculate_graphs() {
       }
     }
   }
+}
+
+bool BenchmarkDocument::ran_pass(bool multicore) const {
+  bool other = false;
+  for (const SectionNode* section : sections) {
+    if (document_internal::pass_ran(*section, multicore)) return true;
+    other = other || document_internal::pass_ran(*section, !multicore);
+  }
+  // Without any result there is nothing to tell the passes by: the scores
+  // are shown as they stand.
+  return !other;
 }
 
 std::string BenchmarkDocument::checksum() const {

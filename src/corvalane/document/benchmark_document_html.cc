@@ -7,6 +7,7 @@
 
 #include "base/asset_manager.h"
 #include "base/file_asset.h"
+#include "base/string_table.h"
 #include "corvalane/document/benchmark_document.h"
 #include "corvalane/document/device.h"
 #include "corvalane/document/html_escape.h"
@@ -52,10 +53,28 @@ mustache::HashMap* chart_row(const std::string& model, const std::string& proces
   return row;
 }
 
+// "-" for the scores of a pass that did not run, in the page's own fields and
+// in every section's.
+void mark_passes_not_run(const BenchmarkDocument& document, mustache::HashMap* map) {
+  for (const bool multicore : {false, true}) {
+    if (document.ran_pass(multicore)) continue;
+    const char* key = multicore ? "multicore_score" : "score";
+    map->set(key, new mustache::Value<std::string>("-"));
+    auto* sections = static_cast<mustache::Array*>(map->get("sections"));
+    if (sections == nullptr || sections->type() != mustache::kArrayObject) continue;
+    for (size_t i = 0; i < sections->size(); ++i) {
+      auto* section = static_cast<mustache::HashMap*>(sections->get(i));
+      if (section != nullptr && section->type() == mustache::kHashMapObject)
+        section->set(key, new mustache::Value<std::string>("-"));
+    }
+  }
+}
+
 }  // namespace
 
 std::string BenchmarkDocument::email_summary() const {
   std::unique_ptr<mustache::HashMap> map(mustache_hash_map());
+  mark_passes_not_run(*this, map.get());
   return document_internal::render_page(*this, "html/benchmark-email.html.mustache", map.get());
 }
 
@@ -63,6 +82,7 @@ std::string BenchmarkDocument::html(HTMLType type) const {
   // The widths are not covered by the checksum, so the page may refresh them.
   const_cast<BenchmarkDocument*>(this)->recalculate_graphs();
   std::unique_ptr<mustache::HashMap> map(mustache_hash_map());
+  mark_passes_not_run(*this, map.get());
   const bool phone = type == kHTMLPhone;
   const char* form_factor = type == kHTMLDesktop ? "desktop" : phone ? "phone" : "tablet";
   map->set("form_factor", new mustache::Value<std::string>(form_factor));
@@ -87,7 +107,10 @@ void BenchmarkDocument::chart_mustache_map(HTMLChartType type, mustache::HashMap
   const bool single = type == kHTMLChartSingleCore;
   const auto less = single ? &Device::compare_score : &Device::compare_multicore_score;
   const auto value_of = [single](const Device& device) { return single ? device.score : device.multicore_score; };
-  const int32_t own = single ? score_ : multicore_score_;
+  // A pass that did not run has no score to compare: this device is left
+  // out, with a line saying why.
+  const bool ran = ran_pass(!single);
+  const int32_t own = ran ? (single ? score_ : multicore_score_) : 0;
 
   // The first of equal greatest values, then descending order.
   const auto top_device = std::max_element(devices.begin(), devices.end(), less);
@@ -95,8 +118,15 @@ void BenchmarkDocument::chart_mustache_map(HTMLChartType type, mustache::HashMap
   std::sort(devices.rbegin(), devices.rend(), less);
   const int32_t maximum = std::max(top, own);
 
-  map->set("this_device", chart_row("Your Device", find_metric(SystemMetricType::processor),
-                                    find_metric(SystemMetricType::processorfrequency), own, maximum));
+  if (ran) {
+    map->set("this_device", chart_row("Your Device", find_metric(SystemMetricType::processor),
+                                      find_metric(SystemMetricType::processorfrequency), own, maximum));
+  } else {
+    auto* note = new mustache::HashMap;
+    note->set("text", new mustache::Value<std::string>(StringTable::instance()->get_string(
+                          single ? "chart.not_run.single" : "chart.not_run.multi")));
+    map->set("pass_not_run", note);
+  }
   auto* rows = new mustache::Array;
   for (const Device& device : devices) {
     const std::string frequency =

@@ -25,7 +25,9 @@ std::string BenchmarkDocument::text_summary() const {
   std::string out;
   for (const SectionNode* section : sections) out += document_internal::section_summary_line(*section);
   const std::string total = StringTable::instance()->get_string("document.header.corvalane.score", "", "", "", "");
-  return out + "\n" + document_internal::summary_line(total, score_, multicore_score_);
+  return out + "\n" +
+         document_internal::summary_line(total, document_internal::score_cell(ran_pass(false), score_),
+                                         document_internal::score_cell(ran_pass(true), multicore_score_));
 }
 
 std::string BenchmarkDocument::text_graph(float value, float maximum) const {

@@ -111,6 +111,7 @@ Document* Document::create(const std::string& text) {
   document->parse_json(root);
   json_decref(root);
   document->validate_checksum();
+  document->loaded_ = true;
   return document;
 }
 
@@ -120,6 +121,7 @@ bool Document::parse_document(const std::string& text) {
   parse_json(root);
   json_decref(root);
   validate_checksum();
+  loaded_ = true;
   return true;
 }
 
@@ -140,7 +142,10 @@ bool Document::save_document(const FilePath& path) {
 }
 
 std::string Document::json() {
-  if (checksum_.empty()) generate_checksum();
+  // Only a document this program built gets its first checksum here: one read
+  // from a file keeps what it had, so removing the checksum of a changed
+  // result never makes it genuine again.
+  if (checksum_.empty() && !loaded_) generate_checksum();
   return Node::json();
 }
 

@@ -46,7 +46,10 @@ std::string md5_hex_digest(const std::string& text);
 //
 // Checksums: each kind's checksum() is a salted digest over chosen fields.
 // A new document is genuine with an empty stored checksum; json() stores one
-// first when there is none; loading validates the stored one. Whoever edits
+// first when there is none; loading validates the stored one. A document read
+// from text never gets a checksum from json(): one that was not genuine when
+// read is written with its stored checksum (an empty one stays empty) and
+// stays not genuine. Whoever edits
 // a document brackets the edit with begin_update() and end_update(): a
 // document that matched its checksum gets a fresh one, one that did not keeps
 // its old checksum and stays not genuine.
@@ -64,7 +67,8 @@ class Document : public Node {
   // only marks the document not genuine.
   static Document* create(const std::string& text);
 
-  // Generates the checksum first when none is stored.
+  // Generates the checksum first when none is stored, for a document that
+  // was not read from text.
   std::string json() override;
   // An XML declaration line, then the node's XML.
   std::string xml() const override;
@@ -165,6 +169,8 @@ class Document : public Node {
   uint64_t metric_number(SystemMetricType id) const;
 
   bool genuine_ = true;
+  // Read from text by create() or parse_document().
+  bool loaded_ = false;
   std::string checksum_;
   BrowserNode* browser_ = nullptr;  // owned
 };

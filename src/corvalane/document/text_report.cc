@@ -19,6 +19,11 @@ std::string label(const char* key, const std::string& argument = std::string()) 
 }  // namespace
 
 std::string summary_line(const std::string& label, int32_t score, int32_t multicore_score) {
+  return summary_line(label, std::to_string(score), std::to_string(multicore_score));
+}
+
+std::string summary_line(const std::string& label, const std::string& score,
+                         const std::string& multicore_score) {
   std::ostringstream out;
   out.imbue(std::locale::classic());
   out << "  " << std::left << std::setw(24) << label << std::right << std::setw(7) << score
@@ -26,9 +31,24 @@ std::string summary_line(const std::string& label, int32_t score, int32_t multic
   return out.str();
 }
 
+bool pass_ran(const SectionNode& section, bool multicore) {
+  for (const WorkloadNode* workload : section.workloads) {
+    for (const WorkloadResultNode* result : workload->results) {
+      if ((result->threads >= 2) == multicore) return true;
+    }
+  }
+  return false;
+}
+
+std::string score_cell(bool ran, int32_t score) { return ran ? std::to_string(score) : "-"; }
+
 std::string section_summary_line(const SectionNode& section) {
-  return summary_line(label("document.section.score", Metadata::section_name(section.id)), section.score,
-                      section.multicore_score);
+  // A section without any result shows its scores as they stand.
+  const bool single = pass_ran(section, false);
+  const bool multi = pass_ran(section, true);
+  return summary_line(label("document.section.score", Metadata::section_name(section.id)),
+                      score_cell(single || !multi, section.score),
+                      score_cell(multi || !single, section.multicore_score));
 }
 
 std::string section_block(const SectionNode& section, float scale) {

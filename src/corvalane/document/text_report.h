@@ -13,8 +13,21 @@ namespace document_internal {
 // "  <label, left-aligned in 24><score, right-aligned in 7><multi-core score,
 // right-aligned in 7>\n"; a longer label or number is written whole.
 std::string summary_line(const std::string& label, int32_t score, int32_t multicore_score);
+// The same with the two cells given as text.
+std::string summary_line(const std::string& label, const std::string& score,
+                         const std::string& multicore_score);
 
-// The summary line of a section, labelled with its unlocalised name.
+// Whether the section holds a result of the pass: the single-core pass runs
+// one thread, the multi-core pass two or more. A saved result's options do
+// not say which passes ran; its workload results do.
+bool pass_ran(const SectionNode& section, bool multicore);
+
+// The score as text, or "-" for a pass that did not run, so it never reads
+// as a score of 0.
+std::string score_cell(bool ran, int32_t score);
+
+// The summary line of a section, labelled with its unlocalised name; "-" for
+// a pass the section has no result of.
 std::string section_summary_line(const SectionNode& section);
 
 // The section's performance title, its workloads' text blocks with bars

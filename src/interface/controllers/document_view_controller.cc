@@ -33,6 +33,10 @@ class DocumentExportSource : public ExportableResult {
     Document* document = document_->document();
     return document ? static_cast<DocumentType>(document->type) : kThermalDocument;
   }
+  bool genuine() const override {
+    Document* document = document_->document();
+    return document != nullptr && document->genuine();
+  }
   std::string json() override { return document_->file_data(); }
   std::string model() override { return document_->model(); }
   std::string email_summary() override { return document_->email_summary(); }
@@ -84,8 +88,15 @@ void VXDocumentViewController::did_appear() {
                                              export_source_);
   BrowserSettings settings;
   std::string error;
-  if (!BrowserSettings::from_preferences(platform::standard_preferences(), &settings, &error))
+  // Settings that cannot be read stop the upload with their reason; they are
+  // never replaced by the built-in address.
+  if (!BrowserSettings::from_standard_preferences(&settings, &error)) {
     CV_LOG(kError) << "Result browser settings: " << error;
+    export_->setSettingsProblem(error);
+  }
+  if (const std::string problem = platform::standard_preferences_problem(); !problem.empty()) {
+    export_->setSettingsFileProblem(problem + "; nothing is sent until it is mended");
+  }
   export_->setBrowserSettings(settings);
   export_->setChangeHandler([this] { state_changed(); });
   mailto_ = export_->emailResult(std::time(nullptr)).mailto;
@@ -192,7 +203,8 @@ JsonValue VXDocumentViewController::export_snapshot() const {
       {"cancel_title", localized_string("Cancel")},
       {"entries", entries},
       {"claim_alert", alert},
-      {"email", JsonValue::object({
+      // A result that is not genuine has no message: the page opens no sheet.
+      {"email", !export_source_->genuine() ? JsonValue() : JsonValue::object({
                     {"resource", kEmailResource},
                     {"name", email_download_name()},
                     {"mailto", mailto_},
@@ -230,6 +242,7 @@ bool VXDocumentViewController::handle_action(const std::string& action, const Js
     return true;
   }
   if (action == "export-email" && export_) {
+    export_->refuseEmail();
     mailto_ = export_->emailResult(std::time(nullptr)).mailto;
     state_changed();
     return true;
@@ -258,7 +271,10 @@ std::optional<std::string> VXDocumentViewController::resource(const std::string&
   if (name == kEmailResource) {
     if (!export_) return std::nullopt;
     // Made at the moment of the download: the attachment's name carries it.
-    return export_->emailResult(std::time(nullptr)).eml;
+    // A result that is not genuine has no message to download.
+    std::string eml = export_->emailResult(std::time(nullptr)).eml;
+    if (eml.empty()) return std::nullopt;
+    return eml;
   }
   const std::string prefix = kSegmentPrefix;
   if (name.compare(0, prefix.size(), prefix) != 0) return std::nullopt;

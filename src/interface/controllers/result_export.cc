@@ -123,8 +123,26 @@ void VXResultExport::show_uploading() {
   notify();
 }
 
+void VXResultExport::refuse(const std::string& text) {
+  hud_->show_in_view(topView_, true);
+  finish(text, std::nullopt);
+}
+
+std::string VXResultExport::not_genuine_refusal() const {
+  if (result_->genuine()) return std::string();
+  return not_genuine_text(table_text("browser_not_genuine_subject"));
+}
+
 void VXResultExport::uploadResultToCorvalaneWebsite() {
   if (!ExportMenu::uploads_to_website(result_->kind())) return;
+  if (const std::string refusal = not_genuine_refusal(); !refusal.empty()) {
+    refuse(refusal);
+    return;
+  }
+  if (!settingsProblem_.empty()) {
+    refuse(settingsProblem_);
+    return;
+  }
   auto operation = std::make_shared<VXResultUploadOperation>(result_->json(), browserSettings_);
   std::weak_ptr<VXResultExport*> weak = self_;
   platform::EventLoop* loop = &loop_;
@@ -169,6 +187,14 @@ void VXResultExport::dropboxResult() {
     });
     return;
   }
+  if (const std::string refusal = not_genuine_refusal(); !refusal.empty()) {
+    refuse(refusal);
+    return;
+  }
+  if (!settingsFileProblem_.empty()) {
+    refuse(settingsFileProblem_);
+    return;
+  }
   show_uploading();
   const std::string path = result_->data_file_path();
   if (!dropboxRestClient_) {
@@ -178,7 +204,15 @@ void VXResultExport::dropboxResult() {
   dropboxRestClient_->uploadFile(last_path_component(path), "/", std::nullopt, path);
 }
 
+bool VXResultExport::refuseEmail() {
+  const std::string refusal = not_genuine_refusal();
+  if (refusal.empty()) return false;
+  refuse(refusal);
+  return true;
+}
+
 VXResultExport::Email VXResultExport::emailResult(std::time_t now) {
+  if (!result_->genuine()) return Email{};
   MailDraft draft;
   draft.subject = result_mail_subject(result_->model());
   draft.html_body = result_->email_summary();

@@ -30,6 +30,9 @@ class ExportableResult {
  public:
   virtual ~ExportableResult() = default;
   virtual DocumentType kind() const = 0;
+  // Whether the result matches its checksum; one that does not is sent
+  // nowhere.
+  virtual bool genuine() const = 0;
   // The document's JSON as it would be saved.
   virtual std::string json() = 0;
   // The device model, the HTML e-mail summary, the plain-text summary and a
@@ -118,6 +121,13 @@ class VXResultExport {
 
   // Where uploads go; read when each upload starts.
   void setBrowserSettings(const BrowserSettings& settings) { browserSettings_ = settings; }
+  // Why the settings could not be read ("" when they could): while set,
+  // uploads are refused with it instead of going to a built-in address.
+  void setSettingsProblem(std::string problem) { settingsProblem_ = std::move(problem); }
+  // Why the defaults file itself could not be read ("" when it could): the
+  // storage service's hosts are settings there too, so while set the
+  // storage upload is refused with it as well.
+  void setSettingsFileProblem(std::string problem) { settingsFileProblem_ = std::move(problem); }
   // The viewer's storage client; the export becomes its delegate. Null when
   // no account is linked.
   void setDropboxRestClient(RefPtr<cloud::DBRestClient> client);
@@ -131,13 +141,17 @@ class VXResultExport {
 
   // "Email": the message as an .eml draft (the HTML summary as body, the
   // JSON attached as "text/json" under the suggested file name), the name
-  // to download it as, and a mailto: link with the plain-text summary.
+  // to download it as, and a mailto: link with the plain-text summary. For a
+  // result that is not genuine all three are empty.
   struct Email {
     std::string eml;
     std::string downloadName;
     std::string mailto;
   };
   Email emailResult(std::time_t now);
+  // The refusal of the e-mail: for a result that is not genuine, shows why in
+  // the overlay and returns true.
+  bool refuseEmail();
 
   const std::optional<VXOpenInBrowserAlert>& alert() const { return alert_; }
   // The alert's answer; "OK" is a link the page follows itself.
@@ -148,6 +162,10 @@ class VXResultExport {
 
  private:
   void show_uploading();
+  // Shows `text` in the overlay for a while: the export did not start.
+  void refuse(const std::string& text);
+  // The refusal text for a result that is not genuine, or "".
+  std::string not_genuine_refusal() const;
   void finish(const std::string& text, std::optional<std::string> claimURL);
   void notify();
 
@@ -157,6 +175,8 @@ class VXResultExport {
   std::shared_ptr<hud::View> topView_;
   std::shared_ptr<ExportableResult> result_;
   BrowserSettings browserSettings_;
+  std::string settingsProblem_;
+  std::string settingsFileProblem_;
   RefPtr<cloud::DBRestClient> dropboxRestClient_;
   cloud::DBRestClientDelegate dropboxDelegate_;
   std::optional<VXOpenInBrowserAlert> alert_;

@@ -161,15 +161,43 @@ TEST_F(DocumentTest, UpdateKeepsAWrongChecksumWrong) {
   EXPECT_FALSE(create(written)->genuine());
 }
 
-TEST_F(DocumentTest, MissingChecksumLoadsNotGenuineAndIsGeneratedOnWrite) {
+// A document read without a checksum is a changed one: writing it never
+// gives it one, whether written as it is, after an update, through a file or
+// loaded again, so removing the checksum of a forged result never makes it
+// genuine.
+TEST_F(DocumentTest, MissingChecksumLoadsNotGenuineAndStaysSoThroughEverySave) {
   auto loaded = create("{\"type\": 2, \"label\": \"x\"}");
   ASSERT_NE(loaded, nullptr);
   EXPECT_FALSE(loaded->genuine());
   std::string json;
-  const std::string log = logged([&] { json = loaded->json(); });
-  EXPECT_EQ(count_of(log, "Assert failed: genuine(). "), 2u) << log;  // FATAL records are shown twice
-  EXPECT_EQ(count_of(log, ":FATAL:"), 2u) << log;
-  EXPECT_EQ(loaded->stored_checksum(), loaded->checksum());
+  const std::string log = logged([&] {
+    json = loaded->json();
+    loaded->begin_update();
+    as_test(loaded.get())->label = "renamed";
+    loaded->end_update();
+  });
+  EXPECT_EQ(log, "");
+  EXPECT_EQ(loaded->stored_checksum(), "");
+  EXPECT_NE(json.find("\"checksum\": \"\""), std::string::npos) << json;
+  EXPECT_FALSE(create(json)->genuine());
+
+  test::ScopedTempDir temp("missing-checksum");
+  const FilePath path(temp.path().string() + "/r.cv3");
+  ASSERT_TRUE(loaded->save_document(path));
+  ScopedNode<TestDocument> reread(new TestDocument);
+  ASSERT_TRUE(reread->load_document(path));
+  EXPECT_FALSE(reread->genuine());
+  ASSERT_TRUE(reread->save_document(path));
+  EXPECT_EQ(reread->stored_checksum(), "");
+  EXPECT_FALSE(create(reread->json())->genuine());
+}
+
+// A document this program builds still gets its checksum when first written.
+TEST_F(DocumentTest, ANewDocumentGetsItsChecksumWhenFirstWritten) {
+  auto document = make_document();
+  EXPECT_EQ(document->stored_checksum(), "");
+  const std::string json = document->json();
+  EXPECT_EQ(document->stored_checksum(), document->checksum());
   EXPECT_TRUE(create(json)->genuine());
 }
 

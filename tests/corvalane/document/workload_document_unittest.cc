@@ -67,9 +67,13 @@ TEST(WorkloadDocumentTest, ChecksumCoversSaltOptionsMetricsAndWorkload) {
   workload->runtime = 0.0;
   EXPECT_EQ(document->checksum(), expected);
 
-  // Written with its checksum, it reloads genuine.
-  const std::string json = document->json();
+  // Read without a checksum, it is written without one; given the checksum
+  // the digest names, it reloads genuine.
+  std::string json = document->json();
   EXPECT_EQ(json.find("\"browser\""), std::string::npos);
+  const std::string empty = "\"checksum\": \"\"";
+  ASSERT_NE(json.find(empty), std::string::npos) << json;
+  json.replace(json.find(empty), empty.size(), "\"checksum\": \"" + expected + "\"");
   Document* reloaded = load(json);
   ASSERT_NE(reloaded, nullptr);
   EXPECT_TRUE(reloaded->genuine());
