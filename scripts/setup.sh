@@ -11,8 +11,7 @@ packages=(
   # loopback HTTP(S) servers in the upload tests
   libcpp-httplib-dev
   bzip2 openssl libjpeg-turbo-progs lua5.2
-  # the AArch64 forms of the crypto kernels are tested under emulation
-  g++-aarch64-linux-gnu qemu-user-static
+  # (the AArch64 cross build and emulator: scripts/setup_aarch64.sh)
   # the result pages' browser test and the application's end-to-end tests
   chromium nodejs
   # the application's web server

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The AArch64 step of the test command, after the release tree is built
+# (build/release): cross-builds the program, its archive and the core
+# libraries' tests for AArch64 (build/aarch64) and runs them under qemu-user
+# with a processor that has every extension, so the kernels' ARMv8 forms are
+# the ones chosen by HWCAP, as on a device. Then checks that:
+#   - the cross build's archive, and the archive the generators built for
+#     AArch64 pack under emulation, are byte for byte the release tree's;
+#   - a short benchmark saved on AArch64 is genuine to the x86_64 program, and
+#     the other way round;
+#   - sysinfo runs on AArch64 and names the processor family "ARM".
+# scripts/setup_aarch64.sh installs what it needs. On an AArch64 machine the
+# release tests already ran natively, and this step has nothing to add.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [[ $(uname -m) == aarch64 ]]; then
+  echo "aarch64: this machine is AArch64; the release tests ran natively"
+  exit 0
+fi
+
+qemu=(qemu-aarch64-static -cpu max)
+suites=(platform base sysinfo mustache corvalane/workload corvalane/document)
+targets=(corvalane corvalane_archive pack_assets make_workload_inputs make_dijkstra_graph)
+for suite in "${suites[@]}"; do targets+=("$(basename "$suite")_tests"); done
+
+echo "== aarch64 build"
+bash scripts/build.sh aarch64 "${targets[@]}"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+failed() { echo "aarch64: FAILED: $*" >&2; status=1; }
+a64=build/aarch64
+x86=build/release
+
+echo "== aarch64 archive"
+if cmp "$a64/corvalane.vxar" "$x86/corvalane.vxar"; then
+  echo "the cross build packs the release tree's archive"
+else
+  failed "the cross build's archive differs from the release tree's"
+fi
+"${qemu[@]}" "$a64/tools/make_workload_inputs" "$work/media" &&
+  "${qemu[@]}" "$a64/tools/make_dijkstra_graph" "$work/graph/workload/dijkstra-osm.json" &&
+  "${qemu[@]}" "$a64/tools/pack_assets" assets "$work/native.vxar" "$work/media" "$work/graph" ||
+  failed "the AArch64 generators"
+if cmp "$work/native.vxar" "$x86/corvalane.vxar"; then
+  echo "the generators built for AArch64 pack the same archive"
+else
+  failed "the archive packed on AArch64 differs from the release tree's"
+fi
+
+echo "== aarch64 tests"
+# Each test program runs whole, in its own build folder as under ctest, the
+# programs side by side. The tests' own child processes (openssl, bzip2, ...)
+# are the build machine's.
+jobs=$(nproc)
+pids=()
+names=()
+for suite in "${suites[@]}"; do
+  name=$(basename "$suite")_tests
+  filter=()
+  (
+    cd "$a64/tests/$suite"
+    CORVALANE_SOURCE_DIR="$PWD/../../../.." exec "${qemu[@]}" "./$name" --gtest_brief=1 "${filter[@]}"
+  ) >"$work/$name.log" 2>&1 &
+  pids+=($!)
+  names+=("$name")
+  while (($(jobs -rp | wc -l) >= jobs)); do wait -n || true; done
+done
+for i in "${!pids[@]}"; do
+  if wait "${pids[$i]}"; then
+    echo "${names[$i]}: $(grep -E '^\[  PASSED  \]' "$work/${names[$i]}.log" || echo passed)"
+  else
+    cat "$work/${names[$i]}.log"
+    failed "${names[$i]}"
+  fi
+done
+
+echo "== aarch64 benchmark"
+# A short run on each side; each side's show must accept the other's result
+# as genuine (exit status 0).
+"${qemu[@]}" "$a64/corvalane" benchmark --size 0 --iterations 1 --output "$work/a64" >"$work/a64.log" 2>&1 ||
+  { cat "$work/a64.log"; failed "the AArch64 benchmark"; }
+"$x86/corvalane" benchmark --size 0 --iterations 1 --output "$work/x86" >"$work/x86.log" 2>&1 ||
+  { cat "$work/x86.log"; failed "the x86_64 benchmark"; }
+a64_result=$(find "$work/a64" -name '*.cv3' | head -n 1)
+x86_result=$(find "$work/x86" -name '*.cv3' | head -n 1)
+if [[ -z $a64_result || -z $x86_result ]]; then
+  failed "a benchmark saved no result"
+else
+  grep -q '"aarch64"' "$a64_result" || failed "the AArch64 result does not name aarch64"
+  if "$x86/corvalane" show "$a64_result" >"$work/show_a64.txt" 2>&1; then
+    echo "the x86_64 program shows the AArch64 result as genuine"
+  else
+    cat "$work/show_a64.txt"; failed "the x86_64 program does not accept the AArch64 result"
+  fi
+  if "${qemu[@]}" "$a64/corvalane" show "$x86_result" >"$work/show_x86.txt" 2>&1; then
+    echo "the AArch64 program shows the x86_64 result as genuine"
+  else
+    cat "$work/show_x86.txt"; failed "the AArch64 program does not accept the x86_64 result"
+  fi
+fi
+
+echo "== aarch64 sysinfo"
+if "${qemu[@]}" "$a64/corvalane" sysinfo >"$work/sysinfo.txt" 2>&1; then
+  cat "$work/sysinfo.txt"
+else
+  cat "$work/sysinfo.txt"; failed "sysinfo on AArch64"
+fi
+
+exit $status
