@@ -52,28 +52,50 @@ fi
 
 echo "== aarch64 tests"
 # Each test program runs whole, in its own build folder as under ctest, the
-# programs side by side. The tests' own child processes (openssl, bzip2, ...)
-# are the build machine's.
+# programs side by side (the workload tests, the longest, in two shards). The
+# tests' own child processes (openssl, bzip2, djpeg, ...) are the build
+# machine's. Left out under emulation, and run by the release tests:
+#   - tests that start the test program again in a fresh process (qemu-user
+#     cannot start an AArch64 program without binfmt_misc);
+#   - tests that compare with `uname -m` run as a child, which is then the
+#     build machine's (the benchmark below checks the saved architecture);
+#   - the address-space limit test (qemu-user ignores RLIMIT_AS).
+declare -A skipped=(
+  [base_tests]="MersenneTwisterTest.FirstOutputsOfAProcess:MersenneTwisterTest.FirstRealOfAProcess:AssetManagerFirstUseTest.FailureDuringTheTablesOwnConstructionDoesNotDeadlock:ImageTest.AFailedAllocationThrowsAndLeavesTheImageEmpty"
+  [platform_tests]="OsInfoTest.MachineArchitectureMatchesUname"
+  [document_tests]="LeafNodesTest.CurrentPlatformSaysWhatTheMachineIs"
+)
 jobs=$(nproc)
-pids=()
-names=()
+runs=()
 for suite in "${suites[@]}"; do
   name=$(basename "$suite")_tests
-  filter=()
+  shards=1
+  [[ $name == workload_tests ]] && shards=2
+  for ((shard = 0; shard < shards; shard++)); do runs+=("$suite $name $shards $shard"); done
+done
+logs=()
+for run in "${runs[@]}"; do
+  read -r suite name shards shard <<<"$run"
+  log="$work/$name.$shard.log"
   (
     cd "$a64/tests/$suite"
-    CORVALANE_SOURCE_DIR="$PWD/../../../.." exec "${qemu[@]}" "./$name" --gtest_brief=1 "${filter[@]}"
-  ) >"$work/$name.log" 2>&1 &
-  pids+=($!)
-  names+=("$name")
+    export CORVALANE_SOURCE_DIR="$OLDPWD" GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard
+    export CORVALANE_TEST_EXPECT_ARMV8_CRYPTO=1
+    rc=0
+    "${qemu[@]}" "./$name" --gtest_brief=1 "--gtest_filter=-${skipped[$name]:-}" >"$log" 2>&1 || rc=$?
+    echo "$rc" >"$log.rc"
+  ) &
+  logs+=("$log")
   while (($(jobs -rp | wc -l) >= jobs)); do wait -n || true; done
 done
-for i in "${!pids[@]}"; do
-  if wait "${pids[$i]}"; then
-    echo "${names[$i]}: $(grep -E '^\[  PASSED  \]' "$work/${names[$i]}.log" || echo passed)"
+wait
+for log in "${logs[@]}"; do
+  name=$(basename "$log" .log)
+  if [[ $(cat "$log.rc" 2>/dev/null) == 0 ]]; then
+    echo "$name: $(grep -E '^\[  PASSED  \]' "$log" || echo passed)"
   else
-    cat "$work/${names[$i]}.log"
-    failed "${names[$i]}"
+    grep -E '^\[  FAILED  \]|Failure' -A8 "$log" | head -n 200
+    failed "$name"
   fi
 done
 
@@ -104,7 +126,10 @@ fi
 
 echo "== aarch64 sysinfo"
 if "${qemu[@]}" "$a64/corvalane" sysinfo >"$work/sysinfo.txt" 2>&1; then
-  cat "$work/sysinfo.txt"
+  for line in "Platform: Linux AArch64" "Processor ID: ARM"; do
+    grep -qx "$line" "$work/sysinfo.txt" || { cat "$work/sysinfo.txt"; failed "sysinfo does not say \"$line\""; }
+  done
+  echo "sysinfo on AArch64: $(grep -E '^(Platform|Processor ID):' "$work/sysinfo.txt" | paste -sd ';')"
 else
   cat "$work/sysinfo.txt"; failed "sysinfo on AArch64"
 fi

@@ -1,9 +1,9 @@
 // Known answers for the cipher and hash kernels, run against every form this
-// processor can run. The same file is built for AArch64 and run under an
-// emulator with the cryptography extensions, where both forms exist and are
-// compared, so it uses nothing beyond the kernels themselves.
+// processor can run. On AArch64 (a device, or the test command's emulator
+// with the cryptography extensions) both forms exist and are compared.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -156,6 +156,23 @@ TEST(CryptoDispatchTest, ArmFormsOnlyWhereTheKernelReportsThem) {
   const cpu::Arm64Features here = cpu::arm64_features();
   EXPECT_EQ(aes_armv8_available(), aes_armv8_available(here));
   EXPECT_EQ(sha1_armv8_available(), sha1_armv8_available(here));
+}
+
+TEST(CryptoDispatchTest, TheEmulatedProcessorGivesTheArmForms) {
+  // The test command runs these tests under an emulated processor that has
+  // the extensions and says so here, so that a run that quietly tested only
+  // the portable forms fails.
+  if (std::getenv("CORVALANE_TEST_EXPECT_ARMV8_CRYPTO") == nullptr) {
+    GTEST_SKIP() << "CORVALANE_TEST_EXPECT_ARMV8_CRYPTO is not set";
+  }
+#if defined(__aarch64__)
+  EXPECT_TRUE(aes_armv8_available());
+  EXPECT_TRUE(sha1_armv8_available());
+  EXPECT_EQ(aes_forms().size(), 2u);
+  EXPECT_EQ(sha1_forms().size(), 2u);
+#else
+  ADD_FAILURE() << "the ARMv8 forms exist on AArch64 only";
+#endif
 }
 
 std::string twofish_hex(const std::vector<uint8_t>& key, const std::vector<uint8_t>& plain) {
