@@ -13,24 +13,23 @@ case "${1:-}" in
   *) echo "setup.sh: unknown option '$1' (--tests)" >&2; exit 2 ;;
 esac
 
-# Building and running: the compiler and build tools, the libraries the
-# program links, and GoogleTest and Google Benchmark, which the build's
-# configuration looks for.
+# Building and running: the compiler and build tools and the libraries the
+# program links.
 packages=(
   g++ cmake ninja-build pkg-config
   libbz2-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev liblua5.2-dev
   libjansson-dev libssl-dev libcurl4-openssl-dev libicu-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   # the application's web server, and the upload tests' loopback servers
   libcpp-httplib-dev
 )
 
 # The tests' own tools.
 test_packages=(
+  # the unit tests are built only when GoogleTest is installed
+  libgtest-dev libgmock-dev
   # independent tools the known-answer tests run
   bzip2 openssl libjpeg-turbo-progs lua5.2
-  # the AArch64 forms of the crypto kernels are tested under emulation
-  g++-aarch64-linux-gnu qemu-user-static
+  # (the AArch64 cross build and emulator: scripts/setup_aarch64.sh)
   # the result pages' browser test and the application's end-to-end tests
   chromium nodejs
 )

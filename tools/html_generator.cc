@@ -221,10 +221,14 @@ class PageWriter {
     uint32_t year = 1850 + random_.below(120);
     const uint32_t rows = 4 + random_.below(6);
     for (uint32_t i = 0; i < rows; ++i) {
-      out_ += "<tr><td>" + std::to_string(year) + "</td><td>" +
-              std::to_string(random_.below(5000)) + "</td><td>" +
-              std::to_string(random_.below(100)) + "." + std::to_string(random_.below(10)) +
-              "</td></tr>\n";
+      // Drawn one at a time, in the order the first inputs were made with:
+      // within one expression the order is the compiler's, which differs
+      // between processors and would change the text.
+      const uint32_t tenths = random_.below(10);
+      const uint32_t whole = random_.below(100);
+      const uint32_t count = random_.below(5000);
+      out_ += "<tr><td>" + std::to_string(year) + "</td><td>" + std::to_string(count) +
+              "</td><td>" + std::to_string(whole) + "." + std::to_string(tenths) + "</td></tr>\n";
       year += 10;
     }
     out_ += "</table>\n";

@@ -94,6 +94,27 @@ TEST(SysctlTest, ArmBoard) {
   for (const Case& c : cases) check(sysctl, c);
 }
 
+TEST(SysctlTest, BigLittleBoardWithoutCaches) {
+  // The device tree's model (NUL-terminated) names the machine; the clock is
+  // the fastest cluster's; no cache directories and no x86 cpuinfo fields.
+  platform::LinuxSysctl sysctl(fake_machines::rk3588_board());
+  const Case cases[] = {
+      {"hw.machine", std::string("Radxa ROCK 5B")},
+      {"hw.model", std::string("Radxa ROCK 5B")},
+      {"hw.cpufrequency", uint64_t{2400000000}},
+      {"hw.logicalcpu", int32_t{8}},
+      {"hw.physicalcpu", int32_t{8}},
+      {"hw.packages", int32_t{3}},
+      {"machdep.cpu.logical_per_package", std::monostate()},
+      {"machdep.cpu.brand_string", std::monostate()},
+      {"hw.l1icachesize", std::monostate()},
+      {"hw.l1dcachesize", std::monostate()},
+      {"hw.l2cachesize", std::monostate()},
+      {"hw.l3cachesize", std::monostate()},
+  };
+  for (const Case& c : cases) check(sysctl, c);
+}
+
 TEST(SysctlTest, VmWithoutTopologyUsesCpuinfo) {
   platform::LinuxSysctl sysctl(fake_machines::vm());
   const Case cases[] = {

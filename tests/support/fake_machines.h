@@ -16,6 +16,7 @@ namespace fake_machines {
 constexpr int64_t kLaptopPages = 4000000;  // 16 GB in 4 KiB pages
 constexpr int64_t kBoardPages = 1000000;
 constexpr int64_t kVmPages = 500000;
+constexpr int64_t kRk3588Pages = 2000000;
 
 inline std::string data_path(const std::string& tree) {
   return std::string(CORVALANE_SOURCE_DIR) + "/tests/platform/data/" + tree;
@@ -37,6 +38,11 @@ inline platform::SystemSource laptop() {
 
 inline platform::SystemSource arm_board() {
   return platform::SystemSource(data_path("arm_board"), facts(4, kBoardPages, "6.6.31+rpt-rpi-v8"));
+}
+
+inline platform::SystemSource rk3588_board() {
+  return platform::SystemSource(data_path("rk3588_board"),
+                                facts(8, kRk3588Pages, "5.10.110-34-rockchip-gca15bbe36e6c"));
 }
 
 inline platform::SystemSource vm() {

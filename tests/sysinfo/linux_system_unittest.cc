@@ -10,8 +10,10 @@ namespace {
 
 #if defined(__aarch64__)
 constexpr const char kPlatform[] = "Linux AArch64";
+constexpr const char kProcessorId[] = "ARM";
 #else
 constexpr const char kPlatform[] = "Linux x86_64";
+constexpr const char kProcessorId[] = "x86_64";
 #endif
 
 // A LinuxSystem that sees one fake machine through every reader.
@@ -68,6 +70,39 @@ TEST(LinuxSystemTest, ArmBoard) {
   EXPECT_EQ(system.core_count(), 4u);
   EXPECT_EQ(system.cpu_l2_cache(), 1048576u);
   EXPECT_EQ(system.cpu_l3_cache(), 0u);
+  EXPECT_EQ(system.power_mode(), 0);
+  EXPECT_EQ(system.battery_level(), -1);
+  EXPECT_EQ(system.battery_state(), 0);
+}
+
+TEST(LinuxSystemTest, BigLittleBoardWithoutX86Sources) {
+  // A board's arm64 kernel: /proc/cpuinfo without model name, ids, siblings
+  // or clock, no DMI, no cache directories, no os-release, two clusters with
+  // their own clocks. The device tree names the machine; the processor is
+  // named by its family.
+  FakeMachine machine(fake_machines::rk3588_board());
+  const LinuxSystem& system = machine.system();
+  EXPECT_EQ(system.platform(), kPlatform);
+  EXPECT_EQ(system.os(), "Linux 5.10.110-34-rockchip-gca15bbe36e6c");
+  EXPECT_EQ(system.model_id(), "Radxa ROCK 5B");
+  EXPECT_EQ(system.model(), "Radxa ROCK 5B");
+  EXPECT_EQ(system.motherboard(), "Radxa ROCK 5B");
+  EXPECT_EQ(system.cpu_name(), kProcessorId);
+  EXPECT_EQ(system.cpu_brand(), kProcessorId);
+  EXPECT_EQ(system.cpu_id(), kProcessorId);
+  EXPECT_EQ(system.thread_count(), 8u);
+  EXPECT_EQ(system.core_count(), 8u);
+  // This kernel numbers a package per cluster, as lscpu's socket count shows.
+  EXPECT_EQ(system.processor_count(), 3u);
+  EXPECT_EQ(system.cpu_frequency(), 2400000000u);  // the large cores' maximum
+  EXPECT_EQ(system.cpu_current_frequency(0), 1416000000u);
+  EXPECT_EQ(system.cpu_current_frequency(7), 408000000u);
+  EXPECT_EQ(system.cpu_current_frequency(8), 0u);
+  EXPECT_EQ(system.cpu_l1_inst_cache(), 0u);
+  EXPECT_EQ(system.cpu_l1_data_cache(), 0u);
+  EXPECT_EQ(system.cpu_l2_cache(), 0u);
+  EXPECT_EQ(system.cpu_l3_cache(), 0u);
+  EXPECT_EQ(system.memory_size(), uint64_t{fake_machines::kRk3588Pages} * 4096);
   EXPECT_EQ(system.power_mode(), 0);
   EXPECT_EQ(system.battery_level(), -1);
   EXPECT_EQ(system.battery_state(), 0);

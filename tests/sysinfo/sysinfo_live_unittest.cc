@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/utsname.h>
+
 #include "support/command_output.h"
 #include "sysinfo/linux_system.h"
 #include "sysinfo/sysinfo.h"
@@ -55,7 +57,11 @@ TEST(SysinfoLiveTest, FirstReadFillsTheCacheFromThisMachine) {
   std::string os = sysinfo_value_string(M::os);
   EXPECT_TRUE(os == "Linux " + release || os.find(" (kernel " + release + ")") != std::string::npos)
       << os;
-  std::string machine = command_output("uname -m");
+  // The machine this process runs as, from uname(2) as `uname -m` reads it:
+  // under user-mode emulation a child uname would be the build machine's.
+  struct utsname names {};
+  ASSERT_EQ(uname(&names), 0);
+  const std::string machine = names.machine;
   EXPECT_EQ(sysinfo_value_string(M::platform),
             machine == "aarch64" ? std::string("Linux AArch64") : "Linux " + machine);
 

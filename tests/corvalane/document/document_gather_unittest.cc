@@ -122,4 +122,35 @@ TEST_F(DocumentGatherTest, UpdateOfANotGenuineDocumentKeepsItsChecksum) {
   EXPECT_EQ(document->stored_checksum(), "bad");
 }
 
+TEST_F(DocumentGatherTest, AnArmBoardIsNamedByItsDeviceTree) {
+  // An arm64 board's kernel gives no processor name or DMI: the document
+  // names the machine by its device-tree model and the processor by its
+  // family.
+  static platform::LinuxSysctl sysctl(fake_machines::rk3588_board());
+  scoped_ = std::make_unique<platform::ScopedSysctlOverride>(&sysctl);
+  initialize_system_instance(new LinuxSystem(fake_machines::rk3588_board()));
+#if defined(__aarch64__)
+  const std::string family = "ARM";
+#else
+  const std::string family = "x86_64";
+#endif
+  ScopedNode<TestDocument> document(new TestDocument);
+  document->gather_sysinfo();
+  EXPECT_EQ(document->find_metric(SystemMetricType::model), "Radxa ROCK 5B");
+  EXPECT_EQ(document->find_metric(SystemMetricType::modelid), "Radxa ROCK 5B");
+  EXPECT_EQ(document->find_metric(SystemMetricType::os), "Linux 5.10.110-34-rockchip-gca15bbe36e6c");
+  EXPECT_EQ(document->find_metric(SystemMetricType::processorid), family);
+  EXPECT_EQ(document->find_metric(SystemMetricType::processor), family);
+  // One thread a core: no thread count.
+  EXPECT_EQ(document->processor_count(), family + " @ 2.40 GHz<br />3 Processors, 8 Cores");
+  const std::string text = document->text_metrics();
+  EXPECT_NE(text.find("  Model                 Radxa ROCK 5B\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  Processor ID          " + family + "\n"), std::string::npos) << text;
+  // It is sealed and reads back genuine.
+  ScopedNode<Document> loaded(Document::create(document->json()));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_TRUE(loaded->genuine());
+  EXPECT_EQ(loaded->find_metric(SystemMetricType::model), "Radxa ROCK 5B");
+}
+
 }  // namespace

@@ -1,10 +1,10 @@
 // Known answers for the cipher and hash kernels, run against every form this
-// processor can run, and the choice among the forms. The same file is built
-// for AArch64 and run under an emulator with the cryptography extensions, so
-// it uses nothing beyond the kernels and their dispatcher. On x86_64 with
-// AES-NI and SHA-NI both forms run here directly.
+// processor can run, and the choice among the forms. On AArch64 (a device, or
+// the test command's emulator with the cryptography extensions) and on x86_64
+// with AES-NI and SHA-NI both forms exist and are compared.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -249,6 +249,23 @@ TEST(CryptoDispatchTest, DispatchedFormsGiveTheFormsBytes) {
     EXPECT_EQ(hex_of(digest, sizeof(digest)), "a9993e364706816aba3e25717850c26c9cd0d89d")
         << static_cast<int>(form);
   }
+}
+
+TEST(CryptoDispatchTest, TheEmulatedProcessorGivesTheArmForms) {
+  // The test command runs these tests under an emulated processor that has
+  // the extensions and says so here, so that a run that quietly tested only
+  // the portable forms fails.
+  if (std::getenv("CORVALANE_TEST_EXPECT_ARMV8_CRYPTO") == nullptr) {
+    GTEST_SKIP() << "CORVALANE_TEST_EXPECT_ARMV8_CRYPTO is not set";
+  }
+#if defined(__aarch64__)
+  EXPECT_TRUE(aes_armv8_available());
+  EXPECT_TRUE(sha1_armv8_available());
+  EXPECT_EQ(aes_forms().size(), 2u);
+  EXPECT_EQ(sha1_forms().size(), 2u);
+#else
+  ADD_FAILURE() << "the ARMv8 forms exist on AArch64 only";
+#endif
 }
 
 std::string twofish_hex(const std::vector<uint8_t>& key, const std::vector<uint8_t>& plain) {
