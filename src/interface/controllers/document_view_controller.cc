@@ -23,6 +23,18 @@ namespace {
 constexpr char kSegmentPrefix[] = "segment-";
 constexpr char kEmailResource[] = "email";
 constexpr char kHudView[] = "viewer";
+constexpr char kTitleTooLongText[] = "A title has at most %@ characters; this one was not saved.";
+constexpr char kTitleNotSavedText[] = "The title could not be saved.";
+
+// Characters (code points) of UTF-8 text: every byte but a continuation
+// byte starts one.
+size_t utf8_characters(const std::string& text) {
+  size_t count = 0;
+  for (unsigned char byte : text) {
+    if ((byte & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
 
 // The viewer's result as the export reads it.
 class DocumentExportSource : public ExportableResult {
@@ -129,6 +141,14 @@ void VXDocumentViewController::text_field_did_end_editing(const std::string& tex
     state_changed();
     return;
   }
+  if (utf8_characters(text) > kMaxTitleCharacters) {
+    // Nothing is stored: the field shows the old title again, and why.
+    ++title_revision_;
+    title_error_ = format_localized(localized_string(kTitleTooLongText), {std::to_string(kMaxTitleCharacters)});
+    state_changed();
+    return;
+  }
+  title_error_.clear();
   document_->set_title(text);
   ++title_revision_;
   std::string error;
@@ -150,6 +170,10 @@ JsonValue VXDocumentViewController::snapshot() const {
       {"document_title", title ? JsonValue(*title) : JsonValue()},
       {"title_revision", title_revision_},
       {"title_placeholder", localized_string("Title")},
+      {"title_max_length", static_cast<double>(kMaxTitleCharacters)},
+      {"title_error", title_error_.empty() ? JsonValue() : JsonValue(title_error_)},
+      {"title_too_long", format_localized(localized_string(kTitleTooLongText), {std::to_string(kMaxTitleCharacters)})},
+      {"title_not_saved", localized_string(kTitleNotSavedText)},
       {"compare_enabled", compare_enabled_},
       {"segments", segments},
       {"selected_segment", selected_segment_},
