@@ -145,6 +145,58 @@ test('a cancelled run closes with nothing saved, and a reload or second tab star
   }
 });
 
+// Two taps at once (a double click, two tabs) used to start two runs side by
+// side. One runs; the other is refused with an alert. Behind the run's
+// screen nothing takes focus or taps, and Escape closes what Cancel closes.
+test('one run at a time, and the run screen is modal to the keyboard', async () => {
+  const server = await startServer({ CORVALANE_APP_SHORT_RUN: '100000' });
+  try {
+    const page = await openPage(browser, server, DESKTOP);
+    const tap = () => fetch(`${server.origin}/action`, {
+      method: 'POST',
+      headers: { Cookie: `corvalane_token=${server.token}`, Origin: server.origin, 'Content-Type': 'application/json' },
+      body: JSON.stringify({ screen: 'main', action: 'select', args: { section: 2, row: 0 } }),
+    });
+    const statuses = (await Promise.all([tap(), tap()])).map((response) => response.status);
+    assert.deepEqual(statuses, [200, 200]);
+    await page.waitForSelector('[data-screen="processor-run"]');
+    const alert = page.locator('#alert-layer .alert');
+    await alert.waitFor();
+    assert.match(await alert.textContent(), /A benchmark is running/);
+    assert.equal(await page.locator('[data-screen="processor-run"]').count(), 1, 'one run screen');
+    const inside = (selector) => page.evaluate((s) => !!document.activeElement && !!document.activeElement.closest(s), selector);
+    await waitFor(() => inside('#alert-layer .alert'), 'the alert to take the focus', 10000);
+    await screenshot(page, 'processor-run-refused-second');
+
+    // Escape dismisses the alert; the run's sheet takes the focus.
+    await page.keyboard.press('Escape');
+    await alert.waitFor({ state: 'detached' });
+    await waitFor(() => inside('.sheet [data-screen="processor-run"]'), 'the run screen to take the focus', 10000);
+    const progressName = await page.locator('[data-screen="processor-run"] [role="progressbar"]').getAttribute('aria-label');
+    assert.ok(progressName && progressName.length > 0, 'the progress bar has a name');
+    // Tab never leaves it; the thermometer behind it is inert.
+    for (let i = 0; i < 6; i += 1) {
+      await page.keyboard.press('Tab');
+      assert.ok(await inside('.sheet [data-screen="processor-run"]'), `focus inside the run screen after ${i + 1} Tab`);
+    }
+    assert.equal(await page.locator('[data-testid="thermal"]').evaluate((node) => !!node.closest('[inert]')), true);
+    await page.locator('[data-testid="thermal"]').click({ force: true, timeout: 2000 }).catch(() => {});
+    assert.equal(await page.locator('[data-screen="thermal-run"]').count(), 0, 'no thermal run behind the run');
+    // The menu says why a run cannot start now.
+    assert.equal(await page.locator('[data-testid="Benchmark"]').isDisabled(), true);
+    assert.match(await page.locator('[data-testid="Benchmark"]').textContent(), /A benchmark is running/);
+
+    // Escape cancels, as Cancel does; the focus comes back to the page.
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('[data-screen="processor-run"]', { state: 'detached', timeout: 60000 });
+    assert.equal(await page.locator('[data-testid="thermal"]').evaluate((node) => !!node.closest('[inert]')), false);
+    assert.deepEqual(readdirSync(server.resultsDir), [], 'nothing saved');
+    await page.context().close();
+  } finally {
+    assert.equal((await server.stop())?.code, 0);
+  }
+});
+
 test('Ctrl-C during a run cancels it and saves nothing', async () => {
   const server = await startServer({ CORVALANE_APP_SHORT_RUN: '100000' });
   const page = await openPage(browser, server, DESKTOP);
