@@ -100,7 +100,8 @@ test('a short run shows progress and opens the saved result', async () => {
     await phone.waitForSelector('[data-screen="viewer"]');
     assert.equal(await phone.locator('[data-screen="main"]').isVisible(), false);
     await phone.click('[data-testid="segments"] button[data-index="0"]');
-    assert.ok((await frameText(phone, 'result-frame')).length > 50);
+    // The frame's document loads after the viewer appears.
+    await waitFor(async () => (await frameText(phone, 'result-frame')).length > 50, 'the phone result page', 60000);
     await screenshot(phone, 'viewer-phone');
     await assertFrameFillsTheScreen(phone);
     await phone.click('.back-detail');
