@@ -1,7 +1,10 @@
 // The shell: the page opens on the main screen with this machine's facts, at
 // phone and desktop widths.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { DESKTOP, PHONE, executable, launchBrowser, openPage, screenshot, startServer, waitFor } from './support.js';
 
@@ -125,6 +128,18 @@ test('text and focus have the contrast they need', async () => {
   await page.context().close();
 });
 
+// The history's title was cut to "Previous Benchm…" in the menu column.
+test('screen titles are not cut at 1280 px', async () => {
+  const page = await openPage(browser, server, DESKTOP);
+  await page.click('[data-testid="menu-2"]');
+  const title = page.locator('[data-screen="history"] .nav-title');
+  await title.waitFor();
+  assert.equal(await title.textContent(), 'Previous Benchmarks');
+  assert.equal(await title.evaluate((node) => node.scrollWidth <= node.clientWidth), true, 'the whole title shows');
+  await page.click('[data-screen="history"] [data-testid="back"]');
+  await page.context().close();
+});
+
 // A sheet takes the focus when it opens, keeps Tab inside, closes on
 // Escape and hands the focus back.
 test('a sheet takes the focus and gives it back', async () => {
@@ -144,4 +159,58 @@ test('a sheet takes the focus and gives it back', async () => {
   await page.waitForSelector('.sheet [data-screen="settings"]', { state: 'detached' });
   await waitFor(() => page.evaluate(() => document.activeElement?.dataset.testid === 'settings'), 'the focus back on Settings', 10000);
   await page.context().close();
+});
+
+// `corvalane serve --port PORT` on its own temporary folders; resolves once
+// it printed its address.
+async function serveOnPort(port) {
+  const root = mkdtempSync(join(tmpdir(), 'corvalane-e2e-restart-'));
+  const child = spawn(executable, ['serve', '--port', String(port)], {
+    env: { ...process.env, XDG_DATA_HOME: join(root, 'data'), XDG_CONFIG_HOME: join(root, 'config') },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let stdout = '';
+  await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`no address within 20 s: ${stdout}`)), 20000);
+    child.stdout.on('data', (chunk) => {
+      stdout += chunk;
+      if (/http:\/\/\S+/.test(stdout)) { clearTimeout(timer); resolve(); }
+    });
+    child.on('exit', (code) => { clearTimeout(timer); reject(new Error(`serve exited ${code}`)); });
+  });
+  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  return {
+    async stop() {
+      child.kill('SIGINT');
+      const code = await Promise.race([exited, new Promise((resolve) => setTimeout(() => resolve(null), 20000))]);
+      if (code === null) child.kill('SIGKILL');
+      rmSync(root, { recursive: true, force: true });
+      return code;
+    },
+  };
+}
+
+// A tab from before a restart kept "Connecting…" for ever, and a reload gave
+// a bare "Forbidden": both now say the server was restarted and to open the
+// address it printed.
+test('a tab from before a restart says to open the new address', async () => {
+  const first = await startServer();
+  const port = Number(new URL(first.origin).port);
+  const page = await openPage(browser, first, PHONE);
+  assert.equal((await first.stop())?.code, 0);
+  const second = await serveOnPort(port);
+  try {
+    const banner = page.locator('#connection');
+    await banner.filter({ hasText: 'The server was restarted. Open the address it printed to go on.' })
+      .waitFor({ timeout: 30000 });
+    const box = await banner.boundingBox();
+    assert.ok(box.x >= 0 && box.x + box.width <= PHONE.width, `the message fits the window: ${JSON.stringify(box)}`);
+    await screenshot(page, 'restarted-server');
+    const response = await page.reload();
+    assert.equal(response.status(), 403);
+    assert.match(await page.locator('body').innerText(), /Forbidden[\s\S]*The server was restarted\. Open the address it printed to go on\./);
+  } finally {
+    await page.context().close();
+    assert.equal(await second.stop(), 0);
+  }
 });

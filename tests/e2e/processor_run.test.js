@@ -104,9 +104,37 @@ test('a short run shows progress and opens the saved result', async () => {
     await waitFor(async () => (await frameText(phone, 'result-frame')).length > 50, 'the phone result page', 60000);
     await screenshot(phone, 'viewer-phone');
     await assertFrameFillsTheScreen(phone);
+    // A long title with a 120-letter word: its history row stays short and
+    // keeps the Delete button inside the window (it ran 3,893 px tall, the
+    // button off screen).
+    // A paste past the field's limit keeps the first 200 characters and
+    // says so (a 1.5 MB one used to fail with a bare 413).
+    const field = phone.locator('[data-testid="document-title"]');
+    assert.equal(await field.getAttribute('maxlength'), '200');
+    await field.evaluate((node) => {
+      const data = new DataTransfer();
+      data.setData('text', 'x'.repeat(1500000));
+      node.focus();
+      node.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    });
+    await phone.locator('[data-testid="title-note"]')
+      .filter({ hasText: 'A title has at most 200 characters; the rest was left out.' }).waitFor();
+    const longTitle = `${'W'.repeat(120)} ${'long title '.repeat(7)}`.slice(0, 200);
+    await phone.fill('[data-testid="document-title"]', longTitle);
+    await phone.press('[data-testid="document-title"]', 'Enter');
+    await waitFor(async () => JSON.parse(readFileSync(join(server.resultsDir, files[1]), 'utf8')).Title === longTitle, 'the long title saved');
     await phone.click('.back-detail');
     await phone.waitForSelector('[data-screen="viewer"]', { state: 'detached' });
     assert.equal(await phone.locator('[data-testid="Benchmark"]').isVisible(), true);
+    await phone.click('[data-testid="menu-2"]');
+    const row = phone.locator('[data-screen="history"] .history-row').first();
+    await row.waitFor();
+    const rowBox = await row.boundingBox();
+    const deleteBox = await phone.locator('[data-testid="history-delete-0"]').boundingBox();
+    assert.ok(rowBox.height < 160, `row height ${rowBox.height}`);
+    assert.ok(deleteBox.x >= 0 && deleteBox.x + deleteBox.width <= PHONE.width, `Delete at ${JSON.stringify(deleteBox)}`);
+    assert.match(await phone.locator('[data-testid="history-row-0"]').getAttribute('aria-label'), /, /, 'title and time as two phrases');
+    await screenshot(phone, 'history-long-title-phone');
     await phone.context().close();
   } finally {
     const status = await server.stop();

@@ -35,6 +35,9 @@ TEST_F(DocumentViewControllerTest, SegmentsAndLayout) {
   EXPECT_FALSE(compare.html_for_segment(3));
   EXPECT_EQ(compare.resource("segment-3"), "");  // a blank page
   EXPECT_EQ(compare.resource("elsewhere"), std::nullopt);
+  // The e-mail draft is served as a message (it went out as HTML).
+  EXPECT_EQ(compare.resource_type("email"), "message/rfc822");
+  EXPECT_EQ(compare.resource_type("segment-0"), "text/html; charset=utf-8");
 
   auto battery = std::make_shared<VXBatteryDocument>(1700000000.0);
   VXDocumentViewController plain(battery, false);

@@ -101,7 +101,7 @@ export function create(context) {
   titleField.addEventListener('paste', (event) => {
     const pasted = event.clipboardData ? event.clipboardData.getData('text') : '';
     const kept = titleField.value.length - (titleField.selectionEnd - titleField.selectionStart);
-    if (titleField.maxLength > 0 && kept + pasted.length > titleField.maxLength) showNote(texts.title_too_long);
+    if (titleField.maxLength > 0 && kept + pasted.length > titleField.maxLength) showNote(texts.title_cut);
   });
   titleField.addEventListener('input', () => {
     if (titleField.maxLength <= 0 || titleField.value.length < titleField.maxLength) showNote('');
@@ -138,7 +138,7 @@ export function create(context) {
       }
       titleField.placeholder = state.title_placeholder;
       if (state.title_max_length) titleField.maxLength = state.title_max_length;
-      texts = { title_too_long: state.title_too_long, title_not_saved: state.title_not_saved };
+      texts = { title_cut: state.title_cut, title_not_saved: state.title_not_saved };
       if (state.title_error) showNote(state.title_error);
       segmentBar.hidden = !state.compare_enabled;
       const titles = JSON.stringify(state.segments);

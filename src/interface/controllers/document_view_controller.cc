@@ -25,6 +25,7 @@ constexpr char kEmailResource[] = "email";
 constexpr char kHudView[] = "viewer";
 constexpr char kTitleTooLongText[] = "A title has at most %@ characters; this one was not saved.";
 constexpr char kTitleNotSavedText[] = "The title could not be saved.";
+constexpr char kTitleCutText[] = "A title has at most %@ characters; the rest was left out.";
 
 // Characters (code points) of UTF-8 text: every byte but a continuation
 // byte starts one.
@@ -172,7 +173,7 @@ JsonValue VXDocumentViewController::snapshot() const {
       {"title_placeholder", localized_string("Title")},
       {"title_max_length", static_cast<double>(kMaxTitleCharacters)},
       {"title_error", title_error_.empty() ? JsonValue() : JsonValue(title_error_)},
-      {"title_too_long", format_localized(localized_string(kTitleTooLongText), {std::to_string(kMaxTitleCharacters)})},
+      {"title_cut", format_localized(localized_string(kTitleCutText), {std::to_string(kMaxTitleCharacters)})},
       {"title_not_saved", localized_string(kTitleNotSavedText)},
       {"compare_enabled", compare_enabled_},
       {"segments", segments},
@@ -272,10 +273,16 @@ bool VXDocumentViewController::handle_action(const std::string& action, const Js
 std::string VXDocumentViewController::email_download_name() const {
   if (document_ == nullptr) return "Corvalane Result.eml";
   std::string name = document_->model() + " Corvalane Result.eml";
+  // Without a model the name would start with a blank.
+  name.erase(0, name.find_first_not_of(" \t"));
   for (char& c : name) {
     if (c == '/' || c == '\\' || c == '\0') c = '-';
   }
   return name;
+}
+
+std::string VXDocumentViewController::resource_type(const std::string& name) const {
+  return name == kEmailResource ? "message/rfc822" : ScreenController::resource_type(name);
 }
 
 std::optional<std::string> VXDocumentViewController::resource(const std::string& name) {

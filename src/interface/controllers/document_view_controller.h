@@ -62,6 +62,8 @@ class VXDocumentViewController : public ScreenController {
   std::string title() const override;
   [[nodiscard]] bool handle_action(const std::string& action, const JsonValue& args) override;
   std::optional<std::string> resource(const std::string& name) override;
+  // The e-mail draft is a message a mail program opens; the pages are HTML.
+  std::string resource_type(const std::string& name) const override;
   void did_appear() override;
   void will_disappear() override;
 

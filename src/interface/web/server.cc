@@ -314,16 +314,20 @@ void Server::install_routes() {
     const uint64_t key = std::strtoull(request.matches[1].str().c_str(), nullptr, 10);
     const std::string name = request.matches[2];
     std::optional<std::string> text;
+    std::string type;
     application_.loop().post_and_wait([&] {
       app::ScreenController* screen = application_.screen_with_key(key);
-      if (screen != nullptr) text = screen->resource(name);
+      if (screen != nullptr) {
+        text = screen->resource(name);
+        type = screen->resource_type(name);
+      }
     });
     if (!text) {
       response.status = 404;
       response.set_content("Not found\n", "text/plain; charset=utf-8");
       return;
     }
-    response.set_content(*text, "text/html; charset=utf-8");
+    response.set_content(*text, type);
   });
 
   // The storage service's login pages, for linking an account.
