@@ -3,6 +3,7 @@
 // id has its module in screens/<id>.js exporting create(context) that returns
 // { element, update(screen) }.
 import { el, image } from './ui.js';
+import * as modal from './modal.js';
 
 const modules = new Map();        // screen id -> module promise
 const views = new Map();          // screen key -> view
@@ -14,15 +15,20 @@ function loadModule(id) {
   return modules.get(id);
 }
 
+// The screen's answer, or null when the tap was refused or never arrived.
 export async function act(screen, action, args = {}, key = 0) {
-  const response = await fetch('/action', {
-    method: 'POST',
-    credentials: 'same-origin',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ screen, action, args, key }),
-  });
-  if (!response.ok) return null;
-  return response.json();
+  try {
+    const response = await fetch('/action', {
+      method: 'POST',
+      credentials: 'same-origin',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ screen, action, args, key }),
+    });
+    if (!response.ok) return null;
+    return await response.json();
+  } catch (error) {
+    return null;
+  }
 }
 
 function contextFor(screen, place) {
@@ -56,6 +62,7 @@ async function placeScreens(container, screens, place, wrap, depth = screens.len
   for (const screen of screens) {
     const view = await viewFor(screen, place);
     view.update(screen, { place, depth });
+    if (wrap) wrapInSheet(view).setAttribute('aria-label', screen.title || screen.id);
     wanted.push(wrap ? wrapInSheet(view) : view.element);
   }
   // Keep the nodes already in place (frames must not reload).
@@ -134,6 +141,7 @@ async function draw(state) {
   drawAlert(state.alert);
   await drawLayers(state.layers);
   document.getElementById('dim').hidden = !state.device.dimmed;
+  document.getElementById('network-activity').hidden = !state.device.network_activity;
   keepAwake(state.device.keep_awake);
 
   // Views of screens that are gone.
@@ -142,22 +150,60 @@ async function draw(state) {
   document.title = state.presented.length ? state.presented.at(-1).title
     : state.detail ? state.detail.title : (state.primary.at(-1) || {}).title || 'Corvalane';
   document.body.dataset.version = String(state.version);
+  modal.update();
 }
 
 let drawing = Promise.resolve();
+function onState(text) {
+  document.getElementById('connection').hidden = true;
+  const state = JSON.parse(text);
+  drawing = drawing.then(() => draw(state)).catch((error) => console.error(error));
+}
+
+// 'connecting' while the stream is being (re)opened; 'refused' when the
+// server turned it away, as one started since does with an old page's
+// cookie: then only its printed address helps.
+function onStatus(status) {
+  const banner = document.getElementById('connection');
+  if (status === 'refused') {
+    banner.textContent = lastState ? lastState.texts.server_restarted : 'Forbidden';
+    banner.classList.add('refused');
+    banner.setAttribute('role', 'alert');
+  } else {
+    banner.textContent = banner.dataset.connecting;
+    banner.classList.remove('refused');
+    banner.removeAttribute('role');
+  }
+  banner.hidden = false;
+}
+
 function connect() {
   const banner = document.getElementById('connection');
+  banner.dataset.connecting = banner.textContent;
+  // The tabs of a browser share one stream where they can.
+  if (window.SharedWorker) {
+    try {
+      const worker = new SharedWorker('/static/events-worker.js', { name: 'corvalane-events' });
+      worker.port.onmessage = (event) => {
+        if (event.data.type === 'state') onState(event.data.data);
+        else onStatus(event.data.type);
+      };
+      worker.port.start();
+      window.addEventListener('pagehide', () => worker.port.postMessage('bye'));
+      window.addEventListener('pageshow', (event) => { if (event.persisted) worker.port.postMessage('hello'); });
+      return;
+    } catch (error) {
+      // Not offered here: a stream of its own.
+    }
+  }
   const events = new EventSource('/events', { withCredentials: true });
-  events.addEventListener('state', (event) => {
-    banner.hidden = true;
-    const state = JSON.parse(event.data);
-    drawing = drawing.then(() => draw(state)).catch((error) => console.error(error));
-  });
-  events.addEventListener('error', () => { banner.hidden = false; });
+  events.addEventListener('state', (event) => onState(event.data));
+  events.addEventListener('error', () => onStatus(events.readyState === EventSource.CLOSED ? 'refused' : 'connecting'));
 }
 
 document.addEventListener('visibilitychange', () => {
   if (document.visibilityState === 'visible' && lastState) keepAwake(lastState.device.keep_awake);
 });
 
+modal.install();
 connect();

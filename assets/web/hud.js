@@ -1,7 +1,7 @@
 // The progress overlay. The server owns its state machine and geometry; this
 // module draws the numbers it sends (the layer "hud" of every snapshot): a
 // <div> over the view it covers, a translucent box with an SVG indicator and
-// one line of text, and the CSS transitions of its movements. It measures
+// its text (wrapped to a width every window has), and the CSS transitions of its movements. It measures
 // each new text in the label's font and reports the size, since the box is
 // laid out around it.
 //

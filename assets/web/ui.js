@@ -31,9 +31,11 @@ export function navBar({ title = '', left = [], right = [], light = false }) {
   return bar;
 }
 
-export function navButton({ label, icon, onclick, className = '', testId }) {
-  return el('button', { class: `nav-button ${className}`, type: 'button', onclick, 'aria-label': label, 'data-testid': testId },
-    icon ? image(icon) : null, icon ? null : label);
+// `escape`: Escape taps it while its screen is the modal one on top.
+export function navButton({ label, icon, onclick, className = '', testId, escape = false }) {
+  return el('button', { class: `nav-button ${className}`, type: 'button', onclick, 'aria-label': icon ? label : null,
+    'data-testid': testId, 'data-escape': escape },
+  icon ? image(icon) : null, icon ? null : label);
 }
 
 // Puts text into an element only when it changed (keeps selection and focus).
@@ -58,11 +60,16 @@ export async function loadFrame(frame, url) {
 }
 
 // A run screen's progress bar; set(value) takes 0..1 and clamps.
+// setLabel(text) names it for a screen reader.
 export function progressBar() {
   const fill = el('div', { class: 'fill' });
-  const element = el('div', { class: 'progress-bar', role: 'progressbar', 'aria-valuemin': '0', 'aria-valuemax': '100' }, fill);
+  const element = el('div', { class: 'progress-bar', role: 'progressbar', 'aria-valuemin': '0', 'aria-valuemax': '100',
+    'aria-label': 'Progress' }, fill);
   return {
     element,
+    setLabel(text) {
+      if (text && element.getAttribute('aria-label') !== text) element.setAttribute('aria-label', text);
+    },
     set(value) {
       const clamped = Math.max(0, Math.min(1, value));
       fill.style.width = `${clamped * 100}%`;
@@ -83,7 +90,8 @@ export function runBody(icon, statusLines, action) {
 // A run screen's full-width button (Start, Cancel), which acts through the
 // screen's context.
 export function runButton(context, testId, action) {
-  return el('button', { type: 'button', class: 'form-button', 'data-testid': testId, onclick: () => context.act(action) });
+  return el('button', { type: 'button', class: 'form-button', 'data-testid': testId, 'data-escape': action === 'cancel',
+    onclick: () => context.act(action) });
 }
 
 // The run screens' bottom-margin rule: the controller sends the threshold

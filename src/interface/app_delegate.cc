@@ -94,7 +94,7 @@ void CorvalaneAppDelegate::did_finish_launching(Application& application) {
   if (dropbox.session() == nullptr) {
     dropbox.warmup(cloud::DBAppSettings::fromPreferences(defaults), &defaults);
     dropbox.setUpNetwork(application.loop(), defaults);
-    dropbox.setIndicatorHandler([&application](bool) { application.state_changed(); });
+    dropbox.setIndicatorHandler([&application](bool visible) { application.set_network_activity(visible); });
     // A link or unlink finished elsewhere: the settings row follows at once.
     dropbox.addLinkStateHandler([&application] {
       if (auto* settings =

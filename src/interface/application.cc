@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "interface/localization.h"
 #include "interface/views/progress_hud_layer.h"
 
 namespace app {
@@ -137,6 +138,12 @@ void Application::set_screen_dimmed(bool dimmed) {
   state_changed();
 }
 
+void Application::set_network_activity(bool active) {
+  if (network_activity_ == active) return;
+  network_activity_ = active;
+  state_changed();
+}
+
 void Application::set_layer(const std::string& name, JsonValue state,
                             std::function<bool(const std::string&, const JsonValue&)> handler) {
   Layer& layer = layers_[name];
@@ -234,7 +241,10 @@ JsonValue Application::snapshot() const {
       {"alert", alert},
       {"layers", layers},
       {"device", JsonValue::object({{"keep_awake", idle_timer_disabled_},
-                                    {"dimmed", screen_dimmed_}})},
+                                    {"dimmed", screen_dimmed_},
+                                    {"network_activity", network_activity_}})},
+      // Shown by the page when it can no longer hear from this server.
+      {"texts", JsonValue::object({{"server_restarted", localized_string(kServerRestartedText)}})},
   });
 }
 

@@ -36,6 +36,11 @@ class Application {
  public:
   enum class ActionResult { kDone, kNoScreen, kUnknownAction };
 
+  // What a page hears once its server no longer knows it (the cookie of a
+  // server that has since stopped), in the page and as the refusal's text.
+  static constexpr const char* kServerRestartedText =
+      "The server was restarted. Open the address it printed to go on.";
+
   explicit Application(platform::EventLoop& loop);
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
@@ -77,6 +82,9 @@ class Application {
   bool idle_timer_disabled() const { return idle_timer_disabled_; }
   // A black overlay over the page stands for the lowest brightness.
   void set_screen_dimmed(bool dimmed);
+  // The page shows an activity mark in its header while requests to the
+  // network are under way.
+  void set_network_activity(bool active);
 
   // The progress overlay every screen shares, drawn as the layer "hud".
   ProgressHudLayer& hud_layer() const { return *hud_layer_; }
@@ -138,6 +146,7 @@ class Application {
   std::unique_ptr<ProgressHudLayer> hud_layer_;
   bool idle_timer_disabled_ = false;
   bool screen_dimmed_ = false;
+  bool network_activity_ = false;
   std::function<void(const std::string&)> publisher_;
   uint64_t version_ = 0;
   // Shared with the posted publish task so a task that outlives the

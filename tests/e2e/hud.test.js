@@ -125,6 +125,33 @@ test('the overlay sits where the server lays it out', async () => {
   await screenshot(page, 'hud-demo');
 });
 
+// A failed upload's long text used to run past both sides of a phone's
+// window on one line; it wraps inside the box, and the box inside the
+// window, at every width.
+test('a long text wraps inside the window', async () => {
+  const text = 'The upload failed: connection refused by 127.0.0.1 while sending the result to the result browser';
+  await act('hud-demo', 'show', { indicator: 1, text, progress: 0.5, animated: false });
+  const { hud } = await settled();
+  assert.ok(hud.label.width <= 240, `label width ${hud.label.width}`);
+  assert.ok(hud.label.height >= 2 * 17, `wrapped into lines: height ${hud.label.height}`);
+  for (const width of [320, 390, 768, 1280]) {
+    await page.setViewportSize({ width, height: 844 });
+    await settled();
+    const label = await page.locator('[data-hud-view="hud-demo"] .hud-label').boundingBox();
+    const box = await page.locator('[data-hud-view="hud-demo"] .hud-box').boundingBox();
+    for (const [name, rect] of [['label', label], ['box', box]]) {
+      assert.ok(rect.x >= 0 && rect.x + rect.width <= width, `${name} at ${width} px: ${JSON.stringify(rect)}`);
+    }
+    // The text's lines stay inside the label: nothing overflows it.
+    const overflows = await page.locator('[data-hud-view="hud-demo"] .hud-label')
+      .evaluate((node) => node.scrollWidth > node.clientWidth + 1 || node.scrollHeight > node.clientHeight + 1);
+    assert.equal(overflows, false, `the text overflows its label at ${width} px`);
+  }
+  await screenshot(page, 'hud-long-text-phone');
+  await page.setViewportSize(DESKTOP);
+  await act('hud-demo', 'hide', { animated: false });
+});
+
 test('showing and hiding move with the server timing functions', async () => {
   await act('hud-demo', 'hide', { animated: false });
   await page.locator('.hud-overlay').waitFor({ state: 'detached' });

@@ -100,12 +100,41 @@ test('a short run shows progress and opens the saved result', async () => {
     await phone.waitForSelector('[data-screen="viewer"]');
     assert.equal(await phone.locator('[data-screen="main"]').isVisible(), false);
     await phone.click('[data-testid="segments"] button[data-index="0"]');
-    assert.ok((await frameText(phone, 'result-frame')).length > 50);
+    // The frame's document loads after the viewer appears.
+    await waitFor(async () => (await frameText(phone, 'result-frame')).length > 50, 'the phone result page', 60000);
     await screenshot(phone, 'viewer-phone');
     await assertFrameFillsTheScreen(phone);
+    // A long title with a 120-letter word: its history row stays short and
+    // keeps the Delete button inside the window (it ran 3,893 px tall, the
+    // button off screen).
+    // A paste past the field's limit keeps the first 200 characters and
+    // says so (a 1.5 MB one used to fail with a bare 413).
+    const field = phone.locator('[data-testid="document-title"]');
+    assert.equal(await field.getAttribute('maxlength'), '200');
+    await field.evaluate((node) => {
+      const data = new DataTransfer();
+      data.setData('text', 'x'.repeat(1500000));
+      node.focus();
+      node.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    });
+    await phone.locator('[data-testid="title-note"]')
+      .filter({ hasText: 'A title has at most 200 characters; the rest was left out.' }).waitFor();
+    const longTitle = `${'W'.repeat(120)} ${'long title '.repeat(7)}`.slice(0, 200);
+    await phone.fill('[data-testid="document-title"]', longTitle);
+    await phone.press('[data-testid="document-title"]', 'Enter');
+    await waitFor(async () => JSON.parse(readFileSync(join(server.resultsDir, files[1]), 'utf8')).Title === longTitle, 'the long title saved');
     await phone.click('.back-detail');
     await phone.waitForSelector('[data-screen="viewer"]', { state: 'detached' });
     assert.equal(await phone.locator('[data-testid="Benchmark"]').isVisible(), true);
+    await phone.click('[data-testid="menu-2"]');
+    const row = phone.locator('[data-screen="history"] .history-row').first();
+    await row.waitFor();
+    const rowBox = await row.boundingBox();
+    const deleteBox = await phone.locator('[data-testid="history-delete-0"]').boundingBox();
+    assert.ok(rowBox.height < 160, `row height ${rowBox.height}`);
+    assert.ok(deleteBox.x >= 0 && deleteBox.x + deleteBox.width <= PHONE.width, `Delete at ${JSON.stringify(deleteBox)}`);
+    assert.match(await phone.locator('[data-testid="history-row-0"]').getAttribute('aria-label'), /, /, 'title and time as two phrases');
+    await screenshot(phone, 'history-long-title-phone');
     await phone.context().close();
   } finally {
     const status = await server.stop();
@@ -142,6 +171,58 @@ test('a cancelled run closes with nothing saved, and a reload or second tab star
   } finally {
     const status = await server.stop();
     assert.equal(status?.code, 0);
+  }
+});
+
+// Two taps at once (a double click, two tabs) used to start two runs side by
+// side. One runs; the other is refused with an alert. Behind the run's
+// screen nothing takes focus or taps, and Escape closes what Cancel closes.
+test('one run at a time, and the run screen is modal to the keyboard', async () => {
+  const server = await startServer({ CORVALANE_APP_SHORT_RUN: '100000' });
+  try {
+    const page = await openPage(browser, server, DESKTOP);
+    const tap = () => fetch(`${server.origin}/action`, {
+      method: 'POST',
+      headers: { Cookie: `corvalane_token=${server.token}`, Origin: server.origin, 'Content-Type': 'application/json' },
+      body: JSON.stringify({ screen: 'main', action: 'select', args: { section: 2, row: 0 } }),
+    });
+    const statuses = (await Promise.all([tap(), tap()])).map((response) => response.status);
+    assert.deepEqual(statuses, [200, 200]);
+    await page.waitForSelector('[data-screen="processor-run"]');
+    const alert = page.locator('#alert-layer .alert');
+    await alert.waitFor();
+    assert.match(await alert.textContent(), /A benchmark is running/);
+    assert.equal(await page.locator('[data-screen="processor-run"]').count(), 1, 'one run screen');
+    const inside = (selector) => page.evaluate((s) => !!document.activeElement && !!document.activeElement.closest(s), selector);
+    await waitFor(() => inside('#alert-layer .alert'), 'the alert to take the focus', 10000);
+    await screenshot(page, 'processor-run-refused-second');
+
+    // Escape dismisses the alert; the run's sheet takes the focus.
+    await page.keyboard.press('Escape');
+    await alert.waitFor({ state: 'detached' });
+    await waitFor(() => inside('.sheet [data-screen="processor-run"]'), 'the run screen to take the focus', 10000);
+    const progressName = await page.locator('[data-screen="processor-run"] [role="progressbar"]').getAttribute('aria-label');
+    assert.ok(progressName && progressName.length > 0, 'the progress bar has a name');
+    // Tab never leaves it; the thermometer behind it is inert.
+    for (let i = 0; i < 6; i += 1) {
+      await page.keyboard.press('Tab');
+      assert.ok(await inside('.sheet [data-screen="processor-run"]'), `focus inside the run screen after ${i + 1} Tab`);
+    }
+    assert.equal(await page.locator('[data-testid="thermal"]').evaluate((node) => !!node.closest('[inert]')), true);
+    await page.locator('[data-testid="thermal"]').click({ force: true, timeout: 2000 }).catch(() => {});
+    assert.equal(await page.locator('[data-screen="thermal-run"]').count(), 0, 'no thermal run behind the run');
+    // The menu says why a run cannot start now.
+    assert.equal(await page.locator('[data-testid="Benchmark"]').isDisabled(), true);
+    assert.match(await page.locator('[data-testid="Benchmark"]').textContent(), /A benchmark is running/);
+
+    // Escape cancels, as Cancel does; the focus comes back to the page.
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('[data-screen="processor-run"]', { state: 'detached', timeout: 60000 });
+    assert.equal(await page.locator('[data-testid="thermal"]').evaluate((node) => !!node.closest('[inert]')), false);
+    assert.deepEqual(readdirSync(server.resultsDir), [], 'nothing saved');
+    await page.context().close();
+  } finally {
+    assert.equal((await server.stop())?.code, 0);
   }
 });
 

@@ -89,5 +89,19 @@ TEST(ApplicationTest, AlertButtonIndices) {
   EXPECT_EQ(taps, (std::vector<std::string>{"dismiss 0", "no", "0"}));
 }
 
+// The count of network requests under way reaches the page as a mark, and
+// every snapshot carries the text a page shows once its server is gone.
+TEST(ApplicationTest, SnapshotCarriesNetworkActivityAndTheRestartText) {
+  platform::EventLoop loop(std::make_shared<platform::ManualClock>());
+  Application application(loop);
+  EXPECT_FALSE(application.snapshot()["device"]["network_activity"].as_bool());
+  application.set_network_activity(true);
+  EXPECT_TRUE(application.snapshot()["device"]["network_activity"].as_bool());
+  application.set_network_activity(false);
+  EXPECT_FALSE(application.snapshot()["device"]["network_activity"].as_bool());
+  EXPECT_EQ(application.snapshot()["texts"]["server_restarted"].as_string(),
+            "The server was restarted. Open the address it printed to go on.");
+}
+
 }  // namespace
 }  // namespace app

@@ -37,6 +37,9 @@ TEST_F(DocumentViewControllerTest, SegmentsAndLayout) {
   EXPECT_FALSE(compare.html_for_segment(3));
   EXPECT_EQ(compare.resource("segment-3"), "");  // a blank page
   EXPECT_EQ(compare.resource("elsewhere"), std::nullopt);
+  // The e-mail draft is served as a message (it went out as HTML).
+  EXPECT_EQ(compare.resource_type("email"), "message/rfc822");
+  EXPECT_EQ(compare.resource_type("segment-0"), "text/html; charset=utf-8");
 
   auto battery = std::make_shared<VXBatteryDocument>(1700000000.0);
   VXDocumentViewController plain(battery, false);
@@ -63,10 +66,25 @@ TEST_F(DocumentViewControllerTest, EmptyTitleIsPutBackAndANewOneIsSaved) {
   ASSERT_TRUE(reread->read(&error));
   EXPECT_EQ(reread->title(), "New <title>");
 
+  // A title past the limit is not stored, and the viewer says why; one at
+  // the limit is (200 characters of two bytes each).
+  std::string longest;
+  for (size_t i = 0; i < VXDocumentViewController::kMaxTitleCharacters; ++i) longest += "\xC3\xA9";
+  viewer.text_field_did_end_editing(longest + "x");
+  EXPECT_EQ(document_->title(), "New <title>");
+  EXPECT_EQ(reported, 1);
+  EXPECT_EQ(viewer.snapshot()["title_error"].as_string(),
+            "A title has at most 200 characters; this one was not saved.");
+  EXPECT_EQ(viewer.snapshot()["title_max_length"].as_number(), 200);
+  viewer.text_field_did_end_editing(longest);
+  EXPECT_EQ(document_->title(), longest);
+  EXPECT_TRUE(viewer.snapshot()["title_error"].is_null());
+  EXPECT_EQ(reported, 2);
+
   // A failed save keeps the title in memory, still reports, and says so.
   std::filesystem::remove_all(home_.results("Processor Benchmarks"));
   viewer.text_field_did_end_editing("Third");
-  EXPECT_EQ(reported, 2);
+  EXPECT_EQ(reported, 3);
   EXPECT_EQ(document_->title(), "Third");
   EXPECT_FALSE(viewer.snapshot()["save_error"].is_null());
 }

@@ -116,6 +116,44 @@ TEST_F(MainScreenFlowTest, OnlyMenuRowsSegue) {
   EXPECT_EQ(application_.presented(), run_);
 }
 
+// A double click or a second tab used to start a second run beside the
+// first: one benchmark runs at a time, and the second start is refused with
+// an alert while the menu says why.
+TEST_F(MainScreenFlowTest, OneRunAtATime) {
+  int thermal_screens = 0;
+  main_->set_segue(VXSystemInformationViewController::kRunThermalBenchmark, [&] {
+    ++thermal_screens;
+    return std::make_unique<RecordingScreen>();
+  });
+  EXPECT_FALSE(main_->run_going_on());
+  main_->did_select_row(2, 0);
+  RecordingScreen* first = run_;
+  ASSERT_EQ(application_.presented(), first);
+  EXPECT_TRUE(main_->run_going_on());
+  EXPECT_FALSE(main_->row(2, 0)["enabled"].as_bool());
+  EXPECT_EQ(main_->row(2, 0)["note"].as_string(), "A benchmark is running");
+  EXPECT_TRUE(main_->row(2, 2)["note"].is_null()) << "the history is no run";
+  EXPECT_TRUE(main_->snapshot()["run_going_on"].as_bool());
+
+  main_->did_select_row(2, 0);
+  main_->perform_segue(VXSystemInformationViewController::kRunThermalBenchmark);
+  EXPECT_EQ(application_.presented(), first);
+  EXPECT_EQ(run_, first) << "no second processor screen was made";
+  EXPECT_EQ(thermal_screens, 0);
+  ASSERT_EQ(application_.alert_count(), 2u);  // one for each refused start
+  const JsonValue alert = application_.snapshot()["alert"];
+  EXPECT_EQ(alert["title"].as_string(), "A benchmark is running");
+  EXPECT_EQ(alert["message"].as_string(), "Wait until it ends, or cancel it, before you start another one.");
+
+  // Once the run ends, a run starts again.
+  first->handler_(nullptr);
+  EXPECT_FALSE(main_->run_going_on());
+  EXPECT_TRUE(main_->row(2, 0)["enabled"].as_bool());
+  EXPECT_TRUE(main_->row(2, 0)["note"].is_null());
+  main_->perform_segue(VXSystemInformationViewController::kRunThermalBenchmark);
+  EXPECT_EQ(thermal_screens, 1);
+}
+
 TEST_F(MainScreenFlowTest, AppearanceHandlerRunsOnEveryAppearance) {
   int appearances = 0;
   main_->set_appearance_handler([&](VXSystemInformationViewController&) { ++appearances; });

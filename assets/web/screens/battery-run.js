@@ -6,7 +6,7 @@ export function create(context) {
   const bar = navBar({
     title: '',
     light: true,
-    right: [navButton({ label: 'Cancel', testId: 'cancel-preflight', className: 'cancel-preflight', onclick: () => context.act('cancel-preflight') })],
+    right: [navButton({ label: 'Cancel', testId: 'cancel-preflight', escape: true, className: 'cancel-preflight', onclick: () => context.act('cancel-preflight') })],
   });
   const cancelPreflight = bar.querySelector('.cancel-preflight');
   const icon = image('batteryIcon100', { class: 'run-icon battery-icon', 'data-testid': 'battery-icon' });
@@ -34,6 +34,7 @@ export function create(context) {
     update(screen) {
       const state = screen.state;
       bar.setTitle(screen.title);
+      progress.setLabel(screen.title);
       preflight.hidden = state.page_state !== 0;
       running.hidden = state.page_state !== 1;
       cancelPreflight.hidden = state.page_state !== 0;

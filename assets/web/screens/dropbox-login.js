@@ -4,7 +4,7 @@
 import { el, navBar, navButton, setText } from '../ui.js';
 
 export function create(context) {
-  const cancel = navButton({ label: 'Cancel', testId: 'login-cancel', onclick: () => context.act('cancel') });
+  const cancel = navButton({ label: 'Cancel', testId: 'login-cancel', escape: true, onclick: () => context.act('cancel') });
   const back = navButton({ label: 'Back', className: 'nav-back', testId: 'login-back', onclick: () => context.act('back') });
   const bar = navBar({ title: '', light: true, left: [back], right: [cancel] });
   const spinner = el('div', { class: 'login-spinner', role: 'progressbar', 'aria-label': 'Loading' });

@@ -3,7 +3,7 @@
 import { el, loadFrame, navBar, navButton, sandboxedFrame } from '../ui.js';
 
 export function create(context) {
-  const close = navButton({ label: 'Close', testId: 'help-close', onclick: () => context.act('close') });
+  const close = navButton({ label: 'Close', testId: 'help-close', escape: true, onclick: () => context.act('close') });
   const bar = navBar({ title: '', light: true, right: [close] });
   const frame = sandboxedFrame('Help', true);
   frame.dataset.testid = 'help-frame';

@@ -43,6 +43,8 @@ export function create(context) {
         const open = el('button', {
           type: 'button', class: `cell button history-cell${row.selected ? ' selected' : ''}${row.readable ? '' : ' unreadable'}`,
           'data-testid': `history-row-${index}`,
+          // Title and time as two phrases, not one run of text.
+          'aria-label': row.timestamp ? `${row.title}, ${row.timestamp}` : row.title,
           onclick: () => context.act('open', { row: index }),
         },
         el('span', { class: 'separator top', hidden: !row.top_separator_visible }),

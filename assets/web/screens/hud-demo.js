@@ -3,7 +3,7 @@
 import { el, navBar, navButton } from '../ui.js';
 
 export function create(context) {
-  const close = navButton({ label: 'Close', testId: 'hud-demo-close', onclick: () => context.act('close') });
+  const close = navButton({ label: 'Close', testId: 'hud-demo-close', escape: true, onclick: () => context.act('close') });
   const bar = navBar({ title: 'Overlay', light: true, right: [close] });
   const view = el('div', { class: 'hud-demo-view', 'data-hud-view': 'hud-demo', 'data-testid': 'hud-demo-view' });
   const progress = el('input', { type: 'range', min: '0', max: '1', step: '0.05', value: '0',

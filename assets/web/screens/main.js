@@ -23,7 +23,9 @@ function cellFor(row, section, index, context) {
       },
       el('span', { class: 'separator top', hidden: !row.top_separator_visible }),
       image(row.icon, { class: 'icon' }),
-      el('span', { class: 'title', text: row.title }),
+      row.note
+        ? el('span', { class: 'menu-texts' }, el('span', { class: 'title', text: row.title }), el('span', { class: 'menu-note', text: row.note }))
+        : el('span', { class: 'title', text: row.title }),
       row.chevron_visible ? image('chevron', { class: 'chevron' }) : null,
       el('span', { class: 'separator bottom' }));
       button.style.setProperty('--separator-color', row.separator_color);
@@ -36,11 +38,12 @@ function cellFor(row, section, index, context) {
 
 export function create(context) {
   const settings = navButton({ label: 'Settings', testId: 'settings', onclick: () => context.act('settings') });
+  const thermal = navButton({ label: 'Thermal', icon: 'thermalIconSmall', testId: 'thermal', onclick: () => context.act('thermal') });
   const bar = navBar({
     title: '',
     left: [settings],
     right: [
-      navButton({ label: 'Thermal', icon: 'thermalIconSmall', testId: 'thermal', onclick: () => context.act('thermal') }),
+      thermal,
       navButton({ label: 'Help', icon: 'helpIcon', testId: 'help', onclick: () => context.act('help') }),
     ],
   });
@@ -52,6 +55,11 @@ export function create(context) {
     update(screen) {
       bar.setTitle(screen.title);
       if (screen.state.settings_title) settings.textContent = screen.state.settings_title;
+      // One benchmark at a time: the thermometer says so while one runs.
+      thermal.disabled = !!screen.state.run_going_on;
+      thermal.setAttribute('aria-label', screen.state.run_going_on
+        ? `${screen.state.thermal_title}: ${screen.state.run_going_on_title}` : screen.state.thermal_title || 'Thermal');
+      thermal.title = screen.state.run_going_on ? screen.state.run_going_on_title : '';
       const text = JSON.stringify(screen.state.sections);
       if (text === drawn) return;
       drawn = text;

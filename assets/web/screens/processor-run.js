@@ -17,6 +17,7 @@ export function create(context) {
     update(screen) {
       const state = screen.state;
       bar.setTitle(screen.title);
+      progress.setLabel(screen.title);
       progress.set(state.progress);
       setText(progressLabel, state.progress_label);
       setText(workloadLabel, state.workload_label);

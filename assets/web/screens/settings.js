@@ -3,7 +3,7 @@
 import { el, navBar, navButton, setText } from '../ui.js';
 
 export function create(context) {
-  const close = navButton({ label: 'Close', testId: 'settings-close', onclick: () => context.act('close') });
+  const close = navButton({ label: 'Close', testId: 'settings-close', escape: true, onclick: () => context.act('close') });
   const bar = navBar({ title: '', light: true, right: [close] });
   const row = el('button', { type: 'button', class: 'cell settings-row', 'data-testid': 'dropbox-row',
     onclick: () => context.act('select-row') });

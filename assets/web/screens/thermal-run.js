@@ -19,6 +19,7 @@ export function create(context) {
     update(screen) {
       const state = screen.state;
       bar.setTitle(screen.title);
+      progress.setLabel(screen.title);
       progress.set(state.progress);
       setText(workload, state.workload_label);
       setText(average, state.average_label);

@@ -93,9 +93,23 @@ export function create(context) {
   titleField.addEventListener('keydown', (event) => {
     if (event.key === 'Enter') { event.preventDefault(); titleField.blur(); }
   });
-  titleField.addEventListener('blur', () => {
+  // Why a title was not taken: too long for the field, or a save that
+  // failed on its way.
+  const titleNote = el('div', { class: 'title-note', role: 'alert', 'data-testid': 'title-note', hidden: true });
+  let texts = {};
+  const showNote = (text) => { setText(titleNote, text || ''); titleNote.hidden = !text; };
+  titleField.addEventListener('paste', (event) => {
+    const pasted = event.clipboardData ? event.clipboardData.getData('text') : '';
+    const kept = titleField.value.length - (titleField.selectionEnd - titleField.selectionStart);
+    if (titleField.maxLength > 0 && kept + pasted.length > titleField.maxLength) showNote(texts.title_cut);
+  });
+  titleField.addEventListener('input', () => {
+    if (titleField.maxLength <= 0 || titleField.value.length < titleField.maxLength) showNote('');
+  });
+  titleField.addEventListener('blur', async () => {
     editing = false;
-    context.act('end-editing', { text: titleField.value });
+    const reply = await context.act('end-editing', { text: titleField.value });
+    if (reply === null) showNote(texts.title_not_saved);
   });
   const segmented = el('div', { class: 'segmented', role: 'group', 'data-testid': 'segments' });
   const segmentBar = el('div', { class: 'viewer-segments' }, segmented);
@@ -103,7 +117,7 @@ export function create(context) {
   const frame = sandboxedFrame('Result');
   frame.dataset.testid = 'result-frame';
   const element = el('div', { class: 'screen viewer-screen' }, bar,
-    el('div', { class: 'viewer-title' }, titleField), banner, segmentBar,
+    el('div', { class: 'viewer-title' }, titleField, titleNote), banner, segmentBar,
     el('div', { class: 'viewer-page' }, frame), ...exporter.elements);
   let segmentTitles = '';
   // A narrow page gets the result page's phone layout.
@@ -123,6 +137,9 @@ export function create(context) {
         titleRevision = state.title_revision;
       }
       titleField.placeholder = state.title_placeholder;
+      if (state.title_max_length) titleField.maxLength = state.title_max_length;
+      texts = { title_cut: state.title_cut, title_not_saved: state.title_not_saved };
+      if (state.title_error) showNote(state.title_error);
       segmentBar.hidden = !state.compare_enabled;
       const titles = JSON.stringify(state.segments);
       if (titles !== segmentTitles) {

@@ -22,9 +22,14 @@ void resample(const Image& source, float factor, Resampler resampler, Image* out
   }
 }
 
-// A refused registration is a programming error: the caller searched first.
-void check_cached(bool added, const char* cache_check) {
-  if (!added) base::internal::check_failed(cache_check, __func__, __FILE__, __LINE__);
+// Two runs may make the same input at once, both having searched first:
+// the first registration wins and the other's copy is dropped. A refusal
+// with nothing registered is a programming error.
+template <typename T>
+T* keep_registered(std::unique_ptr<T> made, bool added, T* registered, const char* cache_check) {
+  if (added) return made.release();
+  if (registered == nullptr) base::internal::check_failed(cache_check, __func__, __FILE__, __LINE__);
+  return registered;
 }
 
 }  // namespace
@@ -43,16 +48,18 @@ Image* scaled_asset_image(const std::string& name, float factor, Resampler resam
   decode_jpeg_asset(name, &decoded);
   auto scaled = std::make_unique<Image>();
   resample(decoded, factor, resampler, scaled.get());
-  check_cached(AssetManager::add(name, factor, scaled.get()), cache_check);
-  return scaled.release();
+  const bool added = AssetManager::add(name, factor, scaled.get());
+  return keep_registered(std::move(scaled), added, added ? nullptr : AssetManager::search_image(name, factor),
+                         cache_check);
 }
 
 Image* full_asset_image(const std::string& name, const char* cache_check) {
   if (Image* cached = AssetManager::search_image(name)) return cached;
   auto decoded = std::make_unique<Image>();
   decode_jpeg_asset(name, decoded.get());
-  check_cached(AssetManager::add(name, decoded.get()), cache_check);
-  return decoded.release();
+  const bool added = AssetManager::add(name, decoded.get());
+  return keep_registered(std::move(decoded), added, added ? nullptr : AssetManager::search_image(name),
+                         cache_check);
 }
 
 FileAsset* encoded_asset_file(const std::string& name, float factor, Resampler resampler,
@@ -68,9 +75,9 @@ FileAsset* encoded_asset_file(const std::string& name, float factor, Resampler r
   if (!encode(scaled, file.get())) {
     throw std::runtime_error("Unable to encode asset \"" + name + "\".");
   }
-  if (AssetManager::add(name, factor, file.get())) return file.release();
-  if (cache_check != nullptr) check_cached(false, cache_check);
-  return AssetManager::search_file(name, factor);
+  const bool added = AssetManager::add(name, factor, file.get());
+  return keep_registered(std::move(file), added, added ? nullptr : AssetManager::search_file(name, factor),
+                         cache_check != nullptr ? cache_check : "registered file asset");
 }
 
 }  // namespace workload_internal

@@ -15,7 +15,8 @@ class Image;
 // lacks it ("Unable to find asset ...") or when its bytes are no JPEG the
 // decoder can read ("Unable to decode asset "<name>"."), so a bad archive
 // fails the workload's construction instead of feeding it an empty picture.
-// Called on the thread that builds the workload.
+// Any thread may call them, several at once: two that make the same input
+// at the same time both get the copy registered first.
 
 // The photograph's standard name, shared by most image workloads.
 inline constexpr char kWorkloadImageAsset[] = "workload/image-workloads.jpeg";
@@ -29,7 +30,8 @@ void decode_jpeg_asset(const std::string& name, Image* out);
 
 // The asset decoded and resampled to (int)((float)width x factor) by
 // (int)((float)height x factor), cached under (name, factor). `cache_check`
-// is the text of the check that stops the program should the cache refuse it.
+// is the text of the check that stops the program should the cache refuse it
+// and hold no copy either.
 Image* scaled_asset_image(const std::string& name, float factor, Resampler resampler,
                           const char* cache_check);
 
@@ -39,8 +41,7 @@ Image* full_asset_image(const std::string& name, const char* cache_check);
 // The encoded form of the scaled image, cached as a file under (name,
 // factor): `encode` fills data and length of a new FileAsset. The JPEG is
 // found in the archive first, so a missing one throws even when its encoded
-// form is cached. `cache_check` may be null: a refused registration then
-// keeps the copy already cached.
+// form is cached. `cache_check` may be null.
 using Encoder = bool (*)(const Image& image, FileAsset* out);
 FileAsset* encoded_asset_file(const std::string& name, float factor, Resampler resampler,
                               Encoder encode, const char* cache_check);

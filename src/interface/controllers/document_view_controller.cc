@@ -23,6 +23,19 @@ namespace {
 constexpr char kSegmentPrefix[] = "segment-";
 constexpr char kEmailResource[] = "email";
 constexpr char kHudView[] = "viewer";
+constexpr char kTitleTooLongText[] = "A title has at most %@ characters; this one was not saved.";
+constexpr char kTitleNotSavedText[] = "The title could not be saved.";
+constexpr char kTitleCutText[] = "A title has at most %@ characters; the rest was left out.";
+
+// Characters (code points) of UTF-8 text: every byte but a continuation
+// byte starts one.
+size_t utf8_characters(const std::string& text) {
+  size_t count = 0;
+  for (unsigned char byte : text) {
+    if ((byte & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
 
 // The viewer's result as the export reads it.
 class DocumentExportSource : public ExportableResult {
@@ -140,6 +153,14 @@ void VXDocumentViewController::text_field_did_end_editing(const std::string& tex
     state_changed();
     return;
   }
+  if (utf8_characters(text) > kMaxTitleCharacters) {
+    // Nothing is stored: the field shows the old title again, and why.
+    ++title_revision_;
+    title_error_ = format_localized(localized_string(kTitleTooLongText), {std::to_string(kMaxTitleCharacters)});
+    state_changed();
+    return;
+  }
+  title_error_.clear();
   document_->set_title(text);
   ++title_revision_;
   std::string error;
@@ -161,6 +182,10 @@ JsonValue VXDocumentViewController::snapshot() const {
       {"document_title", title ? JsonValue(*title) : JsonValue()},
       {"title_revision", title_revision_},
       {"title_placeholder", localized_string("Title")},
+      {"title_max_length", static_cast<double>(kMaxTitleCharacters)},
+      {"title_error", title_error_.empty() ? JsonValue() : JsonValue(title_error_)},
+      {"title_cut", format_localized(localized_string(kTitleCutText), {std::to_string(kMaxTitleCharacters)})},
+      {"title_not_saved", localized_string(kTitleNotSavedText)},
       {"compare_enabled", compare_enabled_},
       {"segments", segments},
       {"selected_segment", selected_segment_},
@@ -261,10 +286,16 @@ bool VXDocumentViewController::handle_action(const std::string& action, const Js
 std::string VXDocumentViewController::email_download_name() const {
   if (document_ == nullptr) return "Corvalane Result.eml";
   std::string name = document_->model() + " Corvalane Result.eml";
+  // Without a model the name would start with a blank.
+  name.erase(0, name.find_first_not_of(" \t"));
   for (char& c : name) {
     if (c == '/' || c == '\\' || c == '\0') c = '-';
   }
   return name;
+}
+
+std::string VXDocumentViewController::resource_type(const std::string& name) const {
+  return name == kEmailResource ? "message/rfc822" : ScreenController::resource_type(name);
 }
 
 std::optional<std::string> VXDocumentViewController::resource(const std::string& name) {

@@ -50,14 +50,20 @@ class VXDocumentViewController : public ScreenController {
   std::optional<std::string> html_for_segment(int index, bool phone = false);
   // The room above the page for the segmented control: 45 or 0.
   double top_layout_constant() const { return compare_enabled_ ? 45.0 : 0.0; }
+  // The longest title kept, in characters; the field holds no more.
+  static constexpr size_t kMaxTitleCharacters = 200;
+
   // The end of editing the title field: an empty text puts the old title
-  // back; any other is stored and saved over the pair.
+  // back, as does one past kMaxTitleCharacters (which says so); any other
+  // is stored and saved over the pair.
   void text_field_did_end_editing(const std::string& text);
 
   JsonValue snapshot() const override;
   std::string title() const override;
   [[nodiscard]] bool handle_action(const std::string& action, const JsonValue& args) override;
   std::optional<std::string> resource(const std::string& name) override;
+  // The e-mail draft is a message a mail program opens; the pages are HTML.
+  std::string resource_type(const std::string& name) const override;
   void did_appear() override;
   void will_disappear() override;
 
@@ -71,6 +77,8 @@ class VXDocumentViewController : public ScreenController {
   // Bumped whenever the title field must show the document's title again.
   int title_revision_ = 0;
   std::string save_error_;
+  // Why the title last given was not taken; empty once one is.
+  std::string title_error_;
   TitleChangeHandler document_title_did_change_handler_;
   JsonValue export_snapshot() const;
   std::string email_download_name() const;

@@ -31,6 +31,15 @@ constexpr MenuRow kMenuRows[] = {
 
 constexpr const char* kInformationTitles[] = {"Model", "OS", "Processor", "Memory"};
 
+constexpr const char* kRunGoingOnTitle = "A benchmark is running";
+constexpr const char* kRunGoingOnMessage = "Wait until it ends, or cancel it, before you start another one.";
+
+bool is_run_segue(std::string_view identifier) {
+  return identifier == VXSystemInformationViewController::kRunProcessorBenchmark ||
+         identifier == VXSystemInformationViewController::kRunBatteryBenchmark ||
+         identifier == VXSystemInformationViewController::kRunThermalBenchmark;
+}
+
 JsonValue text_run(std::string text, bool bold) {
   return JsonValue::object({{"text", std::move(text)}, {"bold", bold}});
 }
@@ -87,12 +96,14 @@ JsonValue VXSystemInformationViewController::row(int section, int row) const {
   VXBaseTableViewCell menu_cell;
   menu_cell.set_vx_separator_color(theme::vx_headerGreyBackgroundColor());
   menu_cell.set_top_separator_visible(row == 0);
+  const bool blocked = is_run_segue(menu.segue) && run_going_on();
   JsonValue cell = menu_cell.snapshot(JsonValue::object({
       {"cell", "MenuCell"},
       {"title", localized_string(menu.title)},
       {"icon", menu.icon},
-      {"enabled", segues_.count(menu.segue) > 0},
+      {"enabled", segues_.count(menu.segue) > 0 && !blocked},
   }));
+  if (blocked) cell.set("note", localized_string(kRunGoingOnTitle));
   if (*menu.accessibility_identifier != '\0') {
     cell.set("accessibility_identifier", menu.accessibility_identifier);
   }
@@ -104,9 +115,21 @@ void VXSystemInformationViewController::did_select_row(int section, int row) {
   perform_segue(kMenuRows[row].segue);
 }
 
+bool VXSystemInformationViewController::run_going_on() const {
+  return run_key_ != 0 && application() != nullptr && application()->screen_with_key(run_key_) != nullptr;
+}
+
 void VXSystemInformationViewController::perform_segue(const std::string& identifier) {
   const auto it = segues_.find(identifier);
   if (it == segues_.end() || application() == nullptr) return;
+  const bool is_run = is_run_segue(identifier);
+  // A double click or a second tab: two runs side by side would measure
+  // each other.
+  if (is_run && run_going_on()) {
+    application()->show_alert(
+        AlertView::make(localized_string(kRunGoingOnTitle), localized_string(kRunGoingOnMessage)));
+    return;
+  }
   std::unique_ptr<ScreenController> destination = it->second();
   if (destination == nullptr) return;
   if (identifier == kShowSettings) {
@@ -114,8 +137,6 @@ void VXSystemInformationViewController::perform_segue(const std::string& identif
     application()->present(std::move(destination));
     return;
   }
-  const bool is_run = identifier == kRunProcessorBenchmark || identifier == kRunBatteryBenchmark ||
-                      identifier == kRunThermalBenchmark;
   if (!is_run) {
     application()->push(std::move(destination));
     return;
@@ -131,6 +152,7 @@ void VXSystemInformationViewController::perform_segue(const std::string& identif
           handle_result(std::move(document), screen, compare_enabled);
         });
   }
+  run_key_ = destination->key();
   application()->present(std::move(destination));
 }
 
@@ -180,7 +202,9 @@ JsonValue VXSystemInformationViewController::snapshot() const {
   return JsonValue::object({{"sections", sections},
                             {"help_title", localized_string("Help")},
                             {"settings_title", localized_string("Settings")},
-                            {"thermal_title", localized_string("Thermal")}});
+                            {"thermal_title", localized_string("Thermal")},
+                            {"run_going_on", run_going_on()},
+                            {"run_going_on_title", localized_string(kRunGoingOnTitle)}});
 }
 
 std::string VXSystemInformationViewController::title() const {

@@ -54,6 +54,10 @@ class VXSystemInformationViewController : public ScreenController {
   // " (iPhone7,2)" regular.
   JsonValue system_information_text(int row) const;
 
+  // True while a run screen this menu presented is up: one benchmark runs
+  // at a time, and a second start is refused with an alert.
+  bool run_going_on() const;
+
   // Taps of the table: only the menu rows react.
   void did_select_row(int section, int row);
   void perform_segue(const std::string& identifier);
@@ -80,6 +84,8 @@ class VXSystemInformationViewController : public ScreenController {
   std::unique_ptr<VXCorvalaneService> corvalane_service_;
   std::map<std::string, SegueFactory> segues_;
   std::function<void(VXSystemInformationViewController&)> appearance_handler_;
+  // The presentation key of the last run screen; keys are never reused.
+  uint64_t run_key_ = 0;
 };
 
 // A screen that runs something and hands its result to the main screen.

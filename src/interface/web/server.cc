@@ -5,24 +5,60 @@
 
 #include <httplib.h>
 
-#include <atomic>
-#include <chrono>
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "base/asset_manager.h"
 #include "base/file_asset.h"
 #include "interface/application.h"
 #include "interface/json_value.h"
+#include "interface/localization.h"
 #include "interface/web/security.h"
 
 namespace web {
 
 namespace web_internal {
 
-class HttpServer : public httplib::Server {};
+// The HTTP library serves requests that the gate accepted; its own
+// accepting and threads are never started.
+class HttpServer : public httplib::Server {
+ public:
+  // Serves one request from `stream`. False when none could be read or the
+  // answer could not be written.
+  bool serve(httplib::Stream& stream, bool close_connection, bool* connection_closed) {
+    bool closed = false;
+    const bool answered = process_request(stream, close_connection, closed, nullptr);
+    *connection_closed = closed;
+    return answered;
+  }
+  int listening_socket() const { return svr_sock_; }
+  // Event streams end once this is called: the library takes a missing
+  // listening socket for a server that is stopping.
+  void mark_stopping() { svr_sock_ = INVALID_SOCKET; }
+};
+
+// A gate's connection as the HTTP library's stream.
+class GateStream : public httplib::Stream {
+ public:
+  explicit GateStream(platform::GateConnection& connection) : connection_(connection) {}
+
+  bool is_readable() const override { return connection_.wait_readable(); }
+  bool is_writable() const override { return connection_.wait_writable(); }
+  ssize_t read(char* data, size_t size) override { return connection_.read(data, size); }
+  ssize_t write(const char* data, size_t size) override { return connection_.write(data, size); }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    connection_.remote_address(&ip, &port);
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    connection_.local_address(&ip, &port);
+  }
+  socket_t socket() const override { return connection_.fd(); }
+
+ private:
+  platform::GateConnection& connection_;
+};
 
 namespace {
 
@@ -30,9 +66,38 @@ namespace {
 // connection open.
 constexpr double kKeepAliveSeconds = 15.0;
 
-}  // namespace
+// How long a connection whose body may be left unread is drained before it
+// closes.
+constexpr double kLingerSeconds = 1.0;
 
-constexpr size_t kServerThreads = 16;
+// A chunked body's sizes and line ends on top of its content.
+constexpr size_t kChunkFramingBytes = 64 * 1024;
+
+// Whether a request head announces a body (a length above zero, or chunks):
+// such a connection is closed after its answer, so that a body left unread
+// is never taken for the next request.
+bool head_has_body(const std::string& head) {
+  size_t start = head.find('\n');
+  while (start != std::string::npos && start + 1 < head.size()) {
+    const size_t end = head.find('\n', start + 1);
+    const std::string line = head.substr(start + 1, end == std::string::npos ? std::string::npos
+                                                                             : end - start - 1);
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos) {
+      std::string name = line.substr(0, colon);
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      std::string value = line.substr(colon + 1);
+      value.erase(0, value.find_first_not_of(" \t"));
+      value.erase(value.find_last_not_of(" \t\r") + 1);
+      if (name == "transfer-encoding") return true;
+      if (name == "content-length" && value != "0") return true;
+    }
+    start = end;
+  }
+  return false;
+}
+
+}  // namespace
 
 namespace {
 
@@ -94,11 +159,15 @@ void set_common_headers(httplib::Response& response) {
 // what to do. It holds nothing of the application.
 void refuse(httplib::Response& response) {
   response.status = 403;
+  // Most often a page reloaded after its server was restarted, or another
+  // host name than the printed one.
   response.set_content(
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\"><title>Forbidden</title></head>\n"
-      "<body>\n<h1>Forbidden</h1>\n<p>Open the address that <code>corvalane serve</code> printed "
-      "when it started, exactly as printed (the same host name, with its token), in this "
-      "browser.</p>\n</body>\n</html>\n",
+      "<body>\n<h1>Forbidden</h1>\n<p>" +
+          app::localized_string(app::Application::kServerRestartedText) +
+          "</p>\n<p>Open the address that <code>corvalane serve</code> printed "
+          "when it started, exactly as printed (the same host name, with its token), in this "
+          "browser.</p>\n</body>\n</html>\n",
       "text/html; charset=utf-8");
 }
 
@@ -130,11 +199,9 @@ bool Server::start(std::string* error) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
-  // Event streams hold a thread each while a page is open; leave room for a
-  // few tabs beside the requests.
-  http_->new_task_queue = [] { return new httplib::ThreadPool(web_internal::kServerThreads); };
-  http_->set_payload_max_length(1 << 20);
-  http_->set_keep_alive_timeout(5);
+  http_->set_payload_max_length(kMaxBodyBytes);
+  http_->set_keep_alive_timeout(static_cast<time_t>(options_.connections.head_seconds));
+  http_->set_keep_alive_max_count(1000);
   install_routes();
 
   const std::string& address = options_.listen_address;
@@ -160,24 +227,41 @@ bool Server::start(std::string* error) {
     application_.set_publisher([this](const std::string& text) { hub_.publish(text); });
     application_.publish();
   });
-  auto listening_ended = std::make_shared<std::atomic<bool>>(false);
-  thread_ = std::thread([this, listening_ended] {
-    http_->listen_after_bind();
-    listening_ended->store(true);
-  });
-  // A stop() that came before the listening thread got going would find
-  // nothing to stop, and the join would then wait forever.
-  while (!http_->is_running() && !listening_ended->load())
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  gate_ = std::make_unique<platform::ConnectionGate>(
+      http_->listening_socket(), options_.connections,
+      [this](std::unique_ptr<platform::GateConnection> connection) {
+        serve_connection(std::move(connection));
+      });
+  if (!gate_->start(error)) {
+    http_->mark_stopping();
+    gate_.reset();
+    application_.loop().post_and_wait([this] { application_.set_publisher(nullptr); });
+    return false;
+  }
   return true;
 }
 
 void Server::stop() {
   hub_.close();
-  if (!thread_.joinable()) return;
-  http_->stop();
-  thread_.join();
+  if (!gate_) return;
+  http_->mark_stopping();
+  gate_->stop();
+  gate_.reset();
   application_.loop().post_and_wait([this] { application_.set_publisher(nullptr); });
+}
+
+void Server::serve_connection(std::unique_ptr<platform::GateConnection> connection) {
+  const bool has_body = web_internal::head_has_body(connection->head());
+  connection->set_read_limits(options_.body_seconds, connection->head().size() + kMaxBodyBytes +
+                                                         web_internal::kChunkFramingBytes);
+  web_internal::GateStream stream(*connection);
+  bool closed = false;
+  const bool answered = http_->serve(stream, has_body, &closed);
+  if (answered && !closed && !has_body) {
+    gate_->resume(std::move(connection));
+  } else if (has_body) {
+    connection->finish(web_internal::kLingerSeconds, kMaxBodyBytes);
+  }
 }
 
 void Server::install_routes() {
@@ -240,16 +324,20 @@ void Server::install_routes() {
     const uint64_t key = std::strtoull(request.matches[1].str().c_str(), nullptr, 10);
     const std::string name = request.matches[2];
     std::optional<std::string> text;
+    std::string type;
     application_.loop().post_and_wait([&] {
       app::ScreenController* screen = application_.screen_with_key(key);
-      if (screen != nullptr) text = screen->resource(name);
+      if (screen != nullptr) {
+        text = screen->resource(name);
+        type = screen->resource_type(name);
+      }
     });
     if (!text) {
       response.status = 404;
       response.set_content("Not found\n", "text/plain; charset=utf-8");
       return;
     }
-    response.set_content(*text, "text/html; charset=utf-8");
+    response.set_content(*text, type);
   });
 
   // The storage service's login pages, for linking an account.
@@ -276,8 +364,27 @@ void Server::install_routes() {
         });
   });
 
-  http_->Post("/action", [this](const Request& request, Response& response) {
-    const std::optional<app::JsonValue> body = app::JsonValue::parse(request.body);
+  http_->Post("/action", [this](const Request&, Response& response,
+                                const httplib::ContentReader& content_reader) {
+    // The library refuses a sized body past the limit (413) by itself; a
+    // chunked one is counted here.
+    std::string text;
+    bool too_long = false;
+    const bool read = content_reader([&](const char* data, size_t length) {
+      if (text.size() + length > kMaxBodyBytes) {
+        too_long = true;
+        return false;
+      }
+      text.append(data, length);
+      return true;
+    });
+    if (!read) {
+      response.status = too_long || response.status == 413 ? 413 : 400;
+      response.set_content(response.status == 413 ? R"({"error":"too large"})" : R"({"error":"bad request"})",
+                           "application/json");
+      return;
+    }
+    const std::optional<app::JsonValue> body = app::JsonValue::parse(text);
     if (!body || !body->is_object() || !(*body)["screen"].is_string() ||
         !(*body)["action"].is_string()) {
       response.status = 400;

@@ -3,10 +3,10 @@
 
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "interface/web/snapshot_hub.h"
+#include "platform/connection_gate.h"
 
 namespace app {
 class Application;
@@ -25,6 +25,11 @@ class HttpServer;
 // Anything else gets 403 and nothing else. The token is only ever shown in
 // the start-up URL.
 //
+// Connections pass a ConnectionGate first: idle and slow ones wait there
+// without a thread, and only a request whose head has arrived whole reaches
+// the HTTP library. A request body has a deadline and the same size limit
+// whether it comes sized or chunked.
+//
 // start(), url(), port() and stop() belong to the thread that made the
 // server; requests are served on the server's own threads, and taps and
 // snapshots cross to the application's loop.
@@ -37,7 +42,15 @@ class Server {
     // kDefaultPort (another free one when it is taken) unless set; 0 picks
     // any free port; another number must be free.
     int port = -1;
+    // How many idle connections are held and how long a request head may
+    // take to arrive.
+    platform::ConnectionGate::Limits connections;
+    // How long a request's body may take to arrive, from its head on.
+    double body_seconds = 30.0;
   };
+
+  // The largest request body taken, sized or chunked.
+  static constexpr size_t kMaxBodyBytes = 1 << 20;
 
   // The application and its loop must outlive the server.
   Server(app::Application& application, Options options);
@@ -57,6 +70,7 @@ class Server {
 
  private:
   void install_routes();
+  void serve_connection(std::unique_ptr<platform::GateConnection> connection);
 
   app::Application& application_;
   Options options_;
@@ -65,7 +79,7 @@ class Server {
   std::vector<std::string> hosts_;
   SnapshotHub hub_;
   std::unique_ptr<web_internal::HttpServer> http_;
-  std::thread thread_;
+  std::unique_ptr<platform::ConnectionGate> gate_;
 };
 
 }  // namespace web

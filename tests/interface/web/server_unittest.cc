@@ -1,9 +1,18 @@
 #include "interface/web/server.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <memory>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "interface/application.h"
 #include "interface/web/security.h"
@@ -11,11 +20,73 @@
 namespace web {
 namespace {
 
+// A loopback connection the test writes raw bytes to. Every wait is
+// bounded: a read gives up after 30 seconds of silence.
+class RawConnection {
+ public:
+  explicit RawConnection(int port) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    timeval wait{30, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+  }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+  ~RawConnection() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  bool connected() const { return connected_; }
+  bool send_text(std::string_view text) {
+    while (!text.empty()) {
+      const ssize_t put = ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL);
+      if (put <= 0) return false;
+      text.remove_prefix(static_cast<size_t>(put));
+    }
+    return true;
+  }
+  // Reads until `until` has arrived, the peer closes or 30 s pass.
+  std::string read_until(std::string_view until) {
+    std::string text;
+    char buffer[4096];
+    while (text.find(until) == std::string::npos) {
+      const ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
+      if (got <= 0) break;
+      text.append(buffer, static_cast<size_t>(got));
+    }
+    return text;
+  }
+  // True once the server has closed the connection (reads end), false
+  // while it stays open.
+  bool closed_by_peer() {
+    pollfd entry{fd_, POLLIN, 0};
+    if (poll(&entry, 1, 0) <= 0) return false;
+    char byte;
+    const ssize_t got = recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno != EAGAIN);
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
 class ServerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    loop_.loop().post_and_wait([&] { application_ = std::make_unique<app::Application>(loop_.loop()); });
-    Server::Options options;
+  void SetUp() override { start(Server::Options{}); }
+  void start(Server::Options options) {
+    if (server_) {
+      server_->stop();
+      server_.reset();
+    }
+    if (!application_) {
+      loop_.loop().post_and_wait([&] { application_ = std::make_unique<app::Application>(loop_.loop()); });
+    }
     options.port = 0;
     server_ = std::make_unique<Server>(*application_, options);
     std::string error;
@@ -36,6 +107,22 @@ class ServerTest : public ::testing::Test {
   httplib::Result post(httplib::Headers headers) {
     httplib::Client client("127.0.0.1", server_->port());
     return client.Post("/action", headers, R"({"screen":"none","action":"x"})", "application/json");
+  }
+  // An authenticated request's head, without its end.
+  std::string head(const std::string& request_line) const {
+    return request_line + "\r\nHost: " + host_ + "\r\nCookie: " + cookie_ + "\r\nOrigin: http://" + host_ +
+           "\r\n";
+  }
+  // Waits (at most 20 s) for the server to close `connection`, sending it
+  // one byte of `trickle` every 50 ms meanwhile, the way a slow client
+  // keeps a connection busy.
+  static bool closed_while_trickling(RawConnection& connection, const std::string& trickle) {
+    for (int i = 0; i < 400; ++i) {
+      if (connection.closed_by_peer()) return true;
+      if (!connection.send_text(trickle.substr(i % trickle.size(), 1))) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return connection.closed_by_peer();
   }
 
   platform::EventLoopThread loop_;
@@ -100,6 +187,128 @@ TEST_F(ServerTest, EventsStartWithAFullSnapshot) {
   });
   ASSERT_EQ(received.rfind("event: state\ndata: {", 0), 0u) << received;
   EXPECT_NE(received.find("\"primary\":[]"), std::string::npos);
+}
+
+// Idle connections, connections that send their head slowly and open event
+// streams all at once leave the server answering.
+TEST_F(ServerTest, AnswersBesideIdleSlowAndStreamingConnections) {
+  std::vector<std::unique_ptr<RawConnection>> held;
+  for (int i = 0; i < 200; ++i) {
+    held.push_back(std::make_unique<RawConnection>(server_->port()));
+    ASSERT_TRUE(held.back()->connected());
+  }
+  for (int i = 0; i < 32; ++i) {
+    held.push_back(std::make_unique<RawConnection>(server_->port()));
+    ASSERT_TRUE(held.back()->send_text("GET / HTTP/1.1\r\nHost: " + host_ + "\r\nX-Slow: a"));
+  }
+  // All sixteen ask at once: each needs a thread of its own for good.
+  std::vector<std::unique_ptr<RawConnection>> streams;
+  for (int i = 0; i < 16; ++i) {
+    streams.push_back(std::make_unique<RawConnection>(server_->port()));
+    ASSERT_TRUE(streams.back()->send_text(head("GET /events HTTP/1.1") + "\r\n"));
+  }
+  for (size_t i = 0; i < streams.size(); ++i) {
+    ASSERT_NE(streams[i]->read_until("\n\n").find("event: state"), std::string::npos) << "stream " << i;
+  }
+  httplib::Client client("127.0.0.1", server_->port());
+  client.set_connection_timeout(20);
+  client.set_read_timeout(20);
+  httplib::Result page = client.Get("/static/app.js", {{"Cookie", cookie_}});
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(post({{"Cookie", cookie_}, {"Origin", "http://" + host_}})->status, 404);  // no such screen
+}
+
+TEST_F(ServerTest, KeepsAConnectionForItsNextRequest) {
+  httplib::Client client("127.0.0.1", server_->port());
+  client.set_keep_alive(true);
+  for (int i = 0; i < 3; ++i) {
+    httplib::Result result = client.Get("/static/app.js", {{"Cookie", cookie_}});
+    ASSERT_TRUE(result) << i;
+    EXPECT_EQ(result->status, 200) << i;
+  }
+}
+
+// A head and a body each have a deadline, however steadily their bytes
+// come; without one, a byte every few seconds held a thread for good.
+TEST_F(ServerTest, HeadsAndBodiesHaveDeadlines) {
+  Server::Options options;
+  options.connections.head_seconds = 0.5;
+  options.body_seconds = 0.5;
+  start(options);
+  RawConnection slow_head(server_->port());
+  ASSERT_TRUE(slow_head.send_text("GET / HTTP/1.1\r\nX-Slow: "));
+  EXPECT_TRUE(closed_while_trickling(slow_head, "a"));
+
+  RawConnection slow_body(server_->port());
+  ASSERT_TRUE(slow_body.send_text(head("POST /action HTTP/1.1") +
+                                  "Content-Type: application/json\r\nContent-Length: 5000\r\n\r\n"));
+  EXPECT_TRUE(closed_while_trickling(slow_body, " "));
+
+  RawConnection idle(server_->port());
+  EXPECT_EQ(idle.read_until("never"), "");
+  EXPECT_TRUE(idle.closed_by_peer());
+}
+
+// The connections held without a request are bounded: the one that waited
+// longest makes room for a new one.
+TEST_F(ServerTest, HoldsABoundedNumberOfIdleConnections) {
+  Server::Options options;
+  options.connections.max_waiting = 4;
+  options.connections.head_seconds = 600;
+  start(options);
+  std::vector<std::unique_ptr<RawConnection>> idle;
+  for (int i = 0; i < 4; ++i) idle.push_back(std::make_unique<RawConnection>(server_->port()));
+  // The gate has taken all four before the fifth comes.
+  httplib::Client client("127.0.0.1", server_->port());
+  ASSERT_EQ(client.Get("/static/app.js", {{"Cookie", cookie_}})->status, 200);
+  RawConnection fifth(server_->port());
+  EXPECT_EQ(idle[0]->read_until("never"), "");
+  EXPECT_TRUE(idle[0]->closed_by_peer());
+  EXPECT_FALSE(fifth.closed_by_peer());
+  // The newest still gets its answer.
+  ASSERT_TRUE(fifth.send_text(head("GET /static/app.js HTTP/1.1") + "\r\n"));
+  EXPECT_EQ(fifth.read_until("\r\n").rfind("HTTP/1.1 200", 0), 0u);
+}
+
+// A chunked body is held to the same limit as a sized one; it used to be
+// read whole, whatever its size.
+TEST_F(ServerTest, RefusesBodiesPastTheLimitSizedOrChunked) {
+  const std::string post_head =
+      head("POST /action HTTP/1.1") + "Content-Type: application/json\r\n";
+  struct Case {
+    const char* name;
+    bool chunked;
+    size_t size;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"small chunked", true, 100, "HTTP/1.1 404"},
+      {"chunked at the limit", true, Server::kMaxBodyBytes, "HTTP/1.1 404"},
+      {"chunked past the limit", true, Server::kMaxBodyBytes + 1, "HTTP/1.1 413"},
+      {"chunked far past the limit", true, 3 * Server::kMaxBodyBytes, "HTTP/1.1 413"},
+      {"sized past the limit", false, Server::kMaxBodyBytes + 1, "HTTP/1.1 413"},
+  };
+  for (const Case& test : cases) {
+    // A valid tap padded with blanks to the size asked for.
+    std::string body = R"({"screen":"none","action":"x"})";
+    body.append(test.size - body.size(), ' ');
+    RawConnection connection(server_->port());
+    if (test.chunked) {
+      connection.send_text(post_head + "Transfer-Encoding: chunked\r\n\r\n");
+      constexpr size_t kChunk = 64 * 1024;
+      for (size_t at = 0; at < body.size(); at += kChunk) {
+        const std::string piece = body.substr(at, kChunk);
+        char size_line[32];
+        std::snprintf(size_line, sizeof size_line, "%zx\r\n", piece.size());
+        if (!connection.send_text(size_line + piece + "\r\n")) break;
+      }
+      connection.send_text("0\r\n\r\n");
+    } else {
+      connection.send_text(post_head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    }
+    EXPECT_EQ(connection.read_until("\r\n").rfind(test.status, 0), 0u) << test.name;
+  }
 }
 
 // The default port moves to a free one when another server holds it; a port
