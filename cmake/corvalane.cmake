@@ -88,6 +88,13 @@ endfunction()
 # of the other files of its executable.
 function(corvalane_test_build_speed target)
   corvalane_test_pch()
+  # gold links a test executable in about half the time of the default
+  # linker; the benchmark itself keeps the default one.
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=gold CORVALANE_HAVE_GOLD)
+  if(CORVALANE_HAVE_GOLD)
+    target_link_options(${target} PRIVATE -fuse-ld=gold)
+  endif()
   set_target_properties(${target} PROPERTIES
     CORVALANE_TEST_CODE ON
     UNITY_BUILD ON
