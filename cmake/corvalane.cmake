@@ -9,7 +9,10 @@ target_compile_options(corvalane_flags INTERFACE
   # Test executables (CORVALANE_TEST_CODE) are never timed: -O1 with line
   # tables only compiles them in half the time, and a failure's stack trace
   # still names files and lines. Library code keeps -O2 -g in every tree.
-  "$<IF:$<BOOL:$<TARGET_PROPERTY:CORVALANE_TEST_CODE>>,-O1;-g1,-O2;-g>"
+  # (At -O1 GCC 12 reports out-of-bounds copies inside std::string that are
+  # not there, and a test file compiled inside a batch counts as a header for
+  # the anonymous-namespace base class warning.)
+  "$<IF:$<BOOL:$<TARGET_PROPERTY:CORVALANE_TEST_CODE>>,-O1;-g1;-Wno-array-bounds;-Wno-stringop-overflow;-Wno-subobject-linkage,-O2;-g>"
   # No fusing behind our back: a kernel that wants a fused multiply-add says so
   # with std::fma, so results are identical on every machine.
   -ffp-contract=off
