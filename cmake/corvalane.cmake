@@ -6,7 +6,13 @@ target_compile_options(corvalane_flags INTERFACE
   # The one optimisation level of all our code, whatever the build type: it
   # comes after the build type's flags, so a Release build's -O3 (or a Debug
   # build's -O0) cannot make scores depend on how the tree was configured.
-  -O2 -g
+  # Test executables (CORVALANE_TEST_CODE) are never timed: -O1 with line
+  # tables only compiles them in half the time, and a failure's stack trace
+  # still names files and lines. Library code keeps -O2 -g in every tree.
+  # (At -O1 GCC 12 reports out-of-bounds copies inside std::string that are
+  # not there, and a test file compiled inside a batch counts as a header for
+  # the anonymous-namespace base class warning.)
+  "$<IF:$<BOOL:$<TARGET_PROPERTY:CORVALANE_TEST_CODE>>,-O1;-g1;-Wno-array-bounds;-Wno-stringop-overflow;-Wno-subobject-linkage,-O2;-g>"
   # No fusing behind our back: a kernel that wants a fused multiply-add says so
   # with std::fma, so results are identical on every machine.
   -ffp-contract=off
@@ -53,7 +59,49 @@ function(corvalane_test)
   endif()
   target_include_directories(${ARG_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${ARG_NAME} PRIVATE corvalane_flags ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  corvalane_test_build_speed(${ARG_NAME})
   target_compile_definitions(${ARG_NAME} PRIVATE CORVALANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "CORVALANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# The header every test file parses first, GoogleTest's, and the standard
+# headers most of them use are compiled once per tree and shared by every test
+# executable. The library code in src/ is compiled without it.
+function(corvalane_test_pch)
+  if(TARGET corvalane_test_pch)
+    return()
+  endif()
+  set(anchor ${CMAKE_BINARY_DIR}/corvalane_test_pch.cc)
+  file(CONFIGURE OUTPUT ${anchor} CONTENT "// The shared test header's own target.\n")
+  add_library(corvalane_test_pch OBJECT ${anchor})
+  set_target_properties(corvalane_test_pch PROPERTIES CORVALANE_TEST_CODE ON)
+  target_link_libraries(corvalane_test_pch PRIVATE corvalane_flags GTest::gtest)
+  target_precompile_headers(corvalane_test_pch PRIVATE
+    <gtest/gtest.h>
+    <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+    <filesystem> <fstream> <functional> <map> <memory> <optional> <random>
+    <regex> <sstream> <string> <thread> <vector>)
+endfunction()
+
+# Test executables build as test code (above), with the shared header, and
+# in batches of a few source files compiled as one unit, which share the
+# GoogleTest and standard library code every file instantiates. A test file's
+# file-local names (its anonymous namespace) must therefore differ from those
+# of the other files of its executable.
+function(corvalane_test_build_speed target)
+  corvalane_test_pch()
+  # gold links a test executable in about half the time of the default
+  # linker; the benchmark itself keeps the default one.
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=gold CORVALANE_HAVE_GOLD)
+  if(CORVALANE_HAVE_GOLD)
+    target_link_options(${target} PRIVATE -fuse-ld=gold)
+  endif()
+  set_target_properties(${target} PROPERTIES
+    CORVALANE_TEST_CODE ON
+    UNITY_BUILD ON
+    UNITY_BUILD_MODE BATCH
+    UNITY_BUILD_BATCH_SIZE 8)
+  target_precompile_headers(${target} REUSE_FROM corvalane_test_pch)
 endfunction()

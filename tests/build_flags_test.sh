@@ -2,15 +2,17 @@
 # Every build type compiles our code with the same optimisation flags: a tree
 # configured for Release (whose own flags say -O3) or Debug (-O0) still
 # compiles every source at -O2 without contraction, so scores cannot depend
-# on how the tree was configured. Configures only; builds nothing.
+# on how the tree was configured. Configures only; builds nothing: one tree,
+# configured again for each build type, whose compile commands are those a
+# new tree of that type would have (the compiler checks are not repeated).
 #   build_flags_test.sh <source dir>
 set -euo pipefail
 source_dir=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for type in Release Debug RelWithDebInfo; do
-  cmake -S "$source_dir" -B "$work/$type" -G Ninja -DCMAKE_BUILD_TYPE=$type >/dev/null
-  python3 - "$work/$type/compile_commands.json" "$source_dir" "$type" <<'PY'
+  cmake -S "$source_dir" -B "$work/tree" -G Ninja -DCMAKE_BUILD_TYPE=$type >/dev/null
+  python3 - "$work/tree/compile_commands.json" "$source_dir" "$type" <<'PY'
 import json, re, sys
 commands, source, kind = sys.argv[1], sys.argv[2], sys.argv[3]
 checked = 0
