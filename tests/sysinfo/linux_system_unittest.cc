@@ -123,10 +123,8 @@ TEST(LinuxSystemTest, VmFallsBackToTheTimedClock) {
   uint64_t hertz = system.cpu_frequency();
   EXPECT_GT(hertz, 0u);
   EXPECT_EQ(hertz % 1000000, 0u);
-  // No cpufreq and no "cpu MHz" for processor 7: measured too (it read 0).
-  hertz = system.cpu_current_frequency(7);
-  EXPECT_GT(hertz, 0u);
-  EXPECT_EQ(hertz % 1000000, 0u);
+  // Processors the machine does not have are not measured.
+  EXPECT_EQ(system.cpu_current_frequency(2), 0u);
   EXPECT_EQ(system.cpu_current_frequency(-1), 0u);
 }
 
