@@ -10,13 +10,14 @@ Thread::Thread(Worker* worker) : Thread(worker, StartFunction()) {}
 
 Thread::Thread(Worker* worker, const StartFunction& start) : run_(std::make_shared<Run>()) {
   run_->worker = worker;
-  auto* shared = new std::shared_ptr<Run>(run_);
-  start_error_ = start ? start(&thread_, &Thread::thread_function, shared)
-                       : pthread_create(&thread_, nullptr, &Thread::thread_function, shared);
+  // Owned here until a thread has taken it, so a start that fails or throws
+  // frees it.
+  auto shared = std::make_unique<std::shared_ptr<Run>>(run_);
+  start_error_ = start ? start(&thread_, &Thread::thread_function, shared.get())
+                       : pthread_create(&thread_, nullptr, &Thread::thread_function, shared.get());
   if (start_error_ == 0) {
+    shared.release();
     joinable_ = true;
-  } else {
-    delete shared;
   }
 }
 

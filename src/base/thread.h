@@ -26,7 +26,8 @@
 class Thread {
  public:
   // Starts a thread as pthread_create does (default attributes), returning 0
-  // or an errno value. A seam for tests that make a start fail.
+  // or an errno value. A seam for tests that make a start fail; what it
+  // throws leaves the constructor, and no thread has started then.
   using StartFunction = std::function<int(pthread_t*, void* (*)(void*), void*)>;
 
   // The body of a thread. Implementations keep their own state.

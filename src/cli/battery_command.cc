@@ -61,7 +61,8 @@ void print_battery_notice(CommandIo& io, const platform::BatteryReading& reading
   }
 }
 
-const char* end_text(EnduranceEnd end) {
+std::string end_text(EnduranceEnd end, int stop_signal) {
+  if (end == EnduranceEnd::kSignalled) return cli_internal::stop_signal_text(stop_signal);
   return end == EnduranceEnd::kInterrupted ? "Stopped with Ctrl-C." : "The charger is connected: the run is over.";
 }
 
@@ -93,8 +94,9 @@ int run_battery_command(int argc, const char* const* argv, CommandIo& io) {
 
   RefPtr<BatteryDocument> document;
   EnduranceEnd end = EnduranceEnd::kFinished;
+  int stop_signal = 0;
   const bool failed = !cli_internal::run_until_end(
-      [&] { document = driver->run_battery_test(); }, [&] { driver->cancel(); }, 0, &end, &error);
+      [&] { document = driver->run_battery_test(); }, [&] { driver->cancel(); }, 0, &end, &stop_signal, &error);
   // From here on a signal waits until the result is saved; the saver's
   // thread takes none.
   platform::DeferredSignals hold_signals;
@@ -106,7 +108,7 @@ int run_battery_command(int argc, const char* const* argv, CommandIo& io) {
   } else if (!result.save(document->json(), &error)) {
     status = report_failure(io, kName, "cannot save the result: " + error);
   } else {
-    *io.out << "\n" << end_text(end) << "\n" << battery_totals(*document) << "\n" << saved_pair_lines(result.paths());
+    *io.out << "\n" << end_text(end, stop_signal) << "\n" << battery_totals(*document) << "\n" << saved_pair_lines(result.paths());
   }
-  return finish_held_signals(io, &hold_signals, status);
+  return cli_internal::finish_endurance_command(io, &hold_signals, stop_signal, status);
 }

@@ -1,11 +1,12 @@
 #include "cli/endurance_command.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
-#include <new>
 #include <thread>
 
 #include "corvalane/document/result_files.h"
@@ -23,6 +24,35 @@ namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
 constexpr int64_t kMaxDuration = 8640000;  // 100 days
+
+std::atomic<int> g_stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void on_stop_signal(int signal_number) {
+  g_stop_signal.store(signal_number);
+  // A second one ends the process at once.
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGHUP, SIG_DFL);
+}
+
+// Catches SIGTERM and SIGHUP while it lives, so that a run the system or a
+// closing terminal stops is saved as one Ctrl-C stops. Main thread only.
+class ScopedStopSignals {
+ public:
+  ScopedStopSignals() {
+    g_stop_signal.store(0);
+    std::signal(SIGTERM, on_stop_signal);
+    std::signal(SIGHUP, on_stop_signal);
+  }
+  ScopedStopSignals(const ScopedStopSignals&) = delete;
+  ScopedStopSignals& operator=(const ScopedStopSignals&) = delete;
+  ~ScopedStopSignals() {
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
+  }
+
+  int received() const { return g_stop_signal.load(); }
+};
 
 }  // namespace
 
@@ -88,25 +118,24 @@ bool start_endurance_command(CommandIo& io, std::string_view command, const char
 }
 
 bool run_until_end(const std::function<void()>& run, const std::function<void()>& cancel,
-                   double duration_seconds, EnduranceEnd* end, std::string* error) {
+                   double duration_seconds, EnduranceEnd* end, int* stop_signal, std::string* error) {
   std::mutex mutex;
   std::condition_variable finished_changed;
   bool finished = false;  // Guarded by mutex.
   bool failed = false;
   *end = EnduranceEnd::kFinished;
+  *stop_signal = 0;
 
   ScopedInterruptHandler interrupt;
+  ScopedStopSignals stop_signals;
   const auto started = std::chrono::steady_clock::now();
   std::thread runner([&] {
     // Read by the waiting thread once it has joined this one.
     try {
       run();
-    } catch (const std::bad_alloc&) {
-      failed = true;
-      *error = "out of memory";
     } catch (const std::exception& e) {
       failed = true;
-      *error = *e.what() != '\0' ? e.what() : "the run failed";
+      *error = drivers_internal::failure_text(e);
     }
     std::lock_guard<std::mutex> hold(mutex);
     finished = true;
@@ -120,6 +149,9 @@ bool run_until_end(const std::function<void()>& run, const std::function<void()>
       const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
       if (interrupt.cancelled()) {
         *end = EnduranceEnd::kInterrupted;
+      } else if (const int received = stop_signals.received(); received != 0) {
+        *end = EnduranceEnd::kSignalled;
+        *stop_signal = received;
       } else if (duration_seconds > 0 && elapsed.count() >= duration_seconds) {
         *end = EnduranceEnd::kDuration;
       } else {
@@ -130,6 +162,19 @@ bool run_until_end(const std::function<void()>& run, const std::function<void()>
   }
   runner.join();
   return !failed;
+}
+
+int finish_endurance_command(CommandIo& io, platform::DeferredSignals* held, int stop_signal, int status) {
+  if (stop_signal != 0) {
+    io.out->flush();
+    io.err->flush();
+    platform::die_by_signal(stop_signal);
+  }
+  return finish_held_signals(io, held, status);
+}
+
+std::string stop_signal_text(int stop_signal) {
+  return stop_signal == SIGHUP ? "Stopped by SIGHUP." : "Stopped by SIGTERM.";
 }
 
 double seconds_since_1970() {

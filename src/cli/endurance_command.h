@@ -8,6 +8,7 @@
 
 #include "cli/command_support.h"
 #include "corvalane/endurance_run.h"
+#include "platform/signals.h"
 
 // What the battery and thermal commands share: the machine they read, with
 // the test seams, and the wait for the end of a run.
@@ -23,6 +24,8 @@ enum class EnduranceEnd {
   kFinished,     // the run ended by itself (the battery run's charger rule)
   kInterrupted,  // Ctrl-C
   kDuration,     // the time the command was given ran out
+  kSignalled,    // SIGTERM or SIGHUP: the result is saved, then the process
+                 // ends by that signal
 };
 
 namespace cli_internal {
@@ -52,12 +55,27 @@ namespace cli_internal {
                                            int* status);
 
 // Calls `run` on a thread of its own while the calling thread waits for it,
-// passing on the first Ctrl-C, and the end of `duration_seconds` when that
-// is above 0, as one call of `cancel`. Installs the Ctrl-C handler for the
-// time of the run (a second Ctrl-C ends the process). False with *error when
-// `run` threw. Call it on the main thread with no other thread running.
+// passing on the first Ctrl-C, SIGTERM or SIGHUP, and the end of
+// `duration_seconds` when that is above 0, as one call of `cancel`.
+// Installs the handlers of those signals for the time of the run (a second
+// one ends the process at once). *stop_signal is the number of the SIGTERM
+// or SIGHUP that ended the run (*end is then kSignalled), else 0. False with
+// *error when `run` threw. Call it on the main thread with no other thread
+// running.
 [[nodiscard]] bool run_until_end(const std::function<void()>& run, const std::function<void()>& cancel,
-                                 double duration_seconds, EnduranceEnd* end, std::string* error);
+                                 double duration_seconds, EnduranceEnd* end, int* stop_signal,
+                                 std::string* error);
+
+// The end of an endurance command once its result is saved or the save
+// failed: a run that SIGTERM or SIGHUP stopped ends the process by that
+// signal (the status a parent expects of it), after the output is flushed;
+// otherwise a signal held back during the save is delivered, else `status`
+// is returned.
+int finish_endurance_command(CommandIo& io, platform::DeferredSignals* held, int stop_signal, int status);
+
+// How a run that `stop_signal` ended says so: "Stopped by SIGTERM." or
+// "Stopped by SIGHUP.".
+std::string stop_signal_text(int stop_signal);
 
 // The start of a run in seconds since 1970, which names its result.
 double seconds_since_1970();

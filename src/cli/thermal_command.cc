@@ -38,7 +38,8 @@ class ThermalReportPrinter : public ThermalDelegate {
   CommandIo* io_;
 };
 
-const char* end_text(EnduranceEnd end) {
+std::string end_text(EnduranceEnd end, int stop_signal) {
+  if (end == EnduranceEnd::kSignalled) return cli_internal::stop_signal_text(stop_signal);
   return end == EnduranceEnd::kDuration ? "The run's time is up." : "Stopped with Ctrl-C.";
 }
 
@@ -69,9 +70,10 @@ int run_thermal_command(int argc, const char* const* argv, CommandIo& io) {
 
   RefPtr<ThermalDocument> document;
   EnduranceEnd end = EnduranceEnd::kFinished;
+  int stop_signal = 0;
   const bool failed = !cli_internal::run_until_end(
       [&] { document = driver->run_thermal_test(); }, [&] { driver->cancel(); },
-      static_cast<double>(options.duration_seconds), &end, &error);
+      static_cast<double>(options.duration_seconds), &end, &stop_signal, &error);
   // From here on a signal waits until the result is saved.
   platform::DeferredSignals hold_signals;
 
@@ -83,8 +85,8 @@ int run_thermal_command(int argc, const char* const* argv, CommandIo& io) {
                                result_record_json(started_at), &paths, &error)) {
     status = report_failure(io, kName, "cannot save the result: " + error);
   } else {
-    *io.out << "\n" << end_text(end) << " Run time " << Timer::elapsed_string(document->thermal_runtime) << ", "
+    *io.out << "\n" << end_text(end, stop_signal) << " Run time " << Timer::elapsed_string(document->thermal_runtime) << ", "
             << document->results.size() << " reports.\n" << saved_pair_lines(paths);
   }
-  return finish_held_signals(io, &hold_signals, status);
+  return cli_internal::finish_endurance_command(io, &hold_signals, stop_signal, status);
 }

@@ -43,14 +43,25 @@ void print_result(std::ostream& out, const WorkloadResult& r, uint32_t threads_a
                        r.runtime_stddev);
 }
 
+void print_row(std::ostream& out, WorkloadType id, const std::string& name) {
+  const bool built = Metadata::workload_factory(id) != nullptr;
+  out << string_format("%5u  %-24s %s\n", static_cast<uint32_t>(id), name.c_str(),
+                       built ? "built" : "not built yet");
+}
+
+// The benchmark's workloads in run order, then those it does not run (which
+// `corvalane workload` still runs).
 void print_list(std::ostream& out) {
-  const std::vector<WorkloadType> not_built = BenchmarkDriver::program_workloads_not_built();
+  std::vector<WorkloadType> listed;
   for (const SectionType section : BenchmarkDriver::section_order()) {
     for (const WorkloadType id : BenchmarkDriver::section_workloads(section)) {
-      const bool built = std::find(not_built.begin(), not_built.end(), id) == not_built.end();
-      out << string_format("%5u  %-24s %s\n", static_cast<uint32_t>(id),
-                           Metadata::workload_name(id).c_str(), built ? "built" : "not built yet");
+      print_row(out, id, Metadata::workload_name(id));
+      listed.push_back(id);
     }
+  }
+  for (const WorkloadType id : Metadata::workload_types()) {
+    if (std::find(listed.begin(), listed.end(), id) != listed.end()) continue;
+    print_row(out, id, Metadata::workload_name(id) + " (in no section)");
   }
 }
 

@@ -24,6 +24,7 @@ const char* const kPOSIXErrorDomain = "NSPOSIXErrorDomain";
 
 std::atomic<DBNetworkRequestDelegate*> g_network_delegate{nullptr};
 std::atomic<int64_t> g_max_result_data{0};
+std::atomic<uint64_t> g_last_serial{0};
 
 int64_t max_result_data() {
   const int64_t limit = g_max_result_data.load(std::memory_order_relaxed);
@@ -59,7 +60,9 @@ RefPtr<DBRequest> DBRequest::initWithURLRequest(const URLRequest& request, Selec
 }
 
 DBRequest::DBRequest(const URLRequest& request, Selector selector, const DBNetworkContext&)
-    : request_(request), selector_(std::move(selector)) {}
+    : serial_(g_last_serial.fetch_add(1, std::memory_order_relaxed) + 1),
+      request_(request),
+      selector_(std::move(selector)) {}
 
 DBRequest::~DBRequest() {
   // A request dropped while running still balances its start.

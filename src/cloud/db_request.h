@@ -65,6 +65,10 @@ class DBRequest : public Refcountable, private platform::HttpListener {
   std::optional<JsonValue> parseResponseAsType(JsonValue::Kind kind);
 
   const URLRequest& request() const { return request_; }
+  // A number no other request of the process ever has: an answer that
+  // outlives its request finds it again by this, never mistaking a later
+  // request made at the same address for it.
+  uint64_t serial() const { return serial_; }
   int statusCode() const { return response_ ? response_->status : 0; }
   std::string resultString() const { return resultData_; }
   // The body read as a JSON object or array (logs when it is not JSON).
@@ -123,6 +127,7 @@ class DBRequest : public Refcountable, private platform::HttpListener {
   void remove_temp_file(const char* failure_message);
   DBError make_error(std::string domain, int code) const;
 
+  const uint64_t serial_;
   URLRequest request_;
   Selector selector_;
   Selector failureSelector_;

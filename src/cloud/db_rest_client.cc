@@ -146,6 +146,10 @@ std::optional<URLRequest> DBRestClient::requestWithHost(
 std::string DBRestClient::signatureForParams(const std::vector<MPURLRequestParameter>& params,
                                              const std::string& url) const {
   RefPtr<MPOAuthCredentialConcreteStore> store = credentialStore();
+  if (!store) {
+    DBLogWarning("DropboxSDK: the client's user is not linked; nothing was signed");
+    return std::string();
+  }
   std::vector<MPURLRequestParameter> sorted = params;
   std::stable_sort(sorted.begin(), sorted.end());
   const std::string parameterString = MPURLRequestParameter::parameterStringForParameters(sorted);
@@ -215,14 +219,16 @@ void DBRestClient::forget(const DBRequest* request) {
   erase_from(uploadRequests_);
 }
 
-bool DBRestClient::holds(const DBRequest* request) const {
-  auto in = [request](const std::multimap<std::string, RefPtr<DBRequest>>& map) {
-    return std::any_of(map.begin(), map.end(),
-                       [request](const auto& entry) { return entry.second.get() == request; });
-  };
-  return std::any_of(requests_.begin(), requests_.end(),
-                     [request](const RefPtr<DBRequest>& r) { return r.get() == request; }) ||
-         in(loadRequests_) || in(imageLoadRequests_) || in(uploadRequests_);
+DBRequest* DBRestClient::held(uint64_t serial) const {
+  for (const RefPtr<DBRequest>& request : requests_) {
+    if (request->serial() == serial) return request.get();
+  }
+  for (const auto* map : {&loadRequests_, &imageLoadRequests_, &uploadRequests_}) {
+    for (const auto& entry : *map) {
+      if (entry.second->serial() == serial) return entry.second.get();
+    }
+  }
+  return nullptr;
 }
 
 size_t DBRestClient::requestCount() const {

@@ -218,7 +218,8 @@ class DBRestClient : public Refcountable {
                                             const ParameterDictionary& parameters,
                                             const std::optional<std::string>& method =
                                                 std::nullopt) const;
-  // "oauth_signature=<escaped signature>" of the sorted list for a POST to url.
+  // "oauth_signature=<escaped signature>" of the sorted list for a POST to
+  // url; empty (with a warning) when the client's user is no longer linked.
   std::string signatureForParams(const std::vector<MPURLRequestParameter>& params,
                                  const std::string& url) const;
   // A POST whose query is the sorted list followed by the signature.
@@ -252,7 +253,8 @@ class DBRestClient : public Refcountable {
                           Bucket bucket = Bucket::kRequests, const std::string& key = "");
   // Removes this request (and only it) from whichever collection holds it.
   void forget(const DBRequest* request);
-  bool holds(const DBRequest* request) const;
+  // The held request with this serial; null once it was forgotten.
+  DBRequest* held(uint64_t serial) const;
   // Fails an operation of an unlinked client: 401, nothing sent.
   void fail_unlinked(JsonObject userInfo, bool check401, const ErrorCallback& callback);
   // The failure road of an operation: the 401 check when marked, then the
@@ -303,5 +305,16 @@ class DBRestClient : public Refcountable {
 };
 
 }  // namespace cloud
+
+namespace cloud_internal {
+
+// Runs every background parse of a metadata or delta reply (with the post
+// of its answer to the loop) as gate(parse_and_answer), on the parse's
+// thread, so a test can hold a parse in flight. An empty gate (the default)
+// runs it at once.
+using ParseGate = std::function<void(const std::function<void()>& parse_and_answer)>;
+void set_parse_gate_for_testing(ParseGate gate);
+
+}  // namespace cloud_internal
 
 #endif  // CLOUD_DB_REST_CLIENT_H_

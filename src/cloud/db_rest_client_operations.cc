@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 
 #include "cloud/db_json.h"
 #include "cloud/db_log.h"
@@ -55,6 +56,14 @@ platform::OperationQueue& parse_queue() {
   return *queue;
 }
 
+std::mutex g_parse_gate_lock;
+cloud_internal::ParseGate g_parse_gate;  // Guarded by g_parse_gate_lock.
+
+cloud_internal::ParseGate parse_gate() {
+  std::lock_guard<std::mutex> hold(g_parse_gate_lock);
+  return g_parse_gate;
+}
+
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
@@ -97,10 +106,17 @@ void DBRestClient::parse_off_thread(
   std::weak_ptr<int> alive = alive_;
   platform::EventLoop* loop = context_.loop;
   parse_queue().add([body = request->resultData(), parse = std::move(parse), alive, loop] {
-    std::function<void()> answer = parse(body);
-    loop->post([alive, answer = std::move(answer)] {
-      if (alive.lock()) answer();
-    });
+    auto parse_and_answer = [&] {
+      std::function<void()> answer = parse(body);
+      loop->post([alive, answer = std::move(answer)] {
+        if (alive.lock()) answer();
+      });
+    };
+    if (const cloud_internal::ParseGate gate = parse_gate()) {
+      gate(parse_and_answer);
+    } else {
+      parse_and_answer();
+    }
   });
 }
 
@@ -150,15 +166,15 @@ void DBRestClient::requestDidLoadMetadata(DBRequest* request) {
                    delegate_ ? delegate_->loadMetadataFailedWithError : ErrorCallback());
     return;
   }
-  DBRequest* held = request;
-  parse_off_thread(request, [this, held](const std::string& body) -> std::function<void()> {
+  const uint64_t serial = request->serial();
+  parse_off_thread(request, [this, serial](const std::string& body) -> std::function<void()> {
     std::optional<JsonValue> value = JSONValue(body);
     RefPtr<DBMetadata> metadata;
     if (value && value->is_object()) metadata = DBMetadata::initWithDictionary(*value);
-    return [this, held, metadata] {
-      if (!holds(held)) return;
-      RefPtr<DBRequest> keep(held);
-      forget(held);
+    return [this, serial, metadata] {
+      RefPtr<DBRequest> keep(held(serial));
+      if (!keep) return;
+      forget(keep.get());
       if (metadata) {
         if (delegate_ && delegate_->loadedMetadata) delegate_->loadedMetadata(this, metadata);
         return;
@@ -166,7 +182,7 @@ void DBRestClient::requestDidLoadMetadata(DBRequest* request) {
       DBLogWarning("DropboxSDK: error parsing metadata");
       if (delegate_ && delegate_->loadMetadataFailedWithError) {
         delegate_->loadMetadataFailedWithError(
-            this, DBError{DBErrorDomain, kDBErrorInvalidResponse, held->userInfo()});
+            this, DBError{DBErrorDomain, kDBErrorInvalidResponse, keep->userInfo()});
       }
     };
   });
@@ -194,18 +210,18 @@ void DBRestClient::requestDidLoadDelta(DBRequest* request) {
                    delegate_ ? delegate_->loadDeltaFailedWithError : ErrorCallback());
     return;
   }
-  DBRequest* held = request;
-  parse_off_thread(request, [this, held](const std::string& body) -> std::function<void()> {
+  const uint64_t serial = request->serial();
+  parse_off_thread(request, [this, serial](const std::string& body) -> std::function<void()> {
     std::optional<JsonValue> value = JSONValue(body);
     if (!value || !value->is_object()) {
-      return [this, held] {
-        if (!holds(held)) return;
-        RefPtr<DBRequest> keep(held);
-        forget(held);
+      return [this, serial] {
+        RefPtr<DBRequest> keep(held(serial));
+        if (!keep) return;
+        forget(keep.get());
         DBLogWarning("DropboxSDK: error parsing metadata");
         if (delegate_ && delegate_->loadDeltaFailedWithError) {
           delegate_->loadDeltaFailedWithError(
-              this, DBError{DBErrorDomain, kDBErrorInvalidResponse, held->userInfo()});
+              this, DBError{DBErrorDomain, kDBErrorInvalidResponse, keep->userInfo()});
         }
       };
     }
@@ -218,10 +234,10 @@ void DBRestClient::requestDidLoadDelta(DBRequest* request) {
     const bool reset = value->get_bool("reset").value_or(false);
     const std::string cursor = value->get_string("cursor").value_or("");
     const bool hasMore = value->get_bool("has_more").value_or(false);
-    return [this, held, entries, reset, cursor, hasMore] {
-      if (!holds(held)) return;
-      RefPtr<DBRequest> keep(held);
-      forget(held);
+    return [this, serial, entries, reset, cursor, hasMore] {
+      RefPtr<DBRequest> keep(held(serial));
+      if (!keep) return;
+      forget(keep.get());
       if (delegate_ && delegate_->loadedDeltaEntriesResetCursorHasMore) {
         delegate_->loadedDeltaEntriesResetCursorHasMore(this, entries, reset, cursor, hasMore);
       }
@@ -602,3 +618,12 @@ void DBRestClient::loadStreamableURLForFile(const std::string& path) {
 }
 
 }  // namespace cloud
+
+namespace cloud_internal {
+
+void set_parse_gate_for_testing(ParseGate gate) {
+  std::lock_guard<std::mutex> hold(cloud::g_parse_gate_lock);
+  cloud::g_parse_gate = std::move(gate);
+}
+
+}  // namespace cloud_internal

@@ -1,6 +1,12 @@
 #include "corvalane/endurance_run.h"
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <string>
+#include <system_error>
 
 #include "base/barrier.h"
 #include "base/thread.h"
@@ -9,6 +15,7 @@
 #include "corvalane/workload/stream_task.h"
 #include "platform/clock.h"
 #include "platform/cpu_frequency.h"
+#include "sysinfo/processor_clock.h"
 #include "sysinfo/sysinfo.h"
 
 namespace drivers_internal {
@@ -20,13 +27,42 @@ constexpr uint32_t kBZip2Length = 170000;
 constexpr float kSharpenScale = 0.17f;
 constexpr size_t kStreamFloats = 0x180000;
 
+// Holds the workers back until all of them have started: the barriers
+// count on every worker, so a worker whose companion never started must go
+// home without meeting them. Any thread.
+class StartGate {
+ public:
+  // Lets every worker through (true) or sends them home (false). Once.
+  void open(bool go) {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      verdict_ = go ? Verdict::kGo : Verdict::kGoHome;
+    }
+    opened_.notify_all();
+  }
+
+  // Blocks until open(); true to go on.
+  bool wait() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    opened_.wait(hold, [this] { return verdict_ != Verdict::kWaiting; });
+    return verdict_ == Verdict::kGo;
+  }
+
+ private:
+  enum class Verdict { kWaiting, kGo, kGoHome };
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  Verdict verdict_ = Verdict::kWaiting;  // Guarded by mutex_.
+};
+
 class EnduranceWorker : public Thread::Worker {
  public:
-  EnduranceWorker(Barrier* start, Barrier* end, const bool* stop)
-      : start_(start), end_(end), stop_(stop), bzip2_(kBZip2Length), sharpen_(kSharpenScale),
+  EnduranceWorker(StartGate* gate, Barrier* start, Barrier* end, const bool* stop)
+      : gate_(gate), start_(start), end_(end), stop_(stop), bzip2_(kBZip2Length), sharpen_(kSharpenScale),
         stream_(kStreamFloats) {}
 
   void thread_main() override {
+    if (!gate_->wait()) return;
     // The stop flag is read only after the start barrier, whose mutex orders
     // the driver's write before this read.
     start_->wait();
@@ -40,6 +76,7 @@ class EnduranceWorker : public Thread::Worker {
   }
 
  private:
+  StartGate* gate_;
   Barrier* start_;
   Barrier* end_;
   const bool* stop_;
@@ -50,11 +87,31 @@ class EnduranceWorker : public Thread::Worker {
 
 class WorkerLoad : public EnduranceLoad {
  public:
-  WorkerLoad() {
+  explicit WorkerLoad(const Thread::StartFunction& start) {
     // Every worker (and its task buffers) exists before any thread starts, so
-    // a throwing task leaves no thread waiting at a barrier.
-    for (int i = 0; i < kWorkers; ++i) workers_.push_back(std::make_unique<EnduranceWorker>(&start_, &end_, &stop_));
-    for (auto& worker : workers_) threads_.push_back(std::make_unique<Thread>(worker.get()));
+    // a throwing task leaves no thread behind.
+    for (int i = 0; i < kWorkers; ++i) {
+      workers_.push_back(std::make_unique<EnduranceWorker>(&gate_, &start_, &end_, &stop_));
+    }
+    threads_.reserve(kWorkers);
+    try {
+      for (int i = 0; i < kWorkers; ++i) {
+        threads_.push_back(std::make_unique<Thread>(workers_[i].get(), start));
+        if (const int error = threads_.back()->start_error(); error != 0) {
+          std::system_error failure(error, std::generic_category(),
+                                    "pthread_create failed for worker thread " + std::to_string(i + 1) +
+                                        " of " + std::to_string(kWorkers));
+          throw failure;
+        }
+      }
+    } catch (...) {
+      // The workers that started go home before their barriers and workers
+      // are destroyed.
+      gate_.open(false);
+      for (auto& thread : threads_) thread->join();
+      throw;
+    }
+    gate_.open(true);
   }
 
   ~WorkerLoad() override {
@@ -71,6 +128,7 @@ class WorkerLoad : public EnduranceLoad {
   }
 
  private:
+  StartGate gate_;
   Barrier start_{kWorkers};
   Barrier end_{kWorkers};
   bool stop_ = false;
@@ -85,20 +143,35 @@ uint64_t monotonic_nanoseconds() {
 
 }  // namespace
 
-std::unique_ptr<EnduranceLoad> make_worker_load() { return std::make_unique<WorkerLoad>(); }
+std::unique_ptr<EnduranceLoad> make_worker_load(const Thread::StartFunction& start) {
+  return std::make_unique<WorkerLoad>(start);
+}
 
 EnduranceSources EnduranceSources::live(const platform::SystemSource& system) {
   EnduranceSources sources;
   sources.clock = monotonic_nanoseconds;
   sources.sleep_ms = [](unsigned int ms) { base::sleep(ms); };
-  sources.make_load = make_worker_load;
+  sources.make_load = [] { return make_worker_load(); };
   sources.battery = [system] { return platform::read_battery(system); };
   sources.frequencies = [system] {
     std::vector<uint64_t> hz(threads_available());
-    for (size_t i = 0; i < hz.size(); ++i) hz[i] = platform::current_cpu_frequency(system, static_cast<int>(i));
+    // A clock that no file tells is measured, once for the whole report: the
+    // estimate runs on this thread, whatever core is asked about.
+    std::optional<uint64_t> estimate;
+    for (size_t i = 0; i < hz.size(); ++i) {
+      hz[i] = platform::current_cpu_frequency(system, static_cast<int>(i));
+      if (hz[i] != 0) continue;
+      if (!estimate) estimate = estimate_processor_clock(kCurrentClockRuns);
+      hz[i] = *estimate;
+    }
     return hz;
   };
   return sources;
+}
+
+std::string failure_text(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return "out of memory";
+  return *e.what() != '\0' ? e.what() : "the run failed";
 }
 
 double seconds_between(uint64_t from, uint64_t to) { return static_cast<double>(to - from) / 1e9; }

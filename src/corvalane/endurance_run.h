@@ -2,10 +2,13 @@
 #define CORVALANE_ENDURANCE_RUN_H_
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "base/thread.h"
 #include "platform/battery.h"
 #include "platform/system_source.h"
 
@@ -21,10 +24,13 @@ class EnduranceLoad {
   virtual void run_pass() = 0;
 };
 
-// The two-worker load. Its tasks prepare their inputs here, so building it
-// throws what they throw (a missing photograph, std::bad_alloc); the
-// destructor stops and joins the workers.
-std::unique_ptr<EnduranceLoad> make_worker_load();
+// The two-worker load, its threads started through `start` (empty:
+// pthread_create). Its tasks prepare their inputs here, so building it
+// throws what they throw (a missing photograph, std::bad_alloc); a worker
+// thread that cannot start throws std::system_error ("pthread_create failed
+// for worker thread 2 of 2"). Either way the workers already started are
+// sent home and joined first. The destructor stops and joins the workers.
+std::unique_ptr<EnduranceLoad> make_worker_load(const Thread::StartFunction& start = {});
 
 // What an endurance run reads from the world; tests replace any of it.
 struct EnduranceSources {
@@ -35,7 +41,9 @@ struct EnduranceSources {
   std::function<std::unique_ptr<EnduranceLoad>()> make_load;
   // The machine's battery (the battery run only).
   std::function<platform::BatteryReading()> battery;
-  // The current clock of every logical processor in Hz (the thermal run).
+  // The current clock of every logical processor in Hz (the thermal run);
+  // live, one timed estimate stands for every processor whose clock no file
+  // tells.
   std::function<std::vector<uint64_t>()> frequencies;
   // Whether the document gathers the machine's system information.
   bool gather_sysinfo = true;
@@ -48,6 +56,10 @@ struct EnduranceSources {
   // (sys/class/power_supply, cpufreq).
   static EnduranceSources live(const platform::SystemSource& system = platform::SystemSource::live());
 };
+
+// What a failed run says, in every front-end: "out of memory" for
+// std::bad_alloc, otherwise what() ("the run failed" when that is empty).
+std::string failure_text(const std::exception& e);
 
 // Seconds between two readings of the run's clock.
 double seconds_between(uint64_t from, uint64_t to);

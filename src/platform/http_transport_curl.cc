@@ -321,6 +321,20 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
     return n;
   }
 
+  // libcurl sends a body again when a kept-alive connection closed under the
+  // request, or when it retries one: it rewinds the body here first.
+  static int on_seek(void* user, curl_off_t offset, int origin) {
+    auto* transfer = static_cast<Transfer*>(user);
+    if (origin != SEEK_SET || offset < 0) return CURL_SEEKFUNC_CANTSEEK;
+    if (transfer->body_fd >= 0) {
+      return lseek(transfer->body_fd, static_cast<off_t>(offset), SEEK_SET) < 0 ? CURL_SEEKFUNC_FAIL
+                                                                                 : CURL_SEEKFUNC_OK;
+    }
+    if (static_cast<uint64_t>(offset) > transfer->body.size()) return CURL_SEEKFUNC_FAIL;
+    transfer->body_offset = static_cast<size_t>(offset);
+    return CURL_SEEKFUNC_OK;
+  }
+
   // Called by libcurl at least once a second, also while nothing moves.
   static int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* transfer = static_cast<Transfer*>(user);
@@ -450,6 +464,8 @@ std::unique_ptr<HttpTransport::Exchange> HttpTransport::start(const HttpRequest&
                      static_cast<curl_off_t>(transfer->total_expected));
     curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Worker::on_read);
     curl_easy_setopt(easy, CURLOPT_READDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &Worker::on_seek);
+    curl_easy_setopt(easy, CURLOPT_SEEKDATA, transfer.get());
     if (request.method != "POST") {
       curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }

@@ -38,7 +38,10 @@ uint64_t LinuxSystem::cpu_frequency() const {
 }
 
 uint64_t LinuxSystem::cpu_current_frequency(int index) const {
-  return platform::current_cpu_frequency(source_, index);
+  if (uint64_t hertz = platform::current_cpu_frequency(source_, index)) return hertz;
+  // Neither cpufreq nor /proc/cpuinfo has it (boards without a frequency
+  // driver, some virtual machines): measured on the calling thread.
+  return index < 0 ? 0 : estimate_processor_clock(kCurrentClockRuns);
 }
 
 int64_t LinuxSystem::power_mode() const {

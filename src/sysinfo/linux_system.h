@@ -15,7 +15,8 @@
 //   model()        the device table's name for model_id(), else model_id()
 //   cpu_frequency()  "hw.cpufrequency", else the device table, else a timed
 //                  estimate of 20 runs
-//   cpu_current_frequency(i)  cpufreq, else /proc/cpuinfo, else 0
+//   cpu_current_frequency(i)  cpufreq, else /proc/cpuinfo, else a timed
+//                  estimate of 5 runs (0 for a negative index)
 //   power_mode()   from the ACPI platform profile
 //   battery_level(), battery_state()  from the first system battery
 // Everything else is DarwinSystem's and BaseSystem's.

@@ -16,6 +16,10 @@ void ios_processor_clock(uint64_t n);
 // core it runs on.
 uint64_t estimate_processor_clock(int runs);
 
+// Runs of the estimate for a current clock that no file tells: fewer than
+// the 20 of the processor's clock, since a thermal run asks at every report.
+inline constexpr int kCurrentClockRuns = 5;
+
 // The estimate for a fastest run of best_seconds; 0 when that is not a
 // usable time.
 uint64_t processor_clock_from_time(double best_seconds);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # corvalane workload in a real process: an archive without the workload's
-# input, and Ctrl-C, which ends the run at the next iteration with what it
+# input, the list, and Ctrl-C, which ends the run at the next iteration with what it
 # measured and exit status 130.
 #   workload_command_test.sh <path to corvalane> <path to pack_assets> <source directory>
 set -euo pipefail
@@ -23,6 +23,10 @@ cat "$scratch/err"
 [[ $status -eq 1 ]] || fail "missing asset gave status $status, not 1"
 grep -q '^corvalane workload: BZip2 Compress: .*workload/bzip2-data-mobile.html' "$scratch/err" \
   || fail "missing asset not named"
+
+# --list names every workload the command runs, also the one in no section.
+"$corvalane" workload --list >"$scratch/list"
+grep -qE '^ 2012  Bicubic \(in no section\) +built$' "$scratch/list" || { cat "$scratch/list"; fail "2012 not listed"; }
 
 "$corvalane" workload 2002 --single-only --iterations 100000 >"$scratch/out" 2>"$scratch/err" &
 pid=$!

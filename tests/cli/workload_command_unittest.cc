@@ -76,7 +76,9 @@ TEST(WorkloadCommandTest, ListShowsEveryIdWithItsNameAndWhetherItIsBuilt) {
   const std::string out = captured.out.str();
   EXPECT_TRUE(has_line(out, " 2002  Mandelbrot +built")) << out;
   EXPECT_TRUE(has_line(out, " 3004  Stream Triad +built")) << out;
-  // One line per workload of the benchmark, each saying whether it is built.
+  // `corvalane workload 2012` runs it, though the benchmark does not.
+  EXPECT_TRUE(has_line(out, " 2012  Bicubic \\(in no section\\) +built")) << out;
+  // One line per workload, each saying whether it is built.
   size_t lines = 0;
   std::istringstream rows(out);
   for (std::string row; std::getline(rows, row); ++lines) {
@@ -86,7 +88,8 @@ TEST(WorkloadCommandTest, ListShowsEveryIdWithItsNameAndWhetherItIsBuilt) {
   for (const SectionType section : BenchmarkDriver::section_order()) {
     workloads += BenchmarkDriver::section_workloads(section).size();
   }
-  EXPECT_EQ(lines, workloads);
+  EXPECT_EQ(lines, workloads + 1);  // and Bicubic
+  EXPECT_EQ(lines, 28u);            // every row of the workload table
 }
 
 TEST(WorkloadCommandTest, SinglePassPrintsRateThreadsAndStatistics) {

@@ -1,5 +1,10 @@
 #include "cloud/db_rest_client.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 #include "cloud/db_delta_entry.h"
@@ -238,25 +243,133 @@ TEST_F(DBRestClientTest, MetadataReplyThatIsNoObjectFailsWith1004) {
   EXPECT_EQ(error->userInfo.find("path")->as_string(), "/a");
 }
 
+// Holds every background parse of a reply at the gate until release();
+// counts the parses that reached it and those that have posted their answer.
+class HeldParses {
+ public:
+  HeldParses() : state_(std::make_shared<State>()) {
+    cloud_internal::set_parse_gate_for_testing([state = state_](const std::function<void()>& parse_and_answer) {
+      {
+        std::unique_lock<std::mutex> hold(state->lock);
+        state->arrived += 1;
+        state->changed.wait_for(hold, std::chrono::seconds(5), [&] { return state->open; });
+      }
+      parse_and_answer();
+      std::lock_guard<std::mutex> hold(state->lock);
+      state->answered += 1;
+    });
+  }
+  ~HeldParses() {
+    release();
+    cloud_internal::set_parse_gate_for_testing(nullptr);
+  }
+
+  int arrived() const {
+    std::lock_guard<std::mutex> hold(state_->lock);
+    return state_->arrived;
+  }
+  int answered() const {
+    std::lock_guard<std::mutex> hold(state_->lock);
+    return state_->answered;
+  }
+  void release() {
+    std::lock_guard<std::mutex> hold(state_->lock);
+    state_->open = true;
+    state_->changed.notify_all();
+  }
+
+ private:
+  struct State {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;  // Guarded by lock.
+    int arrived = 0;    // Guarded by lock.
+    int answered = 0;   // Guarded by lock.
+  };
+  std::shared_ptr<State> state_;
+};
+
 TEST_F(DBRestClientTest, CancelAllDropsParsesInFlight) {
-  fake_.on("GET", "/1/metadata/sandbox/a", [this](const httplib::Request&, httplib::Response& r) {
+  reply("GET", "/1/metadata/sandbox/a", 200, R"({"path": "/a"})");
+  auto stalled = [this](const httplib::Request&, httplib::Response& r) {
     fake_.stall();
     r.set_content("{}", "application/json");
-  });
+  };
+  fake_.on("GET", "/1/files/sandbox/f", stalled);
+  fake_.on("GET", "/1/thumbnails/sandbox/p.png", stalled);
   delegate_.loadedMetadata = [this](DBRestClient*, const RefPtr<DBMetadata>&) {
     answers_.push_back("loaded");
   };
+  HeldParses parses;
   RefPtr<DBRestClient> client = make_client();
   client->loadMetadata("/a");
   client->loadFile("/f", (temp_.path() / "f").string());
   client->loadThumbnail("/p.png", "small", (temp_.path() / "p").string());
+  // The metadata reply is in, and its parse is under way.
+  ASSERT_TRUE(spin([&] { return parses.arrived() == 1; }));
   EXPECT_EQ(client->requestCount(), 3u);
   client->cancelAllRequests();
   EXPECT_EQ(client->requestCount(), 0u);
   EXPECT_EQ(network_.stopped, 3);
-  fake_.release();
+  parses.release();
+  ASSERT_TRUE(spin([&] { return parses.answered() == 1; }));
   loop_.run_until_idle();
   EXPECT_TRUE(answers_.empty());
+  fake_.release();
+}
+
+// The answer of a cancelled request's parse must not answer a request made
+// after the cancel, even one the allocator put at the same address (it took
+// the new request's place, delivered the old reply and lost the new one).
+TEST_F(DBRestClientTest, AStaleParseDoesNotAnswerALaterRequest) {
+  for (const bool delta : {false, true}) {
+    SCOPED_TRACE(delta ? "delta" : "metadata");
+    answers_.clear();
+    cloud_test::FakeService fake;
+    point_at(fake);
+    int metadata_calls = 0;
+    fake.on("GET", "/1/metadata/sandbox/a", [&](const httplib::Request&, httplib::Response& r) {
+      if (metadata_calls++ > 0) fake.stall();
+      r.set_content(metadata_calls == 1 ? R"({"path": "/old"})" : R"({"path": "/new"})", "application/json");
+    });
+    int delta_calls = 0;
+    fake.on("POST", "/1/delta", [&](const httplib::Request&, httplib::Response& r) {
+      if (delta_calls++ > 0) fake.stall();
+      r.set_content(delta_calls == 1 ? R"({"cursor": "old", "entries": []})" : R"({"cursor": "new", "entries": []})",
+                    "application/json");
+    });
+    delegate_.loadedMetadata = [this](DBRestClient*, const RefPtr<DBMetadata>& m) {
+      answers_.push_back("metadata " + m->path().value_or("?"));
+    };
+    delegate_.loadedDeltaEntriesResetCursorHasMore = [this](DBRestClient*, const std::vector<RefPtr<DBDeltaEntry>>&,
+                                                            bool, const std::string& cursor, bool) {
+      answers_.push_back("delta " + cursor);
+    };
+    auto load = [delta](DBRestClient& client) {
+      if (delta) {
+        client.loadDelta(std::nullopt);
+      } else {
+        client.loadMetadata("/a");
+      }
+    };
+    {
+      HeldParses parses;
+      RefPtr<DBRestClient> client = make_client();
+      load(*client);
+      ASSERT_TRUE(spin([&] { return parses.arrived() == 1; }));
+      client->cancelAllRequests();
+      load(*client);  // in flight at the fake until it is released
+      ASSERT_TRUE(spin([&] { return fake.request_count() == 2; }));
+      parses.release();
+      ASSERT_TRUE(spin([&] { return parses.answered() == 1; }));
+      loop_.run_until_idle();
+      EXPECT_TRUE(answers_.empty());
+      EXPECT_EQ(client->requestCount(), 1u);
+      fake.release();
+      ASSERT_TRUE(settle(client));
+    }
+    EXPECT_EQ(answers_, std::vector<std::string>{delta ? "delta new" : "metadata /new"});
+  }
 }
 
 TEST_F(DBRestClientTest, DownloadsAndThumbnails) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "cloud/db_rest_client.h"
+#include "cloud/mp_url_request_parameter.h"
 #include "network_fixture.h"
 
 namespace cloud {
@@ -288,6 +289,22 @@ TEST_F(DBRestClientUploadTest, RejectedSourcesSendNothing) {
   loop_.run_until_idle();
   EXPECT_EQ(fake_.request_count(), 0u);
   EXPECT_EQ(network_.started, 0);
+}
+
+// Signing for a user who was unlinked dereferenced a missing credential
+// store; it answers nothing, with a warning, as the other unlinked roads do.
+TEST_F(DBRestClientUploadTest, UnlinkedUserGetsAnEmptySignature) {
+  RefPtr<DBRestClient> client = make_client();
+  const std::vector<MPURLRequestParameter> params = {MPURLRequestParameter("upload_id", "u1")};
+  const std::string url = "http://" + fake_.host() + "/1/commit_chunked_upload/sandbox/r.cv3";
+  EXPECT_NE(client->signatureForParams(params, url), "");
+  session_->unlinkUserId("user1");
+  lines_.clear();
+  EXPECT_EQ(client->signatureForParams(params, url), "");
+  ASSERT_EQ(lines_.size(), 1u);
+  EXPECT_NE(lines_[0].find("[WARNING] DropboxSDK: the client's user is not linked; nothing was signed"),
+            std::string::npos)
+      << lines_[0];
 }
 
 TEST_F(DBRestClientUploadTest, UnlinkedUserFailsLocallyWith401) {

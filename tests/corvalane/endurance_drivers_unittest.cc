@@ -1,13 +1,18 @@
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/thread.h"
 #include "corvalane/battery_driver.h"
 #include "corvalane/thermal_driver.h"
 #include "platform/battery.h"
@@ -194,6 +199,18 @@ TEST(BatteryDriverTest, LiveSourcesReadTheBatteryUnderTheirRoot) {
   EXPECT_EQ(reading.state, platform::BatteryState::kUnplugged);
 }
 
+// A machine whose files tell no clock (no cpufreq, no "cpu MHz"): every
+// processor reads the one timed estimate of the report, never 0.
+TEST(ThermalDriverTest, LiveSourcesMeasureAClockThatNoFileTells) {
+  test::ScopedTempDir root("endurance-clock");
+  EnduranceSources sources = EnduranceSources::live(platform::SystemSource(root.path().string(), platform::KernelFacts{}));
+  const std::vector<uint64_t> hertz = sources.frequencies();
+  ASSERT_FALSE(hertz.empty());
+  EXPECT_GT(hertz[0], 0u);
+  EXPECT_EQ(hertz[0] % 1000000, 0u);
+  for (size_t i = 1; i < hertz.size(); ++i) EXPECT_EQ(hertz[i], hertz[0]) << "i: " << i;
+}
+
 class RecordingThermalDelegate : public ThermalDelegate {
  public:
   void progress(ThermalResultNode* row) override { targets.push_back(row->runtime_target); }
@@ -360,6 +377,102 @@ TEST(EnduranceLoadTest, WorkersRunPassesAndStop) {
   EXPECT_EQ(document->iterations, 1);
   EXPECT_TRUE(document->results.empty());
   EXPECT_TRUE(document->genuine());
+}
+
+}  // namespace
+
+namespace {
+
+// Starts threads through pthread_create until `succeed` have started, then
+// fails (EAGAIN) or throws; counts the bodies that ran to their end, which a
+// join orders before it returns.
+struct CountingStart {
+  int succeed = 0;
+  bool throw_instead = false;
+  int attempts = 0;
+  std::atomic<int> finished{0};
+
+  struct Body {
+    void* (*body)(void*);
+    void* arg;
+    std::atomic<int>* finished;
+  };
+  static void* run_body(void* context) {
+    std::unique_ptr<Body> body(static_cast<Body*>(context));
+    body->body(body->arg);
+    body->finished->fetch_add(1);
+    return nullptr;
+  }
+
+  Thread::StartFunction function() {
+    return [this](pthread_t* thread, void* (*body)(void*), void* arg) {
+      if (attempts++ >= succeed) {
+        if (throw_instead) throw std::bad_alloc();
+        return EAGAIN;
+      }
+      return pthread_create(thread, nullptr, &CountingStart::run_body, new Body{body, arg, &finished});
+    };
+  }
+};
+
+// Hung for ever at the first pass (or in the destructor) when a worker could
+// not start, and left a started worker waiting on a destroyed barrier when
+// the second thread could not even be built.
+TEST(EnduranceLoadTest, AWorkerThatCannotStartFailsTheLoadAndSendsTheOthersHome) {
+  for (int succeed : {0, 1}) {
+    SCOPED_TRACE(succeed);
+    CountingStart start;
+    start.succeed = succeed;
+    try {
+      drivers_internal::make_worker_load(start.function());
+      ADD_FAILURE() << "the load was built";
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(e.code().value(), EAGAIN);
+      EXPECT_NE(std::string(e.what()).find("pthread_create failed for worker thread " + std::to_string(succeed + 1) +
+                                           " of 2"),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(start.attempts, succeed + 1);  // no start after the failed one
+    EXPECT_EQ(start.finished.load(), succeed);
+  }
+
+  CountingStart throwing;
+  throwing.succeed = 1;
+  throwing.throw_instead = true;
+  EXPECT_THROW(drivers_internal::make_worker_load(throwing.function()), std::bad_alloc);
+  EXPECT_EQ(throwing.finished.load(), 1);
+}
+
+// Through make_load, the failure ends both runs with what the load threw,
+// before any report.
+TEST(EnduranceLoadTest, BothRunsFailWhenAWorkerCannotStart) {
+  CountingStart battery_start;
+  battery_start.succeed = 1;
+  FakeRun battery_run;
+  EnduranceSources sources = battery_run.sources();
+  sources.make_load = [&] { return drivers_internal::make_worker_load(battery_start.function()); };
+  auto battery_delegate = make_ref<RecordingBatteryDelegate>();
+  RefPtr<BatteryDriver> battery = adopt_ref(new BatteryDriver(battery_delegate.get(), sources));
+  EXPECT_THROW(battery->run_battery_test(), std::system_error);
+  EXPECT_TRUE(battery_delegate->saved.empty());
+  EXPECT_EQ(battery_start.finished.load(), 1);
+
+  CountingStart thermal_start;
+  thermal_start.succeed = 1;
+  FakeRun thermal_run;
+  sources = thermal_run.sources();
+  sources.make_load = [&] { return drivers_internal::make_worker_load(thermal_start.function()); };
+  auto thermal_delegate = make_ref<RecordingThermalDelegate>();
+  RefPtr<ThermalDriver> thermal = adopt_ref(new ThermalDriver(thermal_delegate.get(), sources));
+  EXPECT_THROW(thermal->run_thermal_test(), std::system_error);
+  EXPECT_EQ(thermal_start.finished.load(), 1);
+}
+
+TEST(EnduranceFailureTextTest, OutOfMemoryAndAnEmptyMessageAreWorded) {
+  EXPECT_EQ(drivers_internal::failure_text(std::bad_alloc()), "out of memory");
+  EXPECT_EQ(drivers_internal::failure_text(std::runtime_error("")), "the run failed");
+  EXPECT_EQ(drivers_internal::failure_text(std::runtime_error("no photograph")), "no photograph");
 }
 
 }  // namespace

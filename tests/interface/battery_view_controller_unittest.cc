@@ -40,6 +40,7 @@ class BatteryViewControllerTest : public testing::Test {
     auto screen = std::make_unique<VXBatteryViewController>(loop_, monitor_, defaults_, [this] {
       EnduranceRunSetup setup;
       setup.sources = run_.sources(&battery_);
+      if (load_cannot_start_) setup.sources.make_load = interface_test::load_whose_second_worker_cannot_start;
       setup.clock = [this] { return clock_->now(); };
       setup.wall_clock = [] { return 1700000000.4; };
       ++operations_made_;
@@ -66,6 +67,7 @@ class BatteryViewControllerTest : public testing::Test {
   FakeEndurance run_;
   BatteryMonitor monitor_;
   platform::MemoryPreferences defaults_;
+  bool load_cannot_start_ = false;
   int operations_made_ = 0;
   int completions_ = 0;
   std::shared_ptr<VXDocument> result_;
@@ -239,6 +241,22 @@ TEST_F(BatteryViewControllerTest, ClosingTheScreenDuringARunEndsIt) {
   screen.reset();  // cancels and waits for the run
   loop_.run_until_idle();
   EXPECT_EQ(completions_, 0);
+}
+
+// A run whose load cannot start ends with an alert in the command's words,
+// hands over nothing and forgets the result's place.
+TEST_F(BatteryViewControllerTest, AFailedRunShowsItsErrorInAnAlert) {
+  load_cannot_start_ = true;
+  auto screen = make_screen();
+  screen->view_did_load();
+  screen->handle_start_tapped();
+  ASSERT_TRUE(pump_until(loop_, [&] { return completions_ == 1; }));
+  EXPECT_FALSE(result_);
+  ASSERT_TRUE(screen->alert());
+  EXPECT_EQ(screen->alert()->title, "Battery Benchmark");
+  EXPECT_EQ(screen->alert()->message, interface_test::kSecondWorkerCannotStart);
+  EXPECT_FALSE(screen->running());
+  EXPECT_FALSE(defaults_.string_for_key(kBatteryPathKey));
 }
 
 }  // namespace

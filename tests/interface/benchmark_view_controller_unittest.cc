@@ -50,6 +50,38 @@ TEST(BenchmarkOperationTest, ElapsedStrings) {
   EXPECT_EQ(operation.elapsed_string(), "00:00:00");  // not started
 }
 
+// The run screen rounds to the nearest second where the base timer
+// truncates: 59.6 s read "00:00:59".
+TEST(BenchmarkOperationTest, ElapsedTimeRoundsToTheNearestSecond) {
+  struct Row {
+    double seconds;
+    const char* text;
+  } rows[] = {
+      {0.0, "00:00:00"},     {0.49, "00:00:00"},    {0.5, "00:00:01"},
+      {59.4, "00:00:59"},    {59.6, "00:01:00"},    {3725.5, "01:02:06"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(VXBenchmarkOperation::elapsed_text(row.seconds), row.text) << row.seconds;
+  EXPECT_EQ(Timer::elapsed_string(59.6), "00:00:59");  // the timer itself keeps truncating
+
+  // A run stopped 59.6 s of its clock after it started.
+  auto clock = std::make_shared<platform::ManualClock>(100.0);
+  DriverOptions options;
+  options.iterations = 1;
+  options.threads = 2;
+  auto operation = std::make_shared<VXBenchmarkOperation>(options, clock);
+  operation->set_workloads(short_run_workloads());
+  operation->workload_start_handler = [clock, raw = operation.get()](const std::string&) {
+    if (raw->is_cancelled()) return;
+    clock->advance(59.6);
+    raw->cancel();
+  };
+  platform::OperationQueue queue(platform::OperationQueue::kSerial);
+  queue.add(operation);
+  queue.wait_until_all_finished();
+  EXPECT_NEAR(operation->elapsed(), 59.6, 1e-9);
+  EXPECT_EQ(operation->elapsed_string(), "00:01:00");
+}
+
 TEST(BenchmarkOperationTest, CancelledBeforeStartStillCompletesWithNothing) {
   auto operation = short_operation();
   int calls = 0;

@@ -1,7 +1,10 @@
 #ifndef TESTS_INTERFACE_INTERFACE_TEST_UTIL_H_
 #define TESTS_INTERFACE_INTERFACE_TEST_UTIL_H_
 
+#include <pthread.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -66,6 +69,17 @@ struct FakeEndurance {
     return sources;
   }
 };
+
+// The real two-worker load, whose second worker thread cannot start.
+inline std::unique_ptr<drivers_internal::EnduranceLoad> load_whose_second_worker_cannot_start() {
+  int attempts = 0;
+  return drivers_internal::make_worker_load([&attempts](pthread_t* thread, void* (*body)(void*), void* arg) {
+    return attempts++ == 0 ? pthread_create(thread, nullptr, body, arg) : EAGAIN;
+  });
+}
+// What that load throws, as the commands print it (glibc's text for EAGAIN).
+inline constexpr char kSecondWorkerCannotStart[] =
+    "pthread_create failed for worker thread 2 of 2: Resource temporarily unavailable";
 
 // Runs the loop's ready work until `done` holds, waiting for other threads'
 // posts; fails the test after 20 seconds.

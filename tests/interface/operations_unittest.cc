@@ -97,6 +97,41 @@ TEST(VXThermalOperationTest, RunsUntilCancelledAndCallsOnlyTheCompletion) {
   EXPECT_FALSE(finished->title());
 }
 
+// A worker thread that cannot start fails both runs with the command's
+// words and hands over no document (the run hung for ever before).
+TEST(EnduranceOperationTest, AWorkerThatCannotStartFailsTheRun) {
+  ScopedTempDir root("failed-runs");
+  ScopedEnvironment data_home("XDG_DATA_HOME", root.path().c_str());
+  FakeEndurance run;
+  FakeBattery battery;
+  EnduranceRunSetup setup = fake_setup(&run, &battery);
+  setup.sources.make_load = interface_test::load_whose_second_worker_cannot_start;
+
+  VXBatteryOperation battery_operation(setup);
+  int completions = 0;
+  bool had_document = true;
+  battery_operation.set_completion_handler([&](const std::shared_ptr<VXBatteryDocument>& document) {
+    ++completions;
+    had_document = document != nullptr;
+  });
+  battery_operation.start();
+  EXPECT_EQ(completions, 1);
+  EXPECT_FALSE(had_document);
+  EXPECT_EQ(battery_operation.error(), interface_test::kSecondWorkerCannotStart);
+
+  VXThermalOperation thermal_operation(setup);
+  thermal_operation.set_completion_handler([&](const std::shared_ptr<VXThermalDocument>& document) {
+    ++completions;
+    had_document = document != nullptr;
+  });
+  thermal_operation.start();
+  EXPECT_EQ(completions, 2);
+  EXPECT_FALSE(had_document);
+  EXPECT_EQ(thermal_operation.error(), interface_test::kSecondWorkerCannotStart);
+  // Nothing was saved: no report had been taken.
+  EXPECT_FALSE(std::filesystem::exists(root.path() / "corvalane" / "Battery Benchmarks" / "1700000000.cv3"));
+}
+
 TEST(ResultSaveQueueTest, WritesTheSnapshotTakenAtTheCall) {
   ScopedTempDir folder("save-queue");
   std::string path = folder.path().string() + "/1700000000.cv3i";

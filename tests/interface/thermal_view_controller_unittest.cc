@@ -94,5 +94,31 @@ TEST_F(ThermalViewControllerTest, StartsOnLoadAndShowsTimeAndBatteryFiveTimesASe
   EXPECT_FALSE(screen->keep_awake());
 }
 
+// A run whose load cannot start ends with an alert in the command's words
+// and hands over nothing.
+TEST_F(ThermalViewControllerTest, AFailedRunShowsItsErrorInAnAlert) {
+  auto screen = std::make_unique<VXThermalViewController>(loop_, monitor_, [this] {
+    EnduranceRunSetup setup;
+    setup.sources = run_.sources(&battery_);
+    setup.sources.make_load = interface_test::load_whose_second_worker_cannot_start;
+    setup.clock = [this] { return clock_->now(); };
+    setup.wall_clock = [] { return 1700000000.6; };
+    return std::make_shared<VXThermalOperation>(setup);
+  });
+  screen->set_completion_handler([this](std::shared_ptr<VXDocument> document) {
+    completions_ += 1;
+    result_ = std::move(document);
+  });
+  screen->view_did_load();
+  ASSERT_TRUE(pump_until(loop_, [&] { return completions_ == 1; }));
+  EXPECT_FALSE(result_);
+  ASSERT_TRUE(screen->alert());
+  EXPECT_EQ(screen->alert()->title, "Thermal Benchmark");
+  EXPECT_EQ(screen->alert()->message, interface_test::kSecondWorkerCannotStart);
+  EXPECT_EQ(screen->alert()->button, "Okay");
+  EXPECT_FALSE(screen->running());
+  EXPECT_FALSE(screen->keep_awake());
+}
+
 }  // namespace
 }  // namespace app

@@ -1,11 +1,20 @@
 #include "platform/http_transport.h"
 
-#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/loopback_server.h"
 
@@ -120,6 +129,142 @@ TEST(HttpTransportTest, RefusesWhatItMustNotSend) {
   std::unique_ptr<HttpTransport::Exchange> exchange = transport.start(request, loop, &recorder);
   ASSERT_TRUE(spin(loop, [&] { return recorder.ended(); }));
   EXPECT_EQ(recorder.events, std::vector<std::string>{"failed " + std::to_string(kURLErrorCannotOpenFile)});
+}
+
+// A two-connection HTTP/1.1 server on 127.0.0.1 (port 0). On the first
+// connection it answers one request and keeps the connection alive; of the
+// next request there it reads the head and a quarter of the body, waits
+// until the rest of the body has arrived unread, and closes the connection
+// without an answer, as a server whose idle limit ran out just then. The
+// request sent again on a second connection is read whole and answered.
+// Every wait is bounded, so a client that never comes back ends it too.
+class ClosingServer {
+ public:
+  // `expected` is the second request's body.
+  explicit ClosingServer(std::string expected) : expected_(std::move(expected)) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(listener_, 4) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ADD_FAILURE() << "cannot listen on 127.0.0.1";
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~ClosingServer() {
+    if (thread_.joinable()) thread_.join();
+    close(listener_);
+  }
+
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // What the server read; call after the client's exchanges ended.
+  std::string report() {
+    if (thread_.joinable()) thread_.join();
+    return report_;
+  }
+
+ private:
+  int accept_one() {
+    pollfd waiting{listener_, POLLIN, 0};
+    if (poll(&waiting, 1, 8000) != 1) return -1;
+    const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    timeval limit{8, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+    return fd;
+  }
+  // The request's head up to its blank line and its Content-Length.
+  static bool read_head(int fd, size_t* content_length) {
+    std::string head;
+    char c;
+    while (head.size() < 8192 && head.find("\r\n\r\n") == std::string::npos) {
+      if (recv(fd, &c, 1, 0) != 1) return false;
+      head += c;
+    }
+    const size_t at = head.find("Content-Length: ");
+    if (at == std::string::npos) return false;
+    *content_length = std::strtoul(head.c_str() + at + 16, nullptr, 10);
+    return true;
+  }
+  static bool read_exactly(int fd, size_t n, std::string* out) {
+    out->assign(n, '\0');
+    return n == 0 || recv(fd, out->data(), n, MSG_WAITALL) == static_cast<ssize_t>(n);
+  }
+  static void send_all(int fd, const std::string& text) { (void)!send(fd, text.data(), text.size(), MSG_NOSIGNAL); }
+
+  void serve() {
+    size_t length = 0;
+    std::string body;
+    const int first = accept_one();
+    if (first < 0) return;
+    if (read_head(first, &length) && read_exactly(first, length, &body)) {
+      report_ += "first " + body;
+      send_all(first, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+      if (read_head(first, &length)) {
+        std::string part;
+        std::string rest(length - length / 4, '\0');
+        if (read_exactly(first, length / 4, &part) &&
+            recv(first, rest.data(), rest.size(), MSG_PEEK | MSG_WAITALL) == static_cast<ssize_t>(rest.size())) {
+          report_ += "|closed after " + std::to_string(part.size());
+        }
+      }
+    }
+    close(first);
+    const int second = accept_one();
+    if (second < 0) return;
+    if (read_head(second, &length) && read_exactly(second, length, &body)) {
+      report_ += "|again " + std::to_string(body.size()) + " " + (body == expected_ ? "same" : "different");
+      send_all(second, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nagain");
+    }
+    close(second);
+  }
+
+  const std::string expected_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::string report_;  // Written by the server's thread; read after join.
+};
+
+// A kept-alive connection that the server closes while the next request's
+// body is going out: libcurl sends the request again on a new connection,
+// rewinding the body, whether it is in memory or in a file (without a way
+// to rewind, the upload failed).
+TEST(HttpTransportTest, ABodyIsSentAgainWhenAKeptAliveConnectionCloses) {
+  std::string contents;
+  for (int i = 0; contents.size() < 20000; ++i) contents += std::to_string(i) + ",";
+  const std::string file = (std::filesystem::temp_directory_path() /
+                            ("corvalane-resend-" + std::to_string(getpid()))).string();
+  std::ofstream(file, std::ios::binary) << contents;
+  for (const bool from_file : {false, true}) {
+    SCOPED_TRACE(from_file ? "file" : "memory");
+    ClosingServer server(contents);
+    EventLoop loop;
+    HttpTransport transport;
+    Recorder first;
+    HttpRequest request;
+    request.url = server.url() + "/first";
+    request.method = "POST";
+    request.body = "one";
+    std::unique_ptr<HttpTransport::Exchange> one = transport.start(request, loop, &first);
+    ASSERT_TRUE(spin(loop, [&] { return first.ended(); }));
+    EXPECT_EQ(first.body, "ok");
+    Recorder second;
+    request.url = server.url() + "/second";
+    request.body = from_file ? std::string() : contents;
+    request.body_file = from_file ? file : std::string();
+    std::unique_ptr<HttpTransport::Exchange> two = transport.start(request, loop, &second);
+    ASSERT_TRUE(spin(loop, [&] { return second.ended(); }));
+    EXPECT_EQ(second.events.back(), "finished");
+    EXPECT_EQ(second.body, "again");
+    EXPECT_EQ(server.report(), "first one|closed after " + std::to_string(contents.size() / 4) + "|again " +
+                                   std::to_string(contents.size()) + " same");
+  }
+  std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -83,12 +83,28 @@ TEST(LinuxSystemTest, VmFallsBackToTheTimedClock) {
   EXPECT_EQ(system.cpu_name(), "QEMU Virtual CPU version 2.5+");
   EXPECT_EQ(system.cpu_l1_data_cache(), 0u);
   EXPECT_EQ(system.cpu_current_frequency(0), 2994374000u);
-  EXPECT_EQ(system.cpu_current_frequency(7), 0u);
   // Neither the kernel nor the device table knows the clock: it is measured
   // on this machine, so only its shape is checked.
   uint64_t hertz = system.cpu_frequency();
   EXPECT_GT(hertz, 0u);
   EXPECT_EQ(hertz % 1000000, 0u);
+  // No cpufreq and no "cpu MHz" for processor 7: measured too (it read 0).
+  hertz = system.cpu_current_frequency(7);
+  EXPECT_GT(hertz, 0u);
+  EXPECT_EQ(hertz % 1000000, 0u);
+  EXPECT_EQ(system.cpu_current_frequency(-1), 0u);
+}
+
+// A board without a frequency driver, whose cpuinfo has no clock either: the
+// current clock is the timed estimate, not 0.
+TEST(LinuxSystemTest, BoardWithoutAFrequencyDriverMeasuresTheCurrentClock) {
+  fake_machines::TempTree tree("arm_board");
+  tree.remove("sys/devices/system/cpu/cpu0/cpufreq");
+  FakeMachine machine(tree.source());
+  const uint64_t hertz = machine.system().cpu_current_frequency(0);
+  EXPECT_GT(hertz, 0u);
+  EXPECT_EQ(hertz % 1000000, 0u);
+  EXPECT_EQ(machine.system().cpu_current_frequency(1), 600000000u);  // its cpufreq still tells
 }
 
 TEST(LinuxSystemTest, DeviceTableClock) {

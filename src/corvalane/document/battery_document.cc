@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/string_table.h"
 #include "base/string_util.h"
 #include "base/timer.h"
 #include "corvalane/document/html_escape.h"
@@ -14,6 +15,13 @@ namespace {
 // The first text of the battery digest. Changing it invalidates every saved
 // battery result.
 constexpr char kBatteryChecksumSalt[] = "a3f9c27e10b84d6f5e29c7a1d03b8e4f62a9d517";
+
+// "85%", or the table's "unknown" for the -1 of a machine that reports no
+// battery, as the text form says it.
+std::string charge_text(int32_t level) {
+  if (level < 0) return StringTable::instance()->get_string("document.value.unknown");
+  return std::to_string(level) + "%";
+}
 
 }  // namespace
 
@@ -38,6 +46,7 @@ std::string BatteryResultNode::checksum() const {
 mustache::HashMap* BatteryResultNode::mustache_hash_map() const {
   mustache::HashMap* map = Node::mustache_hash_map();
   map->set("timestamp_string", new mustache::Value<std::string>(Timer::elapsed_string(timestamp)));
+  map->set("battery_level_string", new mustache::Value<std::string>(charge_text(battery_level)));
   return map;
 }
 
@@ -80,6 +89,8 @@ mustache::HashMap* BatteryDocument::mustache_hash_map() const {
   mustache::HashMap* map = Document::mustache_hash_map();
   map->set("runtime_string", new mustache::Value<std::string>(Timer::elapsed_string(battery_runtime)));
   map->set("ips_string", new mustache::Value<std::string>(string_format("%.1f", iterations_second)));
+  map->set("initial_battery_string", new mustache::Value<std::string>(charge_text(initial_battery_level)));
+  map->set("final_battery_string", new mustache::Value<std::string>(charge_text(final_battery_level)));
   auto* shown = new mustache::Array;
   int32_t last = initial_battery_level;
   for (const BatteryResultNode* result : results) {

@@ -55,9 +55,12 @@ class BatteryDocument : public Document {
   // iterations, the rate and the build fields are not covered.
   std::string checksum() const override;
   const NodeElement* elements() const override;
-  // The Document map plus "runtime_string" ("hh:mm:ss") and "ips_string"
-  // (one decimal); "results" lists only the first report at each new
-  // battery level, never one still at the starting level.
+  // The Document map plus "runtime_string" ("hh:mm:ss"), "ips_string"
+  // (one decimal) and the charges "initial_battery_string" and
+  // "final_battery_string" (and each row's "battery_level_string"): "85%",
+  // or "unknown" for a machine that reports no battery. "results" lists only
+  // the first report at each new battery level, never one still at the
+  // starting level.
   mustache::HashMap* mustache_hash_map() const override;
   std::string node_name() const override { return "battery"; }
   // The result page, the same for every layout, and the e-mail page, from

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "base/string_table.h"
+#include "base/timer.h"
 #include "corvalane/document/html_escape.h"
 #include "mustache/hash_map.h"
 #include "mustache/object.h"
@@ -22,6 +23,12 @@ const NodeElement ThermalResultNode::s_elements[] = {
 };
 
 const NodeElement* ThermalResultNode::elements() const { return s_elements; }
+
+mustache::HashMap* ThermalResultNode::mustache_hash_map() const {
+  mustache::HashMap* map = Node::mustache_hash_map();
+  map->set("timestamp_string", new mustache::Value<std::string>(Timer::elapsed_string(timestamp)));
+  return map;
+}
 
 const NodeElement ThermalDocument::s_elements[] = {
     shared_element("version"),
@@ -64,6 +71,12 @@ std::string ThermalDocument::csv() const {
     out << result->runtime_target << "," << result->runtime_mean << "," << result->runtime_stddev << "\n";
   }
   return out.str();
+}
+
+mustache::HashMap* ThermalDocument::mustache_hash_map() const {
+  mustache::HashMap* map = Document::mustache_hash_map();
+  map->set("runtime_string", new mustache::Value<std::string>(Timer::elapsed_string(thermal_runtime)));
+  return map;
 }
 
 std::string ThermalDocument::html(HTMLType) const {

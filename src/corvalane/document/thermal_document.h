@@ -17,6 +17,8 @@ class ThermalResultNode : public Node {
   std::string checksum() const override { return ""; }
   const NodeElement* elements() const override;
   std::string node_name() const override { return "result"; }
+  // The Node map plus "timestamp_string", the time as "hh:mm:ss".
+  mustache::HashMap* mustache_hash_map() const override;
 
   double timestamp = 0.0;  // seconds since the run started
   uint64_t frequency = 0;  // highest of frequencies / 1,000,000 (MHz for Hz)
@@ -51,6 +53,8 @@ class ThermalDocument : public Document {
   // The reports as comma-separated lines under a header of localised
   // headings; the per-core columns of the header follow the first report.
   std::string csv() const override;
+  // The Document map plus "runtime_string", the run time as "hh:mm:ss".
+  mustache::HashMap* mustache_hash_map() const override;
   // The result page from "html/thermal-phone.html.mustache", the same for
   // every layout: the Document map with "html_style" "flat", every text
   // escaped. A missing template throws.

@@ -109,6 +109,12 @@ std::string localized(const char* key) {
 
 }  // namespace
 
+std::vector<WorkloadType> Metadata::workload_types() {
+  std::vector<WorkloadType> types;
+  for (const WorkloadRow* row = kWorkloads; row->id != 0; ++row) types.push_back(row->id);
+  return types;
+}
+
 std::string Metadata::workload_name(WorkloadType type) {
   const WorkloadRow* row = find_workload(type);
   return row ? row->name : "Unknown Benchmark";

@@ -2,6 +2,7 @@
 #define CORVALANE_WORKLOAD_METADATA_H_
 
 #include <string>
+#include <vector>
 
 #include "corvalane/workload/workload.h"
 #include "corvalane/workload/workload_types.h"
@@ -17,6 +18,8 @@ class Metadata {
  public:
   Metadata() = delete;
 
+  // Every workload id of the table, in table order, whether built or not.
+  static std::vector<WorkloadType> workload_types();
   // "Unknown Benchmark" for an id the table lacks.
   static std::string workload_name(WorkloadType type);
   // Null for an id the table lacks, and for a workload not built yet.

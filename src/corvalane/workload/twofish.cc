@@ -141,6 +141,8 @@ uint32_t h(uint32_t x, const uint32_t* l, uint64_t k) {
 }  // namespace
 
 int twofish_set_encrypt_key(TwofishContext* context, const uint8_t* key, uint64_t keylen) {
+  // The copy below fills at most the 32 bytes of context->key.
+  CV_CHECK(keylen <= 256);
   context->key_length = keylen / 8;
   std::memcpy(context->key, key, context->key_length);
   const uint64_t k = context->key_length / 8;

@@ -21,8 +21,9 @@ struct TwofishContext {
   uint32_t subkeys[40];
 };
 
-// Builds context from keylen / 8 key bytes. Returns 1.
-// REQUIRES: keylen is 128, 192 or 256 (twofish_ecb_encrypt checks it).
+// Builds context from keylen / 8 key bytes. Returns 1. A keylen above 256
+// stops the program; one other than 128, 192 or 256 takes the 128-bit key's
+// chain of the key-dependent S-boxes.
 int twofish_set_encrypt_key(TwofishContext* context, const uint8_t* key, uint64_t keylen);
 
 // Encrypts one 16-byte block. Returns 1.

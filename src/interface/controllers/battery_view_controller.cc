@@ -183,12 +183,22 @@ void VXBatteryViewController::tick() {
 
 void VXBatteryViewController::run_finished(std::shared_ptr<VXDocument> document) {
   timer_.invalidate();
-  if (operation_) timer_text_ = operation_->elapsed_string();
+  std::string error;
+  if (operation_) {
+    timer_text_ = operation_->elapsed_string();
+    error = operation_->error();
+  }
   // Cleared first: a charging report after the end must find no run to stop.
   operation_.reset();
   defaults_.remove_key(kBatteryPathKey);
   synchronize(defaults_);
   set_keep_awake(false, false);
+  if (!error.empty()) {
+    alert_ = AlertText{localized_string("Battery Benchmark"), error, localized_string("Okay")};
+    if (application()) {
+      application()->show_alert(AlertView::make(alert_->title, alert_->message, alert_->button, {}, nullptr, nullptr));
+    }
+  }
   changed();
   // A copy: the handler may close this screen.
   VXSystemInformationViewController::ResultHandler handler = completion_handler_;

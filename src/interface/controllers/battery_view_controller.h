@@ -12,6 +12,7 @@
 #include "interface/json_value.h"
 #include "interface/operations/battery_operation.h"
 #include "interface/screen_controller.h"
+#include "interface/views/alert_view.h"
 #include "platform/event_loop.h"
 #include "platform/preferences.h"
 
@@ -22,14 +23,6 @@ namespace app {
 // the next start.
 extern const char kBatteryPathKey[];  // "corvalane.battery.path"
 
-// What a screen shows as an alert: a title, a message and one button that
-// only closes it.
-struct AlertText {
-  std::string title;
-  std::string message;
-  std::string button;
-};
-
 // The battery run screen ("battery-run"). Before the run (page state 0) it
 // watches the battery: an icon of the charge in tenths and an advice line by
 // state, and it starts the run by itself when it sees the battery go from
@@ -37,7 +30,8 @@ struct AlertText {
 // the charge every second, keeps the page awake and may dim it, keeps the
 // result's URL under kBatteryPathKey and saves the result after every
 // report; connecting the charger stops the run with an alert. The finished
-// result goes to the completion handler.
+// result goes to the completion handler; a run that failed shows its error
+// in an alert and hands over null.
 //
 // One run at a time: a start while a run is in hand does nothing, and the
 // run is let go when it ends, so a later charging report stops nothing.

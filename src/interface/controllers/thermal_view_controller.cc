@@ -67,9 +67,19 @@ void VXThermalViewController::tick() {
 
 void VXThermalViewController::run_finished(std::shared_ptr<VXDocument> document) {
   timer_.invalidate();
-  if (operation_) timer_text_ = operation_->elapsed_string();
+  std::string error;
+  if (operation_) {
+    timer_text_ = operation_->elapsed_string();
+    error = operation_->error();
+  }
   operation_.reset();
   set_keep_awake(false);
+  if (!error.empty()) {
+    alert_ = AlertText{localized_string("Thermal Benchmark"), error, localized_string("Okay")};
+    if (application()) {
+      application()->show_alert(AlertView::make(alert_->title, alert_->message, alert_->button, {}, nullptr, nullptr));
+    }
+  }
   changed();
   // A copy: the handler may close this screen.
   VXSystemInformationViewController::ResultHandler handler = completion_handler_;

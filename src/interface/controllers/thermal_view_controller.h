@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "interface/battery_monitor.h"
@@ -10,6 +11,7 @@
 #include "interface/json_value.h"
 #include "interface/operations/thermal_operation.h"
 #include "interface/screen_controller.h"
+#include "interface/views/alert_view.h"
 #include "platform/event_loop.h"
 #include "platform/operation_queue.h"
 
@@ -18,7 +20,8 @@ namespace app {
 // The thermal run screen ("thermal-run"): the run starts as soon as the screen loads and
 // lasts until the user cancels it; five times a second the screen shows the
 // elapsed time and the battery level, and it keeps the page awake. The
-// finished result goes to the completion handler.
+// finished result goes to the completion handler; a run that failed shows
+// its error in an alert and hands over null.
 //
 // Loop thread only; the run's end comes back to the loop by post().
 class VXThermalViewController : public ScreenController, public RunScreen {
@@ -48,6 +51,8 @@ class VXThermalViewController : public ScreenController, public RunScreen {
   const std::string& battery_text() const { return battery_text_; }
   bool keep_awake() const { return keep_awake_; }
   bool running() const { return operation_ != nullptr; }
+  // The last alert shown.
+  const std::optional<AlertText>& alert() const { return alert_; }
 
   JsonValue snapshot() const override;
   std::string title() const override;
@@ -74,6 +79,7 @@ class VXThermalViewController : public ScreenController, public RunScreen {
   std::string timer_text_ = "00:00:00";
   std::string battery_text_;
   bool keep_awake_ = false;
+  std::optional<AlertText> alert_;
   platform::ScopedTimer timer_;
 
   std::shared_ptr<VXThermalViewController*> alive_;

@@ -38,10 +38,11 @@ void VXBatteryOperation::main() {
 
   CV_LOG(kInfo) << "Beginning battery benchmark run";
   start_timer();
-  RefPtr<BatteryDocument> finished = driver()->run_battery_test();
+  RefPtr<BatteryDocument> finished;
+  run_guarded([&] { finished = driver()->run_battery_test(); });
   stop_timer();
   CV_LOG(kInfo) << "Finished battery benchmark run";
-  result->set_document(finished.get());
+  if (finished) result->set_document(finished.get());
   drop_driver();
 }
 

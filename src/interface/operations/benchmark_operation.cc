@@ -1,6 +1,7 @@
 #include "interface/operations/benchmark_operation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
@@ -75,7 +76,11 @@ double VXBenchmarkOperation::elapsed() const {
   return (stopped_at_ >= 0.0 ? stopped_at_ : clock_->now()) - started_at_;
 }
 
-std::string VXBenchmarkOperation::elapsed_string() const { return Timer::elapsed_string(elapsed()); }
+std::string VXBenchmarkOperation::elapsed_string() const { return elapsed_text(elapsed()); }
+
+std::string VXBenchmarkOperation::elapsed_text(double seconds) {
+  return Timer::elapsed_string(std::round(seconds));
+}
 
 void VXBenchmarkOperation::main() {
   const VXProcessorBenchmarkProgress::ProgressBlock progress = progress_handler;

@@ -68,9 +68,13 @@ class VXBenchmarkOperation : public platform::Operation {
 
   // Stops the run at the driver's next test and stops the run's clock.
   void cancel();
-  // The run's time as "hh:mm:ss"; "00:00:00" before the run starts, frozen
-  // once it stopped or was cancelled.
+  // The run's time as "hh:mm:ss" to the nearest second (59.6 s reads
+  // "00:01:00"); "00:00:00" before the run starts, frozen once it stopped or
+  // was cancelled.
   std::string elapsed_string() const;
+  // The screen's form of a time in seconds: rounded to the nearest second,
+  // where Timer::elapsed_string truncates.
+  static std::string elapsed_text(double seconds);
   double elapsed() const;
 
   // Restricts the run to a few workloads (the test seam of the app); an

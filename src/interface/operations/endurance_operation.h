@@ -1,12 +1,14 @@
 #ifndef INTERFACE_OPERATIONS_ENDURANCE_OPERATION_H_
 #define INTERFACE_OPERATIONS_ENDURANCE_OPERATION_H_
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 
+#include "base/logging.h"
 #include "corvalane/endurance_run.h"
 #include "interface/document/vx_document.h"
 #include "interface/operations/run_timer.h"
@@ -55,10 +57,17 @@ class EnduranceOperation : public platform::Operation {
   // thread once the run has ended.
   void set_completion_handler(DocumentHandler handler) { completion_handler_ = std::move(handler); }
 
-  // Null until the run has started. Any thread.
+  // Null until the run has started, and again once it failed. Any thread.
   std::shared_ptr<Doc> document() const {
     std::lock_guard<std::mutex> guard(lock_);
     return document_;
+  }
+
+  // Why the run failed, in the words the commands print; empty unless it
+  // did. Any thread; set before the completion handler runs.
+  std::string error() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return error_;
   }
 
   // Stops the driver after its iteration in progress and freezes the timer.
@@ -95,6 +104,20 @@ class EnduranceOperation : public platform::Operation {
   Driver* driver() const { return driver_; }
   void start_timer() { timer_.start(); }
   void stop_timer() { timer_.stop(); }
+  // Runs the driver's run; what it throws fails the operation, which then
+  // hands over no document.
+  template <typename Run>
+  void run_guarded(const Run& run) {
+    try {
+      run();
+    } catch (const std::exception& e) {
+      const std::string error = drivers_internal::failure_text(e);
+      CV_LOG(kError) << "Endurance run failed: " << error;
+      std::lock_guard<std::mutex> guard(lock_);
+      error_ = error;
+      document_ = nullptr;
+    }
+  }
   // Lets go of the driver once the run returned; a later cancel finds none.
   void drop_driver() {
     Driver* driver = nullptr;
@@ -111,6 +134,7 @@ class EnduranceOperation : public platform::Operation {
   RunTimer timer_;
   mutable std::mutex lock_;
   std::shared_ptr<Doc> document_;  // Guarded by lock_.
+  std::string error_;              // Guarded by lock_.
   Driver* driver_ = nullptr;       // One reference. Guarded by lock_.
 };
 

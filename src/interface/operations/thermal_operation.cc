@@ -16,10 +16,11 @@ void VXThermalOperation::main() {
 
   CV_LOG(kInfo) << "Beginning thermal benchmark run";
   start_timer();
-  RefPtr<ThermalDocument> finished = driver()->run_thermal_test();
+  RefPtr<ThermalDocument> finished;
+  run_guarded([&] { finished = driver()->run_thermal_test(); });
   stop_timer();
   CV_LOG(kInfo) << "Finished thermal benchmark run";
-  result->set_document(finished.get());
+  if (finished) result->set_document(finished.get());
   drop_driver();
 }
 

@@ -9,6 +9,14 @@
 
 namespace app {
 
+// What a screen shows as an alert: a title, a message and one button that
+// only closes it.
+struct AlertText {
+  std::string title;
+  std::string message;
+  std::string button;
+};
+
 // An alert whose answer goes to blocks instead of a delegate. Button indices
 // are counted as the page shows them: 0 is the cancel button, 1.. the other
 // buttons in order. The dismiss block gets the other button's index counted

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <locale>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,58 @@ TEST(EnduranceRenderingsTest, BatteryPagesListTheFirstReportAtEachNewLevel) {
     }
     EXPECT_NE(page.find("9.8"), std::string::npos);  // the rate with one decimal
   }
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// A charge the machine could not tell (-1) reads "unknown", as in the text
+// form, never "-1%"; the table's heading says which reports it lists.
+TEST(EnduranceRenderingsTest, BatteryPagesShowAnUnknownChargeAsUnknown) {
+  struct Case {
+    const char* name;
+    int32_t initial;
+    std::vector<int32_t> levels;
+    int32_t final_level;
+    size_t rows;
+    size_t unknowns;
+  } cases[] = {
+      {"no battery", -1, {-1, -1}, -1, 0, 2},
+      {"battery lost", 95, {95, 94, -1}, -1, 2, 2},
+      {"95/95/94/93", 95, {95, 95, 94, 93}, 93, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedNode<BatteryDocument> document(new BatteryDocument);
+    fix_build_fields(document.get());
+    document->set_platform(fixture_platform());
+    document->initial_battery_level = c.initial;
+    int32_t timestamp = 0;
+    for (int32_t level : c.levels) document->results.push_back(battery_row(level, 0, timestamp += 10, 50));
+    document->final_battery_level = c.final_level;
+    document->battery_runtime = 3725;  // "01:02:05", not counted as a row
+    document->generate_checksum();
+    for (const std::string& page : {document->html(kHTMLPhone), document->email_summary()}) {
+      EXPECT_EQ(page.find("-1%"), std::string::npos);
+      EXPECT_EQ(count_of(page, ">unknown</td>"), c.unknowns);
+      EXPECT_EQ(count_of(page, ">00:00:"), c.rows);
+      EXPECT_NE(page.find(">First Report at Each New Charge Level</h2>"), std::string::npos);
+    }
+  }
+}
+
+// The run time (12.0034 s) and the report times (5.0012 and 10.0031 s) read
+// "hh:mm:ss", as on the battery page.
+TEST(EnduranceRenderingsTest, ThermalPageShowsItsTimesAsTheBatteryPageDoes) {
+  const std::string page = make_thermal_document()->html(kHTMLPhone);
+  EXPECT_NE(page.find("<span class=\"value\">00:00:12</span>"), std::string::npos);
+  EXPECT_NE(page.find("<tr><th>00:00:05</th>"), std::string::npos);
+  EXPECT_NE(page.find("<tr><th>00:00:10</th>"), std::string::npos);
+  EXPECT_EQ(page.find("12.0034"), std::string::npos);
+  EXPECT_EQ(page.find("5.0012"), std::string::npos);
 }
 
 TEST(EnduranceRenderingsTest, StressPageShowsTheStatistics) {

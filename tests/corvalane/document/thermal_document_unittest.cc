@@ -43,6 +43,10 @@ TEST(ThermalDocumentTest, CsvOfOneReport) {
   document->results.push_back(make_report(5.0012, {1300000000, 1400000000}));
   EXPECT_EQ(document->csv(), header(2) + "5.0012,1,1400,1300000000,1400000000,0.1,0.10234,0.003\n");
   EXPECT_FALSE(label("csv_thermal_header_frequency_index").empty());
+  // The per-core columns carry their unit in the heading's text.
+  EXPECT_EQ(header(2),
+            "Time (s),Core,Frequency (MHz),Core (Hz) 0,Core (Hz) 1,Target Cycle Time (s),Mean Cycle Time (s),"
+            "Cycle Time Std. Dev. (s)\n");
 }
 
 TEST(ThermalDocumentTest, CsvHeaderFollowsTheFirstReportAndNumbersUseTheDefaultFormat) {

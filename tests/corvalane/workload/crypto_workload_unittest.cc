@@ -193,6 +193,15 @@ TEST(CryptoDeathTest, BadArgumentsStop) {
                "size % TWOFISH_BLOCK_SIZE == 0");
   EXPECT_DEATH(twofish_ecb_encrypt(buffer, buffer, 32, key, 100),
                "keylen == 128 \\|\\| keylen == 192 \\|\\| keylen == 256");
+  // A direct call with a key longer than 256 bits wrote past the 32-byte key.
+  TwofishContext context;
+  const uint8_t long_key[64] = {};
+  EXPECT_DEATH(twofish_set_encrypt_key(&context, long_key, 264),
+               "\\(keylen <= 256\\), function twofish_set_encrypt_key");
+  EXPECT_DEATH(twofish_set_encrypt_key(&context, long_key, 512), "keylen <= 256");
+  // Up to 256 bits it goes on; an odd length takes the 128-bit key's chain.
+  EXPECT_EQ(twofish_set_encrypt_key(&context, long_key, 256), 1);
+  EXPECT_EQ(twofish_set_encrypt_key(&context, long_key, 100), 1);
   EXPECT_DEATH(sha1(nullptr, 0, buffer), "\\(data\\), function sha1_update");
   EXPECT_DEATH(sha1(buffer, 0, nullptr), "\\(digest\\), function sha1_final");
   EXPECT_DEATH(sha2(nullptr, 0, buffer), "\\(data\\), function sha2_update");

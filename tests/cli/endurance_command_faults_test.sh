@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The battery and thermal commands as real processes, ending in the ways
+# other than Ctrl-C, the charger and --duration:
+# - a worker thread that cannot start (the preloaded library fails the
+#   process's Nth pthread_create): exit 1 at once with the message, nothing
+#   saved (the run hung for ever before);
+# - SIGTERM and SIGHUP: the run stops and its result is saved as Ctrl-C
+#   saves it, then the process ends by that signal (status 128 + number).
+# The battery runs read a machine without a battery; reports come every
+# 0.2 seconds.
+#   endurance_command_faults_test.sh <path to corvalane> <path to the fail_thread_start library>
+set -euo pipefail
+corvalane=$1
+fail_thread_start=$2
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+dir=$(mktemp -d)
+pid=
+cleanup() {
+  if [[ -n $pid ]]; then kill -9 "$pid" 2>/dev/null || true; fi
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+mkdir -p "$dir/root/sys/class/power_supply"
+export CORVALANE_TEST_POWER_SUPPLY_ROOT=$dir/root CORVALANE_TEST_REPORT_INTERVAL=0.2
+# The preloaded library is not instrumented; the sanitizer build must let it
+# come first.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
+
+saved() { find "$1" -name '*.cv3' 2>/dev/null | wc -l; }
+
+# Which start fails: the thermal command starts its run's thread first, then
+# the two workers; the battery command starts its saver and its run's thread
+# first.
+cases=("thermal 2 1" "thermal 3 2" "battery 4 2")
+for case in "${cases[@]}"; do
+  read -r command call worker <<<"$case"
+  out=$dir/start-$command-$call
+  status=0
+  FAIL_THREAD_START_CALL=$call LD_PRELOAD=$fail_thread_start timeout 30 "$corvalane" "$command" --output "$out" \
+    >"$dir/stdout" 2>"$dir/stderr" || status=$?
+  cat "$dir/stdout" "$dir/stderr"
+  [[ $status -eq 1 ]] || fail "$command with start $call failing exited $status"
+  grep -q "^corvalane $command: pthread_create failed for worker thread $worker of 2" "$dir/stderr" ||
+    fail "$command with start $call failing: no message for worker $worker"
+  [[ $(saved "$out") -eq 0 ]] || fail "$command with start $call failing saved a result"
+done
+
+reports() { grep -cE "$1" "$dir/stdout" || true; }
+cases=("thermal TERM 143" "thermal HUP 129" "battery TERM 143" "battery HUP 129")
+for case in "${cases[@]}"; do
+  read -r command signal expected <<<"$case"
+  if [[ $command == thermal ]]; then line='^ +[0-9]+\.[0-9]{2} +[0-9]+ MHz'; else line='^[0-9]{2}:[0-9]{2}:[0-9]{2} '; fi
+  out=$dir/$command-$signal
+  "$corvalane" "$command" --output "$out" >"$dir/stdout" 2>"$dir/stderr" &
+  pid=$!
+  for _ in $(seq 600); do
+    [[ $(reports "$line") -ge 1 ]] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [[ $(reports "$line") -ge 1 ]] || { cat "$dir/stdout" "$dir/stderr"; fail "$command: no report"; }
+  kill "-$signal" "$pid"
+  status=0
+  wait "$pid" || status=$?
+  pid=
+  cat "$dir/stdout" "$dir/stderr"
+  [[ $status -eq $expected ]] || fail "$command stopped by SIG$signal exited $status, not $expected"
+  grep -q "^Stopped by SIG$signal\." "$dir/stdout" || fail "$command: no stop notice for SIG$signal"
+  grep -q "^Saved " "$dir/stdout" || fail "$command: the final result was not saved after SIG$signal"
+  data=$(find "$out" -name '*.cv3')
+  [[ $(echo "$data" | wc -l) -eq 1 && -f "${data}i" ]] || fail "$command: not one saved pair after SIG$signal"
+  "$corvalane" show "$data" >/dev/null || fail "$command: the result saved after SIG$signal is not genuine"
+done
+echo PASS
