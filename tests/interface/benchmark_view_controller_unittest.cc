@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <regex>
 #include <thread>
 
 #include "base/timer.h"
+#include "support/scoped_environment.h"
+#include "support/scoped_temp_dir.h"
 #include "interface/application.h"
 #include "interface/document/vx_document.h"
 #include "interface/operations/benchmark_operation.h"
@@ -104,7 +107,11 @@ TEST(BenchmarkOperationTest, CancelledBeforeStartStillCompletesWithNothing) {
 
 class RunScreenTest : public ::testing::Test {
  protected:
-  RunScreenTest() : application_(loop_) {}
+  RunScreenTest() : application_(loop_) {
+    std::filesystem::create_directories(root_.path() / "corvalane" / "Processor Benchmarks");
+  }
+  test::ScopedTempDir root_{"run-screen"};
+  test::ScopedEnvironment data_home_{"XDG_DATA_HOME", root_.path().c_str()};
   platform::EventLoop loop_;
   Application application_;
 };
@@ -115,8 +122,14 @@ TEST_F(RunScreenTest, CompletedRunHandsATitledDocument) {
   bool done = false;
   std::shared_ptr<VXDocument> result;
   std::vector<std::string> workloads;
-  screen->set_completion_handler([&](std::shared_ptr<VXDocument> document) {
+  bool saved_before = false;
+  std::string save_error = "not called";
+  screen->set_completion_handler([&](std::shared_ptr<VXDocument> document, const std::string& error) {
     done = true;
+    // The run's completion has saved the pair before the result is handed on.
+    saved_before = document != nullptr && std::filesystem::exists(document->file_path()) &&
+                   std::filesystem::exists(document->data_file_path());
+    save_error = error;
     result = std::move(document);
   });
   application_.present(std::move(screen));
@@ -132,6 +145,9 @@ TEST_F(RunScreenTest, CompletedRunHandsATitledDocument) {
   });
   ASSERT_TRUE(done);
   ASSERT_NE(result, nullptr);
+  EXPECT_TRUE(saved_before);
+  EXPECT_EQ(save_error, "");
+  EXPECT_EQ(result->file_path().rfind((root_.path() / "corvalane" / "Processor Benchmarks").string() + "/", 0), 0u);
   EXPECT_TRUE(std::regex_match(*result->title(),
                                std::regex(R"(Benchmark on \d{1,2} [A-Z][a-z]{2} \d{4} \d\d:\d\d)")))
       << *result->title();
@@ -148,7 +164,7 @@ TEST_F(RunScreenTest, CancelSequence) {
   VXBenchmarkViewController* run = screen.get();
   bool done = false;
   bool got_document = true;
-  screen->set_completion_handler([&](std::shared_ptr<VXDocument> document) {
+  screen->set_completion_handler([&](std::shared_ptr<VXDocument> document, const std::string&) {
     done = true;
     got_document = document != nullptr;
   });

@@ -43,7 +43,7 @@ export function create(context) {
         const open = el('button', {
           type: 'button', class: `cell button history-cell${row.selected ? ' selected' : ''}${row.readable ? '' : ' unreadable'}`,
           'data-testid': `history-row-${index}`,
-          onclick: () => context.act('open', { row: index }),
+          onclick: () => context.act('open', { name: row.name, created_at: row.created_at }),
         },
         el('span', { class: 'separator top', hidden: !row.top_separator_visible }),
         image(row.icon, { class: 'icon' }),
@@ -55,7 +55,7 @@ export function create(context) {
         const remove = el('button', {
           type: 'button', class: 'history-delete', text: state.delete_title,
           'data-testid': `history-delete-${index}`, 'aria-label': `${state.delete_title} ${row.title}`,
-          onclick: () => context.act('delete', { row: index }),
+          onclick: () => context.act('delete', { name: row.name, created_at: row.created_at }),
         });
         return el('div', { class: 'history-row', role: 'listitem' }, open, remove);
       }));
