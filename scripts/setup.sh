@@ -1,23 +1,40 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages that building and running the program need,
+# when missing; with --tests also the test tools (run.sh installs the first,
+# test.sh both).
+#   scripts/setup.sh [--tests]
 # Runs as root with no terminal and no standard input (CI does).
 set -euo pipefail
 
+with_tests=0
+case "${1:-}" in
+  "") ;;
+  --tests) with_tests=1 ;;
+  *) echo "setup.sh: unknown option '$1' (--tests)" >&2; exit 2 ;;
+esac
+
+# Building and running: the compiler and build tools, the libraries the
+# program links, and GoogleTest and Google Benchmark, which the build's
+# configuration looks for.
 packages=(
   g++ cmake ninja-build pkg-config
   libbz2-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev liblua5.2-dev
   libjansson-dev libssl-dev libcurl4-openssl-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  # loopback HTTP(S) servers in the upload tests
+  # the application's web server, and the upload tests' loopback servers
   libcpp-httplib-dev
+)
+
+# The tests' own tools.
+test_packages=(
+  # independent tools the known-answer tests run
   bzip2 openssl libjpeg-turbo-progs lua5.2
   # the AArch64 forms of the crypto kernels are tested under emulation
   g++-aarch64-linux-gnu qemu-user-static
   # the result pages' browser test and the application's end-to-end tests
   chromium nodejs
-  # the application's web server
-  libcpp-httplib-dev
 )
+((with_tests)) && packages+=("${test_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
@@ -26,20 +43,20 @@ for p in "${packages[@]}"; do
   fi
 done
 
+sudo_cmd=()
+[[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
-  sudo_cmd=()
-  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -q </dev/null
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q \
     --no-install-recommends "${missing[@]}" </dev/null
 fi
 
+((with_tests)) || exit 0
+
 # npm comes with Debian's npm package or inside another nodejs build; install
 # Debian's only when there is none.
 if ! command -v npm >/dev/null 2>&1; then
-  sudo_cmd=()
-  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends npm </dev/null
 fi
 

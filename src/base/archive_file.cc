@@ -33,6 +33,14 @@ std::vector<std::string> StreamArchiveFile::search_paths(const std::string& name
   // An explicit path that is wrong fails; falling back would hide the mistake.
   if (override_path && *override_path) return {override_path};
   std::vector<std::string> paths = {PathService::get(kPathExecutableDirectory).append(name).value()};
+  // An installed program, under whatever prefix: <prefix>/bin/corvalane
+  // looks in <prefix>/share/corvalane.
+  paths.push_back(PathService::get(kPathExecutableDirectory)
+                      .directory_name()
+                      .append("share")
+                      .append("corvalane")
+                      .append(name)
+                      .value());
   // The data directory falls back to the executable's when it is not
   // installed; the same place is then looked at twice.
   paths.push_back(PathService::get(kPathResources).append(name).value());

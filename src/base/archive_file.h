@@ -54,8 +54,10 @@ class StreamArchiveFile : public ArchiveFile {
   bool open(const std::string& name) override;
 
   // Where the archive `name` is looked for, in order: the executable's
-  // directory, then the installed data directory (the executable's again when
-  // the program is not installed); the environment variable
+  // directory, "share/corvalane" beside the executable's directory (where an
+  // install under any prefix puts it), then the installed data directory of
+  // the build's prefix (the executable's again when the program is not
+  // installed); the environment variable
   // CORVALANE_ASSETS, when set, is the only path instead.
   static std::vector<std::string> search_paths(const std::string& name);
   bool good() override;

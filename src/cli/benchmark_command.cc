@@ -269,7 +269,7 @@ int run_benchmark_command(int argc, const char* const* argv, CommandIo& io) {
   BenchmarkCommandOptions options;
   std::string error;
   if (!parse_benchmark_options(argc, argv, &options, &error)) {
-    return report_usage_error(io, kName, error, kBenchmarkUsage);
+    return report_usage_error(io, kName, error);
   }
   if (options.help) {
     *io.out << kBenchmarkUsage << kRunOptionsHelp;

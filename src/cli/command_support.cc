@@ -40,6 +40,21 @@ extern "C" void on_interrupt(int) {
 
 }  // namespace
 
+namespace {
+
+std::string& program_name_storage() {
+  static std::string name = "corvalane";
+  return name;
+}
+
+}  // namespace
+
+const std::string& program_name() { return program_name_storage(); }
+
+void set_program_name(std::string name) {
+  if (!name.empty()) program_name_storage() = std::move(name);
+}
+
 CommandIo process_io() {
   CommandIo io{&std::cout, &std::cerr};
   const char* term = std::getenv("TERM");
@@ -55,9 +70,9 @@ int report_failure(CommandIo& io, std::string_view command, const std::string& m
   return 1;
 }
 
-int report_usage_error(CommandIo& io, std::string_view command, const std::string& message,
-                       const char* usage) {
-  *io.err << "corvalane " << command << ": " << message << "\n\n" << usage;
+int report_usage_error(CommandIo& io, std::string_view command, const std::string& message) {
+  *io.err << "corvalane " << command << ": " << message << "\nTry 'corvalane " << command
+          << " --help'.\n";
   io.err->flush();
   return 2;
 }

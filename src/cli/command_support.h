@@ -32,13 +32,18 @@ struct CommandIo {
 // standard output is one and TERM is set and not "dumb".
 CommandIo process_io();
 
+// The program as it was started (argv[0] of the process, "corvalane" until
+// set), for lines that tell the user what to run next.
+const std::string& program_name();
+void set_program_name(std::string name);
+
 // Prints "corvalane <command>: <message>" on io.err and returns 1.
 int report_failure(CommandIo& io, std::string_view command, const std::string& message);
 
-// Prints "corvalane <command>: <message>", a blank line and the usage on
-// io.err and returns 2.
-int report_usage_error(CommandIo& io, std::string_view command, const std::string& message,
-                       const char* usage);
+// Prints "corvalane <command>: <message>" and "Try 'corvalane <command>
+// --help'." on io.err and returns 2. The whole usage is --help's; after an
+// error it would bury the message.
+int report_usage_error(CommandIo& io, std::string_view command, const std::string& message);
 
 // Flushes io.out and turns a failed write into exit status 1 with
 // "corvalane: write error" on io.err (keeping a status that already says the

@@ -68,7 +68,6 @@ int run_corvalane(int argc, const char* const* argv, CommandIo& io) {
       return report_failure(io, command.name, *e.what() != '\0' ? e.what() : "failed");
     }
   }
-  *io.err << "corvalane: unknown command '" << first << "'\n\n";
-  print_usage(*io.err);
+  *io.err << "corvalane: unknown command '" << first << "'\nTry 'corvalane --help'.\n";
   return 2;
 }

@@ -98,7 +98,7 @@ bool start_endurance_command(CommandIo& io, std::string_view command, const char
                              drivers_internal::EnduranceSources* sources, std::string* folder, int* status) {
   std::string error;
   if (!parse(&error)) {
-    *status = report_usage_error(io, command, error, usage);
+    *status = report_usage_error(io, command, error);
     return false;
   }
   if (help) {

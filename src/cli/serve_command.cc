@@ -1,5 +1,6 @@
 #include "cli/serve_command.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "base/process_posix.h"
 #include "interface/app_delegate.h"
 #include "interface/application.h"
+#include "platform/preferences.h"
 #include "interface/web/security.h"
 #include "interface/web/server.h"
 #include "platform/event_loop.h"
@@ -18,20 +20,38 @@ const char kServeUsage[] =
     "Runs the application as a page in your browser and prints its address.\n"
     "  --port N       port to listen on (default 8380, or a free one when it is\n"
     "                 taken; 0 picks any free port)\n"
-    "  --listen ADDR  address to listen on (default 127.0.0.1)\n"
+    "  --listen ADDR  one of this machine's addresses to listen on (default\n"
+    "                 127.0.0.1; not a wildcard such as 0.0.0.0)\n"
     "  --open         open the page with xdg-open\n"
-    "The address carries a one-time token; keep it to yourself. Ctrl-C stops.\n";
+    "The address carries a token that lets a browser in until the server stops;\n"
+    "keep it to yourself. Ctrl-C stops.\n";
 
 namespace {
 
 constexpr auto kInterruptPoll = std::chrono::milliseconds(100);
 
-void open_in_browser(const std::string& url) {
+// Whether the wildcard address of IPv4 or IPv6: it would take connections
+// for every address of the machine, none of which the page then accepts.
+bool is_wildcard(std::string_view address) {
+  return address == "0.0.0.0" || address == "::" || address == "[::]" || address == "0";
+}
+
+// Starts xdg-open on the page. Its outcome comes later: *failed becomes the
+// exit status when it fails (127 when it could not be run at all). The
+// waiting thread is left to itself, since a browser may keep xdg-open alive
+// for as long as it runs.
+void open_in_browser(const std::string& url, std::shared_ptr<std::atomic<int>> failed) {
   CommandLine command(FilePath("xdg-open"));
   command.append_switch(url);
-  Process process;
-  // Not waited for: the browser may keep xdg-open alive.
-  if (!process.launch(command, nullptr, nullptr)) return;
+  auto process = std::make_shared<Process>();
+  if (!process->launch(command, nullptr, nullptr)) {
+    failed->store(127);
+    return;
+  }
+  std::thread([process, failed] {
+    process->wait();
+    if (process->exit_code() != 0) failed->store(process->exit_code());
+  }).detach();
 }
 
 }  // namespace
@@ -45,6 +65,11 @@ bool parse_serve_options(int argc, const char* const* argv, ServeCommandOptions*
     } else if (reader.is("--listen")) {
       std::string_view value;
       if (!reader.value(&value, error)) return false;
+      if (is_wildcard(value)) {
+        *error = "--listen takes one of this machine's addresses (such as 127.0.0.1 or the "
+                 "address of one network card), not the wildcard '" + std::string(value) + "'";
+        return false;
+      }
       options->listen_address = std::string(value);
     } else if (reader.is("--open") && !reader.has_inline_value()) {
       options->open = true;
@@ -60,12 +85,15 @@ int run_serve_command(int argc, const char* const* argv, CommandIo& io) {
   ServeCommandOptions options;
   std::string error;
   if (!parse_serve_options(argc, argv, &options, &error)) {
-    return report_usage_error(io, "serve", error, kServeUsage);
+    return report_usage_error(io, "serve", error);
   }
   if (options.help) {
     *io.out << kServeUsage;
     return 0;
   }
+  // The export's settings decide where results go: a damaged defaults file is
+  // left as it is, and uploads are refused until it is mended.
+  platform::leave_damaged_standard_file();
   if (!command_startup(io, "serve")) return 1;
   report_defaults_problem(io, "serve");
   if (!web::is_loopback_address(options.listen_address)) {
@@ -109,9 +137,21 @@ int run_serve_command(int argc, const char* const* argv, CommandIo& io) {
     shut_down();
     return 1;  // main() reports the write error
   }
-  if (options.open) open_in_browser(server.url());
+  auto open_failed = std::make_shared<std::atomic<int>>(0);
+  if (options.open) open_in_browser(server.url(), open_failed);
 
-  while (!interrupt.cancelled()) std::this_thread::sleep_for(kInterruptPoll);
+  bool open_reported = false;
+  while (!interrupt.cancelled()) {
+    std::this_thread::sleep_for(kInterruptPoll);
+    if (const int status = open_failed->load(); status != 0 && !open_reported) {
+      open_reported = true;
+      *io.err << "corvalane serve: no browser could be started (xdg-open "
+              << (status == 127 ? std::string("could not be run")
+                                : "ended with status " + std::to_string(status))
+              << "); open the address above yourself\n";
+      io.err->flush();
+    }
+  }
 
   *io.out << "Stopping.\n";
   io.out->flush();

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "base/string_table.h"
 #include "cli/endurance_report.h"
 #include "corvalane/document/benchmark_document.h"
 #include "corvalane/document/document.h"
@@ -28,8 +29,6 @@ const char kShowUsage[] =
 
 namespace {
 
-constexpr char kNotGenuine[] =
-    "NOT GENUINE: this result's checksum does not match its contents; it was changed after it was saved.";
 
 struct FormatFlag {
   std::string_view flag;
@@ -65,10 +64,11 @@ struct DocumentHolder {
   Document* document;
 };
 
-// Forms that are not plain text: the mark of a result that is not genuine
-// goes to the message stream instead.
-bool keeps_own_format(ShowFormat format) {
-  return format != ShowFormat::kText && format != ShowFormat::kSummary;
+// The text forms get the mark of a result that is not genuine on top; the
+// pages carry it themselves; XML and CSV are data for other programs and
+// keep their bytes (the message stream and the exit status say it).
+bool is_text_form(ShowFormat format) {
+  return format == ShowFormat::kText || format == ShowFormat::kSummary;
 }
 
 // Whether the kind of `type` has the form.
@@ -185,24 +185,39 @@ int show_result(const ShowCommandOptions& options, std::ostream& out, std::ostre
     err << "corvalane show: cannot show '" << path << "': " << e.what() << "\n";
     return 1;
   }
-  // Text forms carry the mark themselves; pages and XML keep their format
-  // and the mark goes to the message stream.
-  if (!genuine && !keeps_own_format(options.format)) out << kNotGenuine << "\n\n";
+  const std::string not_genuine = StringTable::instance()->get_string("document.not_genuine");
+  if (!genuine && is_text_form(options.format)) out << not_genuine << "\n\n";
   out << rendering;
-  if (!genuine) err << "corvalane show: " << kNotGenuine << "\n";
+  if (!genuine) err << "corvalane show: " << not_genuine << "\n";
   return genuine ? 0 : 1;
 }
 
-std::string show_command_line(const std::string& path) {
+namespace {
+
+std::string shell_quoted(const std::string& text) {
   std::string quoted = "'";
-  for (const char c : path) {
+  for (const char c : text) {
     if (c == '\'') {
       quoted += "'\\''";
     } else {
       quoted += c;
     }
   }
-  return "corvalane show " + quoted + "'";
+  return quoted + "'";
+}
+
+// A program name is left bare when the shell reads it as it stands.
+std::string shell_word(const std::string& text) {
+  const bool plain = !text.empty() && text.find_first_not_of(
+                                          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                          "0123456789/._-+") == std::string::npos;
+  return plain ? text : shell_quoted(text);
+}
+
+}  // namespace
+
+std::string show_command_line(const std::string& path) {
+  return shell_word(program_name()) + " show " + shell_quoted(path);
 }
 
 std::string saved_pair_lines(const SavedResultPaths& paths) {
@@ -214,7 +229,7 @@ int run_show_command(int argc, const char* const* argv, CommandIo& io) {
   ShowCommandOptions options;
   std::string error;
   if (!parse_show_options(argc, argv, &options, &error)) {
-    return report_usage_error(io, "show", error, kShowUsage);
+    return report_usage_error(io, "show", error);
   }
   if (options.help) {
     *io.out << kShowUsage;

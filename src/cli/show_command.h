@@ -51,7 +51,8 @@ extern const char kShowUsage[];
 int show_result(const ShowCommandOptions& options, std::ostream& out, std::ostream& err);
 
 // The command line `show` that displays the result saved at `path`, quoted
-// for a POSIX shell: "corvalane show '/a b/it'\''s.cv3'".
+// for a POSIX shell: "corvalane show '/a b/it'\''s.cv3'". The program is
+// named as it was started (program_name()), so the line works as printed.
 std::string show_command_line(const std::string& path);
 
 // Where a saved result went and how to show it:

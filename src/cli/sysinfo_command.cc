@@ -91,7 +91,7 @@ int run_sysinfo_command(int argc, const char* const* argv, CommandIo& io) {
   SysinfoCommandOptions options;
   std::string error;
   if (!parse_sysinfo_options(argc, argv, &options, &error)) {
-    return report_usage_error(io, "sysinfo", error, kSysinfoUsage);
+    return report_usage_error(io, "sysinfo", error);
   }
   if (options.help) {
     *io.out << kSysinfoUsage;

@@ -16,7 +16,9 @@ const char kUploadUsage[] =
     "\n"
     "The result browser is the setting \"browser.url\" of the defaults file\n"
     "($XDG_CONFIG_HOME/corvalane/defaults.json), https://browser.corvalane.com\n"
-    "unless set; the environment variable CORVALANE_BROWSER_URL overrides it.\n";
+    "unless set; the environment variable CORVALANE_BROWSER_URL overrides it.\n"
+    "The certificate authorities to trust are the setting \"browser.ca_file\" (the\n"
+    "system's unless set); CORVALANE_BROWSER_CA_FILE overrides it.\n";
 
 namespace {
 
@@ -59,6 +61,13 @@ int upload_result(const UploadCommandOptions& options, const BrowserSettings& se
     return 1;
   }
 
+  // Said at once: the exchange may take as long as the timeouts allow.
+  err << "Uploading to " << settings.scheme << "://" << settings.host << "...\n";
+  if (const BrowserNode* earlier = document->browser(); earlier != nullptr && !earlier->url.empty()) {
+    err << "corvalane upload: notice: '" << path << "' was uploaded before, as " << earlier->url
+        << "; it is uploaded again\n";
+  }
+  err.flush();
   Browser browser(settings);
   Browser::UploadResult result;
   std::string error;
@@ -83,16 +92,18 @@ int run_upload_command(int argc, const char* const* argv, CommandIo& io) {
   UploadCommandOptions options;
   std::string error;
   if (!parse_upload_options(argc, argv, &options, &error)) {
-    return report_usage_error(io, "upload", error, kUploadUsage);
+    return report_usage_error(io, "upload", error);
   }
   if (options.help) {
     *io.out << kUploadUsage;
     return 0;
   }
+  // The settings decide where the result goes: a damaged defaults file is
+  // left as it is and stops this upload and every later one until mended.
+  platform::leave_damaged_standard_file();
   if (!command_startup(io, "upload")) return 1;
-  report_defaults_problem(io, "upload");
   BrowserSettings settings;
-  if (!BrowserSettings::from_preferences(platform::standard_preferences(), &settings, &error)) {
+  if (!BrowserSettings::from_standard_preferences(&settings, &error)) {
     return report_failure(io, "upload", error);
   }
   return upload_result(options, settings, *io.out, *io.err);

@@ -106,7 +106,7 @@ int run_workload_command(int argc, const char* const* argv, CommandIo& io) {
   WorkloadCommandOptions options;
   std::string error;
   if (!parse_workload_options(argc, argv, &options, &error)) {
-    return report_usage_error(io, kName, error, kWorkloadUsage);
+    return report_usage_error(io, kName, error);
   }
   if (options.help) {
     *io.out << kWorkloadUsage << kRunOptionsHelp;
@@ -119,8 +119,7 @@ int run_workload_command(int argc, const char* const* argv, CommandIo& io) {
   const auto type = static_cast<WorkloadType>(options.id);
   const std::string name = Metadata::workload_name(type);
   if (name == "Unknown Benchmark") {
-    return report_usage_error(io, kName, "no workload has the id " + std::to_string(options.id),
-                              kWorkloadUsage);
+    return report_usage_error(io, kName, "no workload has the id " + std::to_string(options.id));
   }
   const WorkloadFactory factory = Metadata::workload_factory(type);
   if (!factory) {

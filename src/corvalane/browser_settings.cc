@@ -33,13 +33,24 @@ bool valid_port(std::string_view text) {
   return port >= 1 && port <= 65535;
 }
 
-// A non-empty environment variable, else a non-empty string setting.
-std::optional<std::string> setting(const platform::Preferences& defaults, const char* key,
-                                   const char* environment) {
-  if (const char* value = std::getenv(environment); value && *value) return std::string(value);
+// A non-empty environment variable, else a non-empty string setting. A
+// setting of another type is an error, even when the environment overrides
+// it: ignored, it would send results somewhere the user did not choose.
+bool setting(const platform::Preferences& defaults, const char* key, const char* environment,
+             std::optional<std::string>* out, std::string* error) {
+  const std::optional<std::string> json = defaults.json_for_key(key);
   std::optional<std::string> value = defaults.string_for_key(key);
-  if (value && value->empty()) return std::nullopt;
-  return value;
+  if (json && !value) {
+    *error = std::string("setting ") + key + " must be a string, not " + *json;
+    return false;
+  }
+  if (const char* given = std::getenv(environment); given && *given) {
+    *out = std::string(given);
+    return true;
+  }
+  if (value && value->empty()) value.reset();
+  *out = value;
+  return true;
 }
 
 // A timeout setting: a whole number of seconds from 1 to an hour.
@@ -112,13 +123,40 @@ bool BrowserSettings::set_url(std::string_view url, std::string* error) {
 bool BrowserSettings::from_preferences(const platform::Preferences& defaults, BrowserSettings* settings,
                                        std::string* error) {
   BrowserSettings read;
-  const std::string url = setting(defaults, kUrlPreference, kUrlEnvironment).value_or(kDefaultUrl);
-  if (!read.set_url(url, error)) return false;
-  read.ca_file = setting(defaults, kCaFilePreference, kCaFileEnvironment).value_or("");
+  std::optional<std::string> url, ca_file;
+  if (!setting(defaults, kUrlPreference, kUrlEnvironment, &url, error) ||
+      !setting(defaults, kCaFilePreference, kCaFileEnvironment, &ca_file, error)) {
+    return false;
+  }
+  // The file's address is checked even when the environment overrides it:
+  // a wrong one is refused, not passed over.
+  if (const std::optional<std::string> stored = defaults.string_for_key(kUrlPreference);
+      stored && !stored->empty()) {
+    BrowserSettings scratch;
+    if (!scratch.set_url(*stored, error)) {
+      *error = std::string("setting ") + kUrlPreference + ": " + *error;
+      return false;
+    }
+  }
+  if (!read.set_url(url.value_or(kDefaultUrl), error)) return false;
+  read.ca_file = ca_file.value_or("");
   if (!read_timeout(defaults, kConnectTimeoutPreference, &read.connect_timeout_seconds, error) ||
       !read_timeout(defaults, kStallTimeoutPreference, &read.stall_timeout_seconds, error)) {
     return false;
   }
   *settings = read;
   return true;
+}
+
+bool BrowserSettings::from_standard_preferences(BrowserSettings* settings, std::string* error) {
+  const std::string problem = platform::standard_preferences_problem();
+  if (!problem.empty()) {
+    *error = problem + "; nothing is uploaded until it is mended";
+    return false;
+  }
+  if (from_preferences(platform::standard_preferences(), settings, error)) return true;
+  if (const std::string path = platform::standard_preferences_path(); !path.empty()) {
+    *error = "defaults file " + path + ": " + *error;
+  }
+  return false;
 }

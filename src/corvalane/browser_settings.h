@@ -41,8 +41,18 @@ struct BrowserSettings {
   // The settings from the user defaults and the environment, falling back to
   // the defaults above for what neither gives (an empty value counts as not
   // given). False with *error naming the setting and what is wrong with it.
+  // A setting of the wrong type is an error too, never passed over.
   [[nodiscard]] static bool from_preferences(const platform::Preferences& defaults,
                                              BrowserSettings* settings, std::string* error);
+
+  // The same from the process's user defaults, for sending a result: false,
+  // with *error naming the file and what is wrong, when the defaults file
+  // exists but could not be read, or a setting is wrong. Never falls back to
+  // the built-in address for a file that says something else. The process
+  // should have called platform::leave_damaged_standard_file() first, so a
+  // damaged file stays and every later attempt is refused the same way.
+  [[nodiscard]] static bool from_standard_preferences(BrowserSettings* settings,
+                                                      std::string* error);
 
   // Reads a base URL: "https://" or (for a loopback host) "http://", a host
   // name, IPv4 address or bracketed IPv6 address, an optional ":port", and at

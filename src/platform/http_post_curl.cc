@@ -97,8 +97,8 @@ HttpPostReply failed(HttpFailure failure, std::string error) {
 }
 
 // The reply for a transfer libcurl ended with `code`.
-HttpPostReply classify(CURLcode code, CURL* handle, const std::string& host, const char* detail,
-                       const BodySink& sink) {
+HttpPostReply classify(CURLcode code, CURL* handle, const HttpPostRequest& request,
+                       const std::string& host, const char* detail, const BodySink& sink) {
   const std::string why = std::string(" (") + (*detail ? detail : curl_easy_strerror(code)) + ")";
   switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
@@ -115,8 +115,16 @@ HttpPostReply classify(CURLcode code, CURL* handle, const std::string& host, con
       }
       return failed(HttpFailure::kNoNetwork, "no network: cannot reach '" + host + "'" + why);
     }
-    case CURLE_OPERATION_TIMEDOUT:
-      return failed(HttpFailure::kTimedOut, "timed out talking to '" + host + "'" + why);
+    case CURLE_OPERATION_TIMEDOUT: {
+      // Which limit ran out: no connection yet, or a connection gone quiet.
+      curl_off_t connected = 0;
+      curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connected);
+      const std::string waited =
+          connected == 0
+              ? "no connection within " + std::to_string(request.connect_timeout_seconds) + " s"
+              : "no data for " + std::to_string(request.stall_timeout_seconds) + " s";
+      return failed(HttpFailure::kTimedOut, "timed out talking to '" + host + "': " + waited + why);
+    }
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
@@ -213,7 +221,7 @@ HttpPostReply http_post(const HttpPostRequest& request) {
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
 
   const CURLcode code = curl_easy_perform(h);
-  if (code != CURLE_OK) return classify(code, h, host, detail, sink);
+  if (code != CURLE_OK) return classify(code, h, request, host, detail, sink);
   reply.failure = HttpFailure::kNone;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.status);
   return reply;

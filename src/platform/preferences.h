@@ -52,17 +52,29 @@ class MemoryPreferences : public Preferences {
   bool write(const std::string& text, std::string* error) override;
 };
 
+// What FilePreferences does with a file that is not a JSON object.
+enum class DamagedFile {
+  // Renamed aside ("<path>.damaged-<seconds>"), so the next write starts a
+  // fresh file.
+  kMoveAside,
+  // Left as it is, and never written over: synchronize() fails until the
+  // file is mended. For readers whose settings decide where data is sent,
+  // which must refuse every time rather than fall back to built-in values.
+  kLeaveInPlace,
+};
+
 // The JSON defaults file (one object of key to value), read once when made
-// and replaced atomically by synchronize(). A file that is not a JSON object
-// is renamed aside ("<path>.damaged-<seconds>") and the values start empty;
-// load_problem() then says what happened, so the caller can report it.
+// and replaced atomically by synchronize(). With a file that is not a JSON
+// object the values start empty and load_problem() says what happened, so
+// the caller can report it; the file is moved aside or left as `damaged`
+// says.
 class FilePreferences : public Preferences {
  public:
-  explicit FilePreferences(std::string path);
+  explicit FilePreferences(std::string path, DamagedFile damaged = DamagedFile::kMoveAside);
 
   // $XDG_CONFIG_HOME/corvalane/defaults.json; null when no configuration
   // directory is known.
-  static std::unique_ptr<FilePreferences> open_default();
+  static std::unique_ptr<FilePreferences> open_default(DamagedFile damaged = DamagedFile::kMoveAside);
 
   const std::string& path() const { return path_; }
   const std::string& load_problem() const { return load_problem_; }
@@ -71,11 +83,13 @@ class FilePreferences : public Preferences {
   bool write(const std::string& text, std::string* error) override;
 
  private:
-  FilePreferences(std::string path, std::string problem);
-  static void* load(const std::string& path, std::string* problem);
+  FilePreferences(std::string path, DamagedFile damaged, std::string problem);
+  static void* load(const std::string& path, DamagedFile damaged, std::string* problem);
 
   const std::string path_;
   const std::string load_problem_;
+  // Set when the file was left in place damaged: it is never written.
+  const bool keep_file_;
 };
 
 // The process's user defaults: the standard defaults file, or values in
@@ -85,8 +99,15 @@ Preferences& standard_preferences();
 
 // What went wrong reading the standard defaults file when it was first
 // opened (see FilePreferences::load_problem()); "" when nothing did, or when
-// the standard preferences are not that file.
+// the standard preferences are not a file.
 std::string standard_preferences_problem();
+// The path of the standard defaults file; "" when the standard preferences
+// are not a file.
+std::string standard_preferences_path();
+// Makes the standard defaults file, when it is first opened, leave a damaged
+// file in place (DamagedFile::kLeaveInPlace). For the processes that send
+// results; call it before the first use of standard_preferences().
+void leave_damaged_standard_file();
 // Installs the process's user defaults (tests, or a program that keeps them
 // elsewhere); null restores the standard ones. The object must outlive every
 // later use. Call it before other threads use the defaults.

@@ -19,40 +19,50 @@ std::string directory_of(const std::string& path) {
 
 }  // namespace
 
-FilePreferences::FilePreferences(std::string path)
-    : FilePreferences(std::move(path), std::string()) {}
+FilePreferences::FilePreferences(std::string path, DamagedFile damaged)
+    : FilePreferences(std::move(path), damaged, std::string()) {}
 
 // The base is made first, from what load() found; load() leaves its report in
 // the `problem` parameter, which the member then takes.
-FilePreferences::FilePreferences(std::string path, std::string problem)
-    : Preferences(load(path, &problem)), path_(std::move(path)), load_problem_(std::move(problem)) {}
+FilePreferences::FilePreferences(std::string path, DamagedFile damaged, std::string problem)
+    : Preferences(load(path, damaged, &problem)),
+      path_(std::move(path)),
+      load_problem_(std::move(problem)),
+      keep_file_(damaged == DamagedFile::kLeaveInPlace && !load_problem_.empty()) {}
 
-void* FilePreferences::load(const std::string& path, std::string* problem) {
+void* FilePreferences::load(const std::string& path, DamagedFile damaged, std::string* problem) {
   std::string text, error;
   bool missing = false;
   if (!read_whole_file(path, &text, &missing, &error)) {
-    if (!missing) *problem = error;
+    if (!missing) *problem = "defaults file " + path + " cannot be read (" + error + ")";
     return nullptr;
   }
   json_error_t parse_error;
   json_t* root = json_loadb(text.data(), text.size(), 0, &parse_error);
   if (json_is_object(root)) return root;
   json_decref(root);
+  if (damaged == DamagedFile::kLeaveInPlace) {
+    *problem = "defaults file " + path + " is not a JSON object (" +
+               (root == nullptr ? parse_error.text : "another JSON value") + " at line " +
+               std::to_string(parse_error.line) + "); it is left as it is";
+    return nullptr;
+  }
   std::optional<std::string> aside = move_aside(path, &error);
   *problem = "defaults file " + path + " is not a JSON object; " +
              (aside ? "kept as " + *aside : "could not be kept aside: " + error);
   return nullptr;
 }
 
-std::unique_ptr<FilePreferences> FilePreferences::open_default() {
+std::unique_ptr<FilePreferences> FilePreferences::open_default(DamagedFile damaged) {
   std::optional<std::string> directory = user_config_directory();
   if (!directory) return nullptr;
-  return std::make_unique<FilePreferences>(*directory + "/defaults.json");
+  return std::make_unique<FilePreferences>(*directory + "/defaults.json", damaged);
 }
 
 namespace {
 
 Preferences* g_standard_preferences = nullptr;
+DamagedFile g_standard_damaged = DamagedFile::kMoveAside;
 // The standard defaults file, once opened; null when there is none.
 const FilePreferences* g_standard_file = nullptr;
 
@@ -61,7 +71,7 @@ const FilePreferences* g_standard_file = nullptr;
 Preferences& standard_preferences() {
   if (g_standard_preferences) return *g_standard_preferences;
   static Preferences* standard = []() -> Preferences* {
-    std::unique_ptr<FilePreferences> file = FilePreferences::open_default();
+    std::unique_ptr<FilePreferences> file = FilePreferences::open_default(g_standard_damaged);
     if (file) {
       g_standard_file = file.get();
       return file.release();
@@ -73,13 +83,32 @@ Preferences& standard_preferences() {
 
 void set_standard_preferences(Preferences* preferences) { g_standard_preferences = preferences; }
 
+void leave_damaged_standard_file() { g_standard_damaged = DamagedFile::kLeaveInPlace; }
+
+std::string standard_preferences_path() {
+  if (g_standard_preferences) {
+    const auto* file = dynamic_cast<const FilePreferences*>(g_standard_preferences);
+    return file ? file->path() : std::string();
+  }
+  standard_preferences();
+  return g_standard_file ? g_standard_file->path() : std::string();
+}
+
 std::string standard_preferences_problem() {
-  if (g_standard_preferences) return std::string();
+  if (g_standard_preferences) {
+    const auto* file = dynamic_cast<const FilePreferences*>(g_standard_preferences);
+    return file ? file->load_problem() : std::string();
+  }
   standard_preferences();
   return g_standard_file ? g_standard_file->load_problem() : std::string();
 }
 
 bool FilePreferences::write(const std::string& text, std::string* error) {
+  if (keep_file_) {
+    // Written over, the damaged file's settings would be lost for good.
+    *error = load_problem_ + " until it is mended";
+    return false;
+  }
   return make_private_directory(directory_of(path_), error) &&
          write_file_atomically(path_, text, kDefaultsFileMode, error);
 }

@@ -29,10 +29,10 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
 
 saved() { find "$1" -name '*.cv3' 2>/dev/null | wc -l; }
 
-# Which start fails: the thermal command starts its run's thread first, then
-# the two workers; the battery command starts its saver and its run's thread
-# first.
-cases=("thermal 2 1" "thermal 3 2" "battery 4 2")
+# Which start fails: the second worker's, once the first worker runs (the
+# thermal command starts its run's thread first, then the two workers; the
+# battery command starts its saver and its run's thread first).
+cases=("thermal 3 2" "battery 4 2")
 for case in "${cases[@]}"; do
   read -r command call worker <<<"$case"
   out=$dir/start-$command-$call
@@ -47,7 +47,8 @@ for case in "${cases[@]}"; do
 done
 
 reports() { grep -cE "$1" "$dir/stdout" || true; }
-cases=("thermal TERM 143" "thermal HUP 129" "battery TERM 143" "battery HUP 129")
+# The two commands share the handling, so each signal is sent to one of them.
+cases=("thermal TERM 143" "battery HUP 129")
 for case in "${cases[@]}"; do
   read -r command signal expected <<<"$case"
   if [[ $command == thermal ]]; then line='^ +[0-9]+\.[0-9]{2} +[0-9]+ MHz'; else line='^[0-9]{2}:[0-9]{2}:[0-9]{2} '; fi

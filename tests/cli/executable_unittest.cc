@@ -147,6 +147,43 @@ TEST(ExecutableTest, RunningOutOfMemoryOnTheArchiveSaysSo) {
 #endif
 }
 
+// A bad option gets its message and one line pointing at --help, exit status
+// 2; the whole usage stays with --help.
+TEST(ExecutableTest, AnOptionErrorPointsAtHelp) {
+  const std::string archive = std::string("CORVALANE_ASSETS='") + CORVALANE_TEST_ARCHIVE + "'";
+  const struct {
+    const char* args;
+    const char* said;
+  } kCases[] = {
+      {"benchmark --threads 0", "corvalane benchmark: --threads must be a number from 1 to 1024, not '0'\nTry 'corvalane benchmark --help'.\n"},
+      {"show", "corvalane show: no result file given\nTry 'corvalane show --help'.\n"},
+      {"upload a.cv3 b.cv3", "corvalane upload: more than one file given ('b.cv3')\nTry 'corvalane upload --help'.\n"},
+      {"sysinfo --fast", "corvalane sysinfo: unknown option '--fast'\nTry 'corvalane sysinfo --help'.\n"},
+      {"workload 99999", "corvalane workload: no workload has the id 99999\nTry 'corvalane workload --help'.\n"},
+      {"battery --output", "corvalane battery: --output needs a value\nTry 'corvalane battery --help'.\n"},
+      {"thermal --duration x", nullptr},
+      {"serve --port x", nullptr},
+      {"frobnicate", "corvalane: unknown command 'frobnicate'\nTry 'corvalane --help'.\n"},
+  };
+  for (const auto& row : kCases) {
+    const Outcome outcome = run_corvalane(archive, row.args);
+    SCOPED_TRACE(row.args);
+    ASSERT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 2);
+    if (row.said != nullptr) {
+      EXPECT_EQ(outcome.err, row.said);
+    } else {
+      EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 2) << outcome.err;
+      EXPECT_TRUE(outcome.err.ends_with(" --help'.\n")) << outcome.err;
+    }
+  }
+  // --help keeps the whole text.
+  const std::string out = test::unique_temp_path("corvalane-help");
+  EXPECT_EQ(run_corvalane(archive, "show --help", out).status, 0);
+  EXPECT_EQ(asset_test::read_file(out).rfind("usage: corvalane show FILE.cv3", 0), 0u);
+  std::remove(out.c_str());
+}
+
 TEST(ExecutableTest, AFullStandardOutputIsAWriteError) {
   const std::string archive = std::string("CORVALANE_ASSETS='") + CORVALANE_TEST_ARCHIVE + "'";
   for (const char* args : {"--help", "--version", "sysinfo", "sysinfo --help", "workload --list",
@@ -186,6 +223,36 @@ TEST(ExecutableTest, ServeEndsWhenItsAddressCannotBeShownOrItsPortIsTaken) {
                            " (it may be in use or need privileges: choose another with --port, "
                            "or --port 0 for any free one)"),
             std::string::npos);
+}
+
+// --open says so when no browser could be started: an xdg-open that fails,
+// and none at all. (The run ends by Ctrl-C from timeout.)
+TEST(ExecutableTest, ServeSaysWhenNoBrowserCouldBeStarted) {
+  test::ScopedTempDir home("serve-open");
+  const fs::path failing = home.path() / "failing";
+  const fs::path none = home.path() / "none";
+  fs::create_directories(failing);
+  fs::create_directories(none);
+  asset_test::write_file((failing / "xdg-open").string(), "#!/bin/sh\nexit 3\n");
+  fs::permissions(failing / "xdg-open", fs::perms::owner_all);
+  const struct {
+    const fs::path* path;
+    const char* said;
+  } kCases[] = {
+      {&failing, "corvalane serve: no browser could be started (xdg-open ended with status 3); open the address above yourself\n"},
+      {&none, "corvalane serve: no browser could be started (xdg-open could not be run); open the address above yourself\n"},
+  };
+  for (const auto& row : kCases) {
+    const Outcome outcome = run_corvalane(
+        std::string("CORVALANE_ASSETS='") + CORVALANE_TEST_ARCHIVE + "' XDG_CONFIG_HOME='" +
+            (home.path() / "config").string() + "' XDG_DATA_HOME='" + (home.path() / "data").string() +
+            "' PATH='" + row.path->string() + "' /usr/bin/timeout -s INT 3",
+        "serve --port 0 --open");
+    SCOPED_TRACE(outcome.err);
+    ASSERT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 124);  // timeout's status for a command it ended
+    EXPECT_EQ(outcome.err, row.said);
+  }
 }
 
 }  // namespace

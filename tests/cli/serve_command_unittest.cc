@@ -23,7 +23,13 @@ TEST(ServeOptionsTest, Table) {
       {{}, true, -1, "127.0.0.1", false},
       {{"--port", "0"}, true, 0, "127.0.0.1", false},
       {{"--port=65535", "--open"}, true, 65535, "127.0.0.1", true},
-      {{"--listen", "0.0.0.0", "--port", "8080"}, true, 8080, "0.0.0.0", false},
+      {{"--listen", "192.168.1.5", "--port", "8080"}, true, 8080, "192.168.1.5", false},
+      // A wildcard would answer every other host name with a refusal.
+      {{"--listen", "0.0.0.0"}, false, 0,
+       "--listen takes one of this machine's addresses (such as 127.0.0.1 or the address of one "
+       "network card), not the wildcard '0.0.0.0'",
+       false},
+      {{"--listen=::"}, false, 0, "not the wildcard '::'", false},
       {{"--listen=::1"}, true, -1, "::1", false},
       {{"--port", "65536"}, false, 0, "--port must be a number from 0 to 65535, not '65536'", false},
       {{"--port", "-1"}, false, 0, "not '-1'", false},

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -132,11 +133,57 @@ TEST(ShowCommandTest, TamperedResultIsShownMarkedAndExitsOne) {
   EXPECT_NE(text.out.find("B650X Board"), std::string::npos);
   EXPECT_NE(text.err.find("NOT GENUINE"), std::string::npos);
 
-  // Pages keep their format: the mark goes to the message stream.
+  // Pages carry the mark too; the message stream says it as well.
   const Shown page = show(path, ShowFormat::kHtml);
   EXPECT_EQ(page.code, 1);
   EXPECT_EQ(page.out.rfind("<!DOCTYPE html>", 0), 0u);
   EXPECT_NE(page.err.find("NOT GENUINE"), std::string::npos);
+}
+
+// Runs the real executable: its standard output, then "status N".
+std::string run_show(const std::string& args);
+
+// Every page of a changed result shows the same plain mark first in its body,
+// through the real executable; XML and CSV, data for other programs, keep
+// their bytes and only the exit status and the message stream say it.
+TEST(ShowCommandTest, EveryPageOfAChangedResultIsMarked) {
+  test::ScopedTempDir dir("show-marked");
+  const std::string mark =
+      "<p class=\"not-genuine\" role=\"alert\" style=\"margin:0;padding:12px 16px;"
+      "background:#b91c1c;color:#ffffff;font:bold 16px/1.4 sans-serif;text-align:center;\">NOT "
+      "GENUINE: this result&#39;s checksum does not match its contents; it was changed after it "
+      "was saved.</p>";
+  const auto changed = [&](const char* name, const std::string& from, const std::string& to) {
+    const std::string path = (dir.path() / name).string();
+    std::ofstream(path, std::ios::binary) << replace(read_file(data_path(name)), from, to);
+    return path;
+  };
+  const std::string benchmark = changed("benchmark.cv3", "B650M Board", "B650X Board");
+  const std::string battery = changed("battery.cv3", "\"score\": ", "\"score\": 1");
+  const std::string thermal = changed("thermal.cv3", "d41d8cd9", "00000000");
+  const struct {
+    const std::string* path;
+    const char* form;
+  } kPages[] = {
+      {&benchmark, "--html"}, {&benchmark, "--phone"}, {&benchmark, "--email"},
+      {&benchmark, "--chart single"}, {&benchmark, "--chart multi"},
+      {&battery, "--html"}, {&battery, "--email"}, {&thermal, "--phone"},
+  };
+  for (const auto& row : kPages) {
+    const std::string output = run_show("'" + *row.path + "' " + row.form);
+    SCOPED_TRACE(*row.path + " " + row.form);
+    const size_t body = output.find("<body");
+    ASSERT_NE(body, std::string::npos);
+    EXPECT_EQ(output.find(mark), output.find('>', body) + 2);
+    EXPECT_TRUE(output.ends_with("</html>\nstatus 1"));
+  }
+  // XML and CSV: the same bytes as show gives in-process, with no mark.
+  for (const auto& [path, form, format] :
+       {std::tuple{&benchmark, "--xml", ShowFormat::kXml}, std::tuple{&thermal, "--csv", ShowFormat::kCsv}}) {
+    const Shown in_process = show(*path, format);
+    EXPECT_EQ(in_process.out.find("GENUINE"), std::string::npos) << form;
+    EXPECT_EQ(run_show("'" + *path + "' " + form), in_process.out + "status 1") << form;
+  }
 }
 
 TEST(ShowCommandTest, FilesThatAreNotResultsAreRefusedClearly) {
@@ -189,7 +236,6 @@ std::string one_pass_result(const std::string& path, bool keep_multicore) {
   return path;
 }
 
-// Runs the real executable: its standard output, then "status N".
 std::string run_show(const std::string& args) {
   return test::command_output(std::string("'") + CORVALANE_EXECUTABLE + "' show " + args +
                               " 2>/dev/null; echo \"status $?\"");
@@ -334,6 +380,12 @@ TEST(ShowCommandTest, CommandLineQuotesThePath) {
   EXPECT_EQ(show_command_line("/r/Processor Benchmarks/ x - 2026-12-12 21:26:18.cv3"),
             "corvalane show '/r/Processor Benchmarks/ x - 2026-12-12 21:26:18.cv3'");
   EXPECT_EQ(show_command_line("/a/it's.cv3"), "corvalane show '/a/it'\\''s.cv3'");
+  // The program as it was started, quoted when the shell needs it.
+  set_program_name("build/release/corvalane");
+  EXPECT_EQ(show_command_line("/r/a.cv3"), "build/release/corvalane show '/r/a.cv3'");
+  set_program_name("/opt/my tools/corvalane");
+  EXPECT_EQ(show_command_line("/r/a.cv3"), "'/opt/my tools/corvalane' show '/r/a.cv3'");
+  set_program_name("corvalane");
 }
 
 }  // namespace

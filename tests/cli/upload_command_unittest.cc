@@ -1,5 +1,6 @@
 #include "cli/upload_command.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -233,7 +234,8 @@ TEST_F(UploadCommandRunTest, UploadsPrintsTheUrlsAndSavesTheRecord) {
   ASSERT_EQ(outcome.code, 0) << outcome.err;
   const std::string base = server->url() + "/corvalane3/";
   EXPECT_EQ(outcome.out, "Result: " + base + "123\nClaim:  " + base + "claim/123?key=456\n");
-  EXPECT_EQ(outcome.err, "");
+  // Where it goes is said before the exchange starts.
+  EXPECT_EQ(outcome.err, "Uploading to " + server->url() + "...\n");
   EXPECT_EQ(requests_.load(), 1);
 
   // The file now carries the result's URL (the claim URL is never saved), its
@@ -272,7 +274,8 @@ TEST_F(UploadCommandRunTest, AStalledReplyTimesOut) {
   });
   const Outcome outcome = upload(server->url(), result_path_);
   gate.open();
-  expect_failed_and_unchanged(outcome, "timed out", 1);
+  // The message says how long it waited.
+  expect_failed_and_unchanged(outcome, "timed out talking to '127.0.0.1': no data for 1 s (", 1);
 }
 
 TEST_F(UploadCommandRunTest, AReplyCutShortFails) {
@@ -434,34 +437,87 @@ TEST_F(UploadCommandRunTest, TheExecutableReadsTheDefaultsFile) {
       "env -u CORVALANE_BROWSER_URL -u CORVALANE_BROWSER_CA_FILE XDG_CONFIG_HOME='" +
       config.string() + "' '" + CORVALANE_EXECUTABLE + "' upload '" + result_path_ +
       "' 2>&1; echo \"status $?\"");
-  EXPECT_EQ(output, "Result: " + server->url() + "/corvalane3/123\nClaim:  " + server->url() +
+  EXPECT_EQ(output, "Uploading to " + server->url() + "...\nResult: " + server->url() +
+                        "/corvalane3/123\nClaim:  " + server->url() +
                         "/corvalane3/claim/123?key=456\nstatus 0");
   EXPECT_EQ(requests_.load(), 1);
+
+  // Uploaded again, the result says where it went before, and goes again.
+  const std::string again = test::command_output(
+      "env -u CORVALANE_BROWSER_URL -u CORVALANE_BROWSER_CA_FILE XDG_CONFIG_HOME='" +
+      config.string() + "' '" + CORVALANE_EXECUTABLE + "' upload '" + result_path_ +
+      "' 2>&1; echo \"status $?\"");
+  EXPECT_EQ(again.rfind("Uploading to " + server->url() + "...\ncorvalane upload: notice: '" + result_path_ +
+                            "' was uploaded before, as " + server->url() +
+                            "/corvalane3/123; it is uploaded again\nResult: ",
+                        0),
+            0u)
+      << again;
+  EXPECT_TRUE(again.ends_with("\nstatus 0")) << again;
+  EXPECT_EQ(requests_.load(), 2);
+
+  // The help names both environment variables.
+  const std::string help =
+      test::command_output(std::string("'") + CORVALANE_EXECUTABLE + "' upload --help");
+  EXPECT_NE(help.find("CORVALANE_BROWSER_URL"), std::string::npos);
+  EXPECT_NE(help.find("CORVALANE_BROWSER_CA_FILE"), std::string::npos);
 }
 
-// A defaults file that is not JSON is set aside with a warning that says
-// where it went; the upload goes on with the built-in settings.
-TEST_F(UploadCommandRunTest, ADamagedDefaultsFileIsSetAsideAndReported) {
+// A defaults file that cannot be read, or a result-browser setting that is
+// wrong, stops the real executable before anything is sent: exit 1 naming
+// the file, the key and what is wrong. The file is left as it is, so a second
+// attempt is refused the same way instead of going to the built-in address.
+TEST_F(UploadCommandRunTest, ADamagedSettingsFileStopsTheUploadEveryTime) {
   const auto server = make_server(kAnswerWithIds);
   const fs::path config = temp_.path() / "config";
-  fs::create_directories(config / "corvalane");
-  std::ofstream(config / "corvalane" / "defaults.json") << "{\"browser.url\": ";
-  const std::string output = test::command_output(
-      "env CORVALANE_BROWSER_URL='" + server->url() + "' CORVALANE_BROWSER_CA_FILE='" +
-      certificates_->ca_file() + "' XDG_CONFIG_HOME='" + config.string() + "' '" +
-      CORVALANE_EXECUTABLE + "' upload '" + result_path_ + "' 2>&1; echo \"status $?\"");
-  const std::string warning = "corvalane upload: warning: defaults file " +
-                              (config / "corvalane" / "defaults.json").string() +
-                              " is not a JSON object; kept as ";
-  EXPECT_EQ(output.rfind(warning, 0), 0u) << output;
-  EXPECT_NE(output.find("; the settings start from their defaults\nResult: "), std::string::npos)
-      << output;
-  EXPECT_NE(output.find("\nstatus 0"), std::string::npos) << output;
-  int aside = 0;
-  for (const auto& entry : fs::directory_iterator(config / "corvalane")) {
-    if (entry.path().filename().string().rfind("defaults.json.damaged-", 0) == 0) ++aside;
+  const fs::path file = config / "corvalane" / "defaults.json";
+  const std::string url = server->url();
+  const struct {
+    const char* name;
+    std::string text;  // empty: the file is a directory
+    std::string said;
+  } kCases[] = {
+      {"trailing comma", "{\"browser.url\": \"" + url + "\",}\n",
+       "defaults file " + file.string() + " is not a JSON object ("},
+      {"not an object", "[\"browser.url\"]\n", "defaults file " + file.string() + " is not a JSON object ("},
+      {"unreadable", "", "defaults file " + file.string() + " cannot be read ("},
+      {"address a number", "{\"browser.url\": 5}\n",
+       "defaults file " + file.string() + ": setting browser.url must be a string, not 5"},
+      {"authority a list", "{\"browser.ca_file\": []}\n",
+       "defaults file " + file.string() + ": setting browser.ca_file must be a string, not []"},
+      {"plain http elsewhere", "{\"browser.url\": \"http://results.example\"}\n",
+       "must use https"},
+      {"timeout a string", "{\"browser.stall_timeout\": \"30\"}\n",
+       "defaults file " + file.string() + ": setting browser.stall_timeout must be a whole number"},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(config);
+    fs::create_directories(config / "corvalane");
+    if (row.text.empty()) {
+      fs::create_directories(file);
+    } else {
+      std::ofstream(file, std::ios::binary) << row.text;
+    }
+    // The address in the environment would take the upload to the fake
+    // browser, where it would be counted, if the settings were passed over.
+    const std::string command =
+        "env CORVALANE_BROWSER_URL='" + url + "' CORVALANE_BROWSER_CA_FILE='" +
+        certificates_->ca_file() + "' XDG_CONFIG_HOME='" + config.string() + "' '" +
+        CORVALANE_EXECUTABLE + "' upload '" + result_path_ + "' 2>&1; echo \"status $?\"";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const std::string output = test::command_output(command);
+      EXPECT_EQ(output.rfind("corvalane upload: ", 0), 0u) << output;
+      EXPECT_NE(output.find(row.said), std::string::npos) << output;
+      EXPECT_TRUE(output.ends_with("\nstatus 1")) << output;
+      EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    }
+    if (!row.text.empty()) EXPECT_EQ(read_file(file.string()), row.text);
+    EXPECT_EQ(std::distance(fs::directory_iterator(config / "corvalane"), fs::directory_iterator()), 1)
+        << "nothing is set aside";
+    EXPECT_EQ(read_file(result_path_), original_);
   }
-  EXPECT_EQ(aside, 1);
+  EXPECT_EQ(requests_.load(), 0);
 }
 
 }  // namespace

@@ -97,6 +97,12 @@ TEST_F(DocumentViewControllerTest, RenamingAResultThatIsNotGenuineKeepsItSo) {
   ASSERT_FALSE(shown->document()->genuine());
 
   VXDocumentViewController viewer(shown, true);
+  // The viewer's pages carry the mark first in their bodies.
+  for (const char* page : {"segment-0", "segment-0-phone", "segment-1", "segment-2"}) {
+    const std::string html = viewer.resource(page).value_or("");
+    EXPECT_NE(html.find("<p class=\"not-genuine\""), std::string::npos) << page;
+    EXPECT_LT(html.find("<p class=\"not-genuine\""), html.find("</header>")) << page;
+  }
   viewer.text_field_did_end_editing("Renamed");
   EXPECT_TRUE(viewer.snapshot()["save_error"].is_null());
   std::unique_ptr<VXBenchmarkDocument> reread = VXBenchmarkDocument::from_file(path);

@@ -11,6 +11,7 @@
 #include "base/string_table.h"
 #include "cloud/network_fixture.h"
 #include "interface/hud/ht_progress_hud.h"
+#include "platform/preferences.h"
 
 namespace app {
 namespace {
@@ -275,6 +276,33 @@ TEST_F(ResultExportTest, ASettingsProblemStopsTheUpload) {
   exporter.waitForUploads();
   EXPECT_EQ(browser.uploads, 0);
   EXPECT_EQ(read_file(result->path_), before);
+}
+
+// A damaged defaults file, left in place as the application leaves it, gives
+// the export its reason, and every upload is refused with it.
+TEST_F(ResultExportTest, ADamagedSettingsFileRefusesEveryUpload) {
+  FakeResultBrowser browser(200, R"({"id":1,"key":2})");
+  const std::string path = write_file("defaults.json", "{\"browser.url\": \"" + browser.base() + "\",}");
+  platform::FilePreferences defaults(path, platform::DamagedFile::kLeaveInPlace);
+  platform::set_standard_preferences(&defaults);
+  BrowserSettings settings;
+  std::string error;
+  EXPECT_FALSE(BrowserSettings::from_standard_preferences(&settings, &error));
+  platform::set_standard_preferences(nullptr);
+  EXPECT_EQ(error.rfind("defaults file " + path + " is not a JSON object (", 0), 0u) << error;
+
+  auto result = std::make_shared<FileResult>(load("benchmark.cv3"), write_file("r.cv3", ""));
+  VXResultExport exporter(loop_, uploads_, hud_, view_, result);
+  exporter.setBrowserSettings(browser.settings());
+  exporter.setSettingsProblem(error);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    on_loop([&] { exporter.uploadResultToCorvalaneWebsite(); });
+    EXPECT_EQ(hud_->text(), error);
+    ASSERT_TRUE(wait_hidden());
+  }
+  exporter.waitForUploads();
+  EXPECT_EQ(browser.uploads, 0);
+  EXPECT_EQ(read_file(path), "{\"browser.url\": \"" + browser.base() + "\",}");
 }
 
 TEST_F(ResultExportTest, OutcomeTexts) {

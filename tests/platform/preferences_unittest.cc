@@ -84,6 +84,28 @@ TEST(PreferencesTest, DamagedFileIsKeptAsideAndValuesStartEmpty) {
   EXPECT_EQ(kept, 3);
 }
 
+// Left in place, a damaged file is never written over: its settings stay for
+// the user to mend, and every write says why it failed.
+TEST(PreferencesTest, ADamagedFileLeftInPlaceIsNeverWritten) {
+  test::ScopedTempDir temp("preferences-left");
+  const fs::path path = temp.path() / "defaults.json";
+  for (const std::string text : {"{\"browser.url\": \"https://x\",}", "[1,2]"}) {
+    write(path, text);
+    FilePreferences defaults(path.string(), DamagedFile::kLeaveInPlace);
+    EXPECT_NE(defaults.load_problem().find("defaults file " + path.string() + " is not a JSON object ("),
+              std::string::npos)
+        << defaults.load_problem();
+    EXPECT_FALSE(defaults.json_for_key("browser.url"));
+    defaults.set_string_for_key("k", "v");
+    std::string error;
+    EXPECT_FALSE(defaults.synchronize(&error));
+    EXPECT_NE(error.find("until it is mended"), std::string::npos) << error;
+    std::ifstream in(path);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), text);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
+}
+
 TEST(PreferencesTest, StandardPreferencesCanBeReplaced) {
   MemoryPreferences mine;
   set_standard_preferences(&mine);

@@ -2,6 +2,7 @@
 
 #include "base/asset_manager.h"
 #include "base/file_asset.h"
+#include "base/string_table.h"
 #include "corvalane/document/document.h"
 #include "mustache/array.h"
 #include "mustache/mustache.h"
@@ -83,7 +84,21 @@ void escape_page_map(const Document& document, mustache::HashMap* map) {
 
 std::string render_page(const Document& document, const char* asset, mustache::HashMap* map) {
   escape_page_map(document, map);
-  return mustache::render(AssetManager::find_file(asset)->string(), map);
+  std::string page = mustache::render(AssetManager::find_file(asset)->string(), map);
+  if (!document.genuine()) page = mark_not_genuine(page);
+  return page;
+}
+
+std::string mark_not_genuine(const std::string& page) {
+  // Styled inline, so the e-mail page keeps its look in a mail program too.
+  const std::string mark =
+      "\n<p class=\"not-genuine\" role=\"alert\" style=\"margin:0;padding:12px 16px;"
+      "background:#b91c1c;color:#ffffff;font:bold 16px/1.4 sans-serif;text-align:center;\">" +
+      escape_html(StringTable::instance()->get_string("document.not_genuine")) + "</p>";
+  const size_t body = page.find("<body");
+  const size_t end = body == std::string::npos ? std::string::npos : page.find('>', body);
+  if (end == std::string::npos) return mark.substr(1) + "\n" + page;
+  return page.substr(0, end + 1) + mark + page.substr(end + 1);
 }
 
 }  // namespace document_internal

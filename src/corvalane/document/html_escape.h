@@ -22,9 +22,15 @@ std::string escape_html(const std::string& text);
 void escape_page_map(const Document& document, mustache::HashMap* map);
 
 // A result page: escapes `map` (escape_page_map) and renders the template
-// asset with it. Throws what AssetManager::find_file throws for a missing
+// asset with it; a document that is not genuine gets the mark of
+// mark_not_genuine. Throws what AssetManager::find_file throws for a missing
 // asset.
 std::string render_page(const Document& document, const char* asset, mustache::HashMap* map);
+
+// The page with the plain "NOT GENUINE: ..." line (the string table's
+// "document.not_genuine") first inside its <body>, where a reader sees it
+// before anything else; at the very start for a page without a body tag.
+std::string mark_not_genuine(const std::string& page);
 
 }  // namespace document_internal
 

@@ -88,8 +88,12 @@ void VXDocumentViewController::did_appear() {
                                              export_source_);
   BrowserSettings settings;
   std::string error;
-  if (!BrowserSettings::from_preferences(platform::standard_preferences(), &settings, &error))
+  // Settings that cannot be read stop the upload with their reason; they are
+  // never replaced by the built-in address.
+  if (!BrowserSettings::from_standard_preferences(&settings, &error)) {
     CV_LOG(kError) << "Result browser settings: " << error;
+    export_->setSettingsProblem(error);
+  }
   export_->setBrowserSettings(settings);
   export_->setChangeHandler([this] { state_changed(); });
   mailto_ = export_->emailResult(std::time(nullptr)).mailto;

@@ -89,9 +89,17 @@ void set_common_headers(httplib::Response& response) {
                       "form-action 'none'");
 }
 
+// A short page rather than a bare word: the usual cause is an address other
+// than the printed one (another host name, a lost token), and the page says
+// what to do. It holds nothing of the application.
 void refuse(httplib::Response& response) {
   response.status = 403;
-  response.set_content("Forbidden\n", "text/plain; charset=utf-8");
+  response.set_content(
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\"><title>Forbidden</title></head>\n"
+      "<body>\n<h1>Forbidden</h1>\n<p>Open the address that <code>corvalane serve</code> printed "
+      "when it started, exactly as printed (the same host name, with its token), in this "
+      "browser.</p>\n</body>\n</html>\n",
+      "text/html; charset=utf-8");
 }
 
 }  // namespace

@@ -63,6 +63,17 @@ TEST_F(ServerTest, RefusesWhatLacksTheCookieHostOrOrigin) {
   EXPECT_EQ(post({{"Cookie", cookie_}, {"Origin", "null"}})->status, 403);
   EXPECT_EQ(post({{"Cookie", cookie_}, {"Origin", "http://" + host_}})->status, 404);  // no such screen
   EXPECT_EQ(post({{"Origin", "http://" + host_}})->status, 403);
+  // A refusal says what to do: another host name for the same server, or
+  // no cookie, gets a page pointing at the printed address.
+  for (const httplib::Headers& headers :
+       {httplib::Headers{}, httplib::Headers{{"Host", "localhost:" + std::to_string(server_->port())}}}) {
+    const httplib::Result refused = get("/", headers);
+    EXPECT_EQ(refused->status, 403);
+    EXPECT_EQ(refused->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(refused->body.find("Open the address that <code>corvalane serve</code> printed"),
+              std::string::npos)
+        << refused->body;
+  }
 
   // The start-up URL trades the token for the cookie and a clean address.
   httplib::Result first = get("/?token=" + token_, {});
