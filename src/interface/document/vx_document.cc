@@ -5,6 +5,7 @@
 
 #include "base/logging.h"
 #include "corvalane/document/benchmark_document.h"
+#include "corvalane/document/browser_node.h"
 #include "corvalane/document/result_files.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
@@ -135,6 +136,39 @@ bool VXDocument::save(SaveOperation operation, std::string* error) {
   }
   CV_LOG(kError) << "Error writing data to URL:" << data_file_path() << " " << *error;
   return false;
+}
+
+bool VXDocument::rename(const std::string& title, std::string* error) {
+  title_ = title;
+  const std::string name = result_name();
+  return name.empty() || store().rename(name, title_, error);
+}
+
+bool VXDocument::record_upload(const std::string& url, const std::string& claim_url, std::string* error) {
+  Document* result = document();
+  if (result == nullptr) {
+    *error = "no document";
+    return false;
+  }
+  auto* node = new BrowserNode();
+  node->url = url;
+  node->claim_url = claim_url;
+  result->begin_update();
+  result->set_browser(node);
+  result->end_update();
+  const std::string name = result_name();
+  if (name.empty()) return true;
+  const ResultStore folder = store();
+  ResultRecord now;
+  std::string reason;
+  if (!folder.read_record(name, &now, &reason)) {
+    CV_LOG(kInfo) << "The uploaded result is gone; its addresses are not saved: " << reason;
+    return true;
+  }
+  // The title as it is now, so a later save from here does not put back an
+  // older one.
+  title_ = now.title;
+  return folder.update(name, result->json(), error);
 }
 
 bool VXDocument::read(std::string* error) {

@@ -68,6 +68,16 @@ class VXDocument {
   [[nodiscard]] bool save(SaveOperation operation, std::string* error);
   // The record as it stands now (what save() writes beside the data).
   virtual ResultRecord record() const;
+  // Sets the title and writes it to the saved record (the data file stays);
+  // a result never saved only takes the title. False with *error when the
+  // record could not be written, or the pair is gone (it is not made again).
+  [[nodiscard]] bool rename(const std::string& title, std::string* error);
+  // Adds a finished upload's addresses to the result, and to its saved pair
+  // as the pair is now: its record (a title changed meanwhile in another
+  // tab) stays, and a pair deleted meanwhile is not written again (the
+  // addresses are then dropped, which is no failure). An unsaved result
+  // stays unsaved. False with *error when the pair could not be written.
+  [[nodiscard]] bool record_upload(const std::string& url, const std::string& claim_url, std::string* error);
   // Reads the package and the data file's text. False with *error when
   // either cannot be read; the object then has no document.
   [[nodiscard]] bool read(std::string* error);

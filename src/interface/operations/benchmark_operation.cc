@@ -144,8 +144,12 @@ void VXBenchmarkOperation::main() {
 }
 
 std::string VXBenchmarkOperation::error() const {
-  std::lock_guard<std::mutex> hold(lock_);
-  return error_;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!error_.empty()) return error_;
+  }
+  // A throw outside the driver's run, which the queue caught.
+  return failure();
 }
 
 std::vector<WorkloadType> short_run_workloads() {
