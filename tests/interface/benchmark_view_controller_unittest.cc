@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <new>
 #include <regex>
 #include <thread>
 
@@ -159,6 +160,30 @@ TEST_F(RunScreenTest, CompletedRunHandsATitledDocument) {
   EXPECT_FALSE(application_.idle_timer_disabled());
 }
 
+// A run that fails says why in an alert, in the command's words, and hands
+// over nothing; the screen still closes.
+TEST_F(RunScreenTest, AFailedRunSaysWhyInAnAlert) {
+  class OutOfMemoryOperation : public VXBenchmarkOperation {
+   protected:
+    void main() override { throw std::bad_alloc(); }
+  };
+  auto screen = std::make_unique<VXBenchmarkViewController>([] { return std::make_shared<OutOfMemoryOperation>(); });
+  bool done = false;
+  bool got_document = true;
+  screen->set_completion_handler([&](std::shared_ptr<VXDocument> document, const std::string&) {
+    done = true;
+    got_document = document != nullptr;
+  });
+  application_.present(std::move(screen));
+  run_until(loop_, [&] { return done; });
+  ASSERT_TRUE(done);
+  EXPECT_FALSE(got_document);
+  ASSERT_EQ(application_.alert_count(), 1u);
+  const std::string shown = application_.snapshot().dump();
+  EXPECT_NE(shown.find("\"out of memory\""), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Processor Benchmark"), std::string::npos) << shown;
+}
+
 TEST_F(RunScreenTest, CancelSequence) {
   auto screen = std::make_unique<VXBenchmarkViewController>([] { return short_operation(100000); });
   VXBenchmarkViewController* run = screen.get();
@@ -187,6 +212,8 @@ TEST_F(RunScreenTest, CancelSequence) {
   run_until(loop_, [&] { return done; });
   EXPECT_TRUE(done);
   EXPECT_FALSE(got_document);
+  // A cancel closes without a word.
+  EXPECT_EQ(application_.alert_count(), 0u);
   EXPECT_EQ(run->operation()->elapsed_string(), stopped);
   // Without a handler that dismisses it, the screen stays with its labels restored.
   EXPECT_EQ(application_.presented(), run);
