@@ -295,13 +295,19 @@ TEST_F(ResultExportTest, ADamagedSettingsFileRefusesEveryUpload) {
   VXResultExport exporter(loop_, uploads_, hud_, view_, result);
   exporter.setBrowserSettings(browser.settings());
   exporter.setSettingsProblem(error);
+  exporter.setSettingsFileProblem(error);
+  exporter.setDropboxRestClient(cloud::DBRestClient::initWithSession(session_.get(), context_));
   for (int attempt = 0; attempt < 2; ++attempt) {
     on_loop([&] { exporter.uploadResultToCorvalaneWebsite(); });
+    EXPECT_EQ(hud_->text(), error);
+    ASSERT_TRUE(wait_hidden());
+    on_loop([&] { exporter.dropboxResult(); });
     EXPECT_EQ(hud_->text(), error);
     ASSERT_TRUE(wait_hidden());
   }
   exporter.waitForUploads();
   EXPECT_EQ(browser.uploads, 0);
+  EXPECT_EQ(fake_.request_count(), 0u);
   EXPECT_EQ(read_file(path), "{\"browser.url\": \"" + browser.base() + "\",}");
 }
 

@@ -81,6 +81,9 @@ void VXDocumentViewController::did_appear() {
     CV_LOG(kError) << "Result browser settings: " << error;
     export_->setSettingsProblem(error);
   }
+  if (const std::string problem = platform::standard_preferences_problem(); !problem.empty()) {
+    export_->setSettingsFileProblem(problem + "; nothing is sent until it is mended");
+  }
   export_->setBrowserSettings(settings);
   export_->setChangeHandler([this] { state_changed(); });
   mailto_ = export_->emailResult(std::time(nullptr)).mailto;

@@ -191,6 +191,10 @@ void VXResultExport::dropboxResult() {
     refuse(refusal);
     return;
   }
+  if (!settingsFileProblem_.empty()) {
+    refuse(settingsFileProblem_);
+    return;
+  }
   show_uploading();
   const std::string path = result_->data_file_path();
   if (!dropboxRestClient_) {

@@ -124,6 +124,10 @@ class VXResultExport {
   // Why the settings could not be read ("" when they could): while set,
   // uploads are refused with it instead of going to a built-in address.
   void setSettingsProblem(std::string problem) { settingsProblem_ = std::move(problem); }
+  // Why the defaults file itself could not be read ("" when it could): the
+  // storage service's hosts are settings there too, so while set the
+  // storage upload is refused with it as well.
+  void setSettingsFileProblem(std::string problem) { settingsFileProblem_ = std::move(problem); }
   // The viewer's storage client; the export becomes its delegate. Null when
   // no account is linked.
   void setDropboxRestClient(RefPtr<cloud::DBRestClient> client);
@@ -172,6 +176,7 @@ class VXResultExport {
   std::shared_ptr<ExportableResult> result_;
   BrowserSettings browserSettings_;
   std::string settingsProblem_;
+  std::string settingsFileProblem_;
   RefPtr<cloud::DBRestClient> dropboxRestClient_;
   cloud::DBRestClientDelegate dropboxDelegate_;
   std::optional<VXOpenInBrowserAlert> alert_;

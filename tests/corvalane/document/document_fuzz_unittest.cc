@@ -163,9 +163,10 @@ TEST_F(DocumentFuzzTest, MutatedDocumentsLoadOrFailWithAReason) {
     }
     ++loaded;
     if (!document->genuine()) ++not_genuine;
-    // A document that matched its checksum, or had none, is written with a
-    // matching one; a wrong checksum is written back as it was.
-    const bool reload_genuine = document->genuine() || document->stored_checksum().empty();
+    // A document that matched its checksum is written with it; a wrong or
+    // missing one is written back as it was (read from text, a document
+    // never gets a checksum it did not have), so it reloads not genuine.
+    const bool reload_genuine = document->genuine();
     const std::string json = document->json();
     ASSERT_FALSE(json.empty());
     // Read back the way it came in: parse_document takes any "type".
