@@ -152,12 +152,15 @@ void VXBatteryViewController::start_benchmark() {
     CV_CHECK(document);
     // The first save claims the pair's name at once, so the path kept for an
     // interrupted run is the one saved.
-    *saves = std::make_unique<GrowingResult>(document->store(), document->result_name(), document->record());
-    std::string error;
-    if ((*saves)->save(document->file_data(), &error)) {
-      document->set_file_path((*saves)->paths().record_path);
-    } else {
-      CV_LOG(kError) << "Saving the running result failed: " << error;
+    // A result with no place on disk (no home folder) is never saved.
+    if (!document->result_name().empty()) {
+      *saves = std::make_unique<GrowingResult>(document->store(), document->result_name(), document->record());
+      std::string error;
+      if ((*saves)->save(document->file_data(), &error)) {
+        document->set_file_path((*saves)->paths().record_path);
+      } else {
+        CV_LOG(kError) << "Saving the running result failed: " << error;
+      }
     }
     defaults->set_string_for_key(kBatteryPathKey, file_url_from_path(document->file_path()));
     synchronize(*defaults);
