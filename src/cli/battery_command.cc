@@ -6,7 +6,7 @@
 #include "cli/endurance_command.h"
 #include "cli/endurance_report.h"
 #include "corvalane/document/result_files.h"
-#include "cli/running_result.h"
+#include "corvalane/document/growing_result.h"
 #include "cli/show_command.h"
 #include "corvalane/battery_driver.h"
 #include "platform/signals.h"
@@ -29,7 +29,7 @@ constexpr std::string_view kName = "battery";
 // the run's thread, to the saver.
 class BatteryReportPrinter : public BatteryDelegate {
  public:
-  BatteryReportPrinter(CommandIo* io, RunningResult* result) : io_(io), result_(result) {}
+  BatteryReportPrinter(CommandIo* io, GrowingResult* result) : io_(io), result_(result) {}
 
   void start(BatteryDocument*) override {
     *io_->out << battery_report_header();
@@ -48,7 +48,7 @@ class BatteryReportPrinter : public BatteryDelegate {
 
  private:
   CommandIo* io_;
-  RunningResult* result_;
+  GrowingResult* result_;
 };
 
 // Says before the run how it can end on this machine.
@@ -87,7 +87,7 @@ int run_battery_command(int argc, const char* const* argv, CommandIo& io) {
   std::string error;
   print_battery_notice(io, sources.battery());
   const double started_at = cli_internal::seconds_since_1970();
-  RunningResult result(folder, endurance_base_name(started_at), result_record_json(started_at));
+  GrowingResult result(ResultStore(folder), endurance_base_name(started_at), endurance_record(started_at));
   RefPtr<BatteryReportPrinter> printer = adopt_ref(new BatteryReportPrinter(&io, &result));
   RefPtr<BatteryDriver> driver = adopt_ref(new BatteryDriver(printer.get(), std::move(sources)));
   *io.out << "Battery run; results in " << folder << ". Ctrl-C ends it.\n";

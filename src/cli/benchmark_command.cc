@@ -17,7 +17,7 @@
 #include "base/string_util.h"
 #include "base/timer.h"
 #include "cli/benchmark_progress.h"
-#include "corvalane/document/result_files.h"
+#include "corvalane/document/result_store.h"
 #include "cli/run_options.h"
 #include "cli/show_command.h"
 #include "corvalane/document/benchmark_document.h"
@@ -166,17 +166,14 @@ int save_result(CommandIo& io, BenchmarkDocument& document, const DriverOptions&
                 const std::string& folder) {
   const double created_at =
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-  const std::string title = benchmark_title(static_cast<std::time_t>(std::floor(created_at)));
-  const std::string record =
-      result_record_json(title, created_at, std::to_string(recorded_score(document, options)));
-  const std::string base_name = result_base_name(document.suggest_filename());
-
-  SavedResultPaths paths;
+  const ResultRecord record = benchmark_record(created_at, recorded_score(document, options));
+  const ResultStore store(folder);
+  std::string name;
   std::string error;
-  if (!save_result_pair(folder, base_name, document.json(), record, &paths, &error)) {
+  if (!store.save_new(result_base_name(document.suggest_filename()), document.json(), record, &name, &error)) {
     return report_failure(io, kName, "cannot save the result: " + error);
   }
-  *io.out << "\n" << title << "\n" << saved_pair_lines(paths);
+  *io.out << "\n" << *record.title << "\n" << saved_pair_lines(store.paths_of(name));
   return 0;
 }
 

@@ -5,7 +5,7 @@
 #include "base/timer.h"
 #include "cli/endurance_command.h"
 #include "cli/endurance_report.h"
-#include "corvalane/document/result_files.h"
+#include "corvalane/document/result_store.h"
 #include "cli/show_command.h"
 #include "corvalane/thermal_driver.h"
 #include "platform/signals.h"
@@ -78,15 +78,16 @@ int run_thermal_command(int argc, const char* const* argv, CommandIo& io) {
   platform::DeferredSignals hold_signals;
 
   int status = 0;
-  SavedResultPaths paths;
+  const ResultStore store(folder);
+  std::string name;
   if (failed) {
     status = report_failure(io, kName, error);
-  } else if (!save_result_pair(folder, endurance_base_name(started_at), document->json(),
-                               result_record_json(started_at), &paths, &error)) {
+  } else if (!store.save_new(endurance_base_name(started_at), document->json(),
+                             endurance_record(started_at), &name, &error)) {
     status = report_failure(io, kName, "cannot save the result: " + error);
   } else {
     *io.out << "\n" << end_text(end, stop_signal) << " Run time " << Timer::elapsed_string(document->thermal_runtime) << ", "
-            << document->results.size() << " reports.\n" << saved_pair_lines(paths);
+            << document->results.size() << " reports.\n" << saved_pair_lines(store.paths_of(name));
   }
   return cli_internal::finish_endurance_command(io, &hold_signals, stop_signal, status);
 }

@@ -12,6 +12,7 @@
 #include "interface/controllers/settings_view_controller.h"
 #include "interface/dropbox_service.h"
 #include "platform/preferences.h"
+#include "corvalane/document/result_store.h"
 #include "interface/controllers/battery_recovery.h"
 #include "interface/controllers/battery_view_controller.h"
 #include "interface/controllers/benchmark_view_controller.h"
@@ -25,8 +26,8 @@ namespace app {
 
 int CorvalaneAppDelegate::create_document_paths(const std::string& root) {
   int failures = 0;
-  for (const char* folder : kResultFolders) {
-    const std::filesystem::path path = std::filesystem::path(root) / folder;
+  for (ResultKind kind : {ResultKind::kProcessor, ResultKind::kBattery, ResultKind::kThermal}) {
+    const std::filesystem::path path = std::filesystem::path(root) / result_kind_folder(kind);
     std::error_code error;
     std::filesystem::create_directories(path, error);
     if (error) {

@@ -15,10 +15,6 @@ class VXSystemInformationViewController;
 // every segue wired, as the root of the menu's column.
 class CorvalaneAppDelegate {
  public:
-  // The folders of the three result kinds, in this order.
-  static constexpr const char* kResultFolders[] = {"Processor Benchmarks", "Battery Benchmarks",
-                                                   "Thermal Benchmarks"};
-
   // The images the theme draws with (the page's style sheet names them);
   // a missing one is a broken archive, reported "Image <name> not found".
   static constexpr const char* kThemeImages[] = {

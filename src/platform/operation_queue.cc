@@ -1,6 +1,8 @@
 #include "platform/operation_queue.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <utility>
 
 namespace platform {
@@ -8,7 +10,18 @@ namespace platform {
 void Operation::start() {
   if (!is_cancelled()) {
     executing_.store(true, std::memory_order_release);
-    main();
+    std::string failure;
+    try {
+      main();
+    } catch (const std::bad_alloc&) {
+      failure = "out of memory";
+    } catch (const std::exception& e) {
+      failure = *e.what() != '\0' ? e.what() : "the operation failed";
+    }
+    if (!failure.empty()) {
+      std::lock_guard<std::mutex> hold(failure_lock_);
+      failure_ = std::move(failure);
+    }
     executing_.store(false, std::memory_order_release);
   }
   finished_.store(true, std::memory_order_release);
@@ -17,6 +30,11 @@ void Operation::start() {
     std::function<void()> completion = std::move(completion_);
     completion();
   }
+}
+
+std::string Operation::failure() const {
+  std::lock_guard<std::mutex> hold(failure_lock_);
+  return failure_;
 }
 
 OperationQueue::OperationQueue(size_t width) : width_(std::max<size_t>(width, 1)) {}

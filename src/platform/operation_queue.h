@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,8 +37,15 @@ class Operation {
   void set_completion(std::function<void()> completion) { completion_ = std::move(completion); }
 
   // Runs the operation on the calling thread: main() unless cancelled, then
-  // the completion. The queue calls it; tests may call it directly.
+  // the completion. The queue calls it; tests may call it directly. What
+  // main() throws (a std::exception) ends the operation, not the program:
+  // failure() then says what it was, and the completion still runs.
   void start();
+
+  // Why main() ended with an exception: "out of memory" for std::bad_alloc,
+  // otherwise its what() ("the operation failed" when that is empty); empty
+  // when it did not. Any thread, once the operation finished.
+  std::string failure() const;
 
  protected:
   virtual void main() = 0;
@@ -47,6 +55,8 @@ class Operation {
   std::atomic<bool> executing_{false};
   std::atomic<bool> finished_{false};
   std::function<void()> completion_;
+  mutable std::mutex failure_lock_;
+  std::string failure_;  // Guarded by failure_lock_.
 };
 
 // An operation made of a function.

@@ -91,7 +91,7 @@ grep -q "^  Final charge          98%" "$dir/stdout" || fail "no final charge"
 data=$(saved_data "$out")
 [[ $(basename "$data") =~ ^[0-9]+\.cv3$ ]] || fail "not named by the start in seconds: $data"
 # The record holds the start, which rounds to the name, and no title.
-created=$(sed -n 's/^{"CreatedAt": \([0-9.e+]*\)}$/\1/p' "${data}i")
+created=$(sed -n 's/^{"Title": null, "CreatedAt": \([0-9.e+]*\)}$/\1/p' "${data}i")
 [[ -n $created ]] || fail "record: $(cat "${data}i")"
 [[ $(awk -v x="$created" 'BEGIN { printf "%.0f", x }') == "$(basename "$data" .cv3)" ]] || fail "name and record differ"
 "$corvalane" show "$data" >"$dir/shown" || fail "the final pair is not genuine"

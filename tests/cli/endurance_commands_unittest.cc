@@ -16,8 +16,7 @@
 #include "base/asset_test_util.h"
 #include "cli/battery_command.h"
 #include "cli/endurance_command.h"
-#include "corvalane/document/result_files.h"
-#include "cli/running_result.h"
+#include "corvalane/document/result_store.h"
 #include "cli/thermal_command.h"
 #include "command_test_util.h"
 #include "platform/signals.h"
@@ -32,7 +31,8 @@ TEST(EnduranceResultNameTest, StartInWholeSecondsAndARecordWithoutTitle) {
   EXPECT_EQ(endurance_base_name(1700000000.4), "1700000000");
   EXPECT_EQ(endurance_base_name(1700000000.6), "1700000001");
   EXPECT_EQ(endurance_base_name(1700000000.0), "1700000000");
-  EXPECT_EQ(result_record_json(1700000000.25), "{\"CreatedAt\": 1700000000.25}");
+  EXPECT_EQ(result_record_json(endurance_record(1700000000.25)),
+            "{\"Title\": null, \"CreatedAt\": 1700000000.25}");
 }
 
 struct OptionCase {
@@ -131,80 +131,6 @@ TEST(EnduranceSeamsTest, EnvironmentPointsTheBatteryAndTheInterval) {
   std::string error;
   ASSERT_TRUE(cli_internal::endurance_sources(&sources, &error)) << error;
   EXPECT_EQ(sources.report_interval, 0.0);  // the run's own
-}
-
-class RunningResultTest : public testing::Test {
- protected:
-  test::ScopedTempDir temp_{"running-result"};
-  const fs::path folder_ = temp_.path();
-};
-
-// The first save claims a name of its own, beside an older result of the
-// same second; later saves replace that pair's data and nothing else.
-TEST_F(RunningResultTest, FirstSaveClaimsANameLaterSavesReplaceIt) {
-  std::ofstream(folder_ / "1700000000.cv3") << "older";
-  std::ofstream(folder_ / "1700000000.cv3i") << "older record";
-  RunningResult result(folder_.string(), "1700000000", "{\"CreatedAt\": 1700000000.4}");
-  result.submit("one report");
-  result.finish();
-  EXPECT_EQ(result.take_error(), "");
-  EXPECT_EQ(result.paths().data_path, (folder_ / "1700000000 (2).cv3").string());
-  EXPECT_EQ(asset_test::read_file(folder_ / "1700000000 (2).cv3"), "one report");
-  EXPECT_EQ(asset_test::read_file(folder_ / "1700000000 (2).cv3i"), "{\"CreatedAt\": 1700000000.4}");
-  std::string error;
-  ASSERT_TRUE(result.save("two reports", &error)) << error;
-  EXPECT_EQ(asset_test::read_file(folder_ / "1700000000 (2).cv3"), "two reports");
-  EXPECT_EQ(asset_test::read_file(folder_ / "1700000000.cv3"), "older");
-  EXPECT_EQ(asset_test::read_file(folder_ / "1700000000.cv3i"), "older record");
-  size_t files = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder_)) ++files;
-  EXPECT_EQ(files, 4u);  // no temporary file left
-}
-
-// Snapshots are written in order by the one writer; the last one submitted
-// is what the file holds once the writer has finished.
-TEST_F(RunningResultTest, SnapshotsEndWithTheLastOne) {
-  RunningResult result(folder_.string(), "run", "{}");
-  for (int i = 1; i <= 200; ++i) result.submit("snapshot " + std::to_string(i));
-  result.finish();
-  EXPECT_EQ(asset_test::read_file(folder_ / "run.cv3"), "snapshot 200");
-  EXPECT_FALSE(fs::exists(folder_ / "run (2).cv3"));
-}
-
-// A failed background save is told once and tried again with the next
-// snapshot.
-TEST_F(RunningResultTest, AFailedSaveIsToldAndTriedAgain) {
-  int calls = 0;
-  const NewFileWriter fails_once = [&calls](const std::string& path, std::string_view data, std::string* error) {
-    if (++calls == 1) {
-      *error = "write " + path + ": No space left on device";
-      return platform::NewFileResult::kFailed;
-    }
-    return platform::write_new_file(path, data, error);
-  };
-  RunningResult result(folder_.string(), "run", "{}", fails_once);
-  result.submit("first");
-  result.finish();
-  EXPECT_NE(result.take_error().find("No space left on device"), std::string::npos);
-  EXPECT_EQ(result.take_error(), "");
-  EXPECT_FALSE(fs::exists(folder_ / "run.cv3"));
-  std::string error;
-  ASSERT_TRUE(result.save("final", &error)) << error;
-  EXPECT_EQ(asset_test::read_file(folder_ / "run.cv3"), "final");
-}
-
-// A terminating signal sent to the process while the command holds them
-// back waits for the final save: the writer thread never takes it.
-TEST_F(RunningResultTest, TheWriterThreadTakesNoTerminatingSignal) {
-  RunningResult result(folder_.string(), "run", "{}");
-  result.submit("first");
-  platform::DeferredSignals hold;
-  kill(getpid(), SIGTERM);  // to the process, not to this thread
-  result.finish();
-  std::string error;
-  ASSERT_TRUE(result.save("final", &error)) << error;
-  EXPECT_EQ(hold.take_pending(), SIGTERM);
-  EXPECT_EQ(asset_test::read_file(folder_ / "run.cv3"), "final");
 }
 
 }  // namespace

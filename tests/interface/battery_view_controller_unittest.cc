@@ -46,7 +46,7 @@ class BatteryViewControllerTest : public testing::Test {
       ++operations_made_;
       return std::make_shared<VXBatteryOperation>(setup);
     });
-    screen->set_completion_handler([this](std::shared_ptr<VXDocument> document) {
+    screen->set_completion_handler([this](std::shared_ptr<VXDocument> document, const std::string&) {
       completions_ += 1;
       result_ = std::move(document);
     });

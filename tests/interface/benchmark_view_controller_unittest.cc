@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <new>
 #include <regex>
 #include <thread>
 
 #include "base/timer.h"
+#include "support/scoped_environment.h"
+#include "support/scoped_temp_dir.h"
 #include "interface/application.h"
 #include "interface/document/vx_document.h"
 #include "interface/operations/benchmark_operation.h"
@@ -104,7 +108,11 @@ TEST(BenchmarkOperationTest, CancelledBeforeStartStillCompletesWithNothing) {
 
 class RunScreenTest : public ::testing::Test {
  protected:
-  RunScreenTest() : application_(loop_) {}
+  RunScreenTest() : application_(loop_) {
+    std::filesystem::create_directories(root_.path() / "corvalane" / "Processor Benchmarks");
+  }
+  test::ScopedTempDir root_{"run-screen"};
+  test::ScopedEnvironment data_home_{"XDG_DATA_HOME", root_.path().c_str()};
   platform::EventLoop loop_;
   Application application_;
 };
@@ -115,8 +123,14 @@ TEST_F(RunScreenTest, CompletedRunHandsATitledDocument) {
   bool done = false;
   std::shared_ptr<VXDocument> result;
   std::vector<std::string> workloads;
-  screen->set_completion_handler([&](std::shared_ptr<VXDocument> document) {
+  bool saved_before = false;
+  std::string save_error = "not called";
+  screen->set_completion_handler([&](std::shared_ptr<VXDocument> document, const std::string& error) {
     done = true;
+    // The run's completion has saved the pair before the result is handed on.
+    saved_before = document != nullptr && std::filesystem::exists(document->file_path()) &&
+                   std::filesystem::exists(document->data_file_path());
+    save_error = error;
     result = std::move(document);
   });
   application_.present(std::move(screen));
@@ -132,6 +146,9 @@ TEST_F(RunScreenTest, CompletedRunHandsATitledDocument) {
   });
   ASSERT_TRUE(done);
   ASSERT_NE(result, nullptr);
+  EXPECT_TRUE(saved_before);
+  EXPECT_EQ(save_error, "");
+  EXPECT_EQ(result->file_path().rfind((root_.path() / "corvalane" / "Processor Benchmarks").string() + "/", 0), 0u);
   EXPECT_TRUE(std::regex_match(*result->title(),
                                std::regex(R"(Benchmark on \d{1,2} [A-Z][a-z]{2} \d{4} \d\d:\d\d)")))
       << *result->title();
@@ -143,12 +160,36 @@ TEST_F(RunScreenTest, CompletedRunHandsATitledDocument) {
   EXPECT_FALSE(application_.idle_timer_disabled());
 }
 
+// A run that fails says why in an alert, in the command's words, and hands
+// over nothing; the screen still closes.
+TEST_F(RunScreenTest, AFailedRunSaysWhyInAnAlert) {
+  class OutOfMemoryOperation : public VXBenchmarkOperation {
+   protected:
+    void main() override { throw std::bad_alloc(); }
+  };
+  auto screen = std::make_unique<VXBenchmarkViewController>([] { return std::make_shared<OutOfMemoryOperation>(); });
+  bool done = false;
+  bool got_document = true;
+  screen->set_completion_handler([&](std::shared_ptr<VXDocument> document, const std::string&) {
+    done = true;
+    got_document = document != nullptr;
+  });
+  application_.present(std::move(screen));
+  run_until(loop_, [&] { return done; });
+  ASSERT_TRUE(done);
+  EXPECT_FALSE(got_document);
+  ASSERT_EQ(application_.alert_count(), 1u);
+  const std::string shown = application_.snapshot().dump();
+  EXPECT_NE(shown.find("\"out of memory\""), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Processor Benchmark"), std::string::npos) << shown;
+}
+
 TEST_F(RunScreenTest, CancelSequence) {
   auto screen = std::make_unique<VXBenchmarkViewController>([] { return short_operation(100000); });
   VXBenchmarkViewController* run = screen.get();
   bool done = false;
   bool got_document = true;
-  screen->set_completion_handler([&](std::shared_ptr<VXDocument> document) {
+  screen->set_completion_handler([&](std::shared_ptr<VXDocument> document, const std::string&) {
     done = true;
     got_document = document != nullptr;
   });
@@ -171,6 +212,8 @@ TEST_F(RunScreenTest, CancelSequence) {
   run_until(loop_, [&] { return done; });
   EXPECT_TRUE(done);
   EXPECT_FALSE(got_document);
+  // A cancel closes without a word.
+  EXPECT_EQ(application_.alert_count(), 0u);
   EXPECT_EQ(run->operation()->elapsed_string(), stopped);
   // Without a handler that dismisses it, the screen stays with its labels restored.
   EXPECT_EQ(application_.presented(), run);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "corvalane/document/browser_node.h"
 #include "interface/app_delegate.h"
 #include "interface/document/vx_document.h"
 #include "interface/test_support.h"
@@ -129,6 +130,40 @@ TEST_F(DocumentViewControllerTest, RenamingAResultThatIsNotGenuineKeepsItSo) {
   EXPECT_FALSE(reread->document()->genuine());
   EXPECT_EQ(reread->document()->stored_checksum(), "");
   EXPECT_NE(reread->document()->json().find("\"score\": 99999"), std::string::npos);
+}
+
+// An upload that finishes late adds its addresses to the result as it is
+// then: a title changed in another tab stays, and a result deleted meanwhile
+// is not written again.
+TEST_F(DocumentViewControllerTest, ALateUploadKeepsTheNewTitleAndNeverBringsBackADeletedResult) {
+  std::unique_ptr<VXBenchmarkDocument> other_tab = VXBenchmarkDocument::from_file(document_->file_path());
+  std::string error;
+  ASSERT_TRUE(other_tab->read(&error)) << error;
+  ASSERT_TRUE(other_tab->rename("Renamed elsewhere", &error)) << error;
+
+  ASSERT_TRUE(document_->record_upload("https://results.example/1", "https://results.example/claim/1", &error))
+      << error;
+  std::unique_ptr<VXBenchmarkDocument> reread = VXBenchmarkDocument::from_file(document_->file_path());
+  ASSERT_TRUE(reread->read(&error)) << error;
+  EXPECT_EQ(reread->title(), "Renamed elsewhere");
+  EXPECT_EQ(document_->title(), "Renamed elsewhere");
+  ASSERT_NE(reread->document(), nullptr);
+  ASSERT_NE(reread->document()->browser(), nullptr);
+  EXPECT_EQ(reread->document()->browser()->url, "https://results.example/1");
+  EXPECT_TRUE(reread->document()->genuine());
+
+  // Deleted in another tab: the upload writes nothing, and is no failure.
+  ASSERT_TRUE(document_->store().remove(document_->result_name(), &error)) << error;
+  ASSERT_TRUE(document_->record_upload("https://results.example/2", "https://results.example/claim/2", &error))
+      << error;
+  EXPECT_FALSE(std::filesystem::exists(document_->file_path()));
+  EXPECT_FALSE(std::filesystem::exists(document_->data_file_path()));
+  // Nor does a rename in this tab bring it back.
+  VXDocumentViewController viewer(document_, true);
+  viewer.text_field_did_end_editing("Too late");
+  EXPECT_FALSE(viewer.snapshot()["save_error"].is_null());
+  EXPECT_FALSE(std::filesystem::exists(document_->file_path()));
+  EXPECT_FALSE(std::filesystem::exists(document_->data_file_path()));
 }
 
 TEST_F(DocumentViewControllerTest, NarrowPagesGetThePhoneLayout) {

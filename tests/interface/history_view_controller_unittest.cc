@@ -155,6 +155,70 @@ TEST_F(HistoryTest, DeletingRemovesBothFilesAndClosesTheShownResult) {
   fs::remove(root_.path().parent_path() / (root_.path().filename().string() + "-link"));
 }
 
+JsonValue tap_for(const JsonValue& row) {
+  return JsonValue::object({{"name", row["name"]}, {"created_at", row["created_at"]}});
+}
+
+// Taps name a result, never a row: two tabs deleting the same row, one
+// delete sent twice, or a tab drawn before another tab's delete remove at
+// most the result they show; a tap that names nothing current is refused
+// and the list is drawn again.
+TEST_F(HistoryTest, ATapActsOnlyOnTheResultItNames) {
+  save_battery_result(battery_, 1700000000.0, std::nullopt);
+  save_battery_result(battery_, 1700000100.0, std::nullopt);
+  save_battery_result(battery_, 1700000200.0, std::nullopt);
+  VXHistoryViewController tab_a(root_.path().string());
+  VXHistoryViewController tab_b(root_.path().string());
+  for (VXHistoryViewController* tab : {&tab_a, &tab_b}) tab->select_segment(1);
+  const JsonValue rows_a = tab_a.snapshot()["rows"];
+  const JsonValue rows_b = tab_b.snapshot()["rows"];
+  EXPECT_EQ(rows_a.items()[0]["name"].as_string(), "1700000200");
+  EXPECT_EQ(rows_a.items()[0]["created_at"].as_number(), 1700000200.0);
+
+  // Both tabs tap Delete on row 0, and tab A's tap comes twice.
+  ASSERT_TRUE(tab_a.handle_action("delete", tap_for(rows_a.items()[0])));
+  ASSERT_TRUE(tab_a.handle_action("delete", tap_for(rows_a.items()[0])));
+  ASSERT_TRUE(tab_b.handle_action("delete", tap_for(rows_b.items()[0])));
+  EXPECT_FALSE(fs::exists(battery_ / "1700000200.cv3i"));
+  EXPECT_TRUE(fs::exists(battery_ / "1700000100.cv3i"));
+  EXPECT_TRUE(fs::exists(battery_ / "1700000000.cv3i"));
+  // Tab B's list is the folder's again: its stale row 1 is now row 0.
+  ASSERT_EQ(tab_b.row_count(), 2u);
+  EXPECT_EQ(tab_b.row(0).name, "1700000100");
+
+  // A row number alone, a name never listed and a path are refused.
+  const JsonValue refused[] = {
+      JsonValue::object({{"row", 0.0}}),
+      JsonValue::object({{"name", "1700000999"}, {"created_at", 1700000999.0}}),
+      JsonValue::object({{"name", "../Battery Benchmarks/1700000100"}, {"created_at", 1700000100.0}}),
+      JsonValue::object({{"name", "1700000100"}}),
+  };
+  for (const JsonValue& args : refused) {
+    ASSERT_TRUE(tab_b.handle_action("delete", args)) << args.dump();
+    EXPECT_EQ(tab_b.row_count(), 2u) << args.dump();
+  }
+  EXPECT_TRUE(fs::exists(battery_ / "1700000100.cv3i"));
+
+  // The same name made again by another result is a different result: a
+  // tap drawn before is refused.
+  save_battery_result(battery_, 1700000100.0, std::nullopt);
+  const std::string record = (battery_ / "1700000100.cv3i").string();
+  write_file(record, R"({"Title": null, "CreatedAt": 1700000100.5})");
+  int opened = 0;
+  tab_b.set_open_handler([&](std::shared_ptr<VXDocument>, bool) { ++opened; });
+  ASSERT_TRUE(tab_b.handle_action("open", tap_for(rows_b.items()[1])));
+  ASSERT_TRUE(tab_b.handle_action("delete", tap_for(rows_b.items()[1])));
+  EXPECT_EQ(opened, 0);
+  EXPECT_TRUE(fs::exists(record));
+  // Drawn anew, it opens and deletes.
+  const JsonValue fresh = tab_b.snapshot()["rows"];
+  ASSERT_TRUE(tab_b.handle_action("open", tap_for(fresh.items()[0])));
+  EXPECT_EQ(opened, 1);
+  ASSERT_TRUE(tab_b.handle_action("delete", tap_for(fresh.items()[0])));
+  EXPECT_FALSE(fs::exists(record));
+  EXPECT_EQ(tab_b.row_count(), 1u);
+}
+
 TEST_F(HistoryTest, ReadsTheListAgainWhenItComesBack) {
   save_battery_result(battery_, 1700000000.0, std::nullopt);
   VXHistoryViewController history(root_.path().string());

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/ref_ptr.h"
-#include "interface/document/result_save_queue.h"
+#include "corvalane/document/growing_result.h"
 #include "interface/operations/battery_operation.h"
 #include "interface/operations/thermal_operation.h"
 #include "interface_test_util.h"
@@ -132,7 +132,9 @@ TEST(EnduranceOperationTest, AWorkerThatCannotStartFailsTheRun) {
   EXPECT_FALSE(std::filesystem::exists(root.path() / "corvalane" / "Battery Benchmarks" / "1700000000.cv3"));
 }
 
-TEST(ResultSaveQueueTest, WritesTheSnapshotTakenAtTheCall) {
+// The battery screen's saves while a run grows go through the store's
+// growing result: each snapshot is taken at the call, on the run's thread.
+TEST(GrowingBatteryResultTest, WritesTheSnapshotTakenAtTheCall) {
   ScopedTempDir folder("save-queue");
   std::string path = folder.path().string() + "/1700000000.cv3i";
   std::unique_ptr<VXBatteryDocument> owned = VXBatteryDocument::from_file(path);
@@ -141,19 +143,21 @@ TEST(ResultSaveQueueTest, WritesTheSnapshotTakenAtTheCall) {
   RefPtr<Document> document = adopt_ref(Document::create_by_type(kBatteryDocument));
   auto* battery = static_cast<BatteryDocument*>(document.get());
   result.set_document(document.get());
-  ResultSaveQueue saves;
+  GrowingResult saves(result.store(), result.result_name(), result.record());
   battery->iterations = 1;
-  saves.save(result);
+  saves.submit(result.file_data());
   battery->iterations = 2;
-  saves.save(result);
+  saves.submit(result.file_data());
   // Changed after the last save: not in the file.
   battery->iterations = 3;
-  saves.wait();
+  saves.finish();
+  EXPECT_EQ(saves.paths().record_path, path);
 
   std::unique_ptr<VXBatteryDocument> reread = VXBatteryDocument::from_file(path);
   std::string error;
   ASSERT_TRUE(reread->read(&error)) << error;
   EXPECT_EQ(reread->created_at(), 1700000000.0);
+  EXPECT_EQ(reread->title(), std::nullopt);
   ASSERT_TRUE(reread->document());
   EXPECT_EQ(static_cast<BatteryDocument*>(reread->document())->iterations, 2);
   EXPECT_TRUE(reread->document()->genuine());

@@ -158,14 +158,14 @@ TEST_F(MainScreenFlowTest, AppearanceHandlerRunsOnEveryAppearance) {
   int appearances = 0;
   main_->set_appearance_handler([&](VXSystemInformationViewController&) { ++appearances; });
   main_->did_select_row(2, 0);
-  run_->handler_(nullptr);  // the run screen goes: the menu appears again
+  run_->handler_(nullptr, std::string());  // the run screen goes: the menu appears again
   EXPECT_EQ(appearances, 1);
 }
 
 TEST_F(MainScreenFlowTest, CancelledRunClosesWithoutViewer) {
   main_->did_select_row(2, 0);
   ASSERT_TRUE(run_->handler_);
-  run_->handler_(nullptr);
+  run_->handler_(nullptr, std::string());
   EXPECT_EQ(application_.presented(), nullptr);
   EXPECT_EQ(application_.detail(), nullptr);
 }
@@ -174,7 +174,8 @@ TEST_F(MainScreenFlowTest, FinishedRunIsSavedAndShown) {
   main_->did_select_row(2, 0);
   RefPtr<BenchmarkDocument> result = adopt_ref<BenchmarkDocument>(new NamedBenchmarkDocument("R.cv3"));
   auto document = std::make_shared<VXBenchmarkDocument>(result.get());
-  run_->handler_(document);
+  // The run's completion saves (as the run screens do) before handing over.
+  run_->handler_(document, save_finished_result(document.get()));
   EXPECT_EQ(application_.presented(), nullptr);
   auto* viewer = dynamic_cast<VXDocumentViewController*>(application_.detail());
   ASSERT_NE(viewer, nullptr);
@@ -188,7 +189,10 @@ TEST_F(MainScreenFlowTest, FailedSaveStillShowsTheResultAndSaysSo) {
   main_->did_select_row(2, 0);
   std::filesystem::remove_all(home_.results("Processor Benchmarks"));
   RefPtr<BenchmarkDocument> result = adopt_ref<BenchmarkDocument>(new NamedBenchmarkDocument("S.cv3"));
-  run_->handler_(std::make_shared<VXBenchmarkDocument>(result.get()));
+  auto document = std::make_shared<VXBenchmarkDocument>(result.get());
+  const std::string save_error = save_finished_result(document.get());
+  EXPECT_FALSE(save_error.empty());
+  run_->handler_(document, save_error);
   EXPECT_EQ(application_.presented(), nullptr);
   auto* viewer = dynamic_cast<VXDocumentViewController*>(application_.detail());
   ASSERT_NE(viewer, nullptr);

@@ -39,7 +39,7 @@ class ThermalViewControllerTest : public testing::Test {
       setup.wall_clock = [] { return 1700000000.6; };
       return std::make_shared<VXThermalOperation>(setup);
     });
-    screen->set_completion_handler([this](std::shared_ptr<VXDocument> document) {
+    screen->set_completion_handler([this](std::shared_ptr<VXDocument> document, const std::string&) {
       completions_ += 1;
       result_ = std::move(document);
     });
@@ -105,7 +105,7 @@ TEST_F(ThermalViewControllerTest, AFailedRunShowsItsErrorInAnAlert) {
     setup.wall_clock = [] { return 1700000000.6; };
     return std::make_shared<VXThermalOperation>(setup);
   });
-  screen->set_completion_handler([this](std::shared_ptr<VXDocument> document) {
+  screen->set_completion_handler([this](std::shared_ptr<VXDocument> document, const std::string&) {
     completions_ += 1;
     result_ = std::move(document);
   });

@@ -3,12 +3,50 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace platform {
 namespace {
+
+// A throw from an operation ends the operation, never the queue's thread
+// or the program: it is told as a value and the completion still runs.
+TEST(OperationQueueTest, AThrowIsToldAndTheQueueGoesOn) {
+  struct Case {
+    std::function<void()> body;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {[] { throw std::bad_alloc(); }, "out of memory"},
+      {[] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "thread"); },
+       "thread: Resource temporarily unavailable"},
+      {[] { throw std::runtime_error(""); }, "the operation failed"},
+      {[] {}, ""},
+  };
+  platform::OperationQueue queue(platform::OperationQueue::kSerial);
+  std::vector<std::shared_ptr<platform::BlockOperation>> operations;
+  std::atomic<int> completions{0};
+  for (const Case& c : cases) {
+    auto body = c.body;
+    auto operation = std::make_shared<platform::BlockOperation>([body](platform::BlockOperation&) { body(); });
+    operation->set_completion([&completions] { ++completions; });
+    operations.push_back(operation);
+    queue.add(operation);
+  }
+  queue.wait_until_all_finished();
+  EXPECT_EQ(completions.load(), 4);
+  for (size_t i = 0; i < operations.size(); ++i) {
+    EXPECT_TRUE(operations[i]->is_finished()) << "i: " << i;
+    EXPECT_EQ(operations[i]->failure(), cases[i].failure) << "i: " << i;
+  }
+}
 
 TEST(OperationQueueTest, SerialQueueRunsInOrderOneAtATime) {
   OperationQueue queue(OperationQueue::kSerial);

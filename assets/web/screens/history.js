@@ -45,7 +45,7 @@ export function create(context) {
           'data-testid': `history-row-${index}`,
           // Title and time as two phrases, not one run of text.
           'aria-label': row.timestamp ? `${row.title}, ${row.timestamp}` : row.title,
-          onclick: () => context.act('open', { row: index }),
+          onclick: () => context.act('open', { name: row.name, created_at: row.created_at }),
         },
         el('span', { class: 'separator top', hidden: !row.top_separator_visible }),
         image(row.icon, { class: 'icon' }),
@@ -57,7 +57,7 @@ export function create(context) {
         const remove = el('button', {
           type: 'button', class: 'history-delete', text: state.delete_title,
           'data-testid': `history-delete-${index}`, 'aria-label': `${state.delete_title} ${row.title}`,
-          onclick: () => context.act('delete', { row: index }),
+          onclick: () => context.act('delete', { name: row.name, created_at: row.created_at }),
         });
         return el('div', { class: 'history-row', role: 'listitem' }, open, remove);
       }));

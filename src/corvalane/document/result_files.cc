@@ -1,9 +1,6 @@
 #include "corvalane/document/result_files.h"
 
-#include <jansson.h>
-
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -41,29 +38,6 @@ std::string result_base_name(const std::string& suggested_filename) {
 }
 
 std::string endurance_base_name(double started_at) { return string_format("%0.0f", started_at); }
-
-namespace {
-
-// The record with the members that are given; a result without a title or
-// a score leaves the member out, as an archive leaves out an absent value.
-std::string record_json(const std::string* title, double created_at, const std::string* score) {
-  std::unique_ptr<json_t, decltype(&json_decref)> record(json_object(), &json_decref);
-  if (title != nullptr) json_object_set_new(record.get(), "Title", json_stringn(title->data(), title->size()));
-  json_object_set_new(record.get(), "CreatedAt", json_real(created_at));
-  if (score != nullptr) json_object_set_new(record.get(), "Score", json_stringn(score->data(), score->size()));
-  std::unique_ptr<char, decltype(&free)> text(
-      json_dumps(record.get(), JSON_PRESERVE_ORDER | JSON_REAL_PRECISION(17)), &free);
-  return text ? std::string(text.get()) : std::string();
-}
-
-}  // namespace
-
-std::string result_record_json(const std::string& title, double created_at,
-                               const std::string& score) {
-  return record_json(&title, created_at, &score);
-}
-
-std::string result_record_json(double created_at) { return record_json(nullptr, created_at, nullptr); }
 
 bool prepare_results_folder(const std::string& output_directory, const char* kind_folder, std::string* folder,
                             std::string* error) {

@@ -14,6 +14,9 @@
 // (for processor results) the overall score, enough to list results without
 // reading the documents:
 //   {"Title": "Benchmark on 3 Mar 2026 09:05", "CreatedAt": 1772528700.25, "Score": "1520"}
+//   {"Title": null, "CreatedAt": 1700000000.4}
+// The record is written by result_record_json and read by parse_result_record
+// (result_store.h).
 // The data file is written first, so a record never points at a missing or
 // partial data file. A save never replaces an existing result: a taken name
 // gets a distinguishing suffix, " (2)", " (3)", ..., claimed atomically.
@@ -41,13 +44,6 @@ std::string result_base_name(const std::string& suggested_filename);
 // in seconds since 1970, rounded to a whole number ("%0.0f"): 1700000000.4
 // gives "1700000000", 1700000000.6 gives "1700000001".
 std::string endurance_base_name(double started_at);
-
-// The record's one line of JSON (no newline).
-std::string result_record_json(const std::string& title, double created_at,
-                               const std::string& score);
-// The record of a battery or thermal result, which has neither a title nor a
-// score: {"CreatedAt": 1700000000.4}.
-std::string result_record_json(double created_at);
 
 // The folder of one kind's results, `kind_folder` under `output_directory`
 // or, when that is empty, under the user's data directory for the program;

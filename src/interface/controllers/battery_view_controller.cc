@@ -2,6 +2,7 @@
 
 #include "base/check.h"
 #include "base/logging.h"
+#include "corvalane/document/growing_result.h"
 #include "interface/application.h"
 #include "interface/file_url.h"
 #include "interface/localization.h"
@@ -120,7 +121,7 @@ void VXBatteryViewController::handle_start_tapped() {
 void VXBatteryViewController::handle_cancel_preflight_tapped() {
   if (operation_) return;
   VXSystemInformationViewController::ResultHandler handler = completion_handler_;
-  if (handler) handler(nullptr);
+  if (handler) handler(nullptr, std::string());
 }
 
 void VXBatteryViewController::handle_cancel_benchmark_tapped() { cancel_benchmark(); }
@@ -144,23 +145,51 @@ void VXBatteryViewController::start_benchmark() {
   timer_ = vx_scheduledTimerWithTimeInterval(loop_, 1.0, true, [this] { tick(); });
 
   platform::Preferences* defaults = &defaults_;
-  operation_->set_start_handler([defaults](const std::shared_ptr<VXBatteryDocument>& document) {
+  // The result's saves while it grows; made, used and finished on the run's
+  // thread (its handlers all run there), so it needs no lock.
+  auto saves = std::make_shared<std::unique_ptr<GrowingResult>>();
+  operation_->set_start_handler([defaults, saves](const std::shared_ptr<VXBatteryDocument>& document) {
     CV_CHECK(document);
+    // The first save claims the pair's name at once, so the path kept for an
+    // interrupted run is the one saved.
+    // A result with no place on disk (no home folder) is never saved.
+    if (!document->result_name().empty()) {
+      *saves = std::make_unique<GrowingResult>(document->store(), document->result_name(), document->record());
+      std::string error;
+      if ((*saves)->save(document->file_data(), &error)) {
+        document->set_file_path((*saves)->paths().record_path);
+      } else {
+        CV_LOG(kError) << "Saving the running result failed: " << error;
+      }
+    }
     defaults->set_string_for_key(kBatteryPathKey, file_url_from_path(document->file_path()));
     synchronize(*defaults);
   });
-  std::shared_ptr<ResultSaveQueue> saves = saves_;
   operation_->set_progress_handler([saves](const std::shared_ptr<VXBatteryDocument>& document) {
-    if (document) saves->save(*document);
+    if (document && *saves) (*saves)->submit(document->file_data());
   });
   std::weak_ptr<VXBatteryViewController*> alive = alive_;
   platform::EventLoop* loop = &loop_;
   operation_->set_completion_handler([saves, alive, loop](const std::shared_ptr<VXBatteryDocument>& document) {
-    // The result's files are complete before anyone saves or opens it.
-    saves->wait();
+    // The final save, here on the run's thread: the result's files are
+    // complete before anyone opens it.
+    std::string save_error;
+    if (*saves) {
+      (*saves)->finish();
+      if (document && document->document()) {
+        if ((*saves)->save(document->file_data(), &save_error)) {
+          document->set_file_path((*saves)->paths().record_path);
+        } else {
+          CV_LOG(kError) << "Saving the result failed: " << save_error;
+        }
+      }
+      saves->reset();
+    } else {
+      save_error = save_finished_result(document.get());
+    }
     std::shared_ptr<VXDocument> result = document;
-    loop->post([alive, result] {
-      if (std::shared_ptr<VXBatteryViewController*> screen = alive.lock()) (*screen)->run_finished(result);
+    loop->post([alive, result, save_error] {
+      if (std::shared_ptr<VXBatteryViewController*> screen = alive.lock()) (*screen)->run_finished(result, save_error);
     });
   });
 
@@ -181,7 +210,7 @@ void VXBatteryViewController::tick() {
   changed();
 }
 
-void VXBatteryViewController::run_finished(std::shared_ptr<VXDocument> document) {
+void VXBatteryViewController::run_finished(std::shared_ptr<VXDocument> document, const std::string& save_error) {
   timer_.invalidate();
   std::string error;
   if (operation_) {
@@ -202,7 +231,7 @@ void VXBatteryViewController::run_finished(std::shared_ptr<VXDocument> document)
   changed();
   // A copy: the handler may close this screen.
   VXSystemInformationViewController::ResultHandler handler = completion_handler_;
-  if (handler) handler(std::move(document));
+  if (handler) handler(std::move(document), save_error);
 }
 
 void VXBatteryViewController::set_keep_awake(bool keep_awake, bool dimmed) {

@@ -8,7 +8,6 @@
 
 #include "interface/battery_monitor.h"
 #include "interface/controllers/system_information_view_controller.h"
-#include "interface/document/result_save_queue.h"
 #include "interface/json_value.h"
 #include "interface/operations/battery_operation.h"
 #include "interface/screen_controller.h"
@@ -95,7 +94,7 @@ class VXBatteryViewController : public ScreenController, public RunScreen {
   void start_benchmark();
   void cancel_benchmark();
   void tick();
-  void run_finished(std::shared_ptr<VXDocument> document);
+  void run_finished(std::shared_ptr<VXDocument> document, const std::string& save_error = std::string());
   void set_keep_awake(bool keep_awake, bool dimmed);
   void changed();
 
@@ -123,7 +122,6 @@ class VXBatteryViewController : public ScreenController, public RunScreen {
   // Lets the run's posted end find out on the loop thread whether the
   // screen still exists.
   std::shared_ptr<VXBatteryViewController*> alive_;
-  std::shared_ptr<ResultSaveQueue> saves_ = std::make_shared<ResultSaveQueue>();
   std::shared_ptr<VXBatteryOperation> operation_;  // the run in hand, null when none
   // Declared last so it is destroyed first: its destructor waits for the run.
   std::unique_ptr<platform::OperationQueue> benchmark_queue_;

@@ -1,9 +1,11 @@
 #include "interface/controllers/benchmark_view_controller.h"
 
 #include "interface/application.h"
+#include "interface/document/vx_document.h"
 #include "interface/localization.h"
 #include "interface/operations/benchmark_operation.h"
 #include "interface/theme.h"
+#include "interface/views/alert_view.h"
 
 namespace app {
 
@@ -96,7 +98,9 @@ void VXBenchmarkViewController::start_benchmark() {
     });
   };
   operation->completion_handler = [this, on_main](std::shared_ptr<VXDocument> document) {
-    on_main([this, document = std::move(document)]() mutable { finish(std::move(document)); });
+    // Saved here, on the run's thread, before anyone opens it.
+    const std::string save_error = save_finished_result(document.get());
+    on_main([this, document = std::move(document), save_error]() mutable { finish(std::move(document), save_error); });
   };
 
   progress_label_ = string_for_key("running_benchmarks");
@@ -109,14 +113,23 @@ void VXBenchmarkViewController::start_benchmark() {
   state_changed();
 }
 
-void VXBenchmarkViewController::finish(std::shared_ptr<VXDocument> document) {
+void VXBenchmarkViewController::finish(std::shared_ptr<VXDocument> document, const std::string& save_error) {
   running_ = false;
   if (application() != nullptr) application()->set_idle_timer_disabled(false);
   workload_label_.clear();
   elapsed_timer_.invalidate();
-  if (operation_ != nullptr) elapsed_label_ = operation_->elapsed_string();
+  std::string failure;
+  if (operation_ != nullptr) {
+    elapsed_label_ = operation_->elapsed_string();
+    failure = operation_->error();
+  }
   state_changed();
-  if (completion_handler_) completion_handler_(std::move(document));
+  // A failed run says why; a cancelled one closes without a word.
+  if (!failure.empty() && application() != nullptr) {
+    application()->show_alert(
+        AlertView::make(localized_string("Processor Benchmark"), failure, localized_string("Okay"), {}, nullptr, nullptr));
+  }
+  if (completion_handler_) completion_handler_(std::move(document), save_error);
 }
 
 void VXBenchmarkViewController::handle_cancel() {

@@ -59,7 +59,7 @@ class VXBenchmarkViewController : public ScreenController, public RunScreen {
   void will_disappear() override;
 
  private:
-  void finish(std::shared_ptr<VXDocument> document);
+  void finish(std::shared_ptr<VXDocument> document, const std::string& save_error = std::string());
 
   OperationFactory factory_;
   platform::OperationQueue benchmark_queue_{platform::OperationQueue::kSerial};

@@ -61,20 +61,7 @@ class DocumentExportSource : public ExportableResult {
   std::string data_file_path() const override { return document_->data_file_path(); }
   bool record_upload(const std::string& url, const std::string& claim_url,
                      std::string* error) override {
-    Document* document = document_->document();
-    if (document == nullptr) {
-      *error = "no document";
-      return false;
-    }
-    auto* node = new BrowserNode();
-    node->url = url;
-    node->claim_url = claim_url;
-    document->begin_update();
-    document->set_browser(node);
-    document->end_update();
-    // An unsaved result (its first save failed) stays unsaved.
-    if (document_->file_path().empty()) return true;
-    return document_->save(VXDocument::SaveOperation::kForOverwriting, error);
+    return document_->record_upload(url, claim_url, error);
   }
 
  private:
@@ -161,10 +148,10 @@ void VXDocumentViewController::text_field_did_end_editing(const std::string& tex
     return;
   }
   title_error_.clear();
-  document_->set_title(text);
   ++title_revision_;
   std::string error;
-  if (document_->save(VXDocument::SaveOperation::kForOverwriting, &error)) {
+  // Only the record changes; a result deleted meanwhile is not written again.
+  if (document_->rename(text, &error)) {
     save_error_.clear();
   } else {
     save_error_ = error;

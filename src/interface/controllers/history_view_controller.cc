@@ -19,8 +19,6 @@ namespace app {
 
 namespace {
 
-constexpr char kRecordExtension[] = ".cv3i";
-
 struct Kind {
   const char* title;
   const char* folder;
@@ -34,31 +32,12 @@ const Kind kKinds[] = {
 // Thermal results are saved but never listed.
 constexpr int kKindCount = 2;
 
-bool less_ignoring_case(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 std::string canonical_or_same(const std::string& path) {
   std::optional<std::string> real = platform::real_path(path);
   return real ? *real : path;
 }
 
 }  // namespace
-
-std::vector<std::string> history_record_names(std::vector<std::string> names) {
-  std::stable_sort(names.begin(), names.end(), less_ignoring_case);
-  std::reverse(names.begin(), names.end());
-  std::vector<std::string> kept;
-  const std::string extension = kRecordExtension;
-  for (std::string& name : names) {
-    if (name.size() > extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
-      kept.push_back(std::move(name));
-    }
-  }
-  return kept;
-}
 
 VXHistoryViewController::VXHistoryViewController(std::string documents_root)
     : ScreenController("history"), documents_root_(std::move(documents_root)) {}
@@ -99,27 +78,23 @@ std::string VXHistoryViewController::folder_for_segment(int index) const {
   return documents_root_ + "/" + kKinds[index].folder;
 }
 
+ResultStore VXHistoryViewController::store() const { return ResultStore(folder_for_segment(segment_)); }
+
 void VXHistoryViewController::reload_documents() {
-  std::string folder = folder_for_segment(segment_);
-  std::vector<std::string> names;
-  std::error_code error;
-  if (folder.empty()) {
-    error = std::make_error_code(std::errc::no_such_file_or_directory);
-  } else {
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-      names.push_back(it->path().filename().string());
-    }
-  }
-  if (error) {
-    CV_LOG(kError) << "An error occurred reading documents: " << error.message();
-    document_paths_.clear();
+  document_paths_.clear();
+  names_.clear();
+  // A segment without a folder lists nothing and leaves the list's
+  // visibility as it was.
+  if (folder_for_segment(segment_).empty()) return;
+  std::string error;
+  const ResultStore results = store();
+  names_ = results.list(&error);
+  if (!error.empty()) {
+    CV_LOG(kError) << "An error occurred reading documents: " << error;
     return;
   }
-  std::string canonical_folder = canonical_or_same(folder);
-  document_paths_.clear();
-  for (const std::string& name : history_record_names(std::move(names))) {
-    document_paths_.push_back(canonical_folder + "/" + name);
-  }
+  const std::string canonical_folder = canonical_or_same(results.folder());
+  for (const std::string& name : names_) document_paths_.push_back(canonical_folder + "/" + name + ".cv3i");
   list_visible_ = !document_paths_.empty();
 }
 
@@ -148,6 +123,34 @@ std::shared_ptr<VXDocument> VXHistoryViewController::document_at(size_t index) c
   return document;
 }
 
+std::optional<size_t> VXHistoryViewController::find_result(const std::string& name, double created_at) {
+  // The folder as it is now: another tab may have deleted or renamed since
+  // this list was drawn.
+  cache_.clear();
+  reload_documents();
+  const auto it = std::find(names_.begin(), names_.end(), name);
+  if (it == names_.end()) return std::nullopt;
+  const size_t index = static_cast<size_t>(it - names_.begin());
+  ResultRecord record;
+  std::string error;
+  if (!store().read_record(names_[index], &record, &error) || record.created_at != created_at) return std::nullopt;
+  return index;
+}
+
+bool VXHistoryViewController::open_result(const std::string& name, double created_at) {
+  const std::optional<size_t> index = find_result(name, created_at);
+  if (index && open_row(*index)) return true;
+  state_changed();
+  return false;
+}
+
+bool VXHistoryViewController::delete_result(const std::string& name, double created_at) {
+  const std::optional<size_t> index = find_result(name, created_at);
+  if (index) return delete_row(*index);
+  state_changed();
+  return false;
+}
+
 std::string VXHistoryViewController::visible_document_path() const {
   std::string path;
   if (visible_source_) {
@@ -163,11 +166,15 @@ HistoryRow VXHistoryViewController::row(size_t index) const {
   HistoryRow row;
   if (index >= document_paths_.size()) return row;
   row.path = document_paths_[index];
+  row.name = names_[index];
   if (segment_ >= 0 && segment_ < kKindCount) row.icon = kKinds[segment_].icon;
   std::shared_ptr<VXDocument> document = document_at(index);
   row.readable = document != nullptr;
   row.title = document && document->title() ? *document->title() : localized_string("Benchmark Result");
-  if (document) row.timestamp = DateFormatter::vx_previousBenchmarkDateFormatter().string_from_date(document->created_at());
+  if (document) {
+    row.timestamp = DateFormatter::vx_previousBenchmarkDateFormatter().string_from_date(document->created_at());
+    row.created_at = document->created_at();
+  }
   row.selected = row.path == visible_document_path();
   return row;
 }
@@ -208,11 +215,11 @@ bool VXHistoryViewController::delete_row(size_t index) {
   if (index >= document_paths_.size()) return false;
   std::string path = document_paths_[index];
   bool visible = path == visible_document_path();
-  std::string data_path = VXBatteryDocument::from_file(path)->data_file_path();
   // Both files: a data file left behind would lie in the folder for good.
-  if (!platform::remove_file(path)) CV_LOG(kError) << "Removing " << path << " failed";
-  if (!platform::remove_file(data_path)) CV_LOG(kError) << "Removing " << data_path << " failed";
+  std::string error;
+  if (!store().remove(names_[index], &error)) CV_LOG(kError) << "Removing " << names_[index] << " failed: " << error;
   document_paths_.erase(document_paths_.begin() + static_cast<std::ptrdiff_t>(index));
+  names_.erase(names_.begin() + static_cast<std::ptrdiff_t>(index));
   cache_.erase(path);
   list_visible_ = !document_paths_.empty();
   if (visible) {
@@ -233,7 +240,9 @@ JsonValue VXHistoryViewController::snapshot() const {
   const std::string separator = theme::css(theme::vx_headerGreyBackgroundColor());
   for (size_t i = 0; i < document_paths_.size(); ++i) {
     HistoryRow r = row(i);
-    rows.push(JsonValue::object({{"title", r.title},
+    rows.push(JsonValue::object({{"name", r.name},
+                                 {"created_at", r.created_at},
+                                 {"title", r.title},
                                  {"timestamp", r.timestamp},
                                  {"icon", r.icon},
                                  {"readable", r.readable},
@@ -257,17 +266,20 @@ bool VXHistoryViewController::handle_action(const std::string& action, const Jso
     state_changed();
     return true;
   }
-  const double index = args["row"].as_number(-1);
-  if (index < 0) return action == "open" || action == "delete";
+  if (action != "open" && action != "delete") return false;
+  // A tap names a result; a row number alone names nothing.
+  const std::string name = args["name"].is_string() ? args["name"].as_string() : std::string();
+  const double created_at = args["created_at"].as_number(-1);
+  if (name.empty() || created_at < 0) {
+    state_changed();
+    return true;
+  }
   if (action == "open") {
-    if (!open_row(static_cast<size_t>(index))) state_changed();
-    return true;
+    static_cast<void>(open_result(name, created_at));
+  } else {
+    static_cast<void>(delete_result(name, created_at));
   }
-  if (action == "delete") {
-    static_cast<void>(delete_row(static_cast<size_t>(index)));
-    return true;
-  }
-  return false;
+  return true;
 }
 
 }  // namespace app

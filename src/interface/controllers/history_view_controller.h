@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "corvalane/document/result_store.h"
 #include "interface/document/vx_document.h"
 #include "interface/json_value.h"
 #include "interface/screen_controller.h"
@@ -17,6 +18,8 @@ namespace app {
 // One row of the history.
 struct HistoryRow {
   std::string path;       // the record's canonical path
+  std::string name;       // the pair's name in its folder
+  double created_at = 0;  // the record's creation time; 0 when unreadable
   std::string title;      // the result's title, or "Benchmark Result"
   std::string timestamp;  // "8 Dec 2026 08:30"; empty when unreadable
   std::string icon;       // "processorArchiveIcon", ...
@@ -29,6 +32,12 @@ struct HistoryRow {
 // read from the kind's folder, newest first for battery results. Rows are read when asked for and kept in a cache;
 // tapping a readable row opens it; deleting a row removes both files of the
 // result.
+//
+// A tap names its result by identity, the pair's name and the record's
+// creation time, never by row number: the list another tab drew may be
+// older than this one. The identity is matched against the folder's list as
+// it is at the tap (the name is never joined into a path before it matched);
+// a result that is gone or has changed is refused and the list drawn again.
 //
 // Paths are compared in canonical form (symbolic links, "." and ".."
 // resolved), so a result is recognised whether it was opened from this list
@@ -75,6 +84,11 @@ class VXHistoryViewController : public ScreenController {
   // Removes the result's record and data file and its row. False for an
   // index out of range.
   bool delete_row(size_t index);
+  // The same for the result with this identity, after the list is read
+  // again; false (nothing done, the list redrawn) when no result in it has
+  // both the name and the creation time.
+  bool open_result(const std::string& name, double created_at);
+  bool delete_result(const std::string& name, double created_at);
 
   // The folder of a segment, "" for none.
   std::string folder_for_segment(int index) const;
@@ -89,6 +103,9 @@ class VXHistoryViewController : public ScreenController {
  private:
   void reload_documents();
   std::shared_ptr<VXDocument> document_at(size_t index) const;
+  // The row of the result with this identity in the folder as it is now.
+  std::optional<size_t> find_result(const std::string& name, double created_at);
+  ResultStore store() const;
   std::string visible_document_path() const;
   void open_in_application(std::shared_ptr<VXDocument> document, bool compare_enabled);
 
@@ -97,6 +114,7 @@ class VXHistoryViewController : public ScreenController {
   bool list_visible_ = false;
   bool loaded_ = false;
   std::vector<std::string> document_paths_;
+  std::vector<std::string> names_;  // the pairs' names, row by row
   // Results already read, by path; rows are read when first drawn. Mutable:
   // drawing the snapshot fills it.
   mutable std::map<std::string, std::shared_ptr<VXDocument>> cache_;
@@ -106,11 +124,6 @@ class VXHistoryViewController : public ScreenController {
   // Lets a viewer's title handler find out whether the list still exists.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
-
-// The record names of a folder's listing that the history shows, in its
-// order: names ending in ".cv3i" (case-sensitive), sorted without regard to
-// letter case and reversed (Z to A, so battery results run newest first).
-std::vector<std::string> history_record_names(std::vector<std::string> names);
 
 }  // namespace app
 

@@ -148,8 +148,8 @@ void VXSystemInformationViewController::perform_segue(const std::string& identif
     // The screen is owned by the application; the handler runs while it is
     // presented, from the screen itself.
     run_screen->set_completion_handler(
-        [this, screen, compare_enabled](std::shared_ptr<VXDocument> document) {
-          handle_result(std::move(document), screen, compare_enabled);
+        [this, screen, compare_enabled](std::shared_ptr<VXDocument> document, const std::string& save_error) {
+          handle_result(std::move(document), save_error, screen, compare_enabled);
         });
   }
   run_key_ = destination->key();
@@ -157,6 +157,7 @@ void VXSystemInformationViewController::perform_segue(const std::string& identif
 }
 
 void VXSystemInformationViewController::handle_result(std::shared_ptr<VXDocument> document,
+                                                      const std::string& save_error,
                                                       ScreenController* run_screen,
                                                       bool compare_enabled) {
   Application* app = application();
@@ -165,17 +166,9 @@ void VXSystemInformationViewController::handle_result(std::shared_ptr<VXDocument
     app->dismiss(run_screen);
     return;
   }
-  std::string error;
-  // A battery result was saved under its own name after every report of its
-  // run; its final save replaces those files instead of adding a second pair.
-  const bool saved_while_running = dynamic_cast<VXBatteryDocument*>(document.get()) != nullptr &&
-                                   platform::path_exists(document->file_path());
-  const bool saved = document->save(saved_while_running ? VXDocument::SaveOperation::kForOverwriting
-                                                        : VXDocument::SaveOperation::kForCreating,
-                                    &error);
   // A result that could not be saved is still shown, with the reason: the
   // run's work is not thrown away without a word.
-  show_result(std::move(document), compare_enabled, saved ? std::string() : error);
+  show_result(std::move(document), compare_enabled, save_error);
   app->dismiss(run_screen);
 }
 

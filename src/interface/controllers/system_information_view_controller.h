@@ -25,9 +25,11 @@ class VXDocument;
 // Main loop only.
 class VXSystemInformationViewController : public ScreenController {
  public:
-  // What a run screen receives: the finished result, or null when the run
-  // produced nothing (cancelled or failed).
-  using ResultHandler = std::function<void(std::shared_ptr<VXDocument>)>;
+  // What a run screen hands over when its run ends: the finished result,
+  // saved already by the run's completion, or null when the run produced
+  // nothing (cancelled, or failed: the run screen has said why); and, for a
+  // result that could not be saved, the reason.
+  using ResultHandler = std::function<void(std::shared_ptr<VXDocument>, const std::string& save_error)>;
   // Makes the screen a segue leads to; the run segues' screens must derive
   // from RunScreen.
   using SegueFactory = std::function<std::unique_ptr<ScreenController>()>;
@@ -63,8 +65,8 @@ class VXSystemInformationViewController : public ScreenController {
   void perform_segue(const std::string& identifier);
 
   // The handler installed on every run screen.
-  void handle_result(std::shared_ptr<VXDocument> document, ScreenController* run_screen,
-                     bool compare_enabled);
+  void handle_result(std::shared_ptr<VXDocument> document, const std::string& save_error,
+                     ScreenController* run_screen, bool compare_enabled);
   // Opens the viewer on a result in the detail column (over the menu on a
   // narrow page); `save_error` non-empty says the result is not saved.
   void show_result(std::shared_ptr<VXDocument> document, bool compare_enabled,

@@ -47,8 +47,10 @@ void VXThermalViewController::start_benchmark() {
   platform::EventLoop* loop = &loop_;
   operation_->set_completion_handler([alive, loop](const std::shared_ptr<VXThermalDocument>& document) {
     std::shared_ptr<VXDocument> result = document;
-    loop->post([alive, result] {
-      if (std::shared_ptr<VXThermalViewController*> screen = alive.lock()) (*screen)->run_finished(result);
+    // Saved here, on the run's thread, before anyone opens it.
+    std::string save_error = save_finished_result(result.get());
+    loop->post([alive, result, save_error] {
+      if (std::shared_ptr<VXThermalViewController*> screen = alive.lock()) (*screen)->run_finished(result, save_error);
     });
   });
 
@@ -65,7 +67,7 @@ void VXThermalViewController::tick() {
   changed();
 }
 
-void VXThermalViewController::run_finished(std::shared_ptr<VXDocument> document) {
+void VXThermalViewController::run_finished(std::shared_ptr<VXDocument> document, const std::string& save_error) {
   timer_.invalidate();
   std::string error;
   if (operation_) {
@@ -83,7 +85,7 @@ void VXThermalViewController::run_finished(std::shared_ptr<VXDocument> document)
   changed();
   // A copy: the handler may close this screen.
   VXSystemInformationViewController::ResultHandler handler = completion_handler_;
-  if (handler) handler(std::move(document));
+  if (handler) handler(std::move(document), save_error);
 }
 
 void VXThermalViewController::set_keep_awake(bool keep_awake) {

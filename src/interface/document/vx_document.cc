@@ -2,11 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "base/logging.h"
 #include "corvalane/document/benchmark_document.h"
+#include "corvalane/document/browser_node.h"
 #include "corvalane/document/result_files.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
@@ -17,16 +16,6 @@ namespace {
 
 constexpr std::string_view kPackageExtension = ".cv3i";
 constexpr std::string_view kDataExtension = ".cv3";
-
-bool read_whole_file(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return false;
-  *text = buffer.str();
-  return true;
-}
 
 std::string folder_path(const char* folder) {
   const std::string root = VXDocument::results_root();
@@ -105,16 +94,24 @@ std::string VXDocument::model() {
   return result != nullptr ? result->find_metric(SystemMetricType::model) : std::string();
 }
 
-JsonValue VXDocument::package_contents() const {
-  return JsonValue::object({{"Title", title_ ? JsonValue(*title_) : JsonValue()},
-                            {"CreatedAt", created_at_}});
+ResultRecord VXDocument::record() const {
+  ResultRecord record;
+  record.title = title_;
+  record.created_at = created_at_;
+  return record;
 }
 
-void VXDocument::load_package(const JsonValue& package) {
-  title_ = package["Title"].is_string() ? std::optional<std::string>(package["Title"].as_string())
-                                        : std::nullopt;
-  created_at_ = package["CreatedAt"].as_number(0.0);
+void VXDocument::load_record(const ResultRecord& record) {
+  title_ = record.title;
+  created_at_ = record.created_at;
 }
+
+ResultStore VXDocument::store() const {
+  const size_t slash = file_path_.rfind('/');
+  return ResultStore(slash == std::string::npos ? std::string(".") : file_path_.substr(0, slash));
+}
+
+std::string VXDocument::result_name() const { return store().name_of(file_path_); }
 
 bool VXDocument::save(SaveOperation operation, std::string* error) {
   Document* result = document();
@@ -122,58 +119,82 @@ bool VXDocument::save(SaveOperation operation, std::string* error) {
     *error = "there is no result to save";
     return false;
   }
-  if (file_path_.empty()) {
+  const ResultStore folder = store();
+  const std::string name = result_name();
+  if (name.empty()) {
     *error = "the result has no place to be saved";
     return false;
   }
-  const std::string json = result->json();
-  const std::string package = package_contents().dump();
   if (operation == SaveOperation::kForOverwriting) {
-    // The data file first: a package never names data older than itself.
-    if (!platform::write_file_atomically(data_file_path(), json, error)) {
-      CV_LOG(kError) << "Error writing data to URL:" << data_file_path() << " " << *error;
-      return false;
+    if (folder.overwrite(name, result->json(), record(), error)) return true;
+  } else {
+    std::string saved_as;
+    if (folder.save_new(name, result->json(), record(), &saved_as, error)) {
+      file_path_ = folder.paths_of(saved_as).record_path;
+      return true;
     }
-    return platform::write_file_atomically(file_path_, package, error);
   }
-  std::string folder = file_path_;
-  std::string base = file_path_;
-  const size_t slash = file_path_.rfind('/');
-  folder.resize(slash == std::string::npos ? 0 : slash);
-  base = file_path_.substr(slash == std::string::npos ? 0 : slash + 1);
-  if (base.ends_with(kPackageExtension)) base.resize(base.size() - kPackageExtension.size());
-  SavedResultPaths paths;
-  if (!save_result_pair(folder, base, json, package, &paths, error)) {
-    CV_LOG(kError) << "Error writing data to URL:" << data_file_path() << " " << *error;
+  CV_LOG(kError) << "Error writing data to URL:" << data_file_path() << " " << *error;
+  return false;
+}
+
+bool VXDocument::rename(const std::string& title, std::string* error) {
+  title_ = title;
+  const std::string name = result_name();
+  return name.empty() || store().rename(name, title_, error);
+}
+
+bool VXDocument::record_upload(const std::string& url, const std::string& claim_url, std::string* error) {
+  Document* result = document();
+  if (result == nullptr) {
+    *error = "no document";
     return false;
   }
-  file_path_ = paths.record_path;
-  return true;
+  auto* node = new BrowserNode();
+  node->url = url;
+  node->claim_url = claim_url;
+  result->begin_update();
+  result->set_browser(node);
+  result->end_update();
+  const std::string name = result_name();
+  if (name.empty()) return true;
+  const ResultStore folder = store();
+  ResultRecord now;
+  std::string reason;
+  if (!folder.read_record(name, &now, &reason)) {
+    CV_LOG(kInfo) << "The uploaded result is gone; its addresses are not saved: " << reason;
+    return true;
+  }
+  // The title as it is now, so a later save from here does not put back an
+  // older one.
+  title_ = now.title;
+  return folder.update(name, result->json(), error);
 }
 
 bool VXDocument::read(std::string* error) {
-  std::string package_text;
-  if (!read_whole_file(file_path_, &package_text)) {
+  const std::string name = result_name();
+  if (name.empty()) {
     *error = "cannot read " + file_path_;
     return false;
   }
-  const std::optional<JsonValue> package = JsonValue::parse(package_text);
-  if (!package || !package->is_object()) {
-    *error = file_path_ + " is not a result package";
-    return false;
-  }
-  load_package(*package);
+  ResultRecord stored;
   std::string data;
-  if (!read_whole_file(data_file_path(), &data)) {
-    *error = "cannot read " + data_file_path();
+  if (!store().read(name, &stored, &data, error)) {
     CV_LOG(kError) << "Error reading data to URL:" << data_file_path() << " " << *error;
     return false;
   }
+  load_record(stored);
   std::lock_guard<std::mutex> hold(lock_);
   document_ = nullptr;
   document_data_ = std::move(data);
   has_data_ = true;
   return true;
+}
+
+std::string save_finished_result(VXDocument* result) {
+  if (result == nullptr || result->document() == nullptr) return std::string();
+  std::string error;
+  return result->save(VXDocument::SaveOperation::kForCreating, &error) ? std::string() : error;
 }
 
 // The processor kind.
@@ -206,15 +227,15 @@ std::string VXBenchmarkDocument::compare_multi_core_html_string() {
   return result != nullptr ? result->html_chart(kHTMLChartMultiCore) : std::string();
 }
 
-JsonValue VXBenchmarkDocument::package_contents() const {
-  JsonValue package = VXDocument::package_contents();
-  package.set("Score", score_);
-  return package;
+ResultRecord VXBenchmarkDocument::record() const {
+  ResultRecord stored = VXDocument::record();
+  stored.score = score_;
+  return stored;
 }
 
-void VXBenchmarkDocument::load_package(const JsonValue& package) {
-  VXDocument::load_package(package);
-  score_ = package["Score"].as_string();
+void VXBenchmarkDocument::load_record(const ResultRecord& stored) {
+  VXDocument::load_record(stored);
+  score_ = stored.score.value_or(std::string());
 }
 
 // The endurance kinds.

@@ -2,20 +2,22 @@
 #define INTERFACE_DOCUMENT_VX_DOCUMENT_H_
 
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "base/ref_ptr.h"
 #include "corvalane/document/document.h"
-#include "interface/json_value.h"
+#include "corvalane/document/result_store.h"
 
 namespace app {
 
 // One saved or unsaved result of a run: the result Document and its stored
 // form, the file pair in the folder of its kind:
-//   <name>.cv3i  the package: {"Title": ..., "CreatedAt": seconds, "Score": ...}
+//   <name>.cv3i  the record: {"Title": ..., "CreatedAt": seconds, "Score": ...}
 //   <name>.cv3   the data: the document's JSON
+// written and read through the core's ResultStore.
 // A loaded package keeps the JSON text and parses it only when the document
 // is first asked for; the text is dropped then so it is never held twice.
 //
@@ -64,8 +66,18 @@ class VXDocument {
   // kForOverwriting replaces both files atomically. False with *error when
   // either file could not be written (creating leaves no file behind).
   [[nodiscard]] bool save(SaveOperation operation, std::string* error);
-  // The package file's text as it stands now (what save() writes).
-  std::string package_text() const { return package_contents().dump(); }
+  // The record as it stands now (what save() writes beside the data).
+  virtual ResultRecord record() const;
+  // Sets the title and writes it to the saved record (the data file stays);
+  // a result never saved only takes the title. False with *error when the
+  // record could not be written, or the pair is gone (it is not made again).
+  [[nodiscard]] bool rename(const std::string& title, std::string* error);
+  // Adds a finished upload's addresses to the result, and to its saved pair
+  // as the pair is now: its record (a title changed meanwhile in another
+  // tab) stays, and a pair deleted meanwhile is not written again (the
+  // addresses are then dropped, which is no failure). An unsaved result
+  // stays unsaved. False with *error when the pair could not be written.
+  [[nodiscard]] bool record_upload(const std::string& url, const std::string& claim_url, std::string* error);
   // Reads the package and the data file's text. False with *error when
   // either cannot be read; the object then has no document.
   [[nodiscard]] bool read(std::string* error);
@@ -74,13 +86,19 @@ class VXDocument {
   // commands use); empty when no home is known.
   static std::string results_root();
 
- protected:
-  explicit VXDocument(std::string file_path);
+  // The store of the folder the pair lies in, and the pair's name there
+  // (empty for an object that has no place on disk).
+  ResultStore store() const;
+  std::string result_name() const;
+
+  // Where a save elsewhere (a growing result's) put the pair.
   void set_file_path(std::string file_path) { file_path_ = std::move(file_path); }
 
-  // The package's members; the benchmark kind adds "Score".
-  virtual JsonValue package_contents() const;
-  virtual void load_package(const JsonValue& package);
+ protected:
+  explicit VXDocument(std::string file_path);
+
+  // Takes the members of a record read from disk.
+  virtual void load_record(const ResultRecord& record);
 
  private:
   std::string file_path_;
@@ -106,9 +124,10 @@ class VXBenchmarkDocument : public VXDocument {
   std::string compare_single_core_html_string();
   std::string compare_multi_core_html_string();
 
+  ResultRecord record() const override;
+
  protected:
-  JsonValue package_contents() const override;
-  void load_package(const JsonValue& package) override;
+  void load_record(const ResultRecord& record) override;
 
  private:
   explicit VXBenchmarkDocument(std::string file_path);
@@ -139,6 +158,10 @@ class VXThermalDocument : public VXDocument {
  private:
   explicit VXThermalDocument(std::string file_path);
 };
+
+// Saves a finished run's result as a new pair (never replacing another);
+// empty text when it was saved or there is nothing to save, else why not.
+std::string save_finished_result(VXDocument* result);
 
 // The base name of a battery or thermal pair: "%0.0f" of the seconds.
 std::string timestamp_base_name(double seconds);

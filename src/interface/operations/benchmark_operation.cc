@@ -9,6 +9,8 @@
 #include "base/logging.h"
 #include "base/timer.h"
 #include "corvalane/document/benchmark_document.h"
+#include "corvalane/document/result_files.h"
+#include "corvalane/endurance_run.h"
 #include "corvalane/workload/metadata.h"
 #include "interface/document/vx_document.h"
 #include "interface/localization.h"
@@ -112,7 +114,10 @@ void VXBenchmarkOperation::main() {
   try {
     result = driver->run_benchmarks(&options_);
   } catch (const std::exception& e) {
-    CV_LOG(kError) << "Benchmark run failed: " << e.what();
+    const std::string error = drivers_internal::failure_text(e);
+    CV_LOG(kError) << "Benchmark run failed: " << error;
+    std::lock_guard<std::mutex> hold(lock_);
+    error_ = error;
   }
   {
     std::lock_guard<std::mutex> hold(lock_);
@@ -124,11 +129,9 @@ void VXBenchmarkOperation::main() {
   // A cancel after the driver returned still discards the result.
   if (result != nullptr && !is_cancelled()) {
     auto wrapped = std::make_shared<VXBenchmarkDocument>(result.get());
-    const double now = static_cast<double>(std::time(nullptr));
-    wrapped->set_created_at(now);
-    wrapped->set_title(format_localized(
-        localized_string("Benchmark on %@"),
-        {DateFormatter::vx_previousBenchmarkDateFormatter().string_from_date(now)}));
+    const std::time_t now = std::time(nullptr);
+    wrapped->set_created_at(static_cast<double>(now));
+    wrapped->set_title(benchmark_title(now));
     document = std::move(wrapped);
   } else {
     CV_LOG(kInfo) << "Run completed without associated document. Cancelled?";
@@ -138,6 +141,15 @@ void VXBenchmarkOperation::main() {
     delivered_ = true;
   }
   if (completion_handler) completion_handler(std::move(document));
+}
+
+std::string VXBenchmarkOperation::error() const {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!error_.empty()) return error_;
+  }
+  // A throw outside the driver's run, which the queue caught.
+  return failure();
 }
 
 std::vector<WorkloadType> short_run_workloads() {

@@ -76,6 +76,10 @@ class VXBenchmarkOperation : public platform::Operation {
   // where Timer::elapsed_string truncates.
   static std::string elapsed_text(double seconds);
   double elapsed() const;
+  // Why the run failed (the driver threw), in the words the command prints
+  // ("out of memory"); empty for a run that finished or was cancelled. Any
+  // thread; set before the completion block runs.
+  std::string error() const;
 
   // Restricts the run to a few workloads (the test seam of the app); an
   // empty list runs them all.
@@ -96,6 +100,7 @@ class VXBenchmarkOperation : public platform::Operation {
   double started_at_ = -1.0;        // Guarded by lock_.
   double stopped_at_ = -1.0;        // Guarded by lock_.
   bool delivered_ = false;          // Guarded by lock_.
+  std::string error_;               // Guarded by lock_.
 };
 
 // The options of the application's run: the defaults, or a short run for

@@ -66,8 +66,12 @@ class EnduranceOperation : public platform::Operation {
   // Why the run failed, in the words the commands print; empty unless it
   // did. Any thread; set before the completion handler runs.
   std::string error() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return error_;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (!error_.empty()) return error_;
+    }
+    // A throw outside the driver's run, which the queue caught.
+    return failure();
   }
 
   // Stops the driver after its iteration in progress and freezes the timer.

@@ -1,4 +1,5 @@
 #include "corvalane/document/result_files.h"
+#include "corvalane/document/result_store.h"
 
 #include <gtest/gtest.h>
 #include <jansson.h>
@@ -61,8 +62,8 @@ TEST(ResultNameTest, SuggestedNameLosesItsExtensionAndPathSeparators) {
 }
 
 TEST(ResultRecordTest, OneLineObjectWithTitleTimeAndScoreText) {
-  const std::string record =
-      result_record_json("Benchmark on 3 Mar 2026 09:05", 1772528700.25, "1520");
+  const std::string record = result_record_json(
+      ResultRecord{.title = "Benchmark on 3 Mar 2026 09:05", .created_at = 1772528700.25, .score = "1520"});
   EXPECT_EQ(record.find('\n'), std::string::npos);
   EXPECT_EQ(record,
             "{\"Title\": \"Benchmark on 3 Mar 2026 09:05\", \"CreatedAt\": 1772528700.25, "

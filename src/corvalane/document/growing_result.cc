@@ -1,16 +1,12 @@
-#include "cli/running_result.h"
+#include "corvalane/document/growing_result.h"
 
 #include <utility>
 
 #include "platform/atomic_file.h"
 #include "platform/signals.h"
 
-RunningResult::RunningResult(std::string folder, std::string base_name, std::string record_json,
-                             NewFileWriter write)
-    : folder_(std::move(folder)),
-      base_name_(std::move(base_name)),
-      record_json_(std::move(record_json)),
-      new_file_(std::move(write)) {
+GrowingResult::GrowingResult(ResultStore store, std::string base_name, ResultRecord record)
+    : store_(std::move(store)), base_name_(std::move(base_name)), record_(std::move(record)) {
   // A new thread starts with its creator's signal mask: made while the
   // terminating signals are held back here, the writer never takes one; the
   // command holds them back itself while it finishes and saves. A signal
@@ -19,20 +15,20 @@ RunningResult::RunningResult(std::string folder, std::string base_name, std::str
   writer_ = std::thread([this] { writer_main(); });
 }
 
-RunningResult::~RunningResult() { finish(); }
+GrowingResult::~GrowingResult() { finish(); }
 
-void RunningResult::submit(std::string document_json) {
+void GrowingResult::submit(std::string document_json) {
   std::lock_guard<std::mutex> hold(mutex_);
   waiting_ = std::move(document_json);
   changed_.notify_all();
 }
 
-std::string RunningResult::take_error() {
+std::string GrowingResult::take_error() {
   std::lock_guard<std::mutex> hold(mutex_);
   return std::exchange(error_, std::string());
 }
 
-void RunningResult::finish() {
+void GrowingResult::finish() {
   {
     std::lock_guard<std::mutex> hold(mutex_);
     stopping_ = true;
@@ -41,11 +37,11 @@ void RunningResult::finish() {
   if (writer_.joinable()) writer_.join();
 }
 
-bool RunningResult::save(const std::string& document_json, std::string* error) {
+bool GrowingResult::save(const std::string& document_json, std::string* error) {
   return write(document_json, error);
 }
 
-void RunningResult::writer_main() {
+void GrowingResult::writer_main() {
   std::unique_lock<std::mutex> hold(mutex_);
   while (true) {
     changed_.wait(hold, [this] { return waiting_.has_value() || stopping_; });
@@ -60,9 +56,11 @@ void RunningResult::writer_main() {
   }
 }
 
-bool RunningResult::write(const std::string& document_json, std::string* error) {
-  if (paths_.data_path.empty()) {
-    return save_result_pair(folder_, base_name_, document_json, record_json_, &paths_, error, new_file_);
+bool GrowingResult::write(const std::string& document_json, std::string* error) {
+  if (name_.empty()) {
+    if (!store_.save_new(base_name_, document_json, record_, &name_, error)) return false;
+    paths_ = store_.paths_of(name_);
+    return true;
   }
   return platform::write_file_atomically(paths_.data_path, document_json, error);
 }

@@ -1,5 +1,5 @@
-#ifndef CLI_RUNNING_RESULT_H_
-#define CLI_RUNNING_RESULT_H_
+#ifndef CORVALANE_DOCUMENT_GROWING_RESULT_H_
+#define CORVALANE_DOCUMENT_GROWING_RESULT_H_
 
 #include <condition_variable>
 #include <mutex>
@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "corvalane/document/result_files.h"
+#include "corvalane/document/result_store.h"
 
 // Keeps the saved pair of a result that is still growing (a battery run
 // saves after every report, so a run cut short keeps its reports). The
@@ -25,14 +25,15 @@
 // that made the object. The writer thread never takes a terminating signal,
 // so a thread that holds them back (platform::DeferredSignals) while it
 // calls finish() and save() holds them back from the whole process.
-class RunningResult {
+class GrowingResult {
  public:
-  RunningResult(std::string folder, std::string base_name, std::string record_json,
-                NewFileWriter write = platform::write_new_file);
-  RunningResult(const RunningResult&) = delete;
-  RunningResult& operator=(const RunningResult&) = delete;
+  // The first save goes to `store` as a new result named after `base_name`,
+  // with `record`.
+  GrowingResult(ResultStore store, std::string base_name, ResultRecord record);
+  GrowingResult(const GrowingResult&) = delete;
+  GrowingResult& operator=(const GrowingResult&) = delete;
   // Calls finish().
-  ~RunningResult();
+  ~GrowingResult();
 
   // Queues the document's JSON for saving and returns at once.
   void submit(std::string document_json);
@@ -49,15 +50,16 @@ class RunningResult {
 
   // Where the pair went; empty until a save succeeded.
   const SavedResultPaths& paths() const { return paths_; }
+  const std::string& name() const { return name_; }
 
  private:
   void writer_main();
   bool write(const std::string& document_json, std::string* error);
 
-  const std::string folder_;
+  const ResultStore store_;
   const std::string base_name_;
-  const std::string record_json_;
-  const NewFileWriter new_file_;
+  const ResultRecord record_;
+  std::string name_;        // Written by the one writer at a time.
   SavedResultPaths paths_;  // Written by the one writer at a time.
 
   std::mutex mutex_;
@@ -68,4 +70,4 @@ class RunningResult {
   std::thread writer_;
 };
 
-#endif  // CLI_RUNNING_RESULT_H_
+#endif  // CORVALANE_DOCUMENT_GROWING_RESULT_H_

@@ -1,0 +1,201 @@
+#include "corvalane/document/result_store.h"
+
+#include <jansson.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "platform/atomic_file.h"
+#include "platform/user_config.h"
+
+namespace {
+
+constexpr std::string_view kRecordExtension = ".cv3i";
+
+using JsonPtr = std::unique_ptr<json_t, decltype(&json_decref)>;
+
+bool less_ignoring_case(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+}  // namespace
+
+const char* result_kind_folder(ResultKind kind) {
+  switch (kind) {
+    case ResultKind::kProcessor: return kProcessorResultsFolder;
+    case ResultKind::kBattery: return kBatteryResultsFolder;
+    case ResultKind::kThermal: return kThermalResultsFolder;
+  }
+  return kProcessorResultsFolder;
+}
+
+std::string result_record_json(const ResultRecord& record) {
+  JsonPtr object(json_object(), &json_decref);
+  json_object_set_new(object.get(), "Title",
+                      record.title ? json_stringn(record.title->data(), record.title->size()) : json_null());
+  json_object_set_new(object.get(), "CreatedAt", json_real(record.created_at));
+  if (record.score) {
+    json_object_set_new(object.get(), "Score", json_stringn(record.score->data(), record.score->size()));
+  }
+  std::unique_ptr<char, decltype(&free)> text(
+      json_dumps(object.get(), JSON_PRESERVE_ORDER | JSON_REAL_PRECISION(17)), &free);
+  return text ? std::string(text.get()) : std::string();
+}
+
+std::optional<ResultRecord> parse_result_record(std::string_view text) {
+  JsonPtr object(json_loadb(text.data(), text.size(), JSON_REJECT_DUPLICATES | JSON_ALLOW_NUL, nullptr), &json_decref);
+  if (!object || !json_is_object(object.get())) return std::nullopt;
+  const json_t* created_at = json_object_get(object.get(), "CreatedAt");
+  if (!json_is_number(created_at)) return std::nullopt;
+  ResultRecord record;
+  record.created_at = json_number_value(created_at);
+  if (const json_t* title = json_object_get(object.get(), "Title"); json_is_string(title)) {
+    record.title = std::string(json_string_value(title), json_string_length(title));
+  }
+  if (const json_t* score = json_object_get(object.get(), "Score"); json_is_string(score)) {
+    record.score = std::string(json_string_value(score), json_string_length(score));
+  }
+  return record;
+}
+
+ResultRecord benchmark_record(double created_at, int score) {
+  ResultRecord record;
+  record.title = benchmark_title(static_cast<std::time_t>(std::floor(created_at)));
+  record.created_at = created_at;
+  record.score = std::to_string(score);
+  return record;
+}
+
+ResultRecord endurance_record(double started_at) {
+  ResultRecord record;
+  record.created_at = started_at;
+  return record;
+}
+
+std::vector<std::string> history_record_names(std::vector<std::string> names) {
+  std::stable_sort(names.begin(), names.end(), less_ignoring_case);
+  std::reverse(names.begin(), names.end());
+  std::vector<std::string> kept;
+  for (std::string& name : names) {
+    if (name.size() > kRecordExtension.size() && name.ends_with(kRecordExtension)) kept.push_back(std::move(name));
+  }
+  return kept;
+}
+
+ResultStore::ResultStore(std::string folder, NewFileWriter write)
+    : folder_(std::move(folder)), write_(std::move(write)) {}
+
+ResultStore::ResultStore(const std::string& root, ResultKind kind)
+    : ResultStore(root + "/" + result_kind_folder(kind)) {}
+
+SavedResultPaths ResultStore::paths_of(const std::string& name) const {
+  const std::string stem = folder_ + "/" + name;
+  return SavedResultPaths{stem + ".cv3", stem + std::string(kRecordExtension)};
+}
+
+std::string ResultStore::name_of(const std::string& record_path) const {
+  const std::string prefix = folder_ + "/";
+  if (!record_path.starts_with(prefix) || !record_path.ends_with(kRecordExtension)) return std::string();
+  std::string name = record_path.substr(prefix.size(), record_path.size() - prefix.size() - kRecordExtension.size());
+  if (name.empty() || name.find('/') != std::string::npos) return std::string();
+  return name;
+}
+
+bool ResultStore::save_new(const std::string& base_name, const std::string& document_json,
+                           const ResultRecord& record, std::string* name, std::string* error) const {
+  SavedResultPaths paths;
+  if (!save_result_pair(folder_, base_name, document_json, result_record_json(record), &paths, error, write_)) {
+    return false;
+  }
+  *name = name_of(paths.record_path);
+  return true;
+}
+
+bool ResultStore::overwrite(const std::string& name, const std::string& document_json, const ResultRecord& record,
+                            std::string* error) const {
+  const SavedResultPaths paths = paths_of(name);
+  // The data file first: a record never names data older than itself.
+  return platform::write_file_atomically(paths.data_path, document_json, error) &&
+         platform::write_file_atomically(paths.record_path, result_record_json(record), error);
+}
+
+bool ResultStore::update(const std::string& name, const std::string& document_json, std::string* error) const {
+  ResultRecord record;
+  if (!read_record(name, &record, error)) return false;
+  return platform::write_file_atomically(paths_of(name).data_path, document_json, error);
+}
+
+bool ResultStore::rename(const std::string& name, const std::optional<std::string>& title,
+                         std::string* error) const {
+  ResultRecord record;
+  if (!read_record(name, &record, error)) return false;
+  record.title = title;
+  return platform::write_file_atomically(paths_of(name).record_path, result_record_json(record), error);
+}
+
+bool ResultStore::remove(const std::string& name, std::string* error) const {
+  const SavedResultPaths paths = paths_of(name);
+  bool removed = true;
+  for (const std::string* path : {&paths.record_path, &paths.data_path}) {
+    if (!platform::remove_file(*path) && errno != ENOENT) {
+      *error = "cannot remove " + *path + ": " + std::strerror(errno);
+      removed = false;
+    }
+  }
+  return removed;
+}
+
+std::vector<std::string> ResultStore::list(std::string* error) const {
+  std::vector<std::string> files;
+  std::error_code code;
+  for (std::filesystem::directory_iterator it(folder_, code), end; !code && it != end; it.increment(code)) {
+    files.push_back(it->path().filename().string());
+  }
+  if (code) {
+    if (error != nullptr) *error = "cannot list " + folder_ + ": " + code.message();
+    return {};
+  }
+  std::vector<std::string> names = history_record_names(std::move(files));
+  for (std::string& name : names) name.resize(name.size() - kRecordExtension.size());
+  return names;
+}
+
+bool ResultStore::read_record(const std::string& name, ResultRecord* record, std::string* error) const {
+  const std::string path = paths_of(name).record_path;
+  std::string text;
+  bool missing = false;
+  std::string reason;
+  if (!platform::read_whole_file(path, &text, &missing, &reason)) {
+    *error = missing ? "the result " + name + " is gone" : "cannot read " + path + ": " + reason;
+    return false;
+  }
+  std::optional<ResultRecord> parsed = parse_result_record(text);
+  if (!parsed) {
+    *error = path + " is not a result record";
+    return false;
+  }
+  *record = std::move(*parsed);
+  return true;
+}
+
+bool ResultStore::read(const std::string& name, ResultRecord* record, std::string* document_json,
+                       std::string* error) const {
+  if (!read_record(name, record, error)) return false;
+  const std::string path = paths_of(name).data_path;
+  bool missing = false;
+  std::string reason;
+  if (!platform::read_whole_file(path, document_json, &missing, &reason)) {
+    *error = "cannot read " + path + ": " + reason;
+    return false;
+  }
+  return true;
+}

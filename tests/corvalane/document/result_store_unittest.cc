@@ -1,0 +1,223 @@
+// The result store: the one writer and reader of records, and the life of a
+// saved pair (new, growing, overwritten, renamed, listed, read, removed).
+
+#include "corvalane/document/result_store.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/asset_test_util.h"
+#include "corvalane/document/growing_result.h"
+#include "platform/signals.h"
+#include "support/scoped_temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Both forms of a record read back: the one written now (title null when
+// there is none) and the older one without a title.
+TEST(ResultRecordTest, WritesANullTitleAndReadsBothForms) {
+  EXPECT_EQ(result_record_json(endurance_record(1700000000.25)),
+            "{\"Title\": null, \"CreatedAt\": 1700000000.25}");
+  struct Case {
+    const char* text;
+    bool ok;
+    std::optional<std::string> title;
+    double created_at;
+    std::optional<std::string> score;
+  };
+  const Case cases[] = {
+      {"{\"Title\": null, \"CreatedAt\": 1700000000.25}", true, std::nullopt, 1700000000.25, std::nullopt},
+      {"{\"CreatedAt\": 1700000000.25}", true, std::nullopt, 1700000000.25, std::nullopt},
+      {"{\"Title\": \"Benchmark on 3 Mar 2026 09:05\", \"CreatedAt\": 1772528700.25, \"Score\": \"1520\"}", true,
+       "Benchmark on 3 Mar 2026 09:05", 1772528700.25, "1520"},
+      {"{\"CreatedAt\": 17, \"Title\": \"x\\u0000y\"}", true, std::string("x\0y", 3), 17.0, std::nullopt},
+      {"{\"Title\": \"t\"}", false, std::nullopt, 0, std::nullopt},
+      {"{\"CreatedAt\": \"1700000000\"}", false, std::nullopt, 0, std::nullopt},
+      {"[1700000000]", false, std::nullopt, 0, std::nullopt},
+      {"", false, std::nullopt, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<ResultRecord> record = parse_result_record(c.text);
+    ASSERT_EQ(record.has_value(), c.ok) << c.text;
+    if (!record) continue;
+    EXPECT_EQ(record->title, c.title) << c.text;
+    EXPECT_EQ(record->created_at, c.created_at) << c.text;
+    EXPECT_EQ(record->score, c.score) << c.text;
+    // Written again, it reads back the same.
+    const std::optional<ResultRecord> again = parse_result_record(result_record_json(*record));
+    ASSERT_TRUE(again) << c.text;
+    EXPECT_EQ(again->title, c.title) << c.text;
+    EXPECT_EQ(again->created_at, c.created_at) << c.text;
+    EXPECT_EQ(again->score, c.score) << c.text;
+  }
+}
+
+TEST(ResultRecordTest, ABenchmarkRecordIsTitledByItsSecond) {
+  std::tm local{};
+  local.tm_year = 2026 - 1900;
+  local.tm_mon = 2;
+  local.tm_mday = 3;
+  local.tm_hour = 9;
+  local.tm_min = 5;
+  local.tm_sec = 59;
+  local.tm_isdst = -1;
+  const double created_at = static_cast<double>(std::mktime(&local)) + 0.75;
+  const ResultRecord record = benchmark_record(created_at, 1520);
+  EXPECT_EQ(record.title, "Benchmark on 3 Mar 2026 09:05");
+  EXPECT_EQ(record.created_at, created_at);
+  EXPECT_EQ(record.score, "1520");
+}
+
+class ResultStoreTest : public testing::Test {
+ protected:
+  test::ScopedTempDir temp_{"result-store"};
+  const fs::path folder_ = temp_.path();
+  const ResultStore store_{folder_.string()};
+};
+
+TEST_F(ResultStoreTest, ALifeFromSaveToRemove) {
+  std::string name;
+  std::string error;
+  const ResultRecord record{.title = "Benchmark on 3 Mar 2026 09:05", .created_at = 1772528700.25, .score = "1520"};
+  ASSERT_TRUE(store_.save_new("Box", "{\"v\": 1}", record, &name, &error)) << error;
+  EXPECT_EQ(name, "Box");
+  std::string second;
+  ASSERT_TRUE(store_.save_new("Box", "{\"v\": 2}", endurance_record(5), &second, &error)) << error;
+  EXPECT_EQ(second, "Box (2)");
+  // "Box.cv3i" sorts after "Box (2).cv3i" (a blank before a dot), so first.
+  EXPECT_EQ(store_.list(), (std::vector<std::string>{"Box", "Box (2)"}));
+
+  ASSERT_TRUE(store_.rename("Box", "Renamed", &error)) << error;
+  ResultRecord read;
+  std::string json;
+  ASSERT_TRUE(store_.read("Box", &read, &json, &error)) << error;
+  EXPECT_EQ(read.title, "Renamed");
+  EXPECT_EQ(read.created_at, 1772528700.25);
+  EXPECT_EQ(read.score, "1520");
+  EXPECT_EQ(json, "{\"v\": 1}");
+
+  // update keeps the record as it is now.
+  ASSERT_TRUE(store_.update("Box", "{\"v\": 3}", &error)) << error;
+  ASSERT_TRUE(store_.read("Box", &read, &json, &error)) << error;
+  EXPECT_EQ(read.title, "Renamed");
+  EXPECT_EQ(json, "{\"v\": 3}");
+
+  ASSERT_TRUE(store_.overwrite("Box (2)", "{\"v\": 4}", ResultRecord{.title = "T", .created_at = 6, .score = std::nullopt}, &error));
+  EXPECT_EQ(asset_test::read_file(folder_ / "Box (2).cv3i"), "{\"Title\": \"T\", \"CreatedAt\": 6.0}");
+
+  ASSERT_TRUE(store_.remove("Box", &error)) << error;
+  EXPECT_FALSE(fs::exists(folder_ / "Box.cv3"));
+  EXPECT_FALSE(fs::exists(folder_ / "Box.cv3i"));
+  EXPECT_EQ(store_.list(), (std::vector<std::string>{"Box (2)"}));
+}
+
+// A result that is gone is never written again by an update or a rename.
+TEST_F(ResultStoreTest, UpdateAndRenameOfAGoneResultWriteNothing) {
+  std::string name;
+  std::string error;
+  ASSERT_TRUE(store_.save_new("gone", "{}", endurance_record(1), &name, &error)) << error;
+  ASSERT_TRUE(store_.remove(name, &error)) << error;
+  EXPECT_FALSE(store_.update(name, "{\"v\": 1}", &error));
+  EXPECT_EQ(error, "the result gone is gone");
+  EXPECT_FALSE(store_.rename(name, "new", &error));
+  EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+TEST_F(ResultStoreTest, NamesComeOnlyFromThisFolder) {
+  EXPECT_EQ(store_.name_of((folder_ / "a b.cv3i").string()), "a b");
+  EXPECT_EQ(store_.name_of((folder_ / "a.cv3").string()), "");
+  EXPECT_EQ(store_.name_of((folder_ / "x/a.cv3i").string()), "");
+  EXPECT_EQ(store_.name_of("/elsewhere/a.cv3i"), "");
+  EXPECT_EQ(store_.name_of((folder_ / ".cv3i").string()), "");
+}
+
+TEST(ResultStoreKindTest, EachKindHasItsFolder) {
+  EXPECT_EQ(ResultStore("/r", ResultKind::kProcessor).folder(), "/r/Processor Benchmarks");
+  EXPECT_EQ(ResultStore("/r", ResultKind::kBattery).folder(), "/r/Battery Benchmarks");
+  EXPECT_EQ(ResultStore("/r", ResultKind::kThermal).folder(), "/r/Thermal Benchmarks");
+}
+
+class GrowingResultTest : public testing::Test {
+ protected:
+  test::ScopedTempDir temp_{"growing-result"};
+  const fs::path folder_ = temp_.path();
+};
+
+// The first save claims a name of its own, beside an older result of the
+// same second; later saves replace that pair's data and nothing else.
+TEST_F(GrowingResultTest, FirstSaveClaimsANameLaterSavesReplaceIt) {
+  std::ofstream(folder_ / "1700000000.cv3") << "older";
+  std::ofstream(folder_ / "1700000000.cv3i") << "older record";
+  GrowingResult result(ResultStore(folder_.string()), "1700000000", endurance_record(1700000000.25));
+  result.submit("one report");
+  result.finish();
+  EXPECT_EQ(result.take_error(), "");
+  EXPECT_EQ(result.paths().data_path, (folder_ / "1700000000 (2).cv3").string());
+  EXPECT_EQ(asset_test::read_file(folder_ / "1700000000 (2).cv3"), "one report");
+  EXPECT_EQ(asset_test::read_file(folder_ / "1700000000 (2).cv3i"), "{\"Title\": null, \"CreatedAt\": 1700000000.25}");
+  std::string error;
+  ASSERT_TRUE(result.save("two reports", &error)) << error;
+  EXPECT_EQ(asset_test::read_file(folder_ / "1700000000 (2).cv3"), "two reports");
+  EXPECT_EQ(asset_test::read_file(folder_ / "1700000000.cv3"), "older");
+  EXPECT_EQ(asset_test::read_file(folder_ / "1700000000.cv3i"), "older record");
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder_)) ++files;
+  EXPECT_EQ(files, 4u);  // no temporary file left
+}
+
+// Snapshots are written in order by the one writer; the last one submitted
+// is what the file holds once the writer has finished.
+TEST_F(GrowingResultTest, SnapshotsEndWithTheLastOne) {
+  GrowingResult result(ResultStore(folder_.string()), "run", ResultRecord{});
+  for (int i = 1; i <= 200; ++i) result.submit("snapshot " + std::to_string(i));
+  result.finish();
+  EXPECT_EQ(asset_test::read_file(folder_ / "run.cv3"), "snapshot 200");
+  EXPECT_FALSE(fs::exists(folder_ / "run (2).cv3"));
+}
+
+// A failed background save is told once and tried again with the next
+// snapshot.
+TEST_F(GrowingResultTest, AFailedSaveIsToldAndTriedAgain) {
+  int calls = 0;
+  const NewFileWriter fails_once = [&calls](const std::string& path, std::string_view data, std::string* error) {
+    if (++calls == 1) {
+      *error = "write " + path + ": No space left on device";
+      return platform::NewFileResult::kFailed;
+    }
+    return platform::write_new_file(path, data, error);
+  };
+  GrowingResult result(ResultStore(folder_.string(), fails_once), "run", ResultRecord{});
+  result.submit("first");
+  result.finish();
+  EXPECT_NE(result.take_error().find("No space left on device"), std::string::npos);
+  EXPECT_EQ(result.take_error(), "");
+  EXPECT_FALSE(fs::exists(folder_ / "run.cv3"));
+  std::string error;
+  ASSERT_TRUE(result.save("final", &error)) << error;
+  EXPECT_EQ(asset_test::read_file(folder_ / "run.cv3"), "final");
+}
+
+// A terminating signal sent to the process while the command holds them
+// back waits for the final save: the writer thread never takes it.
+TEST_F(GrowingResultTest, TheWriterThreadTakesNoTerminatingSignal) {
+  GrowingResult result(ResultStore(folder_.string()), "run", ResultRecord{});
+  result.submit("first");
+  platform::DeferredSignals hold;
+  kill(getpid(), SIGTERM);  // to the process, not to this thread
+  result.finish();
+  std::string error;
+  ASSERT_TRUE(result.save("final", &error)) << error;
+  EXPECT_EQ(hold.take_pending(), SIGTERM);
+  EXPECT_EQ(asset_test::read_file(folder_ / "run.cv3"), "final");
+}
+
+}  // namespace
