@@ -146,7 +146,7 @@ TEST_F(MainScreenFlowTest, OneRunAtATime) {
   EXPECT_EQ(alert["message"].as_string(), "Wait until it ends, or cancel it, before you start another one.");
 
   // Once the run ends, a run starts again.
-  first->handler_(nullptr);
+  first->handler_(nullptr, std::string());
   EXPECT_FALSE(main_->run_going_on());
   EXPECT_TRUE(main_->row(2, 0)["enabled"].as_bool());
   EXPECT_TRUE(main_->row(2, 0)["note"].is_null());
