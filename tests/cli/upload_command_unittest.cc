@@ -512,7 +512,9 @@ TEST_F(UploadCommandRunTest, ADamagedSettingsFileStopsTheUploadEveryTime) {
       EXPECT_TRUE(output.ends_with("\nstatus 1")) << output;
       EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
     }
-    if (!row.text.empty()) EXPECT_EQ(read_file(file.string()), row.text);
+    if (!row.text.empty()) {
+      EXPECT_EQ(read_file(file.string()), row.text);
+    }
     EXPECT_EQ(std::distance(fs::directory_iterator(config / "corvalane"), fs::directory_iterator()), 1)
         << "nothing is set aside";
     EXPECT_EQ(read_file(result_path_), original_);
