@@ -51,6 +51,10 @@ EnduranceRunSetup EnduranceEnvironment::run_setup() const {
     setup.sources.sleep_ms = [scale](unsigned int ms) {
       std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(ms * 1000.0 / scale)));
     };
+    // The screen's timer runs on the same faster clock, so it agrees with the
+    // run time the result saves.
+    auto real_seconds = setup.clock;
+    setup.clock = [real_seconds, scale] { return real_seconds() * scale; };
   }
   setup.wall_clock = [] {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();

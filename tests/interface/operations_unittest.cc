@@ -1,11 +1,15 @@
 #include <filesystem>
 #include <memory>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "base/ref_ptr.h"
 #include "corvalane/document/growing_result.h"
+#include "corvalane/endurance_run.h"
+#include "interface/endurance_environment.h"
 #include "interface/operations/battery_operation.h"
 #include "interface/operations/thermal_operation.h"
 #include "interface_test_util.h"
@@ -134,6 +138,26 @@ TEST(EnduranceOperationTest, AWorkerThatCannotStartFailsTheRun) {
 
 // The battery screen's saves while a run grows go through the store's
 // growing result: each snapshot is taken at the call, on the run's thread.
+TEST(EnduranceEnvironmentTest, TheScreensTimerRunsOnTheRunsClock) {
+  // With the faster clock of the test seam, the elapsed time the screen shows
+  // and the run time the driver saves come from one clock. The two spans are
+  // read around one real pause, so they match up to the moments between the
+  // readings; a timer left on real time would read a hundredth.
+  ScopedEnvironment scale("CORVALANE_APP_ENDURANCE_SCALE", "100");
+  platform::EventLoop loop;
+  platform::MemoryPreferences defaults;
+  EnduranceEnvironment environment(loop, defaults);
+  const EnduranceRunSetup setup = environment.run_setup();
+  const uint64_t run_from = setup.sources.clock();
+  const double screen_from = setup.clock();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const double screen_span = setup.clock() - screen_from;
+  const double run_span = drivers_internal::seconds_between(run_from, setup.sources.clock());
+  EXPECT_GE(run_span, 5.0);
+  EXPECT_GT(screen_span, run_span * 0.5);
+  EXPECT_LT(screen_span, run_span * 2.0);
+}
+
 TEST(GrowingBatteryResultTest, WritesTheSnapshotTakenAtTheCall) {
   ScopedTempDir folder("save-queue");
   std::string path = folder.path().string() + "/1700000000.cv3i";
