@@ -56,10 +56,11 @@ AssetManager* AssetManager::instance() {
     registry = s_instance.load(std::memory_order_acquire);
     if (registry) return registry;
     registry = new AssetManager;
-    // Published before loading: the loader's registrations, and any string
-    // table built on the failure path below, find it without the creation lock.
-    s_instance.store(registry, std::memory_order_release);
+    // Published only once loaded: a thread that finds the registry must find
+    // the archive's entries in it too (the loader registers on `registry`
+    // itself). The string table built on the failure path below finds it.
     loaded = AssetArchive::load(kArchiveName, registry);
+    s_instance.store(registry, std::memory_order_release);
   }
   if (!loaded) {
     const std::string message = load_error_text();

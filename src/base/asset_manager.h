@@ -134,8 +134,9 @@ class AssetManager {
   std::map<std::string, Asset*> assets_;  // Guarded by lock_.
   Mutex lock_;
 
-  // Published with release ordering before the archive is loaded (so the
-  // loader's registrations find it), read with acquire ordering.
+  // Published with release ordering once the archive is loaded (a thread
+  // that finds it never sees a half-filled registry), read with acquire
+  // ordering.
   static std::atomic<AssetManager*> s_instance;
 };
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
@@ -246,6 +249,55 @@ TEST_F(AssetManagerFirstUseTest, FailureDuringTheTablesOwnConstructionDoesNotDea
                                   "\\(looked for [^)]*\\)\\. Reinstall Corvalane, or set "
                                   "CORVALANE_ASSETS to the archive's path\\.\\] "
                                   "again=\\[\\(no throw\\)\\]");
+}
+
+
+TEST_F(AssetManagerFirstUseTest, ThreadsRacingTheFirstLookupAllFindTheArchive) {
+  // Enough entries that loading them takes a while: a thread that comes
+  // during the load must wait for it, not look in a half-filled registry.
+  std::vector<asset_test::Item> items;
+  for (int i = 0; i < 5000; ++i) {
+    items.push_back(plain("entry-" + std::to_string(i), "content of " + std::to_string(i)));
+  }
+  ScopedArchive scoped(archive(items));
+  // Each round is a fresh process, so its lookups are the very first.
+  for (int round = 0; round < 5; ++round) {
+    EXPECT_EXIT(
+        {
+          constexpr int kThreads = 8;
+          std::atomic<bool> go{false};
+          std::atomic<int> ready{0};
+          std::vector<std::string> seen(kThreads);
+          std::vector<std::thread> threads;
+          for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([t, &go, &ready, &seen] {
+              ready.fetch_add(1);
+              while (!go.load()) std::this_thread::yield();
+              // Half start together, the rest come one after another while
+              // the first load goes on.
+              if (t >= kThreads / 2) std::this_thread::sleep_for(std::chrono::microseconds(300 * t));
+              try {
+                seen[t] = AssetManager::find_file("Entry-4999")->string();
+              } catch (const std::exception& error) {
+                seen[t] = error.what();
+              }
+            });
+          }
+          while (ready.load() != kThreads) std::this_thread::yield();
+          go.store(true);
+          for (std::thread& thread : threads) thread.join();
+          bool all = true;
+          for (int t = 0; t < kThreads; ++t) {
+            if (seen[t] != "content of 4999") {
+              std::fprintf(stderr, "thread %d: %s\n", t, seen[t].c_str());
+              all = false;
+            }
+          }
+          std::remove(scoped.path().c_str());
+          std::_Exit(all ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace
