@@ -52,6 +52,68 @@ async function waitFor(what, condition, timeout = 30000, interval = 100) {
 
 const screen = (page, id) => page.locator(`[data-screen="${id}"]`);
 
+// The thermal result page in the viewer's frame, measured through the
+// DevTools protocol (the frame is sandboxed: no script runs in it): how far
+// the report table's last column reaches past what its card, its scroll box
+// and the frame show (positive: hidden), and how wide table and box are.
+async function thermalTable(page) {
+  await screen(page, 'viewer').locator('[data-testid="result-frame"]').waitFor();
+  const session = async () => {
+    let frame = null;
+    for (const candidate of page.frames()) {
+      const element = candidate === page.mainFrame() ? null : await candidate.frameElement().catch(() => null);
+      if (element && (await element.getAttribute('data-testid')) === 'result-frame') frame = candidate;
+    }
+    // A sandboxed frame runs in a process of its own where the browser isolates them.
+    if (frame) {
+      const cdp = await page.context().newCDPSession(frame).catch(() => null);
+      if (cdp) return { cdp, root: (await cdp.send('DOM.getDocument', { depth: 0 })).root.nodeId };
+    }
+    const cdp = await page.context().newCDPSession(page);
+    const walk = (node) => {
+      if (node.nodeName === 'IFRAME' && node.contentDocument) return node.contentDocument;
+      for (const child of node.children || []) {
+        const found = walk(child);
+        if (found) return found;
+      }
+      return null;
+    };
+    const document = walk((await cdp.send('DOM.getDocument', { depth: -1, pierce: true })).root);
+    return { cdp, root: document ? document.nodeId : 0 };
+  };
+  let cdp;
+  let root;
+  const boxes = async (selector) => {
+    const { nodeIds } = await cdp.send('DOM.querySelectorAll', { nodeId: root, selector });
+    const models = [];
+    for (const nodeId of nodeIds) models.push((await cdp.send('DOM.getBoxModel', { nodeId })).model);
+    return models;
+  };
+  await waitFor('the result page', async () => {
+    await cdp?.detach().catch(() => {});
+    ({ cdp, root } = await session());
+    return root !== 0 && (await boxes('table.reports tbody tr')).length > 0;
+  });
+  // Quads run clockwise from the top left: [2] is the right edge.
+  const [html] = await boxes('html');
+  const [card] = await boxes('.card:has(table.reports)');
+  const [scroll] = await boxes('.card:has(table.reports) .scroll');
+  const [table] = await boxes('table.reports');
+  const cells = await boxes('table.reports tr > :last-child');
+  const { nodeId: header } = await cdp.send('DOM.querySelector', { nodeId: root, selector: 'table.reports thead tr > :last-child' });
+  const { outerHTML } = await cdp.send('DOM.getOuterHTML', { nodeId: header });
+  const visibleRight = Math.min(card.border[2], scroll.padding[2], html.border[2]);
+  return {
+    rows: cells.length - 1,
+    lastHeader: outerHTML.replace(/<[^>]*>/g, ''),
+    tableWidth: table.width,
+    boxWidth: scroll.padding[2] - scroll.padding[0],
+    cardRight: card.border[2],
+    frameWidth: html.border[2],
+    overhang: Math.max(...cells.map((cell) => cell.border[2] - visibleRight)),
+  };
+}
+
 before(async () => {
   browser = await launchBrowser();
 });
@@ -142,12 +204,21 @@ test('a thermal run from the Thermal button, stopped after two reports', async (
     await screenshot(page, 'thermal-running');
     // Reports come every 5 s of the run's clock, 0.2 s here once the load
     // has prepared its inputs (which takes a while on a busy machine); six
-    // seconds leave room for far more than two.
+    // seconds leave room for far more than two. The timer shows the run's
+    // clock: 150 s there are six here.
     const elapsed = run.locator('[data-testid="elapsed-label"]');
-    await waitFor('six seconds', async () => (await elapsed.textContent()) >= '00:00:06');
+    await waitFor('six seconds', async () => (await elapsed.textContent()) >= '00:02:30');
     await run.locator('[data-testid="cancel"]').click();
     await screen(page, 'viewer').waitFor();
+    // At 1280 px the whole report table shows inside its card, the
+    // deviation column too, with nothing to scroll.
+    const table = await thermalTable(page);
     await screenshot(page, 'thermal-result');
+    assert.ok(table.rows >= 2, JSON.stringify(table));
+    assert.equal(table.lastHeader, 'Std. Dev.', JSON.stringify(table));
+    assert.ok(table.tableWidth <= table.boxWidth, `the table scrolls: ${JSON.stringify(table)}`);
+    assert.ok(table.cardRight <= table.frameWidth, `the card runs past the page: ${JSON.stringify(table)}`);
+    assert.ok(table.overhang <= 0.5, `the deviation column is hidden: ${JSON.stringify(table)}`);
     const saved = files(thermalFolder);
     assert.equal(saved.length, 2);
     const result = JSON.parse(readFileSync(join(thermalFolder, saved[0]), 'utf8'));

@@ -1,5 +1,5 @@
 // The thermal result page as `corvalane show --html` writes it, in Chromium:
-// from 1000 px on every column of its report table is in view, without
+// from 800 px on every column of its report table is in view, without
 // scrolling; a phone scrolls inside the table, never the page.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -64,7 +64,7 @@ async function measure(viewport) {
   return sizes;
 }
 
-for (const width of [1000, 1280]) {
+for (const width of [800, 1000, 1280]) {
   test(`every column of the thermal reports is in view at ${width} px`, async () => {
     const sizes = await measure({ width, height: 900 });
     assert.ok(sizes.scrollWidth <= sizes.clientWidth, JSON.stringify(sizes));
