@@ -251,7 +251,6 @@ TEST_F(AssetManagerFirstUseTest, FailureDuringTheTablesOwnConstructionDoesNotDea
                                   "again=\\[\\(no throw\\)\\]");
 }
 
-
 TEST_F(AssetManagerFirstUseTest, ThreadsRacingTheFirstLookupAllFindTheArchive) {
   // Enough entries that loading them takes a while: a thread that comes
   // during the load must wait for it, not look in a half-filled registry.

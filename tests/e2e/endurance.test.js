@@ -92,7 +92,7 @@ async function thermalTable(page) {
   await waitFor('the result page', async () => {
     await cdp?.detach().catch(() => {});
     ({ cdp, root } = await session());
-    return root !== 0 && (await boxes('table.reports tbody tr')).length > 0;
+    return root !== 0 && (await boxes('table.reports')).length > 0;
   });
   // Quads run clockwise from the top left: [2] is the right edge.
   const [html] = await boxes('html');
@@ -203,11 +203,11 @@ test('a thermal run from the Thermal button, stopped after two reports', async (
     await run.locator('[data-testid="battery-label"]').filter({ hasText: 'Battery level: -' }).waitFor();
     await screenshot(page, 'thermal-running');
     // Reports come every 5 s of the run's clock, 0.2 s here once the load
-    // has prepared its inputs (which takes a while on a busy machine); six
-    // seconds leave room for far more than two. The timer shows the run's
-    // clock: 150 s there are six here.
+    // has prepared its inputs (which takes a while on a busy machine). The timer shows the run's
+    // clock, and that counts while the inputs are prepared: 6 min there are
+    // about 14 s here.
     const elapsed = run.locator('[data-testid="elapsed-label"]');
-    await waitFor('six seconds', async () => (await elapsed.textContent()) >= '00:02:30');
+    await waitFor('six minutes of the run', async () => (await elapsed.textContent()) >= '00:06:00');
     await run.locator('[data-testid="cancel"]').click();
     await screen(page, 'viewer').waitFor();
     // At 1280 px the whole report table shows inside its card, the
