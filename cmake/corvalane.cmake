@@ -27,6 +27,9 @@ if(CORVALANE_SANITIZE STREQUAL "address")
     # library when sanitizers instrument it.
     -Wno-maybe-uninitialized)
   target_link_options(corvalane_flags INTERFACE -fsanitize=address,undefined)
+  # The tree whose tests run every "loop thread only" check
+  # (platform/sequence_checker.h); release builds compile them out.
+  target_compile_definitions(corvalane_flags INTERFACE CORVALANE_CHECK_SEQUENCE)
 elseif(CORVALANE_SANITIZE STREQUAL "thread")
   target_compile_options(corvalane_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(corvalane_flags INTERFACE -fsanitize=thread)

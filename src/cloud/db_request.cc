@@ -73,6 +73,7 @@ DBRequest::~DBRequest() {
 }
 
 void DBRequest::start(const DBNetworkContext& context) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   exchange_ = context.transport->start(cloud_internal::http_request_for(request_), *context.loop,
                                        this);
   if (DBNetworkRequestDelegate* delegate = networkRequestDelegate()) {
@@ -81,6 +82,7 @@ void DBRequest::start(const DBNetworkContext& context) {
 }
 
 void DBRequest::cancel() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (stopped_) return;
   if (exchange_) exchange_->cancel();
   selector_ = nullptr;
@@ -137,6 +139,7 @@ DBError DBRequest::make_error(std::string domain, int code) const {
 }
 
 void DBRequest::http_upload_progress(int64_t, int64_t total_sent, int64_t total_expected) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   RefPtr<DBRequest> keep(this);
   if (total_expected <= 0) return;
   uploadProgress_ = static_cast<double>(total_sent) / static_cast<double>(total_expected);
@@ -144,6 +147,7 @@ void DBRequest::http_upload_progress(int64_t, int64_t total_sent, int64_t total_
 }
 
 void DBRequest::http_response(const platform::HttpResponse& response) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   RefPtr<DBRequest> keep(this);
   response_ = response;
   if (response.has_header("X-Dropbox-Metadata")) {
@@ -167,6 +171,7 @@ void DBRequest::http_response(const platform::HttpResponse& response) {
 }
 
 void DBRequest::http_data(std::string_view data) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   RefPtr<DBRequest> keep(this);
   if (fileHandle_ != nullptr) {
     if (std::fwrite(data.data(), 1, data.size(), fileHandle_) != data.size()) {
@@ -205,6 +210,7 @@ void DBRequest::abort_with_file_error() {
 }
 
 void DBRequest::http_finished() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   RefPtr<DBRequest> keep(this);
   bool flushed = true;
   if (fileHandle_ != nullptr) {
@@ -266,6 +272,7 @@ void DBRequest::finish_download() {
 }
 
 void DBRequest::http_failed(int code, const std::string&) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   RefPtr<DBRequest> keep(this);
   if (fileHandle_ != nullptr) std::fclose(fileHandle_);
   fileHandle_ = nullptr;

@@ -15,6 +15,7 @@
 #include "cloud/json_value.h"
 #include "cloud/url_request.h"
 #include "platform/http_transport.h"
+#include "platform/sequence_checker.h"
 
 namespace cloud {
 
@@ -40,7 +41,8 @@ class DBNetworkRequestDelegate {
 // once, matching the networkRequestStarted of its creation.
 //
 // Reference counted (not atomically). Made, used and released on the
-// thread of its context's event loop, where every callback runs.
+// thread of its context's event loop, where every callback runs (checked in
+// debug and sanitizer builds).
 class DBRequest : public Refcountable, private platform::HttpListener {
  public:
   using Selector = std::function<void(DBRequest* request)>;
@@ -147,6 +149,7 @@ class DBRequest : public Refcountable, private platform::HttpListener {
   double downloadProgress_ = 0.0;
   double uploadProgress_ = 0.0;
   bool stopped_ = false;
+  platform::SequenceChecker sequence_checker_;
 };
 
 }  // namespace cloud

@@ -179,6 +179,7 @@ URLRequest DBRestClient::requestForParams(const std::vector<MPURLRequestParamete
 RefPtr<DBRequest> DBRestClient::start(const URLRequest& request, JsonObject userInfo,
                                       Completion completion, Bucket bucket,
                                       const std::string& key) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   RefPtr<DBRequest> made = DBRequest::initWithURLRequest(request, std::move(completion), context_);
   made->setUserInfo(std::move(userInfo));
   switch (bucket) {
@@ -199,6 +200,7 @@ RefPtr<DBRequest> DBRestClient::start(const URLRequest& request, JsonObject user
 }
 
 void DBRestClient::forget(const DBRequest* request) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   // The caller may be running inside this request's callback.
   auto erase_from = [request](std::multimap<std::string, RefPtr<DBRequest>>& map) {
     for (auto it = map.begin(); it != map.end(); ++it) {
@@ -237,6 +239,7 @@ size_t DBRestClient::requestCount() const {
 }
 
 void DBRestClient::cancelAllRequests() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   // Moved out first: a cancel calls nothing back, but the lists must not
   // change while they are walked.
   std::vector<RefPtr<DBRequest>> requests;

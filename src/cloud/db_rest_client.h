@@ -19,6 +19,8 @@
 #include "cloud/db_session.h"
 #include "cloud/mp_url_request_parameter.h"
 #include "cloud/url_request.h"
+#include "platform/event_loop.h"
+#include "platform/sequence_checker.h"
 
 namespace cloud {
 
@@ -124,9 +126,9 @@ struct DBRestClientDelegate {
 // nothing.
 //
 // Reference counted (not atomically). Made, used and released on the
-// thread of its context's event loop, where every answer arrives; metadata
-// and delta replies are parsed on a background thread and handed back
-// there. Going away cancels every request first.
+// thread of its context's event loop, where every answer arrives (checked
+// in debug and sanitizer builds); metadata and delta replies are parsed on
+// a background thread and handed back there. Going away cancels every request first.
 class DBRestClient : public Refcountable {
  public:
   static constexpr int64_t kChunkSize = 2097152;
@@ -299,9 +301,10 @@ class DBRestClient : public Refcountable {
   std::multimap<std::string, RefPtr<DBRequest>> loadRequests_;
   std::multimap<std::string, RefPtr<DBRequest>> imageLoadRequests_;
   std::multimap<std::string, RefPtr<DBRequest>> uploadRequests_;
-  // Lets answers from the background parse find out whether the client is
+  platform::SequenceChecker sequence_checker_;
+  // Last: answers from the background parse reach only a client that is
   // still there (checked on the loop thread).
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  platform::WeakPtrFactory<DBRestClient> weak_factory_{this};
 };
 
 }  // namespace cloud

@@ -101,16 +101,15 @@ void DBRestClient::simple_operation(const std::string& host, const std::string& 
 
 void DBRestClient::parse_off_thread(
     DBRequest* request, std::function<std::function<void()>(const std::string& body)> parse) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   // The request stays held until the answer is back; a cancel meanwhile
   // forgets it, and then the answer is dropped.
-  std::weak_ptr<int> alive = alive_;
+  platform::WeakPtr<DBRestClient> weak = weak_factory_.get_weak_ptr();
   platform::EventLoop* loop = context_.loop;
-  parse_queue().add([body = request->resultData(), parse = std::move(parse), alive, loop] {
+  parse_queue().add([body = request->resultData(), parse = std::move(parse), weak, loop] {
     auto parse_and_answer = [&] {
       std::function<void()> answer = parse(body);
-      loop->post([alive, answer = std::move(answer)] {
-        if (alive.lock()) answer();
-      });
+      platform::post_while(*loop, weak, [answer = std::move(answer)](DBRestClient&) { answer(); });
     };
     if (const cloud_internal::ParseGate gate = parse_gate()) {
       gate(parse_and_answer);

@@ -9,13 +9,12 @@ namespace app {
 
 Application::Application(platform::EventLoop& loop)
     : loop_(loop),
-      alive_(std::make_shared<bool>(true)),
       publish_pending_(std::make_shared<std::atomic<bool>>(false)) {
   hud_layer_ = std::make_unique<ProgressHudLayer>(*this);
 }
 
 Application::~Application() {
-  *alive_ = false;
+  weak_factory_.invalidate_weak_ptrs();
   close_all();
   hud_layer_.reset();
   retired_.clear();
@@ -36,14 +35,12 @@ void Application::close(std::unique_ptr<ScreenController> screen) {
   // Destroyed later on the loop, never under the caller: a screen may close
   // itself from one of its own taps.
   retired_.push_back(std::move(screen));
-  std::weak_ptr<bool> alive = alive_;
-  loop_.post([this, alive] {
-    const std::shared_ptr<bool> still = alive.lock();
-    if (still != nullptr && *still) retired_.clear();
-  });
+  platform::post_while(loop_, weak_factory_.get_weak_ptr(),
+                       [](Application& application) { application.retired_.clear(); });
 }
 
 void Application::set_root(std::unique_ptr<ScreenController> screen) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   while (!primary_.empty()) {
     std::unique_ptr<ScreenController> old = std::move(primary_.back());
     primary_.pop_back();
@@ -54,11 +51,13 @@ void Application::set_root(std::unique_ptr<ScreenController> screen) {
 }
 
 void Application::push(std::unique_ptr<ScreenController> screen) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   primary_.push_back(std::move(screen));
   show(primary_.back().get());
 }
 
 void Application::pop() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (primary_.size() <= 1) return;
   std::unique_ptr<ScreenController> old = std::move(primary_.back());
   primary_.pop_back();
@@ -67,6 +66,7 @@ void Application::pop() {
 }
 
 void Application::set_detail(std::unique_ptr<ScreenController> screen) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   std::unique_ptr<ScreenController> old = std::move(detail_);
   close(std::move(old));
   detail_ = std::move(screen);
@@ -75,11 +75,13 @@ void Application::set_detail(std::unique_ptr<ScreenController> screen) {
 }
 
 void Application::present(std::unique_ptr<ScreenController> screen) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   presented_.push_back(std::move(screen));
   show(presented_.back().get());
 }
 
 void Application::dismiss_presented() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (presented_.empty()) return;
   std::unique_ptr<ScreenController> old = std::move(presented_.back());
   presented_.pop_back();
@@ -92,6 +94,7 @@ void Application::dismiss_presented() {
 }
 
 void Application::dismiss(ScreenController* screen) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   for (size_t i = 0; i < presented_.size(); ++i) {
     if (presented_[i].get() != screen) continue;
     while (presented_.size() > i) dismiss_presented();
@@ -100,6 +103,7 @@ void Application::dismiss(ScreenController* screen) {
 }
 
 ScreenController* Application::find_screen(std::string_view id) const {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   for (auto it = presented_.rbegin(); it != presented_.rend(); ++it) {
     if ((*it)->id() == id) return it->get();
   }
@@ -111,11 +115,13 @@ ScreenController* Application::find_screen(std::string_view id) const {
 }
 
 void Application::show_alert(AlertView alert) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   alerts_.push_back({next_alert_id_++, std::move(alert)});
   state_changed();
 }
 
 bool Application::tap_alert_button(uint64_t alert_id, int button_index) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (alerts_.empty() || alerts_.front().id != alert_id) return false;
   if (button_index < 0 || button_index >= alerts_.front().alert.button_count()) return false;
   // Taken off first: a block may show the next alert.
@@ -127,25 +133,29 @@ bool Application::tap_alert_button(uint64_t alert_id, int button_index) {
 }
 
 void Application::set_idle_timer_disabled(bool disabled) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (idle_timer_disabled_ == disabled) return;
   idle_timer_disabled_ = disabled;
   state_changed();
 }
 
 void Application::set_screen_dimmed(bool dimmed) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (screen_dimmed_ == dimmed) return;
   screen_dimmed_ = dimmed;
   state_changed();
 }
 
 void Application::set_network_activity(bool active) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (network_activity_ == active) return;
   network_activity_ = active;
   state_changed();
 }
 
-void Application::set_layer(const std::string& name, JsonValue state,
+void Application::set_layer(const std::string& name, std::function<JsonValue()> state,
                             std::function<bool(const std::string&, const JsonValue&)> handler) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   Layer& layer = layers_[name];
   layer.state = std::move(state);
   if (handler) layer.handler = std::move(handler);
@@ -153,12 +163,14 @@ void Application::set_layer(const std::string& name, JsonValue state,
 }
 
 void Application::remove_layer(const std::string& name) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (layers_.erase(name) > 0) state_changed();
 }
 
 Application::ActionResult Application::handle_action(const std::string& screen_id, uint64_t key,
                                                      const std::string& action,
                                                      const JsonValue& args, JsonValue* reply) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (screen_id == "alert") {
     if (action != "tap") return ActionResult::kUnknownAction;
     const bool tapped = tap_alert_button(static_cast<uint64_t>(args["id"].as_number(0)),
@@ -195,6 +207,7 @@ Application::ActionResult Application::handle_action(const std::string& screen_i
 }
 
 ScreenController* Application::screen_with_key(uint64_t key) const {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   for (const auto* list : {&presented_, &primary_}) {
     for (const auto& candidate : *list) {
       if (candidate->key() == key) return candidate.get();
@@ -206,12 +219,7 @@ ScreenController* Application::screen_with_key(uint64_t key) const {
 
 void Application::state_changed() {
   if (publish_pending_->exchange(true)) return;
-  std::weak_ptr<bool> alive = alive_;
-  loop_.post([this, alive] {
-    const std::shared_ptr<bool> still = alive.lock();
-    if (still == nullptr || !*still) return;
-    publish();
-  });
+  platform::post_while(loop_, weak_factory_.get_weak_ptr(), &Application::publish);
 }
 
 JsonValue Application::screen_snapshot(const ScreenController& screen) const {
@@ -222,6 +230,7 @@ JsonValue Application::screen_snapshot(const ScreenController& screen) const {
 }
 
 JsonValue Application::snapshot() const {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   JsonValue primary = JsonValue::array();
   for (const auto& screen : primary_) primary.push(screen_snapshot(*screen));
   JsonValue presented = JsonValue::array();
@@ -232,7 +241,7 @@ JsonValue Application::snapshot() const {
     alert.set("id", alerts_.front().id);
   }
   JsonValue layers = JsonValue::object();
-  for (const auto& [name, layer] : layers_) layers.set(name, layer.state);
+  for (const auto& [name, layer] : layers_) layers.set(name, layer.state ? layer.state() : JsonValue());
   return JsonValue::object({
       {"version", version_},
       {"primary", primary},
@@ -249,16 +258,19 @@ JsonValue Application::snapshot() const {
 }
 
 void Application::set_publisher(std::function<void(const std::string&)> publisher) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   publisher_ = std::move(publisher);
 }
 
 void Application::publish() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   publish_pending_->store(false);
   ++version_;
   if (publisher_) publisher_(snapshot().dump());
 }
 
 void Application::close_all() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   while (!presented_.empty()) {
     std::unique_ptr<ScreenController> old = std::move(presented_.back());
     presented_.pop_back();

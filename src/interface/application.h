@@ -15,6 +15,7 @@
 #include "interface/views/alert_view.h"
 #include "platform/event_loop.h"
 #include "platform/operation_queue.h"
+#include "platform/sequence_checker.h"
 
 namespace app {
 
@@ -31,7 +32,8 @@ class ProgressHudLayer;
 // for an empty detail; a wide page shows both columns.
 //
 // Every method runs on the loop's thread (the application's main thread)
-// unless it says otherwise. The loop must outlive the application.
+// unless it says otherwise; the application is made there too (checked in
+// debug and sanitizer builds). The loop must outlive the application.
 class Application {
  public:
   enum class ActionResult { kDone, kNoScreen, kUnknownAction };
@@ -92,9 +94,10 @@ class Application {
   // viewer that started it, not the application.
   platform::OperationQueue& upload_queue() { return uploads_; }
 
-  // An overlay layer such as the progress HUD: its state is put into every
-  // snapshot under "layers"/name, and taps for screen `name` go to the handler.
-  void set_layer(const std::string& name, JsonValue state,
+  // An overlay layer such as the progress HUD: every snapshot asks `state`
+  // for the layer's picture (under "layers"/name), so a changed layer only
+  // calls state_changed(); taps for screen `name` go to the handler.
+  void set_layer(const std::string& name, std::function<JsonValue()> state,
                  std::function<bool(const std::string&, const JsonValue&)> handler = nullptr);
   void remove_layer(const std::string& name);
 
@@ -122,7 +125,7 @@ class Application {
 
  private:
   struct Layer {
-    JsonValue state;
+    std::function<JsonValue()> state;
     std::function<bool(const std::string&, const JsonValue&)> handler;
   };
   struct PendingAlert {
@@ -149,13 +152,14 @@ class Application {
   bool network_activity_ = false;
   std::function<void(const std::string&)> publisher_;
   uint64_t version_ = 0;
-  // Shared with the posted publish task so a task that outlives the
-  // application does nothing.
-  std::shared_ptr<bool> alive_;
   std::shared_ptr<std::atomic<bool>> publish_pending_;
-  // Last, so it is drained first: an upload's record is posted to the loop
+  // Drained before the rest goes: an upload's record is posted to the loop
   // while everything it reaches still stands.
   platform::OperationQueue uploads_{platform::OperationQueue::kWide};
+  platform::SequenceChecker sequence_checker_;
+  // Last: posted publishes and retirements of an application that is gone
+  // are dropped.
+  platform::WeakPtrFactory<Application> weak_factory_{this};
 };
 
 }  // namespace app

@@ -13,28 +13,33 @@ BatteryMonitor::BatteryMonitor(platform::EventLoop& loop, Reader reader, double 
 }
 
 void BatteryMonitor::start() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (timer_.valid()) return;
   timer_ = platform::ScopedTimer(loop_, interval_, true, [this] { poll(); });
 }
 
 BatteryMonitor::ObserverId BatteryMonitor::add_state_observer(std::function<void()> observer) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   ObserverId id = next_id_++;
   state_observers_.emplace(id, std::move(observer));
   return id;
 }
 
 BatteryMonitor::ObserverId BatteryMonitor::add_level_observer(std::function<void()> observer) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   ObserverId id = next_id_++;
   level_observers_.emplace(id, std::move(observer));
   return id;
 }
 
 void BatteryMonitor::remove_observer(ObserverId id) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   state_observers_.erase(id);
   level_observers_.erase(id);
 }
 
 void BatteryMonitor::poll() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   platform::BatteryReading reading = reader_();
   DeviceBatteryState state = device_battery_state(reading.state);
   float level = device_battery_level(reading.level);

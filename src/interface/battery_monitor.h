@@ -8,6 +8,7 @@
 #include "interface/battery_state.h"
 #include "platform/battery.h"
 #include "platform/event_loop.h"
+#include "platform/sequence_checker.h"
 
 namespace app {
 
@@ -16,7 +17,7 @@ namespace app {
 // application's loop (reading a few small files of the power-supply tree),
 // every `interval` seconds from start() on.
 //
-// Loop thread only. Observers may add or remove observers while being told.
+// Loop thread only (checked in debug and sanitizer builds). Observers may add or remove observers while being told.
 class BatteryMonitor {
  public:
   using Reader = std::function<platform::BatteryReading()>;
@@ -54,6 +55,7 @@ class BatteryMonitor {
   ObserverId next_id_ = 1;
   std::map<ObserverId, std::function<void()>> state_observers_;
   std::map<ObserverId, std::function<void()>> level_observers_;
+  platform::SequenceChecker sequence_checker_;
 };
 
 }  // namespace app

@@ -38,6 +38,7 @@ EnduranceEnvironment::EnduranceEnvironment(platform::EventLoop& loop, platform::
 }
 
 EnduranceRunSetup EnduranceEnvironment::run_setup() const {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   EnduranceRunSetup setup;
   setup.sources = drivers_internal::EnduranceSources::live();
   platform::SystemSource source = battery_source_;

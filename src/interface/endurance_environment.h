@@ -9,6 +9,7 @@
 #include "platform/event_loop.h"
 #include "platform/preferences.h"
 #include "platform/system_source.h"
+#include "platform/sequence_checker.h"
 
 namespace app {
 
@@ -23,7 +24,7 @@ namespace app {
 //       clock goes faster than real time, so a 10-second report comes after
 //       10 / factor real seconds; the battery is polled that much faster too.
 //
-// Loop thread only.
+// Loop thread only (checked in debug and sanitizer builds).
 class EnduranceEnvironment {
  public:
   // The loop must outlive the environment.
@@ -47,6 +48,7 @@ class EnduranceEnvironment {
   platform::SystemSource battery_source_;
   double time_scale_;
   BatteryMonitor battery_;
+  platform::SequenceChecker sequence_checker_;
 };
 
 // The time factor a CORVALANE_APP_ENDURANCE_SCALE text asks for: a whole

@@ -1,6 +1,7 @@
 #ifndef PLATFORM_EVENT_LOOP_H_
 #define PLATFORM_EVENT_LOOP_H_
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -9,6 +10,9 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+
+#include "platform/sequence_checker.h"
 
 // The application's run loop: one thread runs posted tasks and due timers in
 // order. Other threads hand work to it with post() (fire and forget) or
@@ -143,6 +147,106 @@ class ScopedTimer {
   EventLoop* loop_ = nullptr;
   EventLoop::TimerId id_ = 0;
 };
+
+
+namespace internal {
+
+// What every weak pointer of one factory shares. `valid` is atomic so a
+// pointer may be copied and carried on any thread; only the owner's loop
+// thread, which is also where the owner is destroyed, may act on it.
+struct WeakReferenceFlag {
+  WeakReferenceFlag() { sequence_checker.detach(); }
+  std::atomic<bool> valid{true};
+  // Bound by the first dereference.
+  SequenceChecker sequence_checker;
+};
+
+}  // namespace internal
+
+// A pointer that turns null once its owner is gone: for a callback that may
+// outlive the object it calls (a run's answer, an alert's button, a timer).
+// Made by the owner's WeakPtrFactory. Any thread may copy, move and destroy
+// one; get() is for the owner's loop thread only (checked), since the answer
+// holds only until the owner's thread next destroys something.
+template <typename T>
+class WeakPtr {
+ public:
+  WeakPtr() = default;
+
+  // The owner, or null once it is gone.
+  T* get() const {
+    if (flag_ == nullptr) return nullptr;
+    CORVALANE_CHECK_SEQUENCE_OF(flag_->sequence_checker);
+    return flag_->valid.load(std::memory_order_acquire) ? owner_ : nullptr;
+  }
+  explicit operator bool() const { return get() != nullptr; }
+
+ private:
+  template <typename U>
+  friend class WeakPtrFactory;
+
+  WeakPtr(T* owner, std::shared_ptr<internal::WeakReferenceFlag> flag)
+      : owner_(owner), flag_(std::move(flag)) {}
+
+  T* owner_ = nullptr;
+  std::shared_ptr<internal::WeakReferenceFlag> flag_;
+};
+
+// Hands out weak pointers to its owner and makes them null when it is
+// destroyed. Declare it as the owner's last member, so it is destroyed
+// first and no callback reaches a half-destroyed owner:
+//
+//   class Screen {
+//     ...
+//     platform::WeakPtrFactory<Screen> weak_factory_{this};  // Last.
+//   };
+//
+// One factory per owner replaces a lifetime token per class.
+template <typename T>
+class WeakPtrFactory {
+ public:
+  explicit WeakPtrFactory(T* owner)
+      : owner_(owner), flag_(std::make_shared<internal::WeakReferenceFlag>()) {}
+  WeakPtrFactory(const WeakPtrFactory&) = delete;
+  WeakPtrFactory& operator=(const WeakPtrFactory&) = delete;
+  ~WeakPtrFactory() { invalidate_weak_ptrs(); }
+
+  // Any thread.
+  WeakPtr<T> get_weak_ptr() const { return WeakPtr<T>(owner_, flag_); }
+  // Makes every pointer null at once, those handed out later too: for an
+  // owner whose destructor must cut its callbacks off before it takes
+  // itself apart.
+  void invalidate_weak_ptrs() { flag_->valid.store(false, std::memory_order_release); }
+
+ private:
+  T* const owner_;
+  const std::shared_ptr<internal::WeakReferenceFlag> flag_;
+};
+
+// Work elsewhere, answer at home: returns a function that any thread may
+// call with arguments; each call posts `reply` to `loop` with copies of
+// them, and there runs it as reply(owner, arguments...) only while `owner`
+// still stands. An answer for an owner that is gone is dropped silently.
+// `reply` is a callable taking T& first, or a member function of T:
+//
+//   auto done = bind_to_loop(loop, weak_factory_.get_weak_ptr(), &Screen::finished);
+//   done(document);  // On the run's thread; Screen::finished(document) runs on the loop.
+//
+// The loop must outlive the calls.
+template <typename T, typename F>
+auto bind_to_loop(EventLoop& loop, WeakPtr<T> owner, F reply) {
+  return [loop = &loop, owner = std::move(owner), reply = std::move(reply)](auto&&... args) {
+    loop->post([owner, reply, ... args = std::forward<decltype(args)>(args)]() mutable {
+      if (T* self = owner.get()) std::invoke(reply, *self, std::move(args)...);
+    });
+  };
+}
+
+// Posts reply(owner) to `loop`, to run only while `owner` stands. Any thread.
+template <typename T, typename F>
+void post_while(EventLoop& loop, WeakPtr<T> owner, F reply) {
+  bind_to_loop(loop, std::move(owner), std::move(reply))();
+}
 
 }  // namespace platform
 

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/event_loop.h"
+
 // Background work in the shape the application's screens use: an Operation
 // is queued once, runs main() on one of the queue's threads, and always
 // finishes — an operation cancelled before it starts skips main() but still
@@ -35,6 +37,13 @@ class Operation {
   // Runs on the queue's thread once the operation finished, cancelled or
   // not. REQUIRES: set before the operation is queued.
   void set_completion(std::function<void()> completion) { completion_ = std::move(completion); }
+  // The completion as an answer at home: once the operation finished,
+  // reply(owner) runs on `loop`, and only while `owner` stands then (a
+  // member function of T or a callable taking T&). REQUIRES: as above.
+  template <typename T, typename F>
+  void set_completion(EventLoop& loop, WeakPtr<T> owner, F reply) {
+    set_completion(std::function<void()>(bind_to_loop(loop, std::move(owner), std::move(reply))));
+  }
 
   // Runs the operation on the calling thread: main() unless cancelled, then
   // the completion. The queue calls it; tests may call it directly. What

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,6 +126,65 @@ TEST(EventLoopTest, ManyThreadsPostingLoseNothing) {
   int seen = 0;
   ASSERT_TRUE(thread.loop().post_and_wait([&] { seen = counter; }));
   EXPECT_EQ(seen, 4000);
+}
+
+
+// An owner as the application's classes hold one: the factory last.
+struct LoopReplyOwner {
+  int answers = 0;
+  std::vector<std::thread::id> threads;
+  void answer(int value) {
+    answers += value;
+    threads.push_back(std::this_thread::get_id());
+  }
+  WeakPtrFactory<LoopReplyOwner> weak_factory{this};
+};
+
+TEST(WeakPtrTest, NullOnceTheOwnerIsGone) {
+  EXPECT_EQ(WeakPtr<LoopReplyOwner>().get(), nullptr);
+  auto owner = std::make_unique<LoopReplyOwner>();
+  const WeakPtr<LoopReplyOwner> weak = owner->weak_factory.get_weak_ptr();
+  const WeakPtr<LoopReplyOwner> copy = weak;
+  EXPECT_EQ(weak.get(), owner.get());
+  EXPECT_TRUE(copy);
+  owner.reset();
+  EXPECT_EQ(weak.get(), nullptr);
+  EXPECT_FALSE(copy);
+}
+
+TEST(WeakPtrTest, InvalidateCutsOffEveryPointerBeforeAndAfter) {
+  LoopReplyOwner owner;
+  const WeakPtr<LoopReplyOwner> before = owner.weak_factory.get_weak_ptr();
+  owner.weak_factory.invalidate_weak_ptrs();
+  EXPECT_EQ(before.get(), nullptr);
+  EXPECT_EQ(owner.weak_factory.get_weak_ptr().get(), nullptr);
+}
+
+TEST(BindToLoopTest, ReplyRunsOnTheLoopThreadWithItsArguments) {
+  EventLoop loop;
+  LoopReplyOwner owner;
+  auto reply = bind_to_loop(loop, owner.weak_factory.get_weak_ptr(), &LoopReplyOwner::answer);
+  std::thread worker([&] { reply(5); });
+  const std::thread::id worker_id = worker.get_id();
+  worker.join();
+  EXPECT_EQ(owner.answers, 0) << "posted, not run on the worker";
+  EXPECT_EQ(loop.run_until_idle(), 1u);
+  EXPECT_EQ(owner.answers, 5);
+  ASSERT_EQ(owner.threads.size(), 1u);
+  EXPECT_EQ(owner.threads[0], std::this_thread::get_id());
+  EXPECT_NE(owner.threads[0], worker_id);
+}
+
+TEST(BindToLoopTest, ReplyForAnOwnerThatIsGoneIsDropped) {
+  EventLoop loop;
+  auto owner = std::make_unique<LoopReplyOwner>();
+  int replies = 0;
+  auto reply = bind_to_loop(loop, owner->weak_factory.get_weak_ptr(), [&](LoopReplyOwner&, int) { ++replies; });
+  reply(1);
+  post_while(loop, owner->weak_factory.get_weak_ptr(), [&](LoopReplyOwner&) { ++replies; });
+  owner.reset();
+  EXPECT_EQ(loop.run_until_idle(), 2u) << "both tasks ran";
+  EXPECT_EQ(replies, 0);
 }
 
 }  // namespace

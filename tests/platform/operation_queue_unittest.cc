@@ -136,5 +136,47 @@ TEST(OperationQueueTest, DestructorFinishesEveryOperation) {
   EXPECT_EQ(completions.load(), 5);
 }
 
+
+struct CompletionOwner {
+  int finished = 0;
+  std::thread::id finished_on;
+  void run_finished() {
+    ++finished;
+    finished_on = std::this_thread::get_id();
+  }
+  WeakPtrFactory<CompletionOwner> weak_factory{this};
+};
+
+// The run's end is answered on the screen's loop, and only while the screen
+// is there; a cancelled run answers too.
+TEST(OperationQueueTest, CompletionOnALoopRunsThereWhileItsOwnerLives) {
+  EventLoop loop;
+  OperationQueue queue(OperationQueue::kSerial);
+  CompletionOwner screen;
+  std::thread::id body_thread;
+  auto run = std::make_shared<BlockOperation>([&](BlockOperation&) { body_thread = std::this_thread::get_id(); });
+  run->set_completion(loop, screen.weak_factory.get_weak_ptr(), &CompletionOwner::run_finished);
+  auto cancelled = std::make_shared<BlockOperation>([](BlockOperation&) {});
+  cancelled->set_completion(loop, screen.weak_factory.get_weak_ptr(), &CompletionOwner::run_finished);
+  cancelled->cancel();
+  queue.add(run);
+  queue.add(cancelled);
+  queue.wait_until_all_finished();
+  EXPECT_EQ(screen.finished, 0);
+  EXPECT_EQ(loop.run_until_idle(), 2u);
+  EXPECT_EQ(screen.finished, 2);
+  EXPECT_EQ(screen.finished_on, std::this_thread::get_id());
+  EXPECT_NE(screen.finished_on, body_thread);
+
+  auto gone = std::make_unique<CompletionOwner>();
+  auto late = std::make_shared<BlockOperation>([](BlockOperation&) {});
+  late->set_completion(loop, gone->weak_factory.get_weak_ptr(),
+                       [](CompletionOwner&) { ADD_FAILURE() << "answered a screen that is gone"; });
+  queue.add(late);
+  queue.wait_until_all_finished();
+  gone.reset();
+  EXPECT_EQ(loop.run_until_idle(), 1u);
+}
+
 }  // namespace
 }  // namespace platform

@@ -31,7 +31,6 @@ VXBatteryViewController::VXBatteryViewController(platform::EventLoop& loop, Batt
       defaults_(defaults),
       make_operation_(std::move(make_operation)),
       previous_battery_state_(device.battery_state()),
-      alive_(std::make_shared<VXBatteryViewController*>(this)),
       benchmark_queue_(std::make_unique<platform::OperationQueue>(platform::OperationQueue::kSerial)) {
   state_observer_ = device_.add_state_observer([this] { update_battery_status(); });
   level_observer_ = device_.add_level_observer([this] { update_battery_icon(); });
@@ -40,11 +39,11 @@ VXBatteryViewController::VXBatteryViewController(platform::EventLoop& loop, Batt
 VXBatteryViewController::~VXBatteryViewController() {
   device_.remove_observer(state_observer_);
   device_.remove_observer(level_observer_);
-  alive_.reset();
   if (operation_) operation_->cancel();
 }
 
 void VXBatteryViewController::view_did_load() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   update_battery_icon();
   update_battery_status();
   set_state(0);
@@ -113,20 +112,24 @@ void VXBatteryViewController::update_battery_status() {
 }
 
 void VXBatteryViewController::handle_start_tapped() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (operation_) return;
   set_state(1);
   start_benchmark();
 }
 
 void VXBatteryViewController::handle_cancel_preflight_tapped() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (operation_) return;
   VXSystemInformationViewController::ResultHandler handler = completion_handler_;
   if (handler) handler(nullptr, std::string());
 }
 
-void VXBatteryViewController::handle_cancel_benchmark_tapped() { cancel_benchmark(); }
+void VXBatteryViewController::handle_cancel_benchmark_tapped() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_); cancel_benchmark(); }
 
 void VXBatteryViewController::set_dim_screen(bool on) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   dim_screen_ = on;
   changed();
 }
@@ -168,9 +171,8 @@ void VXBatteryViewController::start_benchmark() {
   operation_->set_progress_handler([saves](const std::shared_ptr<VXBatteryDocument>& document) {
     if (document && *saves) (*saves)->submit(document->file_data());
   });
-  std::weak_ptr<VXBatteryViewController*> alive = alive_;
-  platform::EventLoop* loop = &loop_;
-  operation_->set_completion_handler([saves, alive, loop](const std::shared_ptr<VXBatteryDocument>& document) {
+  auto finished = platform::bind_to_loop(loop_, weak_factory_.get_weak_ptr(), &VXBatteryViewController::run_finished);
+  operation_->set_completion_handler([saves, finished](const std::shared_ptr<VXBatteryDocument>& document) {
     // The final save, here on the run's thread: the result's files are
     // complete before anyone opens it.
     std::string save_error;
@@ -187,10 +189,7 @@ void VXBatteryViewController::start_benchmark() {
     } else {
       save_error = save_finished_result(document.get());
     }
-    std::shared_ptr<VXDocument> result = document;
-    loop->post([alive, result, save_error] {
-      if (std::shared_ptr<VXBatteryViewController*> screen = alive.lock()) (*screen)->run_finished(result, save_error);
-    });
+    finished(std::shared_ptr<VXDocument>(document), std::move(save_error));
   });
 
   set_keep_awake(true, dim_screen_);
@@ -203,6 +202,7 @@ void VXBatteryViewController::cancel_benchmark() {
 }
 
 void VXBatteryViewController::tick() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (!operation_) return;
   timer_text_ = operation_->elapsed_string();
   float level = device_.battery_level();
@@ -211,6 +211,7 @@ void VXBatteryViewController::tick() {
 }
 
 void VXBatteryViewController::run_finished(std::shared_ptr<VXDocument> document, const std::string& save_error) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   timer_.invalidate();
   std::string error;
   if (operation_) {
@@ -244,6 +245,7 @@ void VXBatteryViewController::set_keep_awake(bool keep_awake, bool dimmed) {
 }
 
 void VXBatteryViewController::will_disappear() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   // A screen that goes away takes its run with it; the page must not stay
   // awake or dark for a run that no screen shows.
   timer_.invalidate();
@@ -252,6 +254,7 @@ void VXBatteryViewController::will_disappear() {
 }
 
 JsonValue VXBatteryViewController::snapshot() const {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   return JsonValue::object({
       {"page_state", state_},
       {"advice", advice_ ? JsonValue(localized_string(*advice_)) : JsonValue()},
@@ -273,6 +276,7 @@ JsonValue VXBatteryViewController::snapshot() const {
 std::string VXBatteryViewController::title() const { return localized_string("Battery Benchmark"); }
 
 bool VXBatteryViewController::handle_action(const std::string& action, const JsonValue& args) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (action == "start") {
     handle_start_tapped();
   } else if (action == "cancel-preflight") {

@@ -14,6 +14,7 @@
 #include "interface/views/alert_view.h"
 #include "platform/event_loop.h"
 #include "platform/preferences.h"
+#include "platform/sequence_checker.h"
 
 namespace app {
 
@@ -35,7 +36,7 @@ extern const char kBatteryPathKey[];  // "corvalane.battery.path"
 // One run at a time: a start while a run is in hand does nothing, and the
 // run is let go when it ends, so a later charging report stops nothing.
 //
-// Loop thread only; the run's reports come back to the loop by post().
+// Loop thread only (checked in debug and sanitizer builds); the run's reports come back to the loop by post().
 class VXBatteryViewController : public ScreenController, public RunScreen {
  public:
   using OperationFactory = std::function<std::shared_ptr<VXBatteryOperation>()>;
@@ -119,12 +120,12 @@ class VXBatteryViewController : public ScreenController, public RunScreen {
   std::optional<AlertText> alert_;
   platform::ScopedTimer timer_;
 
-  // Lets the run's posted end find out on the loop thread whether the
-  // screen still exists.
-  std::shared_ptr<VXBatteryViewController*> alive_;
+  platform::SequenceChecker sequence_checker_;
   std::shared_ptr<VXBatteryOperation> operation_;  // the run in hand, null when none
-  // Declared last so it is destroyed first: its destructor waits for the run.
+  // Destroyed before the rest: its destructor waits for the run.
   std::unique_ptr<platform::OperationQueue> benchmark_queue_;
+  // Last: the run's posted end reaches only a screen that is still there.
+  platform::WeakPtrFactory<VXBatteryViewController> weak_factory_{this};
 };
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "interface/controllers/benchmark_view_controller.h"
 
+#include "base/check.h"
 #include "interface/application.h"
 #include "interface/document/vx_document.h"
 #include "interface/localization.h"
@@ -23,11 +24,9 @@ std::shared_ptr<VXBenchmarkOperation> make_app_operation() {
 
 VXBenchmarkViewController::VXBenchmarkViewController(OperationFactory factory)
     : ScreenController("processor-run"),
-      factory_(factory ? std::move(factory) : OperationFactory(&make_app_operation)),
-      alive_(std::make_shared<bool>(true)) {}
+      factory_(factory ? std::move(factory) : OperationFactory(&make_app_operation)) {}
 
 VXBenchmarkViewController::~VXBenchmarkViewController() {
-  *alive_ = false;
   if (operation_ != nullptr) operation_->cancel();
   // benchmark_queue_ waits for the run to stop before the screen goes.
 }
@@ -52,55 +51,50 @@ void VXBenchmarkViewController::will_disappear() {
 
 void VXBenchmarkViewController::start_benchmark() {
   Application* app = application();
+  // The run's reports come back through the application's loop.
+  CV_CHECK(app != nullptr);
   operation_ = factory_();
   VXBenchmarkOperation* operation = operation_.get();
-  std::weak_ptr<bool> alive = alive_;
 
-  if (app != nullptr) {
-    elapsed_timer_ = vx_scheduledTimerWithTimeInterval(app->loop(), kTickInterval, true, [this] {
-      elapsed_label_ = operation_->elapsed_string();
-      state_changed();
-    });
-  }
-  platform::EventLoop* loop = app != nullptr ? &app->loop() : nullptr;
-  // Runs `task` on the loop while this screen lives (inline without one,
-  // for tests that drive the screen by hand).
-  auto on_main = [loop, alive](std::function<void()> task) {
-    if (loop == nullptr) {
-      task();
-      return;
-    }
-    loop->post([alive, task = std::move(task)] {
-      const std::shared_ptr<bool> still = alive.lock();
-      if (still != nullptr && *still) task();
-    });
-  };
+  elapsed_timer_ = vx_scheduledTimerWithTimeInterval(app->loop(), kTickInterval, true, [this] {
+    elapsed_label_ = operation_->elapsed_string();
+    state_changed();
+  });
+  // Each report is made on the run's thread and shown on the loop while
+  // this screen lives.
+  platform::EventLoop& loop = app->loop();
+  const platform::WeakPtr<VXBenchmarkViewController> weak = weak_factory_.get_weak_ptr();
+  auto show_progress = platform::bind_to_loop(loop, weak, [](VXBenchmarkViewController& screen, float value) {
+    screen.progress_ = value;
+    screen.state_changed();
+  });
+  auto show_workload = platform::bind_to_loop(loop, weak, [](VXBenchmarkViewController& screen, const std::string& name) {
+    screen.workload_label_ = format_localized(localized_string("Running %1$@"), {name});
+    screen.state_changed();
+  });
+  auto show_error = platform::bind_to_loop(
+      loop, weak, [](VXBenchmarkViewController& screen, const std::string& title, const std::string& body) {
+        if (screen.application() != nullptr) screen.application()->show_alert(AlertView::make(title, body));
+      });
+  auto finished = platform::bind_to_loop(
+      loop, weak, [](VXBenchmarkViewController& screen, std::shared_ptr<VXDocument> document,
+                     const std::string& save_error) { screen.finish(std::move(document), save_error); });
 
-  operation->progress_handler = [this, operation, on_main](float value) {
+  operation->progress_handler = [operation, show_progress](float value) {
     if (operation->is_cancelled()) return;
-    on_main([this, value] {
-      progress_ = value;
-      state_changed();
-    });
+    show_progress(value);
   };
-  operation->workload_start_handler = [this, operation, on_main](const std::string& name) {
+  operation->workload_start_handler = [operation, show_workload](const std::string& name) {
     if (operation->is_cancelled()) return;
-    on_main([this, name] {
-      workload_label_ = format_localized(localized_string("Running %1$@"), {name});
-      state_changed();
-    });
+    show_workload(name);
   };
-  operation->error_handler = [this, on_main](const std::string& title, const std::string& body) {
-    // The timer cross-check failed: the run's result is not trusted, and the
-    // user is told why instead of seeing a silent cancel.
-    on_main([this, title, body] {
-      if (application() != nullptr) application()->show_alert(AlertView::make(title, body));
-    });
-  };
-  operation->completion_handler = [this, on_main](std::shared_ptr<VXDocument> document) {
+  // The timer cross-check failed: the run's result is not trusted, and the
+  // user is told why instead of seeing a silent cancel.
+  operation->error_handler = show_error;
+  operation->completion_handler = [finished](std::shared_ptr<VXDocument> document) {
     // Saved here, on the run's thread, before anyone opens it.
     const std::string save_error = save_finished_result(document.get());
-    on_main([this, document = std::move(document), save_error]() mutable { finish(std::move(document), save_error); });
+    finished(std::move(document), save_error);
   };
 
   progress_label_ = string_for_key("running_benchmarks");

@@ -41,6 +41,8 @@ class VXBenchmarkViewController : public ScreenController, public RunScreen {
   // 700 points up, else 36.
   static double bottom_margin_for_height(double height);
 
+  // REQUIRES: shown (the run's reports come back through the application's
+  // loop).
   void start_benchmark();
   void handle_cancel();
 
@@ -66,8 +68,6 @@ class VXBenchmarkViewController : public ScreenController, public RunScreen {
   std::shared_ptr<VXBenchmarkOperation> operation_;
   platform::ScopedTimer elapsed_timer_;
   VXSystemInformationViewController::ResultHandler completion_handler_;
-  // Posted reports check it: a screen that is gone takes none.
-  std::shared_ptr<bool> alive_;
 
   float progress_ = 0.0f;
   std::string progress_label_;
@@ -75,6 +75,8 @@ class VXBenchmarkViewController : public ScreenController, public RunScreen {
   std::string elapsed_label_;
   bool cancel_enabled_ = true;
   bool running_ = false;
+  // Last: the run's posted reports reach only a screen that is still there.
+  platform::WeakPtrFactory<VXBenchmarkViewController> weak_factory_{this};
 };
 
 }  // namespace app

@@ -14,7 +14,7 @@ namespace app {
 // the page draws the frame from the screen's snapshot.
 class VXProxyWebView : public cloud::DBWebView {
  public:
-  explicit VXProxyWebView(std::weak_ptr<VXConnectViewController*> screen)
+  explicit VXProxyWebView(platform::WeakPtr<VXConnectViewController> screen)
       : screen_(std::move(screen)) {}
 
   void loadRequest(const std::string& url, double) override {
@@ -40,10 +40,10 @@ class VXProxyWebView : public cloud::DBWebView {
 
  private:
   void changed() {
-    if (auto screen = screen_.lock(); screen && *screen) (*screen)->viewChanged();
+    if (VXConnectViewController* screen = screen_.get()) screen->viewChanged();
   }
 
-  std::weak_ptr<VXConnectViewController*> screen_;
+  platform::WeakPtr<VXConnectViewController> screen_;
   std::string url_;
   uint64_t serial_ = 0;
   bool hidden_ = true;
@@ -52,13 +52,6 @@ class VXProxyWebView : public cloud::DBWebView {
 
 namespace {
 
-// The views made for the screen being presented: the login makes its web
-// view when its view loads, before the screen exists.
-std::shared_ptr<VXConnectViewController*>& current_screen() {
-  static auto* const screen = new std::shared_ptr<VXConnectViewController*>();
-  return *screen;
-}
-
 VXProxyWebView* web_view_of(cloud::DBConnectController* controller) {
   return controller ? static_cast<VXProxyWebView*>(controller->webView()) : nullptr;
 }
@@ -66,13 +59,9 @@ VXProxyWebView* web_view_of(cloud::DBConnectController* controller) {
 }  // namespace
 
 VXConnectViewController::VXConnectViewController(VXDropboxService& service)
-    : ScreenController("dropbox-login"), service_(service) {
-  current_screen() = std::make_shared<VXConnectViewController*>(this);
-}
+    : ScreenController("dropbox-login"), service_(service) {}
 
 VXConnectViewController::~VXConnectViewController() {
-  auto& current = current_screen();
-  if (current && *current == this) *current = nullptr;
   for (auto& controller : stack_) controller->setNavigator(nullptr);
 }
 
@@ -175,9 +164,9 @@ VXLinking::VXLinking(Application& application, VXDropboxService& service)
   platform_.localizedString = [](const std::string& english) { return localized_string(english); };
   env_.application = &platform_;
   env_.alerts = this;
-  env_.makeWebView = [] {
-    return std::make_unique<VXProxyWebView>(std::weak_ptr<VXConnectViewController*>(current_screen()));
-  };
+  // A login's pages are made as it loads them, on the screen presented for
+  // it last.
+  env_.makeWebView = [this] { return std::make_unique<VXProxyWebView>(login_); };
 }
 
 void VXLinking::link() {
@@ -189,6 +178,7 @@ void VXLinking::link() {
 void VXLinking::presentLogin(const RefPtr<cloud::DBConnectController>& controller, bool, bool) {
   auto screen = std::make_unique<VXConnectViewController>(service_);
   VXConnectViewController* login = screen.get();
+  login_ = login->weak_ptr();
   application_.present(std::move(screen));
   login->pushController(controller, false);
 }

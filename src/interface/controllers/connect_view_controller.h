@@ -10,6 +10,7 @@
 #include "base/ref_ptr.h"
 #include "cloud/db_connect_controller.h"
 #include "interface/screen_controller.h"
+#include "platform/event_loop.h"
 
 namespace app {
 
@@ -57,12 +58,15 @@ class VXConnectViewController : public ScreenController, public cloud::DBNavigat
 
   // Called by the page views when what the frame shows changes.
   void viewChanged() { state_changed(); }
+  // For the page views, which may outlive the screen.
+  platform::WeakPtr<VXConnectViewController> weak_ptr() const { return weak_factory_.get_weak_ptr(); }
 
  private:
   VXDropboxService& service_;
   std::vector<RefPtr<cloud::DBConnectController>> stack_;
   std::string currentURL_;
   bool dismissed_ = false;
+  platform::WeakPtrFactory<VXConnectViewController> weak_factory_{this};  // Last.
 };
 
 // Linking as the application does it: the settings screen is the root the
@@ -87,6 +91,8 @@ class VXLinking : public cloud::DBRootController, public cloud::DBAlertPresenter
   VXDropboxService& service_;
   cloud::DBApplication platform_;
   cloud::DBConnectEnvironment env_;
+  // The login screen presented last; its pages find it through this.
+  platform::WeakPtr<VXConnectViewController> login_;
 };
 
 }  // namespace app

@@ -48,17 +48,20 @@ const std::vector<std::string>& VXHistoryViewController::segment_titles() {
 }
 
 void VXHistoryViewController::view_did_load() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   reload_documents();
   loaded_ = true;
 }
 
 void VXHistoryViewController::view_will_appear() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   cache_.clear();
   reload_documents();
   state_changed();
 }
 
 void VXHistoryViewController::will_appear() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   // The first appearance follows did_appear, which has just read the list.
   if (loaded_) {
     loaded_ = false;
@@ -68,6 +71,7 @@ void VXHistoryViewController::will_appear() {
 }
 
 void VXHistoryViewController::select_segment(int index) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   segment_ = index;
   cache_.clear();
   reload_documents();
@@ -138,6 +142,7 @@ std::optional<size_t> VXHistoryViewController::find_result(const std::string& na
 }
 
 bool VXHistoryViewController::open_result(const std::string& name, double created_at) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   const std::optional<size_t> index = find_result(name, created_at);
   if (index && open_row(*index)) return true;
   state_changed();
@@ -145,6 +150,7 @@ bool VXHistoryViewController::open_result(const std::string& name, double create
 }
 
 bool VXHistoryViewController::delete_result(const std::string& name, double created_at) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   const std::optional<size_t> index = find_result(name, created_at);
   if (index) return delete_row(*index);
   state_changed();
@@ -163,6 +169,7 @@ std::string VXHistoryViewController::visible_document_path() const {
 }
 
 HistoryRow VXHistoryViewController::row(size_t index) const {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   HistoryRow row;
   if (index >= document_paths_.size()) return row;
   row.path = document_paths_[index];
@@ -180,6 +187,7 @@ HistoryRow VXHistoryViewController::row(size_t index) const {
 }
 
 bool VXHistoryViewController::open_row(size_t index) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   std::shared_ptr<VXDocument> document = document_at(index);
   // An unreadable result opens nothing: the viewer needs a result to show.
   if (!document) return false;
@@ -203,15 +211,16 @@ void VXHistoryViewController::open_in_application(std::shared_ptr<VXDocument> do
   if (!app) return;
   auto viewer = std::make_unique<VXDocumentViewController>(std::move(document), compare_enabled);
   // A title changed in the viewer shows in its row at once.
-  std::weak_ptr<bool> alive = alive_;
-  viewer->set_document_title_did_change_handler([this, alive](const std::shared_ptr<VXDocument>&) {
-    if (alive.lock()) state_changed();
-  });
+  viewer->set_document_title_did_change_handler(
+      [weak = weak_factory_.get_weak_ptr()](const std::shared_ptr<VXDocument>&) {
+        if (VXHistoryViewController* list = weak.get()) list->state_changed();
+      });
   app->set_detail(std::move(viewer));
   state_changed();
 }
 
 bool VXHistoryViewController::delete_row(size_t index) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (index >= document_paths_.size()) return false;
   std::string path = document_paths_[index];
   bool visible = path == visible_document_path();
@@ -234,6 +243,7 @@ bool VXHistoryViewController::delete_row(size_t index) {
 }
 
 JsonValue VXHistoryViewController::snapshot() const {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   JsonValue segments = JsonValue::array();
   for (const std::string& title : segment_titles()) segments.push(localized_string(title));
   JsonValue rows = JsonValue::array();
@@ -261,6 +271,7 @@ JsonValue VXHistoryViewController::snapshot() const {
 std::string VXHistoryViewController::title() const { return localized_string("Previous Benchmarks"); }
 
 bool VXHistoryViewController::handle_action(const std::string& action, const JsonValue& args) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (action == "select-segment") {
     select_segment(static_cast<int>(args["index"].as_number(-1)));
     state_changed();

@@ -12,6 +12,8 @@
 #include "interface/document/vx_document.h"
 #include "interface/json_value.h"
 #include "interface/screen_controller.h"
+#include "platform/event_loop.h"
+#include "platform/sequence_checker.h"
 
 namespace app {
 
@@ -47,7 +49,7 @@ struct HistoryRow {
 // result is the detail's, and deleting it empties the detail; the handlers
 // below replace that (tests).
 //
-// Loop thread only.
+// Loop thread only (checked in debug and sanitizer builds).
 class VXHistoryViewController : public ScreenController {
  public:
   using OpenHandler = std::function<void(std::shared_ptr<VXDocument>, bool compare_enabled)>;
@@ -121,8 +123,9 @@ class VXHistoryViewController : public ScreenController {
   OpenHandler open_handler_;
   std::function<std::string()> visible_source_;
   std::function<void()> visible_deleted_handler_;
-  // Lets a viewer's title handler find out whether the list still exists.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::SequenceChecker sequence_checker_;
+  // Last: a viewer's title handler reaches only a list that still exists.
+  platform::WeakPtrFactory<VXHistoryViewController> weak_factory_{this};
 };
 
 }  // namespace app

@@ -88,8 +88,7 @@ VXResultExport::VXResultExport(platform::EventLoop& loop, platform::OperationQue
       uploads_(uploads),
       hud_(std::move(hud)),
       topView_(std::move(topView)),
-      result_(std::move(result)),
-      self_(std::make_shared<VXResultExport*>(this)) {
+      result_(std::move(result)) {
   dropboxDelegate_.uploadedFileFromMetadata = [this](cloud::DBRestClient*, const std::string&,
                                                      const std::string&,
                                                      const RefPtr<cloud::DBMetadata>& metadata) {
@@ -104,7 +103,8 @@ VXResultExport::VXResultExport(platform::EventLoop& loop, platform::OperationQue
 }
 
 VXResultExport::~VXResultExport() {
-  *self_ = nullptr;
+  // Nothing posted or timed reaches a controller taking itself apart.
+  weak_factory_.invalidate_weak_ptrs();
   if (dropboxRestClient_) {
     dropboxRestClient_->cancelAllRequests();
     dropboxRestClient_->setDelegate(nullptr);
@@ -144,7 +144,7 @@ void VXResultExport::uploadResultToCorvalaneWebsite() {
     return;
   }
   auto operation = std::make_shared<VXResultUploadOperation>(result_->json(), browserSettings_);
-  std::weak_ptr<VXResultExport*> weak = self_;
+  platform::WeakPtr<VXResultExport> weak = weak_factory_.get_weak_ptr();
   platform::EventLoop* loop = &loop_;
   // The result travels with the upload, so its record is kept even when the
   // viewer is left while the upload runs. The completion hands its reference
@@ -154,8 +154,7 @@ void VXResultExport::uploadResultToCorvalaneWebsite() {
       [weak, loop, result = result_](const std::string& resultURL, const std::string& claimURL,
                                      const std::optional<VXResultUploadError>& error) mutable {
         loop->post([weak, result = std::move(result), resultURL, claimURL, error] {
-          auto self = weak.lock();
-          VXResultExport* exporter = self ? *self : nullptr;
+          VXResultExport* exporter = weak.get();
           if (error) {
             if (exporter) exporter->finish(vx_upload_outcome_text(error), std::nullopt);
             return;
@@ -181,10 +180,7 @@ void VXResultExport::uploadResultToCorvalaneWebsite() {
 
 void VXResultExport::dropboxResult() {
   if (!loop_.on_loop_thread()) {
-    std::weak_ptr<VXResultExport*> weak = self_;
-    loop_.post([weak] {
-      if (auto self = weak.lock(); self && *self) (*self)->dropboxResult();
-    });
+    platform::post_while(loop_, weak_factory_.get_weak_ptr(), &VXResultExport::dropboxResult);
     return;
   }
   if (const std::string refusal = not_genuine_refusal(); !refusal.empty()) {
@@ -227,11 +223,10 @@ VXResultExport::Email VXResultExport::emailResult(std::time_t now) {
 void VXResultExport::finish(const std::string& text, std::optional<std::string> claimURL) {
   hud_->set_text(text);
   notify();
-  std::weak_ptr<VXResultExport*> weak = self_;
-  loop_.add_timer(kOutcomeSeconds, false, [weak, claimURL] {
-    auto self = weak.lock();
-    if (!self || !*self) return;
-    VXResultExport& exporter = **self;
+  loop_.add_timer(kOutcomeSeconds, false, [weak = weak_factory_.get_weak_ptr(), claimURL] {
+    VXResultExport* self = weak.get();
+    if (self == nullptr) return;
+    VXResultExport& exporter = *self;
     if (claimURL && !claimURL->empty()) {
       exporter.hud_->hide_with_animation(false);
       exporter.alert_ = VXOpenInBrowserAlert{*claimURL};

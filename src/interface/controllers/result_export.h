@@ -12,6 +12,7 @@
 #include "cloud/db_rest_client.h"
 #include "corvalane/browser_settings.h"
 #include "corvalane/document/document.h"
+#include "platform/event_loop.h"
 #include "platform/operation_queue.h"
 
 namespace platform {
@@ -181,9 +182,9 @@ class VXResultExport {
   cloud::DBRestClientDelegate dropboxDelegate_;
   std::optional<VXOpenInBrowserAlert> alert_;
   std::function<void()> changed_;
-  // Cleared when the controller goes; blocks posted by uploads and timers
-  // hold it weakly and leave a controller that is gone alone.
-  std::shared_ptr<VXResultExport*> self_;
+  // Last: blocks posted by uploads and timers leave a controller that is
+  // gone alone.
+  platform::WeakPtrFactory<VXResultExport> weak_factory_{this};
 };
 
 // The overlay's text for an upload outcome: "success", the uploader's own

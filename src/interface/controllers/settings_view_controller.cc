@@ -13,12 +13,11 @@ VXSettingsViewController::VXSettingsViewController(cloud::DBSession* session,
                                                    std::function<void()> link)
     : ScreenController("settings"),
       session_(session),
-      link_(std::move(link)),
-      self_(std::make_shared<VXSettingsViewController*>(this)) {
+      link_(std::move(link)) {
   refreshDropboxStatus();
 }
 
-VXSettingsViewController::~VXSettingsViewController() { *self_ = nullptr; }
+VXSettingsViewController::~VXSettingsViewController() = default;
 
 void VXSettingsViewController::didSelectRow() {
   if (session_ && session_->isLinked()) {
@@ -70,9 +69,8 @@ bool VXSettingsViewController::handle_action(const std::string& action, const Js
   if (action != "select-row") return false;
   didSelectRow();
   if (confirmationShown_ && application() != nullptr) {
-    std::weak_ptr<VXSettingsViewController*> weak = self_;
-    auto with_screen = [weak](auto call) {
-      if (auto self = weak.lock(); self && *self) call(**self);
+    auto with_screen = [weak = weak_factory_.get_weak_ptr()](auto call) {
+      if (VXSettingsViewController* self = weak.get()) call(*self);
     };
     application()->show_alert(AlertView::make(
         localized_string(kConfirmTitle), localized_string(kConfirmMessage),

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "interface/screen_controller.h"
+#include "platform/event_loop.h"
 
 namespace cloud {
 class DBSession;
@@ -68,8 +69,8 @@ class VXSettingsViewController : public ScreenController {
   std::function<void()> link_;
   bool linked_ = false;
   bool confirmationShown_ = false;
-  // Held weakly by the confirmation's blocks: the screen may be gone.
-  std::shared_ptr<VXSettingsViewController*> self_;
+  // Last: the confirmation's blocks reach only a screen that is still there.
+  platform::WeakPtrFactory<VXSettingsViewController> weak_factory_{this};
 };
 
 }  // namespace app

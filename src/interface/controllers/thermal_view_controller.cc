@@ -12,25 +12,26 @@ VXThermalViewController::VXThermalViewController(platform::EventLoop& loop, Batt
       loop_(loop),
       device_(device),
       make_operation_(std::move(make_operation)),
-      alive_(std::make_shared<VXThermalViewController*>(this)),
       benchmark_queue_(std::make_unique<platform::OperationQueue>(platform::OperationQueue::kSerial)) {}
 
 VXThermalViewController::~VXThermalViewController() {
-  alive_.reset();
   if (operation_) operation_->cancel();
 }
 
 void VXThermalViewController::view_did_load() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   state_ = 1;
   start_benchmark();
 }
 
 void VXThermalViewController::view_will_appear() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   progress_ = 0.0f;
   changed();
 }
 
 void VXThermalViewController::handle_cancel_benchmark_tapped() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (!operation_) return;
   operation_->cancel();
   changed();
@@ -43,15 +44,12 @@ void VXThermalViewController::start_benchmark() {
   battery_text_ = battery_level_line(device_.battery_level());
   timer_ = vx_scheduledTimerWithTimeInterval(loop_, 0.2, true, [this] { tick(); });
 
-  std::weak_ptr<VXThermalViewController*> alive = alive_;
-  platform::EventLoop* loop = &loop_;
-  operation_->set_completion_handler([alive, loop](const std::shared_ptr<VXThermalDocument>& document) {
+  auto finished = platform::bind_to_loop(loop_, weak_factory_.get_weak_ptr(), &VXThermalViewController::run_finished);
+  operation_->set_completion_handler([finished](const std::shared_ptr<VXThermalDocument>& document) {
     std::shared_ptr<VXDocument> result = document;
     // Saved here, on the run's thread, before anyone opens it.
     std::string save_error = save_finished_result(result.get());
-    loop->post([alive, result, save_error] {
-      if (std::shared_ptr<VXThermalViewController*> screen = alive.lock()) (*screen)->run_finished(result, save_error);
-    });
+    finished(std::move(result), std::move(save_error));
   });
 
   set_keep_awake(true);
@@ -61,6 +59,7 @@ void VXThermalViewController::start_benchmark() {
 }
 
 void VXThermalViewController::tick() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (!operation_) return;
   timer_text_ = operation_->elapsed_string();
   battery_text_ = battery_level_line(device_.battery_level());
@@ -68,6 +67,7 @@ void VXThermalViewController::tick() {
 }
 
 void VXThermalViewController::run_finished(std::shared_ptr<VXDocument> document, const std::string& save_error) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   timer_.invalidate();
   std::string error;
   if (operation_) {
@@ -94,12 +94,14 @@ void VXThermalViewController::set_keep_awake(bool keep_awake) {
 }
 
 void VXThermalViewController::will_disappear() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   timer_.invalidate();
   if (operation_) operation_->cancel();
   if (keep_awake_) set_keep_awake(false);
 }
 
 JsonValue VXThermalViewController::snapshot() const {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   // The workload, score and iteration lines keep their layout texts: the
   // thermal run reports none of them.
   return JsonValue::object({
@@ -120,6 +122,7 @@ JsonValue VXThermalViewController::snapshot() const {
 std::string VXThermalViewController::title() const { return localized_string("Thermal Benchmark"); }
 
 bool VXThermalViewController::handle_action(const std::string& action, const JsonValue& args) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (action != "cancel") return false;
   handle_cancel_benchmark_tapped();
   return true;

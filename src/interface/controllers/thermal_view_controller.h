@@ -14,6 +14,7 @@
 #include "interface/views/alert_view.h"
 #include "platform/event_loop.h"
 #include "platform/operation_queue.h"
+#include "platform/sequence_checker.h"
 
 namespace app {
 
@@ -23,7 +24,7 @@ namespace app {
 // finished result goes to the completion handler; a run that failed shows
 // its error in an alert and hands over null.
 //
-// Loop thread only; the run's end comes back to the loop by post().
+// Loop thread only (checked in debug and sanitizer builds); the run's end comes back to the loop by post().
 class VXThermalViewController : public ScreenController, public RunScreen {
  public:
   using OperationFactory = std::function<std::shared_ptr<VXThermalOperation>()>;
@@ -82,10 +83,12 @@ class VXThermalViewController : public ScreenController, public RunScreen {
   std::optional<AlertText> alert_;
   platform::ScopedTimer timer_;
 
-  std::shared_ptr<VXThermalViewController*> alive_;
+  platform::SequenceChecker sequence_checker_;
   std::shared_ptr<VXThermalOperation> operation_;
-  // Declared last so it is destroyed first: its destructor waits for the run.
+  // Destroyed before the rest: its destructor waits for the run.
   std::unique_ptr<platform::OperationQueue> benchmark_queue_;
+  // Last: the run's posted end reaches only a screen that is still there.
+  platform::WeakPtrFactory<VXThermalViewController> weak_factory_{this};
 };
 
 }  // namespace app

@@ -67,38 +67,20 @@ JsonValue shape_json(const hud::IndicatorShape& shape) {
 }  // namespace
 
 ProgressHudLayer::ProgressHudLayer(Application& application)
-    : application_(application),
-      hud_(hud::HTProgressHUD::create(application.loop())),
-      alive_(std::make_shared<bool>(true)) {
-  std::weak_ptr<bool> alive = alive_;
-  hud_->set_display_observer([this, alive] {
-    if (alive.lock()) schedule_publish();
+    : application_(application), hud_(hud::HTProgressHUD::create(application.loop())) {
+  // Many changes in one turn of the loop make one picture: the
+  // application's snapshot coalesces them.
+  hud_->set_display_observer([weak = weak_factory_.get_weak_ptr()] {
+    if (ProgressHudLayer* layer = weak.get()) layer->application_.state_changed();
   });
-  publish();
+  application_.set_layer(
+      kLayerName, [this] { return to_json(hud_->display()); },
+      [this](const std::string& action, const JsonValue& args) { return handle_action(action, args); });
 }
 
 ProgressHudLayer::~ProgressHudLayer() {
-  alive_.reset();
   hud_->set_display_observer(nullptr);
   application_.remove_layer(kLayerName);
-}
-
-void ProgressHudLayer::schedule_publish() {
-  if (publish_pending_) return;
-  publish_pending_ = true;
-  std::weak_ptr<bool> alive = alive_;
-  application_.loop().post([this, alive] {
-    if (!alive.lock()) return;
-    publish_pending_ = false;
-    publish();
-  });
-}
-
-void ProgressHudLayer::publish() {
-  application_.set_layer(kLayerName, to_json(hud_->display()),
-                         [this](const std::string& action, const JsonValue& args) {
-                           return handle_action(action, args);
-                         });
 }
 
 bool ProgressHudLayer::handle_action(const std::string& action, const JsonValue& args) {

@@ -6,13 +6,15 @@
 
 #include "interface/hud/ht_progress_hud.h"
 #include "interface/json_value.h"
+#include "platform/event_loop.h"
 
 namespace app {
 
 class Application;
 
 // The application's progress overlay as the page's layer "hud": every change
-// of the overlay puts its picture into the application's state. The layer's
+// of the overlay marks the application's state changed, and the snapshot
+// that follows draws the overlay's picture. The layer's
 // taps ({"screen": "hud", ...}):
 //   measured {text, width, height}  the page's fitted size of a label text
 //   demo                            presents the overlay's demo screen
@@ -34,17 +36,11 @@ class ProgressHudLayer {
   static JsonValue to_json(const hud::HUDDisplay& display);
 
  private:
-  // Puts the overlay's picture into the application's state; many changes
-  // in one turn of the loop make one picture.
-  void schedule_publish();
-  void publish();
   bool handle_action(const std::string& action, const JsonValue& args);
 
   Application& application_;
   std::shared_ptr<hud::HTProgressHUD> hud_;
-  // Shared with posted tasks, which do nothing once the layer is gone.
-  std::shared_ptr<bool> alive_;
-  bool publish_pending_ = false;
+  platform::WeakPtrFactory<ProgressHudLayer> weak_factory_{this};  // Last.
 };
 
 }  // namespace app
