@@ -251,13 +251,15 @@ int run_benchmark(const BenchmarkCommandOptions& options, CommandIo& io,
 
 int run_benchmark_command(int argc, const char* const* argv, CommandIo& io) {
   BenchmarkCommandOptions options;
-  std::string error;
-  if (!parse_benchmark_options(argc, argv, &options, &error)) {
-    return report_usage_error(io, kName, error);
-  }
-  if (options.help) {
-    *io.out << kBenchmarkUsage << kRunOptionsHelp;
-    return 0;
+  // The results folder and the start-up are run_benchmark's, which tests
+  // call with options of their own.
+  if (const std::optional<int> ended = read_command_line(
+          io, {.name = kName,
+               .parse = [&](std::string* error) { return parse_benchmark_options(argc, argv, &options, error); },
+               .help = &options.help,
+               .usage = kBenchmarkUsage,
+               .usage_more = kRunOptionsHelp})) {
+    return *ended;
   }
   return run_benchmark(options, io);
 }
