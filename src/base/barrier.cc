@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "platform/thread_primitives.h"
+
 Barrier::Barrier(int threshold, std::chrono::microseconds spin)
     : threshold_(threshold), spin_(spin) {}
 
@@ -18,13 +20,13 @@ void Barrier::wait() {
   // The releasing arrival, or a late one before reset: count_ stays above the
   // threshold so later arrivals pass too. A late one advances release_ again,
   // which nobody waits for.
-  release_.fetch_add(1, std::memory_order_acq_rel);
-  release_.notify_all();
+  release_.fetch_add(1, std::memory_order_seq_cst);
+  if (sleepers_.load(std::memory_order_seq_cst) > 0) platform::wake_all_on_word(&release_);
 }
 
 void Barrier::reset() { count_.store(0, std::memory_order_release); }
 
-void Barrier::wait_for_release(uint32_t arrived_in) const {
+void Barrier::wait_for_release(uint32_t arrived_in) {
   if (spin_.count() > 0) {
     const auto deadline = std::chrono::steady_clock::now() + spin_;
     while (release_.load(std::memory_order_acquire) == arrived_in) {
@@ -32,9 +34,12 @@ void Barrier::wait_for_release(uint32_t arrived_in) const {
       std::this_thread::yield();
     }
   }
-  for (;;) {
-    const uint32_t now = release_.load(std::memory_order_acquire);
-    if (now != arrived_in) return;
-    release_.wait(now, std::memory_order_acquire);
+  if (release_.load(std::memory_order_acquire) != arrived_in) return;
+  sleepers_.fetch_add(1, std::memory_order_seq_cst);
+  // The kernel sleeps only while the word still holds arrived_in, so a
+  // release between this test and the sleep is never slept through.
+  while (release_.load(std::memory_order_seq_cst) == arrived_in) {
+    platform::wait_on_word(&release_, arrived_in);
   }
+  sleepers_.fetch_sub(1, std::memory_order_relaxed);
 }

@@ -27,6 +27,11 @@
 // (while others work) does not: a spinning party there would compete with
 // the working ones for processors.
 //
+// Sleeping and waking go through the platform's word primitives
+// (platform/thread_primitives.h), which check what the kernel answers. The
+// releasing arrival wakes only when a party sleeps, so a release that finds
+// every party still spinning makes no system call.
+//
 // wait() may be called from any number of threads at once. Everything a party
 // wrote before its arrival is visible to every party after it has passed
 // (every arrival is a release on the arrival count, and the releasing arrival
@@ -45,13 +50,18 @@ class Barrier {
 
  private:
   // Returns once release_ has moved on from `arrived_in`.
-  void wait_for_release(uint32_t arrived_in) const;
+  void wait_for_release(uint32_t arrived_in);
 
   std::atomic<int> count_{0};  // Arrivals since the last reset.
   // Advanced by every releasing arrival. A waiter leaves only once it has
   // moved on from the value it saw when it arrived, so neither a spurious
   // wake-up nor a reset (which clears count_) can decide its fate.
   std::atomic<uint32_t> release_{0};
+  // Parties about to sleep or sleeping on release_. Sequentially consistent
+  // on both sides: a releasing arrival either sees a sleeper and wakes it, or
+  // the sleeper's own test (and the kernel's, as it goes to sleep) sees the
+  // advanced release_.
+  std::atomic<int> sleepers_{0};
   const int threshold_;
   const std::chrono::microseconds spin_;
 };

@@ -78,11 +78,14 @@ int run_battery_command(int argc, const char* const* argv, CommandIo& io) {
   BatteryCommandOptions options;
   drivers_internal::EnduranceSources sources;
   std::string folder;
-  const auto parse = [&](std::string* error) { return parse_battery_options(argc, argv, &options, error); };
-  if (int status = 0; !cli_internal::start_endurance_command(io, kName, kBatteryUsage, parse, options.help,
-                                                             options.output_directory, kBatteryResultsFolder,
-                                                             &sources, &folder, &status)) {
-    return status;
+  if (const std::optional<int> ended = cli_internal::start_endurance_command(
+          io,
+          {.name = kName,
+           .parse = [&](std::string* error) { return parse_battery_options(argc, argv, &options, error); },
+           .help = &options.help,
+           .usage = kBatteryUsage},
+          options.output_directory, kBatteryResultsFolder, &sources, &folder)) {
+    return *ended;
   }
   std::string error;
   print_battery_notice(io, sources.battery());

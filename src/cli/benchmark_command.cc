@@ -1,6 +1,5 @@
 #include "cli/benchmark_command.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -50,21 +49,6 @@ std::string skipped_workloads(const std::vector<WorkloadType>& not_built) {
     names += Metadata::workload_name(id);
   }
   return names;
-}
-
-// The run's steps in the driver's order (the system information, then every
-// pass of every workload), true for those of a workload that is built.
-std::vector<bool> step_plan(const WorkloadOptions& options,
-                            const std::vector<WorkloadType>& not_built) {
-  const int passes = (options.single_threaded ? 1 : 0) + (options.multi_threaded ? 1 : 0);
-  std::vector<bool> plan = {true};
-  for (const SectionType section : BenchmarkDriver::section_order()) {
-    for (const WorkloadType id : BenchmarkDriver::section_workloads(section)) {
-      const bool built = std::find(not_built.begin(), not_built.end(), id) == not_built.end();
-      plan.insert(plan.end(), passes, built);
-    }
-  }
-  return plan;
 }
 
 std::string score_cell(bool ran, int score) { return ran ? std::to_string(score) : "-"; }
@@ -224,7 +208,7 @@ int run_benchmark(const BenchmarkCommandOptions& options, CommandIo& io,
   }
   // The driver reports its own total with every step; the plan says which of
   // those steps show.
-  progress->set_step_plan(step_plan(workload_options, not_built));
+  progress->set_step_plan(driver->step_plan(workload_options));
 
   RefPtr<BenchmarkDocument> result;
   bool failed = false;
@@ -267,13 +251,15 @@ int run_benchmark(const BenchmarkCommandOptions& options, CommandIo& io,
 
 int run_benchmark_command(int argc, const char* const* argv, CommandIo& io) {
   BenchmarkCommandOptions options;
-  std::string error;
-  if (!parse_benchmark_options(argc, argv, &options, &error)) {
-    return report_usage_error(io, kName, error);
-  }
-  if (options.help) {
-    *io.out << kBenchmarkUsage << kRunOptionsHelp;
-    return 0;
+  // The results folder and the start-up are run_benchmark's, which tests
+  // call with options of their own.
+  if (const std::optional<int> ended = read_command_line(
+          io, {.name = kName,
+               .parse = [&](std::string* error) { return parse_benchmark_options(argc, argv, &options, error); },
+               .help = &options.help,
+               .usage = kBenchmarkUsage,
+               .usage_more = kRunOptionsHelp})) {
+    return *ended;
   }
   return run_benchmark(options, io);
 }

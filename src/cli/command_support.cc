@@ -126,6 +126,25 @@ bool command_startup(CommandIo& io, std::string_view command) {
   return true;
 }
 
+std::optional<int> read_command_line(CommandIo& io, const CommandStart& start) {
+  std::string error;
+  if (!start.parse(&error)) return report_usage_error(io, start.name, error);
+  if (*start.help) {
+    *io.out << start.usage << start.usage_more;
+    return 0;
+  }
+  return std::nullopt;
+}
+
+std::optional<int> start_command(CommandIo& io, const CommandStart& start) {
+  if (const std::optional<int> ended = read_command_line(io, start)) return ended;
+  if (start.prepare) {
+    if (const std::optional<int> ended = start.prepare()) return ended;
+  }
+  if (!command_startup(io, start.name)) return 1;
+  return std::nullopt;
+}
+
 void report_defaults_problem(CommandIo& io, std::string_view command) {
   const std::string problem = platform::standard_preferences_problem();
   if (problem.empty()) return;

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <charconv>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -64,6 +66,40 @@ int finish_held_signals(CommandIo& io, platform::DeferredSignals* held, int stat
 // archive paths tried and what to do, or "out of memory"), when the archive
 // cannot be used.
 [[nodiscard]] bool command_startup(CommandIo& io, std::string_view command);
+
+// How a command begins, the same for every command:
+//   1. its command line is read (`parse`, its parse_<name>_options); a bad
+//      one prints the message and "Try 'corvalane <command> --help'." and
+//      ends with status 2;
+//   2. --help prints `usage` and `usage_more` and ends with status 0;
+//   3. `prepare`, when given, does what the command checks or sets up before
+//      the start-up (a results folder, a workload id); a status it returns
+//      ends the command there, its message already printed;
+//   4. command_startup(); status 1 when it fails.
+// In a command:
+//   const std::optional<int> ended = start_command(io, {.name = kName,
+//       .parse = [&](std::string* error) { return parse_x_options(argc, argv, &options, error); },
+//       .help = &options.help, .usage = kXUsage});
+//   if (ended) return *ended;
+struct CommandStart {
+  std::string_view name = {};
+  // Fills the command's options, --help included; false with *error.
+  std::function<bool(std::string* error)> parse = {};
+  // Where `parse` puts --help.
+  const bool* help = nullptr;
+  // The --help text: the command's own, then a part it shares with others.
+  std::string_view usage = {};
+  std::string_view usage_more = {};
+  // Empty, or what runs between the command line and the start-up.
+  std::function<std::optional<int>()> prepare = {};
+};
+
+// Steps 1 and 2 above: nullopt to go on, else the exit status.
+[[nodiscard]] std::optional<int> read_command_line(CommandIo& io, const CommandStart& start);
+
+// Steps 1 to 4 above: nullopt to go on to the command's work, else the exit
+// status.
+[[nodiscard]] std::optional<int> start_command(CommandIo& io, const CommandStart& start);
 
 // For the commands that read the settings: says on io.err when the defaults
 // file could not be read and was set aside, so a user whose settings seem

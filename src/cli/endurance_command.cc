@@ -92,29 +92,19 @@ bool parse_endurance_options(int argc, const char* const* argv, std::string* out
   return true;
 }
 
-bool start_endurance_command(CommandIo& io, std::string_view command, const char* usage,
-                             const std::function<bool(std::string*)>& parse, const bool& help,
-                             const std::string& output_directory, const char* kind_folder,
-                             drivers_internal::EnduranceSources* sources, std::string* folder, int* status) {
-  std::string error;
-  if (!parse(&error)) {
-    *status = report_usage_error(io, command, error);
-    return false;
-  }
-  if (help) {
-    *io.out << usage << kEnduranceTestSeamsHelp;
-    *status = 0;
-    return false;
-  }
-  if (!endurance_sources(sources, &error) || !prepare_results_folder(output_directory, kind_folder, folder, &error)) {
-    *status = report_failure(io, command, error);
-    return false;
-  }
-  if (!command_startup(io, command)) {
-    *status = 1;
-    return false;
-  }
-  return true;
+std::optional<int> start_endurance_command(CommandIo& io, CommandStart start, const std::string& output_directory,
+                                           const char* kind_folder, drivers_internal::EnduranceSources* sources,
+                                           std::string* folder) {
+  start.usage_more = kEnduranceTestSeamsHelp;
+  start.prepare = [&, command = start.name]() -> std::optional<int> {
+    std::string error;
+    if (!endurance_sources(sources, &error) ||
+        !prepare_results_folder(output_directory, kind_folder, folder, &error)) {
+      return report_failure(io, command, error);
+    }
+    return std::nullopt;
+  };
+  return start_command(io, start);
 }
 
 bool run_until_end(const std::function<void()>& run, const std::function<void()>& cancel,

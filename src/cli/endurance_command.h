@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,17 +43,17 @@ namespace cli_internal {
 [[nodiscard]] bool parse_endurance_options(int argc, const char* const* argv, std::string* output_directory,
                                            int64_t* duration, bool* help, std::string* error);
 
-// The start both commands share: reads the command line with `parse`
-// (which fills `help` and `output_directory`), answers --help with `usage`
-// and the test seams, then prepares the machine with the test seams, the
-// kind's results folder (`kind_folder`, checked before the run) and the
-// start-up. True to go ahead; otherwise the message is printed and *status
-// holds the exit status.
-[[nodiscard]] bool start_endurance_command(CommandIo& io, std::string_view command, const char* usage,
-                                           const std::function<bool(std::string*)>& parse, const bool& help,
-                                           const std::string& output_directory, const char* kind_folder,
-                                           drivers_internal::EnduranceSources* sources, std::string* folder,
-                                           int* status);
+// The start both commands share: start_command (`start` gives the name,
+// the command line and the usage), with the test seams after --help's text
+// and, before the start-up, the machine with the test seams and the kind's
+// results folder (`kind_folder` under `output_directory`, which `parse`
+// fills; checked before the run). Nullopt to go ahead; otherwise the message
+// is printed and the exit status returned.
+[[nodiscard]] std::optional<int> start_endurance_command(CommandIo& io, CommandStart start,
+                                                         const std::string& output_directory,
+                                                         const char* kind_folder,
+                                                         drivers_internal::EnduranceSources* sources,
+                                                         std::string* folder);
 
 // Calls `run` on a thread of its own while the calling thread waits for it,
 // passing on the first Ctrl-C, SIGTERM or SIGHUP, and the end of

@@ -83,18 +83,21 @@ bool parse_serve_options(int argc, const char* const* argv, ServeCommandOptions*
 
 int run_serve_command(int argc, const char* const* argv, CommandIo& io) {
   ServeCommandOptions options;
+  if (const std::optional<int> ended = start_command(
+          io, {.name = "serve",
+               .parse = [&](std::string* error) { return parse_serve_options(argc, argv, &options, error); },
+               .help = &options.help,
+               .usage = kServeUsage,
+               .prepare = []() -> std::optional<int> {
+                 // The export's settings decide where results go: a damaged
+                 // defaults file is left as it is, and uploads are refused
+                 // until it is mended.
+                 platform::leave_damaged_standard_file();
+                 return std::nullopt;
+               }})) {
+    return *ended;
+  }
   std::string error;
-  if (!parse_serve_options(argc, argv, &options, &error)) {
-    return report_usage_error(io, "serve", error);
-  }
-  if (options.help) {
-    *io.out << kServeUsage;
-    return 0;
-  }
-  // The export's settings decide where results go: a damaged defaults file is
-  // left as it is, and uploads are refused until it is mended.
-  platform::leave_damaged_standard_file();
-  if (!command_startup(io, "serve")) return 1;
   report_defaults_problem(io, "serve");
   if (!web::is_loopback_address(options.listen_address)) {
     *io.err << "corvalane serve: warning: listening on " << options.listen_address

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "base/ref_ptr.h"
 #include "base/string_table.h"
 #include "cli/endurance_report.h"
 #include "corvalane/document/benchmark_document.h"
@@ -52,17 +53,6 @@ bool set_format(ShowFormat format, std::string_view arg, bool* format_set, ShowC
   options->format = format;
   return true;
 }
-
-// Releases a document when the holder goes.
-struct DocumentHolder {
-  explicit DocumentHolder(Document* document) : document(document) {}
-  DocumentHolder(const DocumentHolder&) = delete;
-  DocumentHolder& operator=(const DocumentHolder&) = delete;
-  ~DocumentHolder() {
-    if (document != nullptr) document->release();
-  }
-  Document* document;
-};
 
 // The text forms get the mark of a result that is not genuine on top; the
 // pages carry it themselves; XML and CSV are data for other programs and
@@ -171,8 +161,8 @@ int show_result(const ShowCommandOptions& options, std::ostream& out, std::ostre
   const std::string& path = options.path;
   std::string text;
   if (!cli_internal::read_result_text("show", path, err, &text)) return 1;
-  DocumentHolder holder(Document::create(text));
-  Document* document = holder.document;
+  const RefPtr<Document> holder = adopt_ref(Document::create(text));
+  Document* document = holder.get();
   if (document == nullptr) {
     err << "corvalane show: '" << path << "' is not a result file\n";
     return 1;
@@ -227,14 +217,12 @@ std::string saved_pair_lines(const SavedResultPaths& paths) {
 
 int run_show_command(int argc, const char* const* argv, CommandIo& io) {
   ShowCommandOptions options;
-  std::string error;
-  if (!parse_show_options(argc, argv, &options, &error)) {
-    return report_usage_error(io, "show", error);
+  if (const std::optional<int> ended = start_command(
+          io, {.name = "show",
+               .parse = [&](std::string* error) { return parse_show_options(argc, argv, &options, error); },
+               .help = &options.help,
+               .usage = kShowUsage})) {
+    return *ended;
   }
-  if (options.help) {
-    *io.out << kShowUsage;
-    return 0;
-  }
-  if (!command_startup(io, "show")) return 1;
   return show_result(options, *io.out, *io.err);
 }

@@ -89,15 +89,13 @@ std::vector<std::pair<std::string, std::string>> sysinfo_report(
 
 int run_sysinfo_command(int argc, const char* const* argv, CommandIo& io) {
   SysinfoCommandOptions options;
-  std::string error;
-  if (!parse_sysinfo_options(argc, argv, &options, &error)) {
-    return report_usage_error(io, "sysinfo", error);
+  if (const std::optional<int> ended = start_command(
+          io, {.name = "sysinfo",
+               .parse = [&](std::string* error) { return parse_sysinfo_options(argc, argv, &options, error); },
+               .help = &options.help,
+               .usage = kSysinfoUsage})) {
+    return *ended;
   }
-  if (options.help) {
-    *io.out << kSysinfoUsage;
-    return 0;
-  }
-  if (!command_startup(io, "sysinfo")) return 1;
   for (const auto& [label, value] : sysinfo_report(sysinfo_value)) {
     *io.out << label << ": " << value << "\n";
   }

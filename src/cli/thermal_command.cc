@@ -55,11 +55,14 @@ int run_thermal_command(int argc, const char* const* argv, CommandIo& io) {
   ThermalCommandOptions options;
   drivers_internal::EnduranceSources sources;
   std::string folder;
-  const auto parse = [&](std::string* error) { return parse_thermal_options(argc, argv, &options, error); };
-  if (int status = 0; !cli_internal::start_endurance_command(io, kName, kThermalUsage, parse, options.help,
-                                                             options.output_directory, kThermalResultsFolder,
-                                                             &sources, &folder, &status)) {
-    return status;
+  if (const std::optional<int> ended = cli_internal::start_endurance_command(
+          io,
+          {.name = kName,
+           .parse = [&](std::string* error) { return parse_thermal_options(argc, argv, &options, error); },
+           .help = &options.help,
+           .usage = kThermalUsage},
+          options.output_directory, kThermalResultsFolder, &sources, &folder)) {
+    return *ended;
   }
   std::string error;
   const double started_at = cli_internal::seconds_since_1970();

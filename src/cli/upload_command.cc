@@ -90,18 +90,21 @@ int upload_result(const UploadCommandOptions& options, const BrowserSettings& se
 
 int run_upload_command(int argc, const char* const* argv, CommandIo& io) {
   UploadCommandOptions options;
+  if (const std::optional<int> ended = start_command(
+          io, {.name = "upload",
+               .parse = [&](std::string* error) { return parse_upload_options(argc, argv, &options, error); },
+               .help = &options.help,
+               .usage = kUploadUsage,
+               .prepare = []() -> std::optional<int> {
+                 // The settings decide where the result goes: a damaged defaults
+                 // file is left as it is and stops this upload and every later
+                 // one until mended.
+                 platform::leave_damaged_standard_file();
+                 return std::nullopt;
+               }})) {
+    return *ended;
+  }
   std::string error;
-  if (!parse_upload_options(argc, argv, &options, &error)) {
-    return report_usage_error(io, "upload", error);
-  }
-  if (options.help) {
-    *io.out << kUploadUsage;
-    return 0;
-  }
-  // The settings decide where the result goes: a damaged defaults file is
-  // left as it is and stops this upload and every later one until mended.
-  platform::leave_damaged_standard_file();
-  if (!command_startup(io, "upload")) return 1;
   BrowserSettings settings;
   if (!BrowserSettings::from_standard_preferences(&settings, &error)) {
     return report_failure(io, "upload", error);

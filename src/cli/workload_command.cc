@@ -112,29 +112,36 @@ bool parse_workload_options(int argc, const char* const* argv, WorkloadCommandOp
 
 int run_workload_command(int argc, const char* const* argv, CommandIo& io) {
   WorkloadCommandOptions options;
-  std::string error;
-  if (!parse_workload_options(argc, argv, &options, &error)) {
-    return report_usage_error(io, kName, error);
+  WorkloadType type{};
+  std::string name;
+  WorkloadFactory factory = nullptr;
+  // The list and the id's checks need only the workload table.
+  const auto prepare = [&]() -> std::optional<int> {
+    if (options.list) {
+      print_list(*io.out);
+      return 0;
+    }
+    type = static_cast<WorkloadType>(options.id);
+    name = Metadata::workload_name(type);
+    if (name == "Unknown Benchmark") {
+      return report_usage_error(io, kName, "no workload has the id " + std::to_string(options.id));
+    }
+    factory = Metadata::workload_factory(type);
+    if (!factory) {
+      return report_failure(io, kName, name + " (" + std::to_string(options.id) +
+                                           ") is not available in this build");
+    }
+    return std::nullopt;
+  };
+  if (const std::optional<int> ended = start_command(
+          io, {.name = kName,
+               .parse = [&](std::string* error) { return parse_workload_options(argc, argv, &options, error); },
+               .help = &options.help,
+               .usage = kWorkloadUsage,
+               .usage_more = kRunOptionsHelp,
+               .prepare = prepare})) {
+    return *ended;
   }
-  if (options.help) {
-    *io.out << kWorkloadUsage << kRunOptionsHelp;
-    return 0;
-  }
-  if (options.list) {
-    print_list(*io.out);
-    return 0;
-  }
-  const auto type = static_cast<WorkloadType>(options.id);
-  const std::string name = Metadata::workload_name(type);
-  if (name == "Unknown Benchmark") {
-    return report_usage_error(io, kName, "no workload has the id " + std::to_string(options.id));
-  }
-  const WorkloadFactory factory = Metadata::workload_factory(type);
-  if (!factory) {
-    return report_failure(io, kName, name + " (" + std::to_string(options.id) +
-                                         ") is not available in this build");
-  }
-  if (!command_startup(io, kName)) return 1;
   if (const std::string warning = cli_internal::one_iteration_warning(options.run);
       !warning.empty()) {
     *io.err << "corvalane workload: " << warning << "\n";

@@ -23,17 +23,13 @@ constexpr Architecture kArchitectures[] = {
 // Decodes a result document into *kept, releasing what was kept before; a
 // document that does not parse is dropped.
 template <typename DocumentClass, typename MessageClass>
-void keep_document(const Message& message, DocumentClass** kept) {
+void keep_document(const Message& message, RefPtr<DocumentClass>* kept) {
   MessageClass decoded;
   if (!decoded.deserialize_message(message)) return;
-  auto* document = new DocumentClass();
-  if (!document->parse_document(decoded.document)) {
-    document->release();
-    return;
-  }
+  RefPtr<DocumentClass> document = adopt_ref(new DocumentClass());
+  if (!document->parse_document(decoded.document)) return;
   document->update_sysinfo();
-  if (*kept) (*kept)->release();
-  *kept = document;
+  *kept = std::move(document);
 }
 
 }  // namespace
@@ -45,10 +41,10 @@ std::string get_external_architecture(const std::string& architecture) {
   return std::string();
 }
 
-BackendDriver::Listener::~Listener() {
-  if (benchmark_document_) benchmark_document_->release();
-  if (stress_document_) stress_document_->release();
-}
+BackendDriver::Listener::Listener(OutputDelegate* output_delegate)
+    : output_delegate_(output_delegate) {}
+
+BackendDriver::Listener::~Listener() = default;
 
 void BackendDriver::Listener::on_message_received(Message* message) {
   switch (message->message_type()) {

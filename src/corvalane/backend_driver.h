@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/process_posix.h"
+#include "base/ref_ptr.h"
 #include "corvalane/backend_messages.h"
 
 class BenchmarkDocument;
@@ -37,10 +38,9 @@ class BackendDriver {
   // dropped.
   class Listener : public Channel::Listener {
    public:
-    explicit Listener(OutputDelegate* output_delegate) : output_delegate_(output_delegate) {}
+    explicit Listener(OutputDelegate* output_delegate);
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
-    // Releases the documents it holds.
     ~Listener() override;
 
     void on_message_received(Message* message) override;
@@ -50,12 +50,12 @@ class BackendDriver {
 
     // The last result documents received, or null; the listener keeps its
     // reference.
-    BenchmarkDocument* benchmark_document() const { return benchmark_document_; }
-    StressDocument* stress_document() const { return stress_document_; }
+    BenchmarkDocument* benchmark_document() const { return benchmark_document_.get(); }
+    StressDocument* stress_document() const { return stress_document_.get(); }
 
    private:
-    BenchmarkDocument* benchmark_document_ = nullptr;  // one reference held
-    StressDocument* stress_document_ = nullptr;        // one reference held
+    RefPtr<BenchmarkDocument> benchmark_document_;
+    RefPtr<StressDocument> stress_document_;
     OutputDelegate* output_delegate_;
   };
 

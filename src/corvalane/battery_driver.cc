@@ -15,11 +15,9 @@ constexpr double kPerMinute = 0.016666666666666666;
 }  // namespace
 
 BatteryDriver::BatteryDriver(BatteryDelegate* delegate, drivers_internal::EnduranceSources sources)
-    : delegate_(delegate), sources_(std::move(sources)) {
-  delegate_->retain();
-}
+    : delegate_(delegate), sources_(std::move(sources)) {}
 
-BatteryDriver::~BatteryDriver() { delegate_->release(); }
+BatteryDriver::~BatteryDriver() = default;
 
 RefPtr<BatteryDocument> BatteryDriver::run_battery_test() {
   const uint64_t started = sources_.clock();

@@ -41,7 +41,7 @@ class BatteryDriver : public Refcountable {
   ~BatteryDriver() override;
 
  private:
-  BatteryDelegate* delegate_;
+  RefPtr<BatteryDelegate> delegate_;
   drivers_internal::EnduranceSources sources_;
   std::atomic<bool> cancel_{false};
 };

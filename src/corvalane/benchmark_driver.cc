@@ -25,22 +25,21 @@ namespace {
 
 constexpr SectionType kSectionOrder[] = {kSectionInteger, kSectionFloatingPoint, kSectionMemory};
 
-constexpr WorkloadType kIntegerWorkloads[] = {
+// The benchmark's workloads in the order they run; each runs in the section
+// its table row names (Metadata::workload_section). No 2009; Bicubic (2012)
+// has a table row but is not part of the benchmark.
+constexpr WorkloadType kRunOrder[] = {
     kWorkloadAES,           kWorkloadTwofish,        kWorkloadSHA1,
     kWorkloadSHA2,          kWorkloadBZip2Compress,  kWorkloadBZip2Decompress,
     kWorkloadJPEGCompress,  kWorkloadJPEGDecompress, kWorkloadPNGCompress,
     kWorkloadPNGDecompress, kWorkloadSobel,          kWorkloadLua,
     kWorkloadDijkstra,
-};
 
-// No 2009; Bicubic (2012) has a table row but is not part of the benchmark.
-constexpr WorkloadType kFloatingPointWorkloads[] = {
     kWorkloadBlackScholes, kWorkloadMandelbrot, kWorkloadSharpen, kWorkloadBlur,  kWorkloadSGEMM,
     kWorkloadDGEMM,        kWorkloadSFFT,       kWorkloadDFFT,    kWorkloadNBody, kWorkloadRaytrace,
-};
 
-constexpr WorkloadType kMemoryWorkloads[] = {kWorkloadStreamCopy, kWorkloadStreamScale,
-                                             kWorkloadStreamAdd, kWorkloadStreamTriad};
+    kWorkloadStreamCopy, kWorkloadStreamScale, kWorkloadStreamAdd, kWorkloadStreamTriad,
+};
 
 constexpr char kGatheringSystemInformation[] = "Gathering system information";
 
@@ -99,16 +98,12 @@ BenchmarkDriver::~BenchmarkDriver() = default;
 
 std::span<const SectionType> BenchmarkDriver::section_order() { return kSectionOrder; }
 
-std::span<const WorkloadType> BenchmarkDriver::section_workloads(SectionType type) {
-  switch (type) {
-    case kSectionInteger:
-      return kIntegerWorkloads;
-    case kSectionFloatingPoint:
-      return kFloatingPointWorkloads;
-    case kSectionMemory:
-      return kMemoryWorkloads;
+std::vector<WorkloadType> BenchmarkDriver::section_workloads(SectionType type) {
+  std::vector<WorkloadType> workloads;
+  for (const WorkloadType id : kRunOrder) {
+    if (Metadata::workload_section(id) == type) workloads.push_back(id);
   }
-  return {};
+  return workloads;
 }
 
 void BenchmarkDriver::set_factory_lookup(FactoryLookup lookup) {
@@ -142,6 +137,17 @@ uint32_t BenchmarkDriver::count_workloads(const WorkloadOptions* options) const 
     steps += static_cast<uint32_t>(section_workloads(type).size()) * enabled_passes(*options);
   }
   return steps;
+}
+
+std::vector<bool> BenchmarkDriver::step_plan(const WorkloadOptions& options) const {
+  std::vector<bool> plan = {true};  // system information
+  for (const SectionType type : section_order()) {
+    if (section_skipped(type, options)) continue;
+    for (const WorkloadType id : section_workloads(type)) {
+      plan.insert(plan.end(), enabled_passes(options), static_cast<bool>(factory_lookup_(id)));
+    }
+  }
+  return plan;
 }
 
 void BenchmarkDriver::step() {

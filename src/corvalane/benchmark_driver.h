@@ -104,6 +104,11 @@ class BenchmarkDriver : public Refcountable {
   uint32_t count_workloads(const WorkloadOptions* options) const;
   // The total of the current (or last) run; 0 before the first.
   uint32_t total_steps() const { return total_steps_; }
+  // The steps a run with these options takes, in its order (count_workloads
+  // of them): the system-information stage, then every enabled pass of every
+  // workload of every section that runs; true for a step that does work,
+  // false for a pass of a workload this driver skips (not built).
+  std::vector<bool> step_plan(const WorkloadOptions& options) const;
 
   // The benchmark's workloads, in run order, that this driver skips because
   // its lookup finds no factory for them.
@@ -118,7 +123,7 @@ class BenchmarkDriver : public Refcountable {
   // The run order of the sections and the workload ids of each, in run
   // order (empty for a section the table does not know).
   static std::span<const SectionType> section_order();
-  static std::span<const WorkloadType> section_workloads(SectionType type);
+  static std::vector<WorkloadType> section_workloads(SectionType type);
 
   // Test seams. The clocks are not owned and must outlive the run; an empty
   // lookup or a null clock restores the default. REQUIRES: not called during

@@ -40,11 +40,9 @@ size_t thermal_sample_reserve(double target) {
 }  // namespace drivers_internal
 
 ThermalDriver::ThermalDriver(ThermalDelegate* delegate, drivers_internal::EnduranceSources sources)
-    : delegate_(delegate), sources_(std::move(sources)) {
-  delegate_->retain();
-}
+    : delegate_(delegate), sources_(std::move(sources)) {}
 
-ThermalDriver::~ThermalDriver() { delegate_->release(); }
+ThermalDriver::~ThermalDriver() = default;
 
 RefPtr<ThermalDocument> ThermalDriver::run_thermal_test() {
   const uint64_t started = sources_.clock();

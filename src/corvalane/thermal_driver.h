@@ -37,7 +37,7 @@ class ThermalDriver : public Refcountable {
   ~ThermalDriver() override;
 
  private:
-  ThermalDelegate* delegate_;
+  RefPtr<ThermalDelegate> delegate_;
   drivers_internal::EnduranceSources sources_;
   std::atomic<bool> cancel_{false};
 };

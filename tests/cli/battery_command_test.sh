@@ -6,16 +6,7 @@
 # without a battery: a warning, and a Ctrl-C that keeps what was measured.
 #   battery_command_test.sh <path to corvalane>
 set -euo pipefail
-corvalane=$1
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-dir=$(mktemp -d)
-pid=
-cleanup() {
-  if [[ -n $pid ]]; then kill -9 "$pid" 2>/dev/null || true; fi
-  rm -rf "$dir"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/command_test_common.sh"
 
 supplies=$dir/root/sys/class/power_supply
 # A mouse's battery comes first by name and is passed over; so is the mains.

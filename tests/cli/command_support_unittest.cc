@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -76,6 +77,61 @@ TEST(CommandsTest, VersionHelpAndUnknownCommands) {
     EXPECT_EQ(run_corvalane(argv.argc(), argv.argv(), captured.io), 0) << command.name;
     EXPECT_EQ(captured.out.str().rfind(std::string("usage: corvalane ") + command.name, 0), 0u)
         << command.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every command begins the same way: a bad command line ends with 2 and the
+// hint, --help with 0 and the whole usage, a status from `prepare` ends it
+// there; only a start that got through runs the start-up. Each row says what
+// the command line gives and what prepare returns.
+TEST(CommandSupportTest, CommandsStartInOneOrder) {
+  struct Case {
+    bool parsed;
+    bool help;
+    std::optional<int> prepared;
+    std::optional<int> ended;
+    bool prepare_ran;
+    const char* out;
+    const char* err;
+  } const cases[] = {
+      {false, false, std::nullopt, 2, false, "", "corvalane demo: unknown option '--x'\nTry 'corvalane demo --help'.\n"},
+      // A bad argument after --help is still an error.
+      {false, true, std::nullopt, 2, false, "", "corvalane demo: unknown option '--x'\nTry 'corvalane demo --help'.\n"},
+      {true, true, std::nullopt, 0, false, "usage: demo\n  --more\n", ""},
+      {true, false, 1, 1, true, "", ""},
+      {true, false, 0, 0, true, "", ""},
+      {true, false, std::nullopt, std::nullopt, true, "", ""},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    cli_test::CapturedIo captured;
+    bool help = false;
+    bool prepare_ran = false;
+    const CommandStart start = {
+        .name = "demo",
+        .parse =
+            [&](std::string* error) {
+              help = c.help;
+              if (!c.parsed) *error = "unknown option '--x'";
+              return c.parsed;
+            },
+        .help = &help,
+        .usage = "usage: demo\n",
+        .usage_more = "  --more\n",
+        .prepare =
+            [&] {
+              prepare_ran = true;
+              return c.prepared;
+            },
+    };
+    EXPECT_EQ(start_command(captured.io, start), c.ended) << "i: " << i;
+    EXPECT_EQ(prepare_ran, c.prepare_ran) << "i: " << i;
+    EXPECT_EQ(captured.out.str(), c.out) << "i: " << i;
+    EXPECT_EQ(captured.err.str(), c.err) << "i: " << i;
   }
 }
 

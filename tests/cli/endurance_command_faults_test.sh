@@ -10,17 +10,8 @@
 # 0.2 seconds.
 #   endurance_command_faults_test.sh <path to corvalane> <path to the fail_thread_start library>
 set -euo pipefail
-corvalane=$1
+source "$(dirname "${BASH_SOURCE[0]}")/command_test_common.sh"
 fail_thread_start=$2
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-dir=$(mktemp -d)
-pid=
-cleanup() {
-  if [[ -n $pid ]]; then kill -9 "$pid" 2>/dev/null || true; fi
-  rm -rf "$dir"
-}
-trap cleanup EXIT
 mkdir -p "$dir/root/sys/class/power_supply"
 export CORVALANE_TEST_POWER_SUPPLY_ROOT=$dir/root CORVALANE_TEST_REPORT_INTERVAL=0.2
 # The preloaded library is not instrumented; the sanitizer build must let it

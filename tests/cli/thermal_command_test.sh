@@ -5,16 +5,7 @@
 # Then a run that --duration ends after 3 seconds.
 #   thermal_command_test.sh <path to corvalane>
 set -euo pipefail
-corvalane=$1
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-dir=$(mktemp -d)
-pid=
-cleanup() {
-  if [[ -n $pid ]]; then kill -9 "$pid" 2>/dev/null || true; fi
-  rm -rf "$dir"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/command_test_common.sh"
 unset CORVALANE_TEST_REPORT_INTERVAL
 
 "$corvalane" thermal --output "$dir" >"$dir/stdout" 2>"$dir/stderr" &

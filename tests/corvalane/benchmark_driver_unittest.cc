@@ -476,6 +476,32 @@ TEST_F(BenchmarkDriverTest, TimerDisagreementDiscardsTheRun) {
   }
 }
 
+// The plan has the run's steps in the run's order: the system information,
+// then both passes of every workload, Integer (none built here), Floating
+// Point (BlackScholes, then Mandelbrot, the one built) and Memory (all built).
+TEST_F(BenchmarkDriverTest, StepPlanMarksThePassesOfSkippedWorkloads) {
+  driver_->set_factory_lookup(some_workloads());
+  const WorkloadOptions options = BenchmarkDriver::workload_options(quick());
+  std::vector<bool> expected = {true};
+  expected.insert(expected.end(), 26, false);
+  expected.insert(expected.end(), {false, false, true, true});
+  expected.insert(expected.end(), 16, false);
+  expected.insert(expected.end(), 8, true);
+  EXPECT_EQ(driver_->step_plan(options), expected);
+  EXPECT_EQ(driver_->step_plan(options).size(), driver_->count_workloads(&options));
+
+  // One pass, without the Memory section.
+  WorkloadOptions restricted = options;
+  restricted.multi_threaded = false;
+  restricted.integer_and_floating_point_only = true;
+  expected = {true};
+  expected.insert(expected.end(), 13, false);
+  expected.insert(expected.end(), {false, true});
+  expected.insert(expected.end(), 8, false);
+  EXPECT_EQ(driver_->step_plan(restricted), expected);
+  EXPECT_EQ(driver_->step_plan(restricted).size(), driver_->count_workloads(&restricted));
+}
+
 TEST_F(BenchmarkDriverTest, StepsCarryTheOneTotal) {
   driver_->set_factory_lookup(some_workloads());
   ASSERT_NE(run(quick()), nullptr);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "base/alloc.h"
 #include "base/check.h"
 #include "base/file_asset.h"
 #include "corvalane/workload/asset_images.h"
@@ -41,21 +40,13 @@ EncodeWorkload::EncodeWorkload(const WorkloadParameters* params, const WorkloadO
                                Image* src)
     : Workload(params, options, &Workload::processor_governor),
       src_(src),
-      outputs_(static_cast<size_t>(thread_count()), alignof(unsigned char*)),
+      outputs_(static_cast<size_t>(thread_count())),
       lengths_(static_cast<size_t>(thread_count()), alignof(unsigned int)) {
-  std::fill(outputs_.begin(), outputs_.end(), nullptr);
   std::fill(lengths_.begin(), lengths_.end(), 0u);
 }
 
-EncodeWorkload::~EncodeWorkload() {
-  for (unsigned char* output : outputs_) cv_free(output);
-}
-
 void EncodeWorkload::reset() {
-  for (unsigned char*& output : outputs_) {
-    cv_free(output);
-    output = nullptr;
-  }
+  for (auto& output : outputs_) output.reset();
 }
 
 uint64_t EncodeWorkload::compute_work() const {
@@ -87,8 +78,9 @@ JPEGCompressWorkload::JPEGCompressWorkload(const WorkloadParameters* params,
               "\"error adding jpeg compress workload asset\"")) {}
 
 void JPEGCompressWorkload::worker(int tid) {
-  // A failure leaves the entry null and is logged by the encoder.
-  (void)src_->compress_jpeg(90, &outputs_[tid], &lengths_[tid]);
+  encode_into(tid, [this](unsigned char** out, unsigned int* length) {
+    return src_->compress_jpeg(90, out, length);
+  });
 }
 
 JPEGDecompressWorkload::JPEGDecompressWorkload(const WorkloadParameters* params,
@@ -120,7 +112,9 @@ PNGCompressWorkload::PNGCompressWorkload(const WorkloadParameters* params,
               "\"error caching png compress asset\"")) {}
 
 void PNGCompressWorkload::worker(int tid) {
-  (void)src_->compress_png(&outputs_[tid], &lengths_[tid]);
+  encode_into(tid, [this](unsigned char** out, unsigned int* length) {
+    return src_->compress_png(out, length);
+  });
 }
 
 PNGDecompressWorkload::PNGDecompressWorkload(const WorkloadParameters* params,

@@ -2,6 +2,7 @@
 #define CORVALANE_WORKLOAD_CODEC_WORKLOADS_H_
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/aligned_array.h"
@@ -19,25 +20,34 @@ class FileAsset;
 namespace workload_internal {
 
 // Encoders: every thread encodes the same image into a buffer of its own,
-// which reset() frees, so each timed call allocates a fresh one.
+// which reset() frees, so each timed call allocates a fresh one. Each slot
+// owns its buffer (a cv_alloc_impl block) and frees it once.
 class EncodeWorkload : public Workload {
  public:
-  ~EncodeWorkload() override;
-
   WorkloadUnit units() const override { return kWorkloadUnitPixelsPerSecond; }
   void reset() override;
   // Source width x height (unsigned 32 bits) x threads.
   uint64_t compute_work() const override;
 
   const Image& source() const { return *src_; }
-  const unsigned char* output(int tid) const { return outputs_[tid]; }
+  const unsigned char* output(int tid) const { return outputs_[tid].get(); }
   unsigned int output_length(int tid) const { return lengths_[tid]; }
 
  protected:
   EncodeWorkload(const WorkloadParameters* params, const WorkloadOptions* options, Image* src);
 
+  // Encodes into thread tid's slot with `encode` (Image::compress_jpeg or
+  // compress_png and their arguments), which fills a fresh block; a failure
+  // leaves the slot empty and is logged by the encoder.
+  template <typename Encode>
+  void encode_into(int tid, const Encode& encode) {
+    unsigned char* block = nullptr;
+    (void)encode(&block, &lengths_[tid]);
+    outputs_[tid].reset(block);
+  }
+
   Image* src_;  // owned by the AssetManager cache
-  AlignedArray<unsigned char*> outputs_;
+  std::vector<std::unique_ptr<unsigned char[], AlignedFreeDeleter>> outputs_;
   AlignedArray<unsigned int> lengths_;
 };
 

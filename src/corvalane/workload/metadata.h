@@ -24,6 +24,12 @@ class Metadata {
   static std::string workload_name(WorkloadType type);
   // Null for an id the table lacks, and for a workload not built yet.
   static WorkloadFactory workload_factory(WorkloadType type);
+  // The section a workload is scored in; 0 (no section) for Bicubic and for
+  // an id the table lacks.
+  static SectionType workload_section(WorkloadType type);
+  // The rate that scores 2500, in the workload's unit; 0.0 for a workload in
+  // no section and for an id the table lacks.
+  static double workload_baseline(WorkloadType type);
   // "Unknown Section" for an id the table lacks.
   static std::string section_name(SectionType type);
   // Score weight; -1.0 for an id the table lacks.

@@ -6,46 +6,9 @@
 #include <limits>
 
 #include "base/string_table.h"
+#include "corvalane/workload/metadata.h"
 
 namespace {
-
-struct Baseline {
-  WorkloadType id;
-  double rate;
-};
-
-// The rate that scores 2500, in the workload's unit. Ended by the id-0 row,
-// whose rate is what an unknown id gets. A new workload adds its row here.
-constexpr Baseline kBaselines[] = {
-    {kWorkloadAES, 2297304827.712579},
-    {kWorkloadTwofish, 147104771.2752039},
-    {kWorkloadSHA1, 284535727.5317147},
-    {kWorkloadSHA2, 113421232.21088956},
-    {kWorkloadBZip2Compress, 10655380.829907415},
-    {kWorkloadBZip2Decompress, 14207477.374253012},
-    {kWorkloadJPEGCompress, 34828193.30901489},
-    {kWorkloadJPEGDecompress, 61799226.229028925},
-    {kWorkloadPNGCompress, 1995970.1507709173},
-    {kWorkloadPNGDecompress, 28823191.43475692},
-    {kWorkloadSobel, 90973382.70326369},
-    {kWorkloadLua, 2355476.4774805442},
-    {kWorkloadDijkstra, 8971474.748035867},
-    {kWorkloadBlackScholes, 11124707.579848604},
-    {kWorkloadMandelbrot, 2561771045.08415},
-    {kWorkloadSharpen, 1852822632.527193},
-    {kWorkloadBlur, 2382099498.994065},
-    {kWorkloadSGEMM, 7001462936.999326},
-    {kWorkloadDGEMM, 3673032244.756834},
-    {kWorkloadSFFT, 2635951419.4330635},
-    {kWorkloadDFFT, 2276728468.11824},
-    {kWorkloadNBody, 927967.5877615509},
-    {kWorkloadRaytrace, 2947755.511608884},
-    {kWorkloadStreamCopy, 10709056870.933207},
-    {kWorkloadStreamScale, 10717018032.487293},
-    {kWorkloadStreamAdd, 12138602680.677034},
-    {kWorkloadStreamTriad, 11796840626.258623},
-    {static_cast<WorkloadType>(0), 0.0},
-};
 
 std::string localized(const char* key) { return StringTable::instance()->get_string(key); }
 
@@ -80,11 +43,7 @@ int32_t truncate_score(double value) {
   return static_cast<int32_t>(value);
 }
 
-double get_baseline(WorkloadType type) {
-  const Baseline* row = kBaselines;
-  while (row->id != type && row->id != 0) ++row;
-  return row->rate;
-}
+double get_baseline(WorkloadType type) { return Metadata::workload_baseline(type); }
 
 PassScore score_pass(double rate, double baseline) {
   PassScore pass;

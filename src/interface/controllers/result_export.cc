@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/logging.h"
+#include "base/ref_ptr.h"
 #include "base/string_table.h"
 #include "corvalane/browser.h"
 #include "interface/controllers/export_menu.h"
@@ -55,7 +56,7 @@ void VXResultUploadOperation::main() {
   std::string resultURL, claimURL;
   std::optional<VXResultUploadError> error;
   // A private copy: the shared document is only written on the main loop.
-  Document* copy = Document::create(documentJSON_);
+  RefPtr<Document> copy = adopt_ref(Document::create(documentJSON_));
   if (!copy) {
     error = VXResultUploadError{};
     error->errorString = table_text("browser_unreadable_document");
@@ -71,7 +72,6 @@ void VXResultUploadOperation::main() {
       error = VXResultUploadError{};
       error->errorString = text;
     }
-    copy->release();
   }
   // The claim URL carries the claim key: it is not logged.
   CV_LOG(kInfo) << "Results upload finished with view URL:" << resultURL

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/logging.h"
+#include "base/ref_ptr.h"
 #include "corvalane/endurance_run.h"
 #include "interface/document/vx_document.h"
 #include "interface/operations/run_timer.h"
@@ -48,9 +49,6 @@ class EnduranceOperation : public platform::Operation {
     set_completion([this] {
       if (completion_handler_) completion_handler_(document());
     });
-  }
-  ~EnduranceOperation() override {
-    if (driver_) driver_->release();
   }
 
   // REQUIRES: set before the operation is queued. Called on the run's
@@ -101,11 +99,11 @@ class EnduranceOperation : public platform::Operation {
   // cancel reaches it; a cancel that came first cancels it at once.
   void adopt_driver(Driver* driver) {
     std::lock_guard<std::mutex> guard(lock_);
-    driver_ = driver;
+    driver_ = adopt_ref(driver);
     if (is_cancelled()) driver_->cancel();
   }
   // The run's thread only (the one that adopts and drops it).
-  Driver* driver() const { return driver_; }
+  Driver* driver() const { return driver_.get(); }
   void start_timer() { timer_.start(); }
   void stop_timer() { timer_.stop(); }
   // Runs the driver's run; what it throws fails the operation, which then
@@ -124,12 +122,12 @@ class EnduranceOperation : public platform::Operation {
   }
   // Lets go of the driver once the run returned; a later cancel finds none.
   void drop_driver() {
-    Driver* driver = nullptr;
+    RefPtr<Driver> driver;
     {
       std::lock_guard<std::mutex> guard(lock_);
-      std::swap(driver, driver_);
+      driver = std::move(driver_);
     }
-    if (driver) driver->release();
+    // Released here, outside the lock.
   }
 
  private:
@@ -139,7 +137,7 @@ class EnduranceOperation : public platform::Operation {
   mutable std::mutex lock_;
   std::shared_ptr<Doc> document_;  // Guarded by lock_.
   std::string error_;              // Guarded by lock_.
-  Driver* driver_ = nullptr;       // One reference. Guarded by lock_.
+  RefPtr<Driver> driver_;          // Guarded by lock_.
 };
 
 }  // namespace interface_internal

@@ -54,6 +54,25 @@ TEST(MetadataTest, Factories) {
   }
 }
 
+// Every row carries its section and its baseline; the workload's id says
+// its section (1xxx Integer, 2xxx Floating Point, 3xxx Memory), and Bicubic,
+// in no section, is not scored.
+TEST(MetadataTest, RowsCarrySectionAndBaseline) {
+  for (const WorkloadType id : Metadata::workload_types()) {
+    if (id == kWorkloadBicubic) continue;
+    EXPECT_EQ(static_cast<uint32_t>(Metadata::workload_section(id)), static_cast<uint32_t>(id) / 1000)
+        << id;
+    EXPECT_GT(Metadata::workload_baseline(id), 0.0) << id;
+  }
+  EXPECT_EQ(Metadata::workload_section(kWorkloadBicubic), static_cast<SectionType>(0));
+  EXPECT_EQ(Metadata::workload_baseline(kWorkloadBicubic), 0.0);
+  EXPECT_EQ(Metadata::workload_section(static_cast<WorkloadType>(2009)), static_cast<SectionType>(0));
+  EXPECT_EQ(Metadata::workload_baseline(static_cast<WorkloadType>(2009)), 0.0);
+  EXPECT_EQ(Metadata::workload_baseline(kWorkloadDijkstra), 8971474.748035867);
+  EXPECT_EQ(Metadata::workload_baseline(kWorkloadRaytrace), 2947755.511608884);
+  EXPECT_EQ(Metadata::workload_baseline(kWorkloadStreamAdd), 12138602680.677034);
+}
+
 TEST(MetadataTest, Sections) {
   EXPECT_EQ(Metadata::section_name(kSectionInteger), "Integer");
   EXPECT_EQ(Metadata::section_name(kSectionFloatingPoint), "Floating Point");
