@@ -37,13 +37,23 @@ elseif(NOT CORVALANE_SANITIZE STREQUAL "")
   message(FATAL_ERROR "CORVALANE_SANITIZE must be empty, address or thread")
 endif()
 
-# corvalane_library(NAME base SOURCES a.cc b.cc DEPS corvalane::platform PRIVATE_DEPS BZip2::BZip2)
+# corvalane_library(NAME base SOURCES a.cc b.cc DEPS corvalane::platform PRIVATE_DEPS BZip2::BZip2
+#                   [BATCHED])
 # makes the static library corvalane_<NAME> with the alias corvalane::<NAME>.
+# BATCHED compiles its sources in batches of a few files as one unit, which
+# share the standard library and JSON code each file instantiates: for the
+# application, the server, the cloud client and the commands, never for
+# workload or scoring code. The flags stay the same; a file's file-local
+# names must differ from those of the other files of its library.
 function(corvalane_library)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "BATCHED" "NAME" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(corvalane_${ARG_NAME} STATIC ${ARG_SOURCES})
   add_library(corvalane::${ARG_NAME} ALIAS corvalane_${ARG_NAME})
   target_link_libraries(corvalane_${ARG_NAME} PUBLIC corvalane_flags ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  if(ARG_BATCHED)
+    set_target_properties(corvalane_${ARG_NAME} PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 8)
+  endif()
 endfunction()
 
 # corvalane_test(NAME base_tests SOURCES x_unittest.cc DEPS corvalane::base [USES_ARCHIVE])

@@ -11,6 +11,7 @@
 #   - sysinfo runs on AArch64 and names the processor family "ARM".
 # scripts/setup_aarch64.sh installs what it needs. On an AArch64 machine the
 # release tests already ran natively, and this step has nothing to add.
+#   test_aarch64.sh [--build-only]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,6 +27,7 @@ for suite in "${suites[@]}"; do targets+=("$(basename "$suite")_tests"); done
 
 echo "== aarch64 build"
 bash scripts/build.sh aarch64 "${targets[@]}"
+[[ ${1:-} == --build-only ]] && exit 0
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
