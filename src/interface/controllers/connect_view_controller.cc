@@ -68,9 +68,11 @@ VXProxyWebView* web_view_of(cloud::DBConnectController* controller) {
 VXConnectViewController::VXConnectViewController(VXDropboxService& service)
     : ScreenController("dropbox-login"), service_(service) {
   current_screen() = std::make_shared<VXConnectViewController*>(this);
+  service_.addLoginScreen(this);
 }
 
 VXConnectViewController::~VXConnectViewController() {
+  service_.removeLoginScreen(this);
   auto& current = current_screen();
   if (current && *current == this) *current = nullptr;
   for (auto& controller : stack_) controller->setNavigator(nullptr);
