@@ -31,7 +31,8 @@ std::string failure_text(int code, const std::string& host, const HttpPostReques
     case HttpFailure::kTls:
       return "TLS failure with '" + host + "'" + why;
     case HttpFailure::kTimedOut:
-      return "timed out talking to '" + host + "'" + why;
+      // The transport's text says which limit ran out: "no data for 30 s (...)".
+      return "timed out talking to '" + host + "': " + detail;
     case HttpFailure::kTooLarge:
       return "the reply from '" + host + "' is larger than " +
              std::to_string(request.max_reply_bytes) + " bytes";

@@ -166,6 +166,7 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
     bool response_sent = false;
     // The idle limit: the transfer ends when no byte moved for this long.
     std::chrono::steady_clock::duration idle_limit{};
+    std::chrono::steady_clock::duration connect_limit{};
     std::chrono::steady_clock::time_point last_activity;
     curl_off_t last_up = 0;
     curl_off_t last_down = 0;
@@ -259,11 +260,18 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
       curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_errno);
       int code = url_error_code(result, os_errno);
       std::string message = transfer->error[0] != '\0' ? transfer->error : curl_easy_strerror(result);
-      // The transfers this transport ends itself say why, not "Callback
-      // aborted".
-      if (transfer->timed_out) {
+      // A timeout says which limit ran out; the transfers this transport
+      // ends itself say why, not "Callback aborted".
+      curl_off_t connected = 0;
+      curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
+      if (transfer->timed_out && connected != 0) {
         code = kURLErrorTimedOut;
-        message = "no data moved for " + seconds_text(transfer->idle_limit) + " s";
+        message = "no data for " + seconds_text(transfer->idle_limit) + " s (the transfer stalled)";
+      } else if (transfer->timed_out || code == kURLErrorTimedOut) {
+        const auto limit = transfer->timed_out ? transfer->idle_limit : transfer->connect_limit;
+        message = "no connection within " + seconds_text(limit) + " s (" +
+                  (transfer->timed_out ? std::string("nothing moved") : message) + ")";
+        code = kURLErrorTimedOut;
       } else if (transfer->too_large || result == CURLE_FILESIZE_EXCEEDED) {
         code = kURLErrorDataLengthExceedsMaximum;
         message = "the reply is larger than " + std::to_string(transfer->max_reply_bytes) + " bytes";
@@ -486,6 +494,8 @@ std::unique_ptr<HttpTransport::Exchange> HttpTransport::start(const HttpRequest&
   double connect = request.connect_timeout > 0 ? request.connect_timeout : idle;
   if (options_.max_idle_timeout > 0) connect = std::min(connect, options_.max_idle_timeout);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(connect * 1000.0)));
+  transfer->connect_limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(connect));
   // libcurl's own low-speed limit averages over several seconds, so a
   // stall right after a fast upload would go unseen for that long; the
   // progress callback measures idleness itself.
