@@ -110,7 +110,9 @@ class HttpListener {
   virtual void http_response(const HttpResponse& response) {}
   virtual void http_data(std::string_view data) {}
   virtual void http_finished() {}
-  // code is one of the kURLError codes; message is libcurl's text.
+  // code is one of the kURLError codes; message is libcurl's text, or the
+  // transport's own for the limits it keeps ("no data for 30 s (...)",
+  // "no connection within 20 s (...)", "the reply is larger than N bytes").
   virtual void http_failed(int code, const std::string& message) {}
 };
 

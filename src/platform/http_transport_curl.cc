@@ -14,7 +14,6 @@
 #include <functional>
 #include <map>
 
-
 namespace platform {
 
 const char* const kURLErrorDomain = "NSURLErrorDomain";
