@@ -9,8 +9,10 @@
 #include "base/process_posix.h"
 #include "interface/app_delegate.h"
 #include "interface/application.h"
+#include "interface/dropbox_service.h"
+#include "platform/loopback_host.h"
 #include "platform/preferences.h"
-#include "interface/web/security.h"
+#include "interface/web/app_server_delegate.h"
 #include "interface/web/server.h"
 #include "platform/event_loop.h"
 
@@ -99,7 +101,7 @@ int run_serve_command(int argc, const char* const* argv, CommandIo& io) {
   }
   std::string error;
   report_defaults_problem(io, "serve");
-  if (!web::is_loopback_address(options.listen_address)) {
+  if (!platform::is_loopback_host(options.listen_address)) {
     *io.err << "corvalane serve: warning: listening on " << options.listen_address
             << " lets other machines reach the application; anyone who learns its address"
                " with the token can run benchmarks and read and rename results\n";
@@ -123,7 +125,8 @@ int run_serve_command(int argc, const char* const* argv, CommandIo& io) {
   web::Server::Options server_options;
   server_options.listen_address = options.listen_address;
   server_options.port = options.port;
-  web::Server server(application, server_options);
+  web::AppServerDelegate delegate(application, app::VXDropboxService::sharedDropboxService());
+  web::Server server(delegate, server_options);
   if (!server.start(&error)) {
     shut_down();
     if (options.port > 0) {

@@ -42,14 +42,17 @@ void CorvalaneAppDelegate::wire_segues(VXSystemInformationViewController& main_s
                                        std::shared_ptr<EnduranceEnvironment> endurance) {
   main_screen.set_segue(VXSystemInformationViewController::kRunProcessorBenchmark,
                         [] { return std::make_unique<VXBenchmarkViewController>(); });
-  main_screen.set_segue(VXSystemInformationViewController::kShowSettings, [&main_screen] {
+  // One linking road for the main screen's application, made at the first
+  // link. The main screen and every settings screen hold it, so it outlives
+  // every login screen it presents: they close before the main screen does.
+  auto linking = std::make_shared<std::unique_ptr<VXLinking>>();
+  main_screen.set_segue(VXSystemInformationViewController::kShowSettings, [&main_screen, linking] {
     VXDropboxService& dropbox = VXDropboxService::sharedDropboxService();
     Application* application = main_screen.application();
-    return std::make_unique<VXSettingsViewController>(dropbox.session(), [application, &dropbox] {
+    return std::make_unique<VXSettingsViewController>(dropbox.session(), [application, &dropbox, linking] {
       if (application == nullptr) return;
-      // One linking road for the process; it outlives every login screen.
-      static VXLinking* const linking = new VXLinking(*application, dropbox);
-      linking->link();
+      if (*linking == nullptr) *linking = std::make_unique<VXLinking>(*application, dropbox);
+      (*linking)->link();
     });
   });
   main_screen.set_segue(VXSystemInformationViewController::kPreviousBenchmarks,

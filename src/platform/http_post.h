@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 
-// One synchronous HTTP POST, through libcurl.
+#include "platform/loopback_host.h"
+
+// One synchronous HTTP POST: a helper over the transport
+// (http_transport.h), which sets every policy.
 //
 // What it always does, with no switch to do otherwise: the TLS peer's
 // certificate chain and its host name are verified; redirects are not
@@ -42,33 +44,27 @@ struct HttpPostRequest {
   std::string ca_file;
   // Seconds to resolve, connect and finish the TLS handshake.
   long connect_timeout_seconds = 20;
-  // The transfer is abandoned when it moves fewer than kStallBytesPerSecond
-  // for this many seconds. libcurl averages the speed over the last few
-  // seconds, so a stall right after a fast upload is noticed up to about
-  // five seconds later.
+  // The transfer is abandoned when no byte moves either way for this many
+  // seconds.
   long stall_timeout_seconds = 30;
   size_t max_reply_bytes = size_t{1} << 20;
 };
-
-inline constexpr long kStallBytesPerSecond = 1;
 
 struct HttpPostReply {
   HttpFailure failure = HttpFailure::kOther;
   // The reply's status and body when failure is kNone.
   long status = 0;
   std::string body;
-  // When failure is not kNone: what happened, in English, ending with
-  // libcurl's own detail, e.g. "connection refused (Failed to connect to
-  // 127.0.0.1 port 9 after 0 ms: Couldn't connect to server)".
+  // When failure is not kNone: what happened, in English, ending with the
+  // transport's own detail, e.g. "connection refused by '127.0.0.1' (Failed
+  // to connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server)".
   std::string error;
 };
 
 HttpPostReply http_post(const HttpPostRequest& request);
 
-// True for a host that names this machine: "localhost", an IPv4 address in
-// 127.0.0.0/8, or "::1" (with or without its brackets). A port is not part
-// of the host. Only loopback hosts may be spoken to over plain http.
-bool is_loopback_host(std::string_view host);
+// The failure class of a transport's kURLError code (0: kNone).
+HttpFailure http_failure_for(int url_error_code);
 
 }  // namespace platform
 

@@ -2,6 +2,7 @@
 #define PLATFORM_HTTP_TRANSPORT_H_
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -12,17 +13,21 @@
 #include <vector>
 
 #include "platform/event_loop.h"
+#include "platform/loopback_host.h"
 
 // HTTP exchanges for the cloud-storage client: the stand-in of the phone's
 // URL connections. One worker thread drives every transfer (libcurl's multi
 // interface); each exchange reports back through its listener, on the event
 // loop the caller names.
 //
+// Every libcurl option the program's HTTP exchanges depend on is set here,
+// in one place; the synchronous post (http_post.h) is a helper over it.
 // What it never does: turn off TLS peer or host checks (there is no switch),
-// speak plain http to anything but a loopback host, follow a redirect, ask
-// for a compressed reply, or send "Expect: 100-continue". Timeouts are idle
-// limits: the connect phase, and any stretch with no byte moving either way,
-// may last the request's timeout at most.
+// speak plain http to anything but a loopback host (is_loopback_host), let
+// a proxy see loopback traffic, follow a redirect, ask for a compressed
+// reply, or send "Expect: 100-continue". Timeouts are idle limits: the
+// connect phase, and any stretch with no byte moving either way, may last
+// the request's timeout at most.
 
 namespace platform {
 
@@ -58,6 +63,11 @@ struct HttpRequest {
   std::string body_file;
   // Idle limit in seconds (connect phase, and no progress either way).
   double timeout = 60.0;
+  // When positive, the connect phase's own limit instead of `timeout`.
+  double connect_timeout = 0.0;
+  // When positive, a reply body longer than this ends the exchange with
+  // kURLErrorDataLengthExceedsMaximum.
+  size_t max_reply_bytes = 0;
 };
 
 // A reply's status line and headers. A plain value.
@@ -70,6 +80,22 @@ struct HttpResponse {
   std::string header(std::string_view name) const;
   bool has_header(std::string_view name) const;
 };
+
+// One exchange's whole outcome, for a caller that waits for it. A plain
+// value.
+struct HttpResult {
+  // 0 when a whole reply came back (whatever its status), else the
+  // kURLError code the exchange failed with and the transport's text.
+  int error = 0;
+  std::string message;
+  HttpResponse response;
+  std::string body;
+};
+
+// The scheme and host of a URL as libcurl reads them, lower-cased; false
+// when it cannot parse the URL. "https://[::1]:8/x" gives "https" and
+// "[::1]". Pure; any thread.
+bool url_scheme_and_host(std::string_view url, std::string* scheme, std::string* host);
 
 // What the transport tells about one exchange, in this order: any number of
 // upload_progress calls, then response, then any number of data calls, then
@@ -84,7 +110,9 @@ class HttpListener {
   virtual void http_response(const HttpResponse& response) {}
   virtual void http_data(std::string_view data) {}
   virtual void http_finished() {}
-  // code is one of the kURLError codes; message is libcurl's text.
+  // code is one of the kURLError codes; message is libcurl's text, or the
+  // transport's own for the limits it keeps ("no data for 30 s (...)",
+  // "no connection within 20 s (...)", "the reply is larger than N bytes").
   virtual void http_failed(int code, const std::string& message) {}
 };
 
@@ -131,8 +159,13 @@ class HttpTransport {
   std::unique_ptr<Exchange> start(const HttpRequest& request, EventLoop& loop,
                                   HttpListener* listener);
 
-  // Whether the host of a URL is a loopback address (127.0.0.0/8, ::1,
-  // "localhost"), where plain http is accepted.
+  // Runs one exchange to its end and returns it whole: the calling thread
+  // waits on an event loop of its own. Any thread that is not running the
+  // loop of another exchange of this transport's listeners.
+  HttpResult exchange_and_wait(const HttpRequest& request);
+
+  // Whether the host of a URL is a loopback host (is_loopback_host), where
+  // plain http is accepted.
   static bool is_loopback_url(std::string_view url);
 
   const Options& options() const { return options_; }

@@ -9,11 +9,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
-
-#include "platform/http_post.h"
 
 namespace platform {
 
@@ -42,32 +41,12 @@ void global_init() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// The scheme and host of a URL, lower-cased; false when curl cannot parse it.
-bool url_scheme_and_host(std::string_view url, std::string* scheme, std::string* host) {
-  CURLU* handle = curl_url();
-  if (handle == nullptr) return false;
-  const std::string text(url);
-  bool ok = curl_url_set(handle, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK;
-  char* part = nullptr;
-  if (ok && curl_url_get(handle, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) {
-    *scheme = part;
-    curl_free(part);
-  } else {
-    ok = false;
-  }
-  part = nullptr;
-  if (ok && curl_url_get(handle, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
-    *host = part;
-    curl_free(part);
-  } else {
-    ok = false;
-  }
-  curl_url_cleanup(handle);
-  for (std::string* s : {scheme, host}) {
-    std::transform(s->begin(), s->end(), s->begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  }
-  return ok;
+// "30" for 30 seconds, "0.5" for half a second.
+std::string seconds_text(std::chrono::steady_clock::duration duration) {
+  const double seconds = std::chrono::duration<double>(duration).count();
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", seconds);
+  return text;
 }
 
 // The URL-loading code of a finished transfer's libcurl result.
@@ -93,6 +72,12 @@ int url_error_code(CURLcode code, long os_errno) {
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
       return kURLErrorServerCertificateUntrusted;
     case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_SHUTDOWN_FAILED:
       return kURLErrorSecureConnectionFailed;
     case CURLE_GOT_NOTHING:
     case CURLE_SEND_ERROR:
@@ -103,12 +88,36 @@ int url_error_code(CURLcode code, long os_errno) {
       return kURLErrorBadServerResponse;
     case CURLE_READ_ERROR:
       return kURLErrorCannotOpenFile;
+    case CURLE_FILESIZE_EXCEEDED:
+      return kURLErrorDataLengthExceedsMaximum;
     default:
       return kURLErrorUnknown;
   }
 }
 
 }  // namespace
+
+bool url_scheme_and_host(std::string_view url, std::string* scheme, std::string* host) {
+  CURLU* handle = curl_url();
+  if (handle == nullptr) return false;
+  const std::string text(url);
+  bool ok = curl_url_set(handle, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK;
+  for (auto [part, out] : {std::pair{CURLUPART_SCHEME, scheme}, std::pair{CURLUPART_HOST, host}}) {
+    char* value = nullptr;
+    if (ok && curl_url_get(handle, part, &value, 0) == CURLUE_OK) {
+      *out = value;
+      curl_free(value);
+    } else {
+      ok = false;
+    }
+  }
+  curl_url_cleanup(handle);
+  for (std::string* s : {scheme, host}) {
+    std::transform(s->begin(), s->end(), s->begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  }
+  return ok;
+}
 
 std::string HttpResponse::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
@@ -156,10 +165,15 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
     bool response_sent = false;
     // The idle limit: the transfer ends when no byte moved for this long.
     std::chrono::steady_clock::duration idle_limit{};
+    std::chrono::steady_clock::duration connect_limit{};
     std::chrono::steady_clock::time_point last_activity;
     curl_off_t last_up = 0;
     curl_off_t last_down = 0;
     bool timed_out = false;
+    // The reply body's cap (0: none) and what came so far.
+    size_t max_reply_bytes = 0;
+    size_t received = 0;
+    bool too_large = false;
     char error[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
@@ -243,9 +257,24 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
     } else {
       long os_errno = 0;
       curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_errno);
-      const int code =
-          transfer->timed_out ? kURLErrorTimedOut : url_error_code(result, os_errno);
+      int code = url_error_code(result, os_errno);
       std::string message = transfer->error[0] != '\0' ? transfer->error : curl_easy_strerror(result);
+      // A timeout says which limit ran out; the transfers this transport
+      // ends itself say why, not "Callback aborted".
+      curl_off_t connected = 0;
+      curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
+      if (transfer->timed_out && connected != 0) {
+        code = kURLErrorTimedOut;
+        message = "no data for " + seconds_text(transfer->idle_limit) + " s (the transfer stalled)";
+      } else if (transfer->timed_out || code == kURLErrorTimedOut) {
+        const auto limit = transfer->timed_out ? transfer->idle_limit : transfer->connect_limit;
+        message = "no connection within " + seconds_text(limit) + " s (" +
+                  (transfer->timed_out ? std::string("nothing moved") : message) + ")";
+        code = kURLErrorTimedOut;
+      } else if (transfer->too_large || result == CURLE_FILESIZE_EXCEEDED) {
+        code = kURLErrorDataLengthExceedsMaximum;
+        message = "the reply is larger than " + std::to_string(transfer->max_reply_bytes) + " bytes";
+      }
       deliver(state, [code, message](HttpListener& l) { l.http_failed(code, message); });
     }
     remove(state->id);
@@ -298,6 +327,12 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
   static size_t on_data(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     if (transfer->state->cancelled.load(std::memory_order_acquire)) return 0;
+    const size_t bytes = size * count;
+    if (transfer->max_reply_bytes > 0 && bytes > transfer->max_reply_bytes - transfer->received) {
+      transfer->too_large = true;
+      return 0;  // short of `bytes`: libcurl stops with CURLE_WRITE_ERROR
+    }
+    transfer->received += bytes;
     report_response(transfer);
     deliver(transfer->state, [piece = std::string(data, size * count)](HttpListener& l) {
       l.http_data(piece);
@@ -413,7 +448,8 @@ std::unique_ptr<HttpTransport::Exchange> HttpTransport::start(const HttpRequest&
   if (scheme != "https" && scheme != "http") {
     return refuse(kURLErrorUnsupportedURL, "unsupported URL scheme");
   }
-  if (scheme == "http" && !is_loopback_url(request.url)) {
+  const bool loopback = is_loopback_host(host);
+  if (scheme == "http" && !loopback) {
     return refuse(kURLErrorSecureConnectionRequired, "plain http is allowed for loopback hosts only");
   }
 
@@ -436,24 +472,41 @@ std::unique_ptr<HttpTransport::Exchange> HttpTransport::start(const HttpRequest&
   transfer->easy = easy;
   curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  // Only the scheme checked above, and never another by a redirect.
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, scheme.c_str());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!options_.ca_file.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, options_.ca_file.c_str());
-  // A proxy from the environment must never see loopback traffic.
-  curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+  if (!options_.ca_file.empty()) {
+    // Instead of the system's authorities, not beside them.
+    curl_easy_setopt(easy, CURLOPT_CAINFO, options_.ca_file.c_str());
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+  }
+  // A proxy from the environment must never see loopback traffic, nor
+  // could it reach this machine's own services.
+  if (loopback) curl_easy_setopt(easy, CURLOPT_PROXY, "");
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
 
   double idle = request.timeout > 0 ? request.timeout : 60.0;
   if (options_.max_idle_timeout > 0) idle = std::min(idle, options_.max_idle_timeout);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(idle * 1000.0)));
+  double connect = request.connect_timeout > 0 ? request.connect_timeout : idle;
+  if (options_.max_idle_timeout > 0) connect = std::min(connect, options_.max_idle_timeout);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(connect * 1000.0)));
+  transfer->connect_limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(connect));
   // libcurl's own low-speed limit averages over several seconds, so a
   // stall right after a fast upload would go unseen for that long; the
   // progress callback measures idleness itself.
   transfer->idle_limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(idle));
+
+  transfer->max_reply_bytes = request.max_reply_bytes;
+  if (request.max_reply_bytes > 0) {
+    // A reply that says its length up front is refused before its body.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(request.max_reply_bytes));
+  }
 
   const bool has_body = !request.body_file.empty() || !request.body.empty();
   if (request.method == "GET") {
@@ -496,6 +549,37 @@ std::unique_ptr<HttpTransport::Exchange> HttpTransport::start(const HttpRequest&
   Worker* w = worker_.get();
   w->send([w, transfer] { w->add(transfer); });
   return exchange;
+}
+
+namespace {
+
+// Gathers one exchange and ends the loop it waits on.
+class WaitingListener : public HttpListener {
+ public:
+  explicit WaitingListener(EventLoop& loop) : loop_(loop) {}
+  void http_response(const HttpResponse& response) override { result.response = response; }
+  void http_data(std::string_view data) override { result.body.append(data); }
+  void http_finished() override { loop_.quit(); }
+  void http_failed(int code, const std::string& message) override {
+    result.error = code;
+    result.message = message;
+    loop_.quit();
+  }
+
+  HttpResult result;
+
+ private:
+  EventLoop& loop_;
+};
+
+}  // namespace
+
+HttpResult HttpTransport::exchange_and_wait(const HttpRequest& request) {
+  EventLoop loop;
+  WaitingListener listener(loop);
+  const std::unique_ptr<Exchange> exchange = start(request, loop, &listener);
+  loop.run();
+  return std::move(listener.result);
 }
 
 }  // namespace platform

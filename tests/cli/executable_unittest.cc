@@ -225,6 +225,36 @@ TEST(ExecutableTest, ServeEndsWhenItsAddressCannotBeShownOrItsPortIsTaken) {
             std::string::npos);
 }
 
+// serve warns when it listens where other machines may reach it, by the
+// platform's one loopback rule: an address that only begins with "127." is
+// not taken for this machine. Standard output is /dev/full, so each run ends
+// as soon as the warning's moment has passed; no address here needs a name
+// looked up, and 192.0.2.1 (a documentation address) cannot be bound.
+TEST(ExecutableTest, ServeWarnsUnlessItListensOnThisMachineOnly) {
+  test::ScopedTempDir home("serve-listen");
+  const std::string environment =
+      std::string("CORVALANE_ASSETS='") + CORVALANE_TEST_ARCHIVE + "' XDG_CONFIG_HOME='" +
+      (home.path() / "config").string() + "' XDG_DATA_HOME='" + (home.path() / "data").string() +
+      "' timeout 30";
+  const struct {
+    const char* listen;
+    bool warned;
+  } kCases[] = {
+      {"127.0.0.1", false}, {"127.1.2.3", false}, {"::1", false},
+      {"127.1", true},      {"192.0.2.1", true},
+  };
+  for (const auto& row : kCases) {
+    const Outcome outcome = run_corvalane(
+        environment, std::string("serve --port 0 --listen '") + row.listen + "'", "/dev/full");
+    SCOPED_TRACE(std::string(row.listen) + ": " + outcome.err);
+    ASSERT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err.find("corvalane serve: warning: listening on " + std::string(row.listen) +
+                               " lets other machines reach the application") != std::string::npos,
+              row.warned);
+  }
+}
+
 // --open says so when no browser could be started: an xdg-open that fails,
 // and none at all. (The run ends by Ctrl-C from timeout.)
 TEST(ExecutableTest, ServeSaysWhenNoBrowserCouldBeStarted) {

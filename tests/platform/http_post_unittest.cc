@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/http_transport.h"
 #include "support/loopback_server.h"
 
 namespace {
@@ -33,9 +34,41 @@ TEST(HttpPostTest, KnowsLoopbackHosts) {
       {"127.0.0", false},       {"127.0.0.1.", false}, {"127.0.0.1.5", false},   {"0127.0.0.1", false},
       {"127.0.0.1x", false},    {"localhost.example", false}, {"[::2]", false}, {"", false},
       {"browser.corvalane.com", false},
+      // Text that only begins like a loopback address names some other host.
+      {"127.evil.com", false},  {"127.", false},       {"1270.0.0.1", false},     {"127.1", false},
+      {"localhost.", false},    {"[::1", false},       {"::1]", false},           {"127.255.255.255", true},
+      // The wildcards are every address of the machine, not only its own.
+      {"0.0.0.0", false},       {"::", false},         {"[::]", false},
   };
   for (const auto& row : kCases) {
     EXPECT_EQ(platform::is_loopback_host(row.host), row.loopback) << row.host;
+  }
+}
+
+// Every failure class comes from the transport's code, in one table.
+TEST(HttpPostTest, ClassifiesTheTransportsFailures) {
+  const struct {
+    int code;
+    HttpFailure failure;
+  } kCases[] = {
+      {0, HttpFailure::kNone},
+      {platform::kURLErrorBadURL, HttpFailure::kBadUrl},
+      {platform::kURLErrorUnsupportedURL, HttpFailure::kBadUrl},
+      {platform::kURLErrorSecureConnectionRequired, HttpFailure::kBadUrl},
+      {platform::kURLErrorCannotFindHost, HttpFailure::kNoNetwork},
+      {platform::kURLErrorNotConnectedToInternet, HttpFailure::kNoNetwork},
+      {platform::kURLErrorCannotConnectToHost, HttpFailure::kRefused},
+      {platform::kURLErrorSecureConnectionFailed, HttpFailure::kTls},
+      {platform::kURLErrorServerCertificateUntrusted, HttpFailure::kTls},
+      {platform::kURLErrorTimedOut, HttpFailure::kTimedOut},
+      {platform::kURLErrorDataLengthExceedsMaximum, HttpFailure::kTooLarge},
+      {platform::kURLErrorNetworkConnectionLost, HttpFailure::kConnectionLost},
+      {platform::kURLErrorBadServerResponse, HttpFailure::kOther},
+      {platform::kURLErrorCannotOpenFile, HttpFailure::kOther},
+      {platform::kURLErrorUnknown, HttpFailure::kOther},
+  };
+  for (const auto& row : kCases) {
+    EXPECT_EQ(platform::http_failure_for(row.code), row.failure) << row.code;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -265,6 +266,86 @@ TEST(HttpTransportTest, ABodyIsSentAgainWhenAKeptAliveConnectionCloses) {
                                    std::to_string(contents.size()) + " same");
   }
   std::filesystem::remove(file);
+}
+
+// A proxy named by the environment never sees loopback traffic, to any
+// address of 127.0.0.0/8; the list of names it used to be kept from missed
+// all but 127.0.0.1.
+TEST(HttpTransportTest, LoopbackTrafficBypassesTheEnvironmentsProxy) {
+  httplib::Server target;
+  target.set_keep_alive_max_count(1);
+  target.Get("/x", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("direct", "text/plain");
+  });
+  const int target_port = target.bind_to_any_port("127.0.0.2");
+  ASSERT_GT(target_port, 0);
+  std::thread target_thread([&] { target.listen_after_bind(); });
+  // stop() only reaches a server that has begun listening.
+  for (int i = 0; i < 500 && !target.is_running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+  test::LoopbackServer proxy;
+  std::atomic<int> proxied{0};
+  proxy.server().set_pre_routing_handler([&](const httplib::Request&, httplib::Response& response) {
+    ++proxied;
+    response.set_content("proxied", "text/plain");
+    return httplib::Server::HandlerResponse::Handled;
+  });
+  ASSERT_TRUE(proxy.start());
+
+  const char* old = std::getenv("http_proxy");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("http_proxy", proxy.url().c_str(), 1);
+  HttpRequest request;
+  request.url = "http://127.0.0.2:" + std::to_string(target_port) + "/x";
+  request.timeout = 10;
+  const HttpResult result = HttpTransport().exchange_and_wait(request);
+  if (old != nullptr) {
+    setenv("http_proxy", saved.c_str(), 1);
+  } else {
+    unsetenv("http_proxy");
+  }
+  target.stop();
+  target_thread.join();
+
+  EXPECT_EQ(result.error, 0) << result.message;
+  EXPECT_EQ(result.response.status, 200);
+  EXPECT_EQ(result.body, "direct");
+  EXPECT_EQ(proxied.load(), 0);
+}
+
+// A reply past the request's cap ends the exchange, whether it says its
+// length or streams; the transport says why.
+TEST(HttpTransportTest, RefusesRepliesPastTheCap) {
+  test::LoopbackServer server;
+  server.server().Get("/sized", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(std::string(3000, 'x'), "text/plain");
+  });
+  server.server().Get("/chunked", [](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+      if (offset >= 3000) {
+        sink.done();
+        return true;
+      }
+      return sink.write(std::string(500, 'x').data(), 500);
+    });
+  });
+  ASSERT_TRUE(server.start());
+  HttpTransport transport;
+  for (const char* path : {"/sized", "/chunked"}) {
+    HttpRequest request;
+    request.url = server.url() + path;
+    request.timeout = 10;
+    request.max_reply_bytes = 2999;
+    const HttpResult refused = transport.exchange_and_wait(request);
+    EXPECT_EQ(refused.error, kURLErrorDataLengthExceedsMaximum) << path << ": " << refused.message;
+    EXPECT_EQ(refused.message, "the reply is larger than 2999 bytes") << path;
+    request.max_reply_bytes = 3000;
+    const HttpResult whole = transport.exchange_and_wait(request);
+    EXPECT_EQ(whole.error, 0) << path << ": " << whole.message;
+    EXPECT_EQ(whole.body.size(), 3000u) << path;
+  }
 }
 
 }  // namespace

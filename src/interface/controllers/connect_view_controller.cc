@@ -59,9 +59,12 @@ VXProxyWebView* web_view_of(cloud::DBConnectController* controller) {
 }  // namespace
 
 VXConnectViewController::VXConnectViewController(VXDropboxService& service)
-    : ScreenController("dropbox-login"), service_(service) {}
+    : ScreenController("dropbox-login"), service_(service) {
+  service_.addLoginScreen(this);
+}
 
 VXConnectViewController::~VXConnectViewController() {
+  service_.removeLoginScreen(this);
   for (auto& controller : stack_) controller->setNavigator(nullptr);
 }
 

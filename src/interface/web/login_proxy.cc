@@ -4,12 +4,9 @@
 
 #include <regex>
 
-#include "base/logging.h"
 #include "cloud/mp_url_escaping.h"
-#include "interface/application.h"
 #include "interface/controllers/connect_view_controller.h"
 #include "interface/dropbox_service.h"
-#include "platform/event_loop.h"
 #include "platform/http_transport.h"
 
 namespace web {
@@ -76,52 +73,21 @@ std::string rewrite_login_page(const std::string& html, const std::string& base,
 
 namespace {
 
+// Login pages are small; a page larger than this is not one.
+constexpr size_t kMaxPageBytes = size_t{8} << 20;
+
 // One exchange with the service, waited for on the calling thread.
-struct Fetched {
-  bool ok = false;
-  int code = 0;  // a url-loading error code when not ok
-  std::string message;
-  platform::HttpResponse response;
-  std::string body;
-};
-
-class FetchListener : public platform::HttpListener {
- public:
-  explicit FetchListener(platform::EventLoop& loop) : loop_(loop) {}
-  void http_response(const platform::HttpResponse& response) override { result.response = response; }
-  void http_data(std::string_view data) override {
-    // Login pages are small; a page this large is not one.
-    if (result.body.size() + data.size() > (size_t{8} << 20)) return;
-    result.body.append(data);
-  }
-  void http_finished() override {
-    result.ok = true;
-    loop_.quit();
-  }
-  void http_failed(int code, const std::string& message) override {
-    result.code = code;
-    result.message = message;
-    loop_.quit();
-  }
-  Fetched result;
-
- private:
-  platform::EventLoop& loop_;
-};
-
-Fetched fetch(platform::HttpTransport& transport, const std::string& url, const std::string& method,
-              const std::string& body, const std::string& content_type) {
-  platform::EventLoop loop;
-  FetchListener listener(loop);
+platform::HttpResult fetch(platform::HttpTransport& transport, const std::string& url,
+                           const std::string& method, const std::string& body,
+                           const std::string& content_type) {
   platform::HttpRequest request;
   request.url = url;
   request.method = method;
   request.body = body;
   request.timeout = 20.0;
+  request.max_reply_bytes = kMaxPageBytes;
   if (!content_type.empty()) request.headers.push_back({"Content-Type", content_type});
-  auto exchange = transport.start(request, loop, &listener);
-  loop.run();
-  return listener.result;
+  return transport.exchange_and_wait(request);
 }
 
 // Served pages run no scripts and may only be framed by the application.
@@ -141,21 +107,13 @@ void set_page_headers(httplib::Response& response) {
 
 class LoginProxy {
  public:
-  LoginProxy(app::Application& application, app::VXDropboxService& service)
-      : application_(application), service_(service) {}
+  LoginProxy(WithLoginScreen with_screen, app::VXDropboxService& service)
+      : with_screen_(std::move(with_screen)), service_(service) {}
 
-  // Runs `call` with the login screen of `key` on the loop; false when the
+  // Runs `call` with the login screen of `key` on its loop; false when the
   // screen is gone.
-  template <typename Call>
-  bool with_screen(uint64_t key, Call call) {
-    bool found = false;
-    application_.loop().post_and_wait([&] {
-      auto* screen = dynamic_cast<app::VXConnectViewController*>(application_.screen_with_key(key));
-      if (screen == nullptr) return;
-      found = true;
-      call(*screen);
-    });
-    return found;
+  bool with_screen(uint64_t key, const std::function<void(app::VXConnectViewController&)>& call) {
+    return with_screen_(key, call);
   }
 
   bool on_service_host(const std::string& url) const {
@@ -177,8 +135,7 @@ class LoginProxy {
       }
       if (!on_service_host(url)) {
         response.status = 403;
-        response.set_content("Only the service's own pages are shown here.\n",
-                             "text/plain; charset=utf-8");
+        response.body = "Only the service's own pages are shown here.";
         return;
       }
       with_screen(key, [&](app::VXConnectViewController& s) {
@@ -186,11 +143,11 @@ class LoginProxy {
         s.loadStarted();
       });
       platform::HttpTransport* transport = service_.networkContext().transport;
-      Fetched got = fetch(*transport, url, method, body, content_type);
-      if (!got.ok) {
-        with_screen(key, [&](app::VXConnectViewController& s) { s.loadFailed(got.code, got.message); });
+      platform::HttpResult got = fetch(*transport, url, method, body, content_type);
+      if (got.error != 0) {
+        with_screen(key, [&](app::VXConnectViewController& s) { s.loadFailed(got.error, got.message); });
         response.status = 502;
-        response.set_content("", "text/plain; charset=utf-8");
+        response.body = "The service's page could not be loaded.";
         return;
       }
       const int status = got.response.status;
@@ -215,6 +172,7 @@ class LoginProxy {
       return;
     }
     response.status = 508;
+    response.body = "The service redirected too often.";
   }
 
   void resource(uint64_t key, const std::string& url, httplib::Response& response) {
@@ -223,8 +181,8 @@ class LoginProxy {
       response.status = 404;
       return;
     }
-    Fetched got = fetch(*service_.networkContext().transport, url, "GET", "", "");
-    if (!got.ok || got.response.status != 200) {
+    platform::HttpResult got = fetch(*service_.networkContext().transport, url, "GET", "", "");
+    if (got.error != 0 || got.response.status != 200) {
       response.status = 404;
       return;
     }
@@ -234,26 +192,25 @@ class LoginProxy {
   }
 
  private:
-  app::Application& application_;
+  WithLoginScreen with_screen_;
   app::VXDropboxService& service_;
 };
 
 }  // namespace
 
-void install_login_proxy(httplib::Server& server, app::Application& application,
+void install_login_proxy(Routes& routes, WithLoginScreen with_screen,
                          app::VXDropboxService& service) {
-  auto proxy = std::make_shared<LoginProxy>(application, service);
+  auto proxy = std::make_shared<LoginProxy>(std::move(with_screen), service);
   auto key_of = [](const httplib::Request& request) {
     return std::strtoull(request.matches[1].str().c_str(), nullptr, 10);
   };
-  server.Get(R"(/link/(\d+)/frame)", [proxy, key_of, &application](const httplib::Request& request,
-                                                                    httplib::Response& response) {
+  routes.get(R"(/link/(\d+)/frame)", [proxy, key_of](const httplib::Request& request,
+                                                    httplib::Response& response) {
     const uint64_t key = key_of(request);
     std::string url;
-    application.loop().post_and_wait([&] {
-      auto* screen = dynamic_cast<app::VXConnectViewController*>(application.screen_with_key(key));
-      if (screen && screen->top() && screen->top()->webView()) {
-        const app::JsonValue state = screen->snapshot();
+    proxy->with_screen(key, [&](app::VXConnectViewController& screen) {
+      if (screen.top() && screen.top()->webView()) {
+        const app::JsonValue state = screen.snapshot();
         url = state["frame_url"].as_string();
       }
     });
@@ -263,16 +220,16 @@ void install_login_proxy(httplib::Server& server, app::Application& application,
     }
     proxy->navigate(key, url, "GET", "", "", response);
   });
-  server.Get(R"(/link/(\d+)/nav)", [proxy, key_of](const httplib::Request& request,
+  routes.get(R"(/link/(\d+)/nav)", [proxy, key_of](const httplib::Request& request,
                                                    httplib::Response& response) {
     proxy->navigate(key_of(request), request.get_param_value("u"), "GET", "", "", response);
   });
-  server.Post(R"(/link/(\d+)/nav)", [proxy, key_of](const httplib::Request& request,
+  routes.post(R"(/link/(\d+)/nav)", [proxy, key_of](const httplib::Request& request,
                                                     httplib::Response& response) {
     proxy->navigate(key_of(request), request.get_param_value("u"), "POST", request.body,
                     request.get_header_value("Content-Type"), response);
   });
-  server.Get(R"(/link/(\d+)/res)", [proxy, key_of](const httplib::Request& request,
+  routes.get(R"(/link/(\d+)/res)", [proxy, key_of](const httplib::Request& request,
                                                    httplib::Response& response) {
     proxy->resource(key_of(request), request.get_param_value("u"), response);
   });

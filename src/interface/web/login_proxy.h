@@ -1,13 +1,14 @@
 #ifndef INTERFACE_WEB_LOGIN_PROXY_H_
 #define INTERFACE_WEB_LOGIN_PROXY_H_
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
-namespace httplib {
-class Server;
-}
+#include "interface/web/server_delegate.h"
+
 namespace app {
-class Application;
+class VXConnectViewController;
 class VXDropboxService;
 }  // namespace app
 
@@ -25,9 +26,14 @@ namespace web {
 // stays where it is (204). Only the service's web host is ever fetched, over
 // the transport's verified TLS; the pages are served with no scripts.
 //
-// Installed on the application's server; requests arrive on the server's
-// threads and cross to the application's loop for every decision.
-void install_login_proxy(httplib::Server& server, app::Application& application,
+// Added to the server by its delegate; requests arrive on the server's
+// threads and reach the login screen through `with_screen` for every
+// decision: it runs `call` with the login screen shown under the
+// presentation key, on that screen's loop, and returns false when there is
+// none. `with_screen` and `service` must outlive the server.
+using WithLoginScreen =
+    std::function<bool(uint64_t key, const std::function<void(app::VXConnectViewController&)>& call)>;
+void install_login_proxy(Routes& routes, WithLoginScreen with_screen,
                          app::VXDropboxService& service);
 
 namespace web_internal {

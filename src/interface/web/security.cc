@@ -1,8 +1,10 @@
 #include "interface/web/security.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/check.h"
+#include "platform/loopback_host.h"
 #include "platform/random.h"
 
 namespace web {
@@ -66,23 +68,20 @@ std::string token_cookie(std::string_view token) {
          "; Path=/; HttpOnly; SameSite=Strict";
 }
 
-bool is_loopback_address(std::string_view address) {
-  return address == "localhost" || address == "::1" || address == "[::1]" ||
-         address.substr(0, 4) == "127.";
-}
-
 std::vector<std::string> allowed_hosts(std::string_view listen_address, int port) {
   const std::string suffix = ":" + std::to_string(port);
   std::vector<std::string> hosts;
   const bool wildcard = listen_address == "0.0.0.0" || listen_address == "::";
-  if (is_loopback_address(listen_address) || wildcard) {
+  if (platform::is_loopback_host(listen_address) || wildcard) {
     hosts = {"127.0.0.1" + suffix, "localhost" + suffix, "[::1]" + suffix};
   }
   std::string address = lower(listen_address);
   if (address.find(':') != std::string::npos && address.front() != '[') {
     address = "[" + address + "]";
   }
-  if (!wildcard && !is_loopback_address(listen_address)) hosts.push_back(address + suffix);
+  // The printed address names the listen address, whatever else is allowed.
+  const std::string own = address + suffix;
+  if (!wildcard && std::find(hosts.begin(), hosts.end(), own) == hosts.end()) hosts.push_back(own);
   return hosts;
 }
 

@@ -28,9 +28,10 @@ std::string cookie_value(std::string_view cookie_header, std::string_view name);
 // The Set-Cookie header value that hands the token to the browser.
 std::string token_cookie(std::string_view token);
 
-// The host:port forms this server answers to: 127.0.0.1, localhost and
-// [::1] for a loopback or wildcard listen address, else the listen address
-// itself.
+// The host:port forms this server answers to: the listen address itself
+// (lower-cased, an IPv6 address in brackets), and also 127.0.0.1, localhost
+// and [::1] for a loopback listen address (platform::is_loopback_host) or a
+// wildcard one, whose own form is never a host.
 std::vector<std::string> allowed_hosts(std::string_view listen_address, int port);
 
 // Whether the Host header is one of `hosts` (compared without ASCII case).
@@ -39,9 +40,6 @@ bool host_allowed(std::string_view host_header, const std::vector<std::string>& 
 // Whether the Origin header is "http://" followed by one of `hosts`. A
 // missing Origin is refused: every browser sends one with a POST from script.
 bool origin_allowed(std::string_view origin_header, const std::vector<std::string>& hosts);
-
-// True for 127.0.0.0/8, ::1 and "localhost".
-bool is_loopback_address(std::string_view address);
 
 }  // namespace web
 

@@ -1,8 +1,5 @@
 #include "interface/web/server.h"
 
-#include "interface/dropbox_service.h"
-#include "interface/web/login_proxy.h"
-
 #include <httplib.h>
 
 #include <cctype>
@@ -12,9 +9,7 @@
 
 #include "base/asset_manager.h"
 #include "base/file_asset.h"
-#include "interface/application.h"
 #include "interface/json_value.h"
-#include "interface/localization.h"
 #include "interface/web/security.h"
 
 namespace web {
@@ -155,21 +150,51 @@ void set_common_headers(httplib::Response& response) {
 }
 
 // A short page rather than a bare word: the usual cause is an address other
-// than the printed one (another host name, a lost token), and the page says
-// what to do. It holds nothing of the application.
-void refuse(httplib::Response& response) {
-  response.status = 403;
-  // Most often a page reloaded after its server was restarted, or another
-  // host name than the printed one.
-  response.set_content(
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\"><title>Forbidden</title></head>\n"
-      "<body>\n<h1>Forbidden</h1>\n<p>" +
-          app::localized_string(app::Application::kServerRestartedText) +
-          "</p>\n<p>Open the address that <code>corvalane serve</code> printed "
-          "when it started, exactly as printed (the same host name, with its token), in this "
-          "browser.</p>\n</body>\n</html>\n",
-      "text/html; charset=utf-8");
+// than the printed one (another host name, a lost token), or a page reloaded
+// after its server was restarted, and the page says what to do. It holds
+// nothing of the application but the delegate's sentence.
+std::string refusal_page(const std::string& text) {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\"><title>Forbidden</title></head>\n"
+         "<body>\n<h1>Forbidden</h1>\n<p>" +
+         text +
+         "</p>\n<p>Open the address that <code>corvalane serve</code> printed "
+         "when it started, exactly as printed (the same host name, with its token), in this "
+         "browser.</p>\n</body>\n</html>\n";
 }
+
+// The reason of an error whose handler gave none (the library's own errors
+// among them).
+std::string default_reason(int status) {
+  switch (status) {
+    case 400: return "bad request";
+    case 404: return "Not found";
+    case 413: return "too large";
+    case 503: return "stopping";
+    default: return "error " + std::to_string(status);
+  }
+}
+
+// Fails a request: the error handler writes the body from the status and
+// the reason.
+void fail(httplib::Response& response, int status, std::string reason = std::string()) {
+  response.status = status;
+  response.body = std::move(reason);
+}
+
+// The delegate's routes, added to the library's server.
+class HttpRoutes : public Routes {
+ public:
+  explicit HttpRoutes(HttpServer& server) : server_(server) {}
+  void get(const std::string& pattern, Handler handler) override {
+    server_.Get(pattern, std::move(handler));
+  }
+  void post(const std::string& pattern, Handler handler) override {
+    server_.Post(pattern, std::move(handler));
+  }
+
+ private:
+  HttpServer& server_;
+};
 
 }  // namespace
 
@@ -177,8 +202,8 @@ void refuse(httplib::Response& response) {
 
 using web_internal::HttpServer;
 
-Server::Server(app::Application& application, Options options)
-    : application_(application),
+Server::Server(ServerDelegate& delegate, Options options)
+    : delegate_(delegate),
       options_(std::move(options)),
       token_(make_token()),
       http_(std::make_unique<HttpServer>()) {}
@@ -223,10 +248,7 @@ bool Server::start(std::string* error) {
   }
   hosts_ = allowed_hosts(address, port_);
 
-  application_.loop().post_and_wait([this] {
-    application_.set_publisher([this](const std::string& text) { hub_.publish(text); });
-    application_.publish();
-  });
+  delegate_.publish_to([this](const std::string& text) { hub_.publish(text); });
   gate_ = std::make_unique<platform::ConnectionGate>(
       http_->listening_socket(), options_.connections,
       [this](std::unique_ptr<platform::GateConnection> connection) {
@@ -235,7 +257,7 @@ bool Server::start(std::string* error) {
   if (!gate_->start(error)) {
     http_->mark_stopping();
     gate_.reset();
-    application_.loop().post_and_wait([this] { application_.set_publisher(nullptr); });
+    delegate_.publish_to(nullptr);
     return false;
   }
   return true;
@@ -247,7 +269,7 @@ void Server::stop() {
   http_->mark_stopping();
   gate_->stop();
   gate_.reset();
-  application_.loop().post_and_wait([this] { application_.set_publisher(nullptr); });
+  delegate_.publish_to(nullptr);
 }
 
 void Server::serve_connection(std::unique_ptr<platform::GateConnection> connection) {
@@ -268,22 +290,43 @@ void Server::install_routes() {
   using httplib::Request;
   using httplib::Response;
 
+  // Every error body, the library's own errors' too, is written here. A
+  // body that came with its type is a page passed on as it is (a login
+  // page of the storage service with its own status).
+  http_->set_error_handler(httplib::Server::HandlerWithResponse(
+      [this](const Request& request, Response& response) {
+        if (response.has_header("Content-Type")) return httplib::Server::HandlerResponse::Unhandled;
+        std::string reason = std::move(response.body);
+        response.body.clear();
+        if (response.status == 403 && reason.empty()) {
+          response.set_content(web_internal::refusal_page(delegate_.refusal_text()),
+                               "text/html; charset=utf-8");
+        } else if (request.path == "/action") {
+          if (reason.empty()) reason = web_internal::default_reason(response.status);
+          response.set_content(app::JsonValue::object({{"error", reason}}).dump(), "application/json");
+        } else {
+          if (reason.empty()) reason = web_internal::default_reason(response.status);
+          response.set_content(reason + "\n", "text/plain; charset=utf-8");
+        }
+        return httplib::Server::HandlerResponse::Handled;
+      }));
+
   http_->set_pre_routing_handler([this](const Request& request, Response& response) {
     web_internal::set_common_headers(response);
     if (!host_allowed(request.get_header_value("Host"), hosts_)) {
-      web_internal::refuse(response);
+      web_internal::fail(response, 403);
       return httplib::Server::HandlerResponse::Handled;
     }
     if (request.method == "POST" &&
         !origin_allowed(request.get_header_value("Origin"), hosts_)) {
-      web_internal::refuse(response);
+      web_internal::fail(response, 403);
       return httplib::Server::HandlerResponse::Handled;
     }
     // The start-up URL trades its token for the cookie, then leaves the
     // address bar without it.
     if (request.method == "GET" && request.path == "/" && request.has_param("token")) {
       if (!constant_time_equals(request.get_param_value("token"), token_)) {
-        web_internal::refuse(response);
+        web_internal::fail(response, 403);
         return httplib::Server::HandlerResponse::Handled;
       }
       response.set_header("Set-Cookie", token_cookie(token_));
@@ -292,7 +335,7 @@ void Server::install_routes() {
     }
     if (!constant_time_equals(cookie_value(request.get_header_value("Cookie"), kTokenCookieName),
                               token_)) {
-      web_internal::refuse(response);
+      web_internal::fail(response, 403);
       return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
@@ -301,8 +344,7 @@ void Server::install_routes() {
   http_->Get("/", [](const Request&, Response& response) {
     const std::optional<std::string> page = web_internal::web_file("index.html");
     if (!page) {
-      response.status = 500;
-      response.set_content("The page is missing from the asset archive.\n", "text/plain");
+      web_internal::fail(response, 500, "The page is missing from the asset archive.");
       return;
     }
     response.set_content(*page, "text/html; charset=utf-8");
@@ -312,8 +354,7 @@ void Server::install_routes() {
     const std::string relative = request.matches[1];
     const std::optional<std::string> file = web_internal::web_file(relative);
     if (!file) {
-      response.status = 404;
-      response.set_content("Not found\n", "text/plain; charset=utf-8");
+      web_internal::fail(response, 404);
       return;
     }
     response.set_content(*file, web_internal::content_type_for(relative));
@@ -323,25 +364,13 @@ void Server::install_routes() {
   http_->Get(R"(/resource/(\d+)/([a-z0-9-]+))", [this](const Request& request, Response& response) {
     const uint64_t key = std::strtoull(request.matches[1].str().c_str(), nullptr, 10);
     const std::string name = request.matches[2];
-    std::optional<std::string> text;
-    std::string type;
-    application_.loop().post_and_wait([&] {
-      app::ScreenController* screen = application_.screen_with_key(key);
-      if (screen != nullptr) {
-        text = screen->resource(name);
-        type = screen->resource_type(name);
-      }
-    });
-    if (!text) {
-      response.status = 404;
-      response.set_content("Not found\n", "text/plain; charset=utf-8");
+    std::optional<ServerDelegate::Resource> resource = delegate_.resource(key, name);
+    if (!resource) {
+      web_internal::fail(response, 404);
       return;
     }
-    response.set_content(*text, type);
+    response.set_content(std::move(resource->content), resource->type);
   });
-
-  // The storage service's login pages, for linking an account.
-  install_login_proxy(*http_, application_, app::VXDropboxService::sharedDropboxService());
 
   http_->Get("/events", [this](const Request&, Response& response) {
     auto last_version = std::make_shared<uint64_t>(0);
@@ -379,39 +408,38 @@ void Server::install_routes() {
       return true;
     });
     if (!read) {
-      response.status = too_long || response.status == 413 ? 413 : 400;
-      response.set_content(response.status == 413 ? R"({"error":"too large"})" : R"({"error":"bad request"})",
-                           "application/json");
+      web_internal::fail(response, too_long || response.status == 413 ? 413 : 400);
       return;
     }
     const std::optional<app::JsonValue> body = app::JsonValue::parse(text);
     if (!body || !body->is_object() || !(*body)["screen"].is_string() ||
         !(*body)["action"].is_string()) {
-      response.status = 400;
-      response.set_content(R"({"error":"bad request"})", "application/json");
+      web_internal::fail(response, 400);
       return;
     }
-    app::Application::ActionResult result = app::Application::ActionResult::kNoScreen;
     app::JsonValue reply;
-    const bool ran = application_.loop().post_and_wait([&] {
-      result = application_.handle_action((*body)["screen"].as_string(),
-                                          static_cast<uint64_t>((*body)["key"].as_number(0)),
-                                          (*body)["action"].as_string(), (*body)["args"], &reply);
-    });
-    if (!ran) {
-      response.status = 503;
-      response.set_content(R"({"error":"stopping"})", "application/json");
-    } else if (result == app::Application::ActionResult::kDone) {
-      if (reply.is_null()) reply = app::JsonValue::object({{"ok", true}});
-      response.set_content(reply.dump(), "application/json");
-    } else if (result == app::Application::ActionResult::kNoScreen) {
-      response.status = 404;
-      response.set_content(R"({"error":"no such screen"})", "application/json");
-    } else {
-      response.status = 400;
-      response.set_content(R"({"error":"unknown action"})", "application/json");
+    switch (delegate_.act((*body)["screen"].as_string(),
+                          static_cast<uint64_t>((*body)["key"].as_number(0)),
+                          (*body)["action"].as_string(), (*body)["args"], &reply)) {
+      case ServerDelegate::ActResult::kDone:
+        if (reply.is_null()) reply = app::JsonValue::object({{"ok", true}});
+        response.set_content(reply.dump(), "application/json");
+        break;
+      case ServerDelegate::ActResult::kNoScreen:
+        web_internal::fail(response, 404, "no such screen");
+        break;
+      case ServerDelegate::ActResult::kUnknownAction:
+        web_internal::fail(response, 400, "unknown action");
+        break;
+      case ServerDelegate::ActResult::kStopping:
+        web_internal::fail(response, 503);
+        break;
     }
   });
+
+  // The delegate's own routes come last, behind the same checks.
+  web_internal::HttpRoutes routes(*http_);
+  delegate_.add_routes(routes);
 }
 
 }  // namespace web

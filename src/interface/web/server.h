@@ -5,12 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "interface/web/server_delegate.h"
 #include "interface/web/snapshot_hub.h"
 #include "platform/connection_gate.h"
-
-namespace app {
-class Application;
-}
 
 namespace web {
 
@@ -19,11 +16,17 @@ class HttpServer;
 }
 
 // The local web server of the application: the page and its files from the
-// asset archive, the event stream of snapshots (GET /events) and the taps
-// (POST /action). Every request must carry the token cookie and name this
+// asset archive, the event stream of snapshots (GET /events), the taps
+// (POST /action), the screens' resources and the delegate's own routes.
+// What lies behind them is the delegate's (ServerDelegate); the server knows
+// no application. Every request must carry the token cookie and name this
 // server in its Host header; a POST must come from this server's origin.
-// Anything else gets 403 and nothing else. The token is only ever shown in
-// the start-up URL.
+// Anything else gets 403 and the refusal page. The token is only ever shown
+// in the start-up URL.
+//
+// One error handler writes every error body: the refusal page for a 403
+// without a reason, {"error": reason} for the taps, else the reason as
+// plain text ("Not found" when a 404 gives none).
 //
 // Connections pass a ConnectionGate first: idle and slow ones wait there
 // without a thread, and only a request whose head has arrived whole reaches
@@ -32,7 +35,7 @@ class HttpServer;
 //
 // start(), url(), port() and stop() belong to the thread that made the
 // server; requests are served on the server's own threads, and taps and
-// snapshots cross to the application's loop.
+// snapshots go through the delegate.
 class Server {
  public:
   static constexpr int kDefaultPort = 8380;
@@ -52,8 +55,8 @@ class Server {
   // The largest request body taken, sized or chunked.
   static constexpr size_t kMaxBodyBytes = 1 << 20;
 
-  // The application and its loop must outlive the server.
-  Server(app::Application& application, Options options);
+  // The delegate must outlive the server.
+  Server(ServerDelegate& delegate, Options options);
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
   ~Server();
@@ -72,7 +75,7 @@ class Server {
   void install_routes();
   void serve_connection(std::unique_ptr<platform::GateConnection> connection);
 
-  app::Application& application_;
+  ServerDelegate& delegate_;
   Options options_;
   std::string token_;
   int port_ = 0;

@@ -42,8 +42,29 @@ TEST(SecurityTest, HostAndOrigin) {
   EXPECT_FALSE(origin_allowed("", hosts));
   const std::vector<std::string> lan = allowed_hosts("192.168.1.5", 9000);
   EXPECT_EQ(lan, std::vector<std::string>{"192.168.1.5:9000"});
-  EXPECT_TRUE(is_loopback_address("127.0.0.1"));
-  EXPECT_FALSE(is_loopback_address("0.0.0.0"));
+}
+
+// The listen address decides the hosts by the platform's one loopback rule,
+// and the address the server prints is always among them.
+TEST(SecurityTest, HostsFollowTheListenAddress) {
+  const std::vector<std::string> local = {"127.0.0.1:8380", "localhost:8380", "[::1]:8380"};
+  const struct {
+    const char* listen;
+    std::vector<std::string> hosts;
+  } kCases[] = {
+      {"127.0.0.1", local},
+      {"localhost", local},
+      {"::1", local},
+      {"0.0.0.0", local},
+      {"127.0.0.2", {"127.0.0.1:8380", "localhost:8380", "[::1]:8380", "127.0.0.2:8380"}},
+      // A name that only begins like a loopback address may resolve to any
+      // machine: it is not taken for this one.
+      {"127.evil.com", {"127.evil.com:8380"}},
+      {"1270.0.0.1", {"1270.0.0.1:8380"}},
+      {"192.168.1.5", {"192.168.1.5:8380"}},
+      {"fe80::1", {"[fe80::1]:8380"}},
+  };
+  for (const auto& row : kCases) EXPECT_EQ(allowed_hosts(row.listen, 8380), row.hosts) << row.listen;
 }
 
 }  // namespace

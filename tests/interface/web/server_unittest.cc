@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string_view>
@@ -15,6 +16,9 @@
 #include <vector>
 
 #include "interface/application.h"
+#include "interface/dropbox_service.h"
+#include "interface/json_value.h"
+#include "interface/web/app_server_delegate.h"
 #include "interface/web/security.h"
 
 namespace web {
@@ -86,9 +90,10 @@ class ServerTest : public ::testing::Test {
     }
     if (!application_) {
       loop_.loop().post_and_wait([&] { application_ = std::make_unique<app::Application>(loop_.loop()); });
+      delegate_ = std::make_unique<AppServerDelegate>(*application_, service_);
     }
     options.port = 0;
-    server_ = std::make_unique<Server>(*application_, options);
+    server_ = std::make_unique<Server>(*delegate_, options);
     std::string error;
     ASSERT_TRUE(server_->start(&error)) << error;
     token_ = server_->url().substr(server_->url().find("token=") + 6);
@@ -126,7 +131,9 @@ class ServerTest : public ::testing::Test {
   }
 
   platform::EventLoopThread loop_;
+  app::VXDropboxService service_;
   std::unique_ptr<app::Application> application_;
+  std::unique_ptr<AppServerDelegate> delegate_;
   std::unique_ptr<Server> server_;
   std::string token_;
   std::string host_;
@@ -323,10 +330,12 @@ TEST(ServerPortTest, ATakenDefaultPortMovesAndATakenChosenPortFails) {
   ASSERT_GT(other, 0);
 
   platform::EventLoopThread loop;
+  app::VXDropboxService service;
   std::unique_ptr<app::Application> application;
   loop.loop().post_and_wait([&] { application = std::make_unique<app::Application>(loop.loop()); });
+  AppServerDelegate delegate(*application, service);
   {
-    Server server(*application, Server::Options{});
+    Server server(delegate, Server::Options{});
     std::string error;
     ASSERT_TRUE(server.start(&error)) << error << (held ? "" : " (default port taken elsewhere)");
     EXPECT_GT(server.port(), 0);
@@ -337,12 +346,166 @@ TEST(ServerPortTest, ATakenDefaultPortMovesAndATakenChosenPortFails) {
   {
     Server::Options options;
     options.port = other;
-    Server server(*application, options);
+    Server server(delegate, options);
     std::string error;
     EXPECT_FALSE(server.start(&error));
     EXPECT_EQ(error, "cannot listen on 127.0.0.1 port " + std::to_string(other));
   }
   loop.loop().post_and_wait([&] { application.reset(); });
+}
+
+// A delegate of the test's own, for what the server itself does with each
+// of a delegate's answers.
+class FakeDelegate : public ServerDelegate {
+ public:
+  ActResult act(const std::string& screen, uint64_t key, const std::string& action,
+                const app::JsonValue&, app::JsonValue* reply) override {
+    if (action == "ask") *reply = app::JsonValue::object({{"answer", screen + "/" + std::to_string(key)}});
+    return next_result;
+  }
+  std::optional<Resource> resource(uint64_t key, const std::string& name) override {
+    if (key == 7 && name == "page") return Resource{"<p>seven</p>", "text/html; charset=utf-8"};
+    return std::nullopt;
+  }
+  void publish_to(std::function<void(const std::string&)> publish) override {
+    publishing = publish != nullptr;
+    if (publish) publish(R"({"fake":1})");
+  }
+  void add_routes(Routes& routes) override {
+    routes.get("/own/ok", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("mine", "text/plain");
+    });
+    routes.get("/own/gone", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 410;
+      response.body = "gone for good";
+    });
+    // A page of another server with its own status is passed on as it is.
+    routes.get("/own/page", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 404;
+      response.set_content("<p>their page</p>", "text/html");
+    });
+  }
+  std::string refusal_text() override { return "Fake refusal."; }
+
+  std::atomic<ActResult> next_result{ActResult::kDone};
+  std::atomic<bool> publishing{false};
+};
+
+class ServerDelegateTest : public ::testing::Test {
+ protected:
+  void start(Server::Options options) {
+    options.port = 0;
+    server_ = std::make_unique<Server>(delegate_, options);
+    std::string error;
+    ASSERT_TRUE(server_->start(&error)) << error;
+    token_ = server_->url().substr(server_->url().find("token=") + 6);
+  }
+  httplib::Headers signed_in() const {
+    return {{"Cookie", std::string(kTokenCookieName) + "=" + token_},
+            {"Origin", "http://127.0.0.1:" + std::to_string(server_->port())}};
+  }
+
+  FakeDelegate delegate_;
+  std::unique_ptr<Server> server_;
+  std::string token_;
+};
+
+// One error handler writes every error body: the taps' as JSON, the refusal
+// as its page, the others as their reason in plain text.
+TEST_F(ServerDelegateTest, WritesEveryErrorBodyInOnePlace) {
+  start(Server::Options{});
+  EXPECT_TRUE(delegate_.publishing.load());
+  httplib::Client client("127.0.0.1", server_->port());
+  const struct {
+    ServerDelegate::ActResult result;
+    const char* action;
+    int status;
+    const char* body;
+  } kTaps[] = {
+      {ServerDelegate::ActResult::kDone, "tap", 200, R"({"ok":true})"},
+      {ServerDelegate::ActResult::kDone, "ask", 200, R"({"answer":"main/3"})"},
+      {ServerDelegate::ActResult::kNoScreen, "tap", 404, R"({"error":"no such screen"})"},
+      {ServerDelegate::ActResult::kUnknownAction, "tap", 400, R"({"error":"unknown action"})"},
+      {ServerDelegate::ActResult::kStopping, "tap", 503, R"({"error":"stopping"})"},
+  };
+  for (const auto& row : kTaps) {
+    delegate_.next_result = row.result;
+    const httplib::Result result = client.Post(
+        "/action", signed_in(), std::string(R"({"screen":"main","key":3,"action":")") + row.action + R"("})",
+        "application/json");
+    ASSERT_TRUE(result) << row.action;
+    EXPECT_EQ(result->status, row.status) << row.body;
+    EXPECT_EQ(result->body, row.body);
+    EXPECT_EQ(result->get_header_value("Content-Type"), "application/json") << row.body;
+  }
+  const httplib::Result malformed = client.Post("/action", signed_in(), "{", "application/json");
+  EXPECT_EQ(malformed->status, 400);
+  EXPECT_EQ(malformed->body, R"({"error":"bad request"})");
+
+  const struct {
+    const char* path;
+    int status;
+    const char* type;
+    const char* body;
+  } kGets[] = {
+      {"/resource/7/page", 200, "text/html; charset=utf-8", "<p>seven</p>"},
+      {"/resource/8/page", 404, "text/plain; charset=utf-8", "Not found\n"},
+      {"/own/ok", 200, "text/plain", "mine"},
+      {"/own/gone", 410, "text/plain; charset=utf-8", "gone for good\n"},
+      {"/own/page", 404, "text/html", "<p>their page</p>"},
+      {"/no-such-route", 404, "text/plain; charset=utf-8", "Not found\n"},
+  };
+  for (const auto& row : kGets) {
+    const httplib::Result result = client.Get(row.path, signed_in());
+    ASSERT_TRUE(result) << row.path;
+    EXPECT_EQ(result->status, row.status) << row.path;
+    EXPECT_EQ(result->get_header_value("Content-Type"), row.type) << row.path;
+    EXPECT_EQ(result->body, row.body) << row.path;
+  }
+
+  // The delegate's routes are behind the same checks, and a refusal is the
+  // page with the delegate's sentence.
+  for (const char* path : {"/own/ok", "/own/gone", "/resource/7/page"}) {
+    const httplib::Result refused = client.Get(path);
+    ASSERT_TRUE(refused) << path;
+    EXPECT_EQ(refused->status, 403) << path;
+    EXPECT_EQ(refused->get_header_value("Content-Type"), "text/html; charset=utf-8") << path;
+    EXPECT_NE(refused->body.find("<p>Fake refusal.</p>"), std::string::npos) << refused->body;
+  }
+  const httplib::Result foreign_tap = client.Post("/action", {{"Cookie", std::string(kTokenCookieName) + "=" + token_}},
+                                                 R"({"screen":"main","action":"tap"})", "application/json");
+  EXPECT_EQ(foreign_tap->status, 403);
+  EXPECT_NE(foreign_tap->body.find("<p>Fake refusal.</p>"), std::string::npos) << foreign_tap->body;
+
+  server_->stop();
+  EXPECT_FALSE(delegate_.publishing.load());
+}
+
+TEST_F(ServerDelegateTest, EventsStartWithTheDelegatesSnapshot) {
+  start(Server::Options{});
+  httplib::Client client("127.0.0.1", server_->port());
+  client.set_read_timeout(20);
+  std::string received;
+  client.Get("/events", signed_in(), [&](const char* data, size_t length) {
+    received.append(data, length);
+    return received.find("\n\n") == std::string::npos;  // one event is enough
+  });
+  EXPECT_EQ(received, "event: state\ndata: {\"fake\":1}\n\n");
+}
+
+// The printed address names the listen address, also a loopback one other
+// than 127.0.0.1; its Host used to be refused.
+TEST_F(ServerDelegateTest, AcceptsThePrintedAddressOfAnyLoopbackListenAddress) {
+  Server::Options options;
+  options.listen_address = "127.0.0.2";
+  start(options);
+  ASSERT_EQ(server_->url().rfind("http://127.0.0.2:" + std::to_string(server_->port()) + "/?token=", 0), 0u)
+      << server_->url();
+  httplib::Client client("127.0.0.2", server_->port());
+  const httplib::Result first = client.Get(("/?token=" + token_).c_str());
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->status, 303);
+  EXPECT_EQ(first->get_header_value("Set-Cookie"), token_cookie(token_));
 }
 
 }  // namespace
