@@ -13,10 +13,9 @@
 // What the battery and thermal commands share: the machine they read, with
 // the test seams, and the wait for the end of a run.
 
-// The environment variables that let a test run the commands on a made-up
-// machine, as both commands' help texts list them.
-extern const char kPowerSupplyRootVariable[];   // CORVALANE_TEST_POWER_SUPPLY_ROOT
-extern const char kReportIntervalVariable[];    // CORVALANE_TEST_REPORT_INTERVAL
+// The test seams that let a test run the commands on a made-up machine
+// (platform::Seams::kPowerSupplyRoot, kReportInterval), as both commands'
+// help texts list them.
 extern const char kEnduranceTestSeamsHelp[];
 
 // Why an endurance run ended.
@@ -30,11 +29,12 @@ enum class EnduranceEnd {
 
 namespace cli_internal {
 
-// The live machine, unless the environment says otherwise: the battery read
-// under $CORVALANE_TEST_POWER_SUPPLY_ROOT (its sys/class/power_supply) and a
-// report every $CORVALANE_TEST_REPORT_INTERVAL seconds (0.01 to 3600). False
-// with *error for a value that is not usable.
-[[nodiscard]] bool endurance_sources(drivers_internal::EnduranceSources* sources, std::string* error);
+// The live machine, unless the seams say otherwise: the battery read under
+// seams.power_supply_root (its sys/class/power_supply) and a report every
+// seams.report_interval seconds (0.01 to 3600). False with *error for a
+// value that is not usable.
+[[nodiscard]] bool endurance_sources(const platform::Seams& seams,
+                                     drivers_internal::EnduranceSources* sources, std::string* error);
 
 // Reads the options both commands take: --output DIR and, when `duration`
 // is not null, --duration SECONDS (1 to 8640000). False with *error naming
@@ -44,9 +44,9 @@ namespace cli_internal {
 
 // The start both commands share: reads the command line with `parse`
 // (which fills `help` and `output_directory`), answers --help with `usage`
-// and the test seams, then prepares the machine with the test seams, the
-// kind's results folder (`kind_folder`, checked before the run) and the
-// start-up. True to go ahead; otherwise the message is printed and *status
+// and the test seams, then the start-up (which reads the seams), the
+// machine with the test seams and the kind's results folder (`kind_folder`,
+// checked before the run). True to go ahead; otherwise the message is printed and *status
 // holds the exit status.
 [[nodiscard]] bool start_endurance_command(CommandIo& io, std::string_view command, const char* usage,
                                            const std::function<bool(std::string*)>& parse, const bool& help,

@@ -94,7 +94,8 @@ int run_serve_command(int argc, const char* const* argv, CommandIo& io) {
   // The export's settings decide where results go: a damaged defaults file is
   // left as it is, and uploads are refused until it is mended.
   platform::leave_damaged_standard_file();
-  if (!command_startup(io, "serve")) return 1;
+  platform::Seams seams;
+  if (!command_startup(io, "serve", &seams)) return 1;
   report_defaults_problem(io, "serve");
   if (!web::is_loopback_address(options.listen_address)) {
     *io.err << "corvalane serve: warning: listening on " << options.listen_address
@@ -107,7 +108,7 @@ int run_serve_command(int argc, const char* const* argv, CommandIo& io) {
   // The application lives and dies on its loop, as every screen does.
   std::unique_ptr<app::Application> owner;
   main_loop.loop().post_and_wait([&] {
-    owner = std::make_unique<app::Application>(main_loop.loop());
+    owner = std::make_unique<app::Application>(main_loop.loop(), seams);
     app::CorvalaneAppDelegate::did_finish_launching(*owner);
   });
   app::Application& application = *owner;

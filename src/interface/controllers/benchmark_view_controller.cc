@@ -11,9 +11,9 @@ namespace app {
 
 namespace {
 
-std::shared_ptr<VXBenchmarkOperation> make_app_operation() {
+std::shared_ptr<VXBenchmarkOperation> make_app_operation(const platform::Seams& seams) {
   bool short_run = false;
-  const DriverOptions options = app_run_options(&short_run);
+  const DriverOptions options = app_run_options(seams.short_run, &short_run);
   auto operation = std::make_shared<VXBenchmarkOperation>(options);
   if (short_run) operation->set_workloads(short_run_workloads());
   return operation;
@@ -23,7 +23,7 @@ std::shared_ptr<VXBenchmarkOperation> make_app_operation() {
 
 VXBenchmarkViewController::VXBenchmarkViewController(OperationFactory factory)
     : ScreenController("processor-run"),
-      factory_(factory ? std::move(factory) : OperationFactory(&make_app_operation)),
+      factory_(std::move(factory)),
       alive_(std::make_shared<bool>(true)) {}
 
 VXBenchmarkViewController::~VXBenchmarkViewController() {
@@ -52,7 +52,7 @@ void VXBenchmarkViewController::will_disappear() {
 
 void VXBenchmarkViewController::start_benchmark() {
   Application* app = application();
-  operation_ = factory_();
+  operation_ = factory_ ? factory_() : make_app_operation(app != nullptr ? app->seams() : platform::Seams());
   VXBenchmarkOperation* operation = operation_.get();
   std::weak_ptr<bool> alive = alive_;
 
