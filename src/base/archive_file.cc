@@ -1,7 +1,6 @@
 #include "base/archive_file.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,9 +28,8 @@ ArchiveFile::~ArchiveFile() = default;
 StreamArchiveFile::~StreamArchiveFile() = default;
 
 std::vector<std::string> StreamArchiveFile::search_paths(const std::string& name) {
-  const char* override_path = std::getenv("CORVALANE_ASSETS");
   // An explicit path that is wrong fails; falling back would hide the mistake.
-  if (override_path && *override_path) return {override_path};
+  if (std::string given = AssetManager::archive_path(); !given.empty()) return {given};
   std::vector<std::string> paths = {PathService::get(kPathExecutableDirectory).append(name).value()};
   // An installed program, under whatever prefix: <prefix>/bin/corvalane
   // looks in <prefix>/share/corvalane.

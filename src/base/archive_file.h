@@ -57,8 +57,8 @@ class StreamArchiveFile : public ArchiveFile {
   // directory, "share/corvalane" beside the executable's directory (where an
   // install under any prefix puts it), then the installed data directory of
   // the build's prefix (the executable's again when the program is not
-  // installed); the environment variable
-  // CORVALANE_ASSETS, when set, is the only path instead.
+  // installed); AssetManager::archive_path(), when set, is the only path
+  // instead.
   static std::vector<std::string> search_paths(const std::string& name);
   bool good() override;
   bool read(void* buffer, int32_t count) override;

@@ -20,6 +20,19 @@ Mutex& creation_lock() {
   return lock;
 }
 
+// The path of set_archive_path(), guarded by its own lock: the loader reads
+// it while the creation lock is held. Function-local, so a test binary's
+// static initialiser may set it.
+Mutex& archive_path_lock() {
+  static Mutex lock;
+  return lock;
+}
+
+std::string& archive_path_storage() {
+  static std::string path;  // Guarded by archive_path_lock().
+  return path;
+}
+
 std::string make_key(const std::string& type_identifier, const std::string& name) {
   return type_identifier + ":" + downcase(name);
 }
@@ -44,6 +57,16 @@ AssetManager::AssetManager() = default;
 
 AssetManager::~AssetManager() {
   for (auto& [key, asset] : assets_) delete asset;
+}
+
+void AssetManager::set_archive_path(std::string path) {
+  MutexLock hold(archive_path_lock());
+  archive_path_storage() = std::move(path);
+}
+
+std::string AssetManager::archive_path() {
+  MutexLock hold(archive_path_lock());
+  return archive_path_storage();
 }
 
 AssetManager* AssetManager::instance() {

@@ -54,8 +54,7 @@ class ImageAsset : public Asset {
 //
 // The first call of any operation creates the registry and reads the whole
 // archive "corvalane.vxar" into it (found beside the executable, then in the
-// installed data directory; the environment variable CORVALANE_ASSETS, the path
-// of an archive file, overrides both). That call, and only that one, throws
+// installed data directory; set_archive_path() overrides both). That call, and only that one, throws
 // std::runtime_error with load_error_text() when the archive cannot be read;
 // the registry then keeps the entries read before the failure and the load is
 // never retried.
@@ -111,8 +110,15 @@ class AssetManager {
   // same archive) cannot give it. Never throws a string-table failure.
   static std::string load_error_text();
 
+  // The archive file the registry loads instead of looking for
+  // corvalane.vxar; "" (the default) looks for it. The program's start-up
+  // passes its CORVALANE_ASSETS seam here before the first use; a later call
+  // counts from the registry's next creation (see reset_for_testing).
+  static void set_archive_path(std::string path);
+  static std::string archive_path();
+
   // Tests only: destroys the registry and every asset in it, so that the next
-  // call creates and loads a fresh one (pointing CORVALANE_ASSETS at a test
+  // call creates and loads a fresh one (pointing set_archive_path() at a test
   // archive first). REQUIRES: no other thread uses the registry, and nobody
   // keeps a pointer obtained from the destroyed one.
   static void reset_for_testing();

@@ -13,6 +13,11 @@
 // the FATAL record "Assert failed: <expr>. " and the caller carries on, usually
 // with a fallback value. It evaluates to the condition's truth value so a
 // caller can branch on it: `if (!CV_SOFT_CHECK(p)) return 0;`.
+//
+// CV_CHECK_MSG(expr, message) and CV_SOFT_CHECK_MSG(expr, message) do the
+// same with `message` (a C string, which may be computed) standing in for the
+// expression's text, for a condition whose code says less than its meaning:
+//   CV_CHECK_MSG(registered != nullptr, "the image cache keeps what it took");
 
 #define CV_CHECK(expr)                                                       \
   ((expr) ? static_cast<void>(0)                                             \
@@ -20,6 +25,13 @@
 
 #define CV_SOFT_CHECK(expr) \
   ::base::internal::soft_check(static_cast<bool>(expr), #expr, __FILE__, __LINE__)
+
+#define CV_CHECK_MSG(expr, message)                                          \
+  ((expr) ? static_cast<void>(0)                                             \
+          : ::base::internal::check_failed((message), __func__, __FILE__, __LINE__))
+
+#define CV_SOFT_CHECK_MSG(expr, message) \
+  ::base::internal::soft_check(static_cast<bool>(expr), (message), __FILE__, __LINE__)
 
 namespace base::internal {
 

@@ -14,6 +14,7 @@
 #include "base/asset_manager.h"
 #include "base/json.h"
 #include "corvalane/document/document.h"
+#include "corvalane/workload/crypto_forms.h"
 #include "base/logging.h"
 #include "base/string_table.h"
 #include "platform/preferences.h"
@@ -57,9 +58,7 @@ void set_program_name(std::string name) {
 
 CommandIo process_io() {
   CommandIo io{&std::cout, &std::cerr};
-  const char* term = std::getenv("TERM");
-  io.terminal = platform::stdout_is_terminal() && term != nullptr && *term != '\0' &&
-                std::string_view(term) != "dumb";
+  io.terminal = platform::stdout_understands_escape_codes();
   io.columns = platform::stdout_terminal_columns();
   return io;
 }
@@ -94,7 +93,13 @@ int finish_held_signals(CommandIo& io, platform::DeferredSignals* held, int stat
   return status;
 }
 
-bool command_startup(CommandIo& io, std::string_view command) {
+bool command_startup(CommandIo& io, std::string_view command, platform::Seams* seams) {
+  const platform::Seams read = platform::read_seams();
+  // Only what a seam sets is changed: a process set up otherwise (a test
+  // running commands in-process) keeps its own archive and forms.
+  if (!read.assets.empty()) AssetManager::set_archive_path(read.assets);
+  if (read.portable_crypto) force_portable_crypto(true);
+  if (seams != nullptr) *seams = read;
   // A command says what went wrong in its own words; log records, with their
   // source positions, stay off its output.
   logging::SetMinLogLevel(logging::kFatal + 1);
@@ -141,7 +146,7 @@ std::optional<int> start_command(CommandIo& io, const CommandStart& start) {
   if (start.prepare) {
     if (const std::optional<int> ended = start.prepare()) return ended;
   }
-  if (!command_startup(io, start.name)) return 1;
+  if (!command_startup(io, start.name, start.seams)) return 1;
   return std::nullopt;
 }
 

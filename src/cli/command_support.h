@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/seams.h"
 #include "platform/signals.h"
 
 // What every command shares: where its output goes, how it reads its
@@ -58,14 +59,18 @@ int finish_output(CommandIo& io, int status);
 // that hold signals back while they save a result.
 int finish_held_signals(CommandIo& io, platform::DeferredSignals* held, int status);
 
-// What every command does before its work, once: keeps log records (with
+// What every command does before its work, once: reads the test seams from
+// the environment (platform::read_seams, handed back in *seams when not null)
+// and applies the process-wide ones (the archive's path, the portable
+// cryptography), keeps log records (with
 // their source positions) off the terminal, makes sure the asset archive and
 // its string table load (they hold every text the program shows; an archive
 // without the table counts as damaged), and fills the system-information
 // cache on this thread. False, with the reason printed on io.err (naming the
 // archive paths tried and what to do, or "out of memory"), when the archive
 // cannot be used.
-[[nodiscard]] bool command_startup(CommandIo& io, std::string_view command);
+[[nodiscard]] bool command_startup(CommandIo& io, std::string_view command,
+                                   platform::Seams* seams = nullptr);
 
 // How a command begins, the same for every command:
 //   1. its command line is read (`parse`, its parse_<name>_options); a bad
@@ -92,6 +97,8 @@ struct CommandStart {
   std::string_view usage_more = {};
   // Empty, or what runs between the command line and the start-up.
   std::function<std::optional<int>()> prepare = {};
+  // Null, or where the start-up puts the test seams it read.
+  platform::Seams* seams = nullptr;
 };
 
 // Steps 1 and 2 above: nullopt to go on, else the exit status.

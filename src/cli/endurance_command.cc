@@ -13,8 +13,6 @@
 #include "platform/battery.h"
 #include "platform/system_source.h"
 
-const char kPowerSupplyRootVariable[] = "CORVALANE_TEST_POWER_SUPPLY_ROOT";
-const char kReportIntervalVariable[] = "CORVALANE_TEST_REPORT_INTERVAL";
 const char kEnduranceTestSeamsHelp[] =
     "Test seams (environment):\n"
     "  CORVALANE_TEST_POWER_SUPPLY_ROOT=DIR  read the battery from DIR/sys/class/power_supply\n"
@@ -58,16 +56,17 @@ class ScopedStopSignals {
 
 namespace cli_internal {
 
-bool endurance_sources(drivers_internal::EnduranceSources* sources, std::string* error) {
+bool endurance_sources(const platform::Seams& seams, drivers_internal::EnduranceSources* sources,
+                       std::string* error) {
   *sources = drivers_internal::EnduranceSources::live();
-  if (const char* root = std::getenv(kPowerSupplyRootVariable); root != nullptr && *root != '\0') {
-    const platform::SystemSource battery_source(root, platform::KernelFacts());
+  if (!seams.power_supply_root.empty()) {
+    const platform::SystemSource battery_source(seams.power_supply_root, platform::KernelFacts());
     sources->battery = [battery_source] { return platform::read_battery(battery_source); };
   }
-  if (const char* interval = std::getenv(kReportIntervalVariable); interval != nullptr && *interval != '\0') {
+  if (const std::string& interval = seams.report_interval; !interval.empty()) {
     if (!parse_number(std::string_view(interval), 0.01, 3600.0, &sources->report_interval)) {
-      *error = std::string(kReportIntervalVariable) + " must be a number of seconds from 0.01 to 3600, not '" +
-               interval + "'";
+      *error = std::string(platform::Seams::kReportInterval) +
+               " must be a number of seconds from 0.01 to 3600, not '" + interval + "'";
       return false;
     }
   }
@@ -96,15 +95,15 @@ std::optional<int> start_endurance_command(CommandIo& io, CommandStart start, co
                                            const char* kind_folder, drivers_internal::EnduranceSources* sources,
                                            std::string* folder) {
   start.usage_more = kEnduranceTestSeamsHelp;
-  start.prepare = [&, command = start.name]() -> std::optional<int> {
-    std::string error;
-    if (!endurance_sources(sources, &error) ||
-        !prepare_results_folder(output_directory, kind_folder, folder, &error)) {
-      return report_failure(io, command, error);
-    }
-    return std::nullopt;
-  };
-  return start_command(io, start);
+  platform::Seams seams;
+  start.seams = &seams;
+  if (const std::optional<int> ended = start_command(io, start)) return ended;
+  std::string error;
+  if (!endurance_sources(seams, sources, &error) ||
+      !prepare_results_folder(output_directory, kind_folder, folder, &error)) {
+    return report_failure(io, start.name, error);
+  }
+  return std::nullopt;
 }
 
 bool run_until_end(const std::function<void()>& run, const std::function<void()>& cancel,

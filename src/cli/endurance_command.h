@@ -14,10 +14,9 @@
 // What the battery and thermal commands share: the machine they read, with
 // the test seams, and the wait for the end of a run.
 
-// The environment variables that let a test run the commands on a made-up
-// machine, as both commands' help texts list them.
-extern const char kPowerSupplyRootVariable[];   // CORVALANE_TEST_POWER_SUPPLY_ROOT
-extern const char kReportIntervalVariable[];    // CORVALANE_TEST_REPORT_INTERVAL
+// The test seams that let a test run the commands on a made-up machine
+// (platform::Seams::kPowerSupplyRoot, kReportInterval), as both commands'
+// help texts list them.
 extern const char kEnduranceTestSeamsHelp[];
 
 // Why an endurance run ended.
@@ -31,11 +30,12 @@ enum class EnduranceEnd {
 
 namespace cli_internal {
 
-// The live machine, unless the environment says otherwise: the battery read
-// under $CORVALANE_TEST_POWER_SUPPLY_ROOT (its sys/class/power_supply) and a
-// report every $CORVALANE_TEST_REPORT_INTERVAL seconds (0.01 to 3600). False
-// with *error for a value that is not usable.
-[[nodiscard]] bool endurance_sources(drivers_internal::EnduranceSources* sources, std::string* error);
+// The live machine, unless the seams say otherwise: the battery read under
+// seams.power_supply_root (its sys/class/power_supply) and a report every
+// seams.report_interval seconds (0.01 to 3600). False with *error for a
+// value that is not usable.
+[[nodiscard]] bool endurance_sources(const platform::Seams& seams,
+                                     drivers_internal::EnduranceSources* sources, std::string* error);
 
 // Reads the options both commands take: --output DIR and, when `duration`
 // is not null, --duration SECONDS (1 to 8640000). False with *error naming
@@ -45,10 +45,10 @@ namespace cli_internal {
 
 // The start both commands share: start_command (`start` gives the name,
 // the command line and the usage), with the test seams after --help's text
-// and, before the start-up, the machine with the test seams and the kind's
+// and, after the start-up, the machine with the test seams and the kind's
 // results folder (`kind_folder` under `output_directory`, which `parse`
-// fills; checked before the run). Nullopt to go ahead; otherwise the message
-// is printed and the exit status returned.
+// fills; checked before the run). Nullopt to go ahead; otherwise the message is printed and the exit
+// status returned.
 [[nodiscard]] std::optional<int> start_endurance_command(CommandIo& io, CommandStart start,
                                                          const std::string& output_directory,
                                                          const char* kind_folder,

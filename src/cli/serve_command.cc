@@ -85,6 +85,7 @@ bool parse_serve_options(int argc, const char* const* argv, ServeCommandOptions*
 
 int run_serve_command(int argc, const char* const* argv, CommandIo& io) {
   ServeCommandOptions options;
+  platform::Seams seams;
   if (const std::optional<int> ended = start_command(
           io, {.name = "serve",
                .parse = [&](std::string* error) { return parse_serve_options(argc, argv, &options, error); },
@@ -96,7 +97,8 @@ int run_serve_command(int argc, const char* const* argv, CommandIo& io) {
                  // until it is mended.
                  platform::leave_damaged_standard_file();
                  return std::nullopt;
-               }})) {
+               },
+               .seams = &seams})) {
     return *ended;
   }
   std::string error;
@@ -112,7 +114,7 @@ int run_serve_command(int argc, const char* const* argv, CommandIo& io) {
   // The application lives and dies on its loop, as every screen does.
   std::unique_ptr<app::Application> owner;
   main_loop.loop().post_and_wait([&] {
-    owner = std::make_unique<app::Application>(main_loop.loop());
+    owner = std::make_unique<app::Application>(main_loop.loop(), seams);
     app::CorvalaneAppDelegate::did_finish_launching(*owner);
   });
   app::Application& application = *owner;

@@ -69,17 +69,18 @@ int upload_result(const UploadCommandOptions& options, const BrowserSettings& se
   }
   err.flush();
   Browser browser(settings);
-  Browser::UploadResult result;
-  std::string error;
-  if (!browser.upload(*document.get(), result, error)) {
-    err << "corvalane upload: '" << path << "' was not uploaded: " << error << "\n";
+  const base::StatusOr<Browser::UploadResult> result = browser.upload(document.get());
+  if (!result.ok()) {
+    err << "corvalane upload: '" << path << "' was not uploaded: " << result.status().message()
+        << "\n";
     return 1;
   }
-  out << "Result: " << result.result_url << "\n"
-      << "Claim:  " << result.claim_url << "\n";
+  out << "Result: " << result->result_url << "\n"
+      << "Claim:  " << result->claim_url << "\n";
   out.flush();
 
   // Saved as Document::save_document writes it, but never half-written.
+  std::string error;
   if (!platform::write_file_atomically(path, document.get()->json() + "\n", &error)) {
     err << "corvalane upload: uploaded, but '" << path << "' could not be updated with the result's URL: "
         << error << "\n";
@@ -90,6 +91,7 @@ int upload_result(const UploadCommandOptions& options, const BrowserSettings& se
 
 int run_upload_command(int argc, const char* const* argv, CommandIo& io) {
   UploadCommandOptions options;
+  platform::Seams seams;
   if (const std::optional<int> ended = start_command(
           io, {.name = "upload",
                .parse = [&](std::string* error) { return parse_upload_options(argc, argv, &options, error); },
@@ -101,13 +103,12 @@ int run_upload_command(int argc, const char* const* argv, CommandIo& io) {
                  // one until mended.
                  platform::leave_damaged_standard_file();
                  return std::nullopt;
-               }})) {
+               },
+               .seams = &seams})) {
     return *ended;
   }
-  std::string error;
-  BrowserSettings settings;
-  if (!BrowserSettings::from_standard_preferences(&settings, &error)) {
-    return report_failure(io, "upload", error);
-  }
-  return upload_result(options, settings, *io.out, *io.err);
+  const base::StatusOr<BrowserSettings> settings =
+      BrowserSettings::from_standard_preferences(BrowserSettings::Overrides::from_seams(seams));
+  if (!settings.ok()) return report_failure(io, "upload", settings.status().message());
+  return upload_result(options, *settings, *io.out, *io.err);
 }

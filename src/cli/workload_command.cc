@@ -122,10 +122,10 @@ int run_workload_command(int argc, const char* const* argv, CommandIo& io) {
       return 0;
     }
     type = static_cast<WorkloadType>(options.id);
-    name = Metadata::workload_name(type);
-    if (name == "Unknown Benchmark") {
+    if (!Metadata::has_workload(type)) {
       return report_usage_error(io, kName, "no workload has the id " + std::to_string(options.id));
     }
+    name = Metadata::workload_name(type);
     factory = Metadata::workload_factory(type);
     if (!factory) {
       return report_failure(io, kName, name + " (" + std::to_string(options.id) +

@@ -13,6 +13,7 @@
 #include "cloud/mp_oauth_url_request.h"
 #include "platform/event_loop.h"
 #include "platform/operation_queue.h"
+#include "platform/user_config.h"
 
 namespace cloud {
 
@@ -91,14 +92,7 @@ std::string DBRestClient::bestLanguage() {
   static const std::string language = [] {
     // The user's first preferred language, as the locale variables name it
     // ("de_CH.UTF-8" is "de").
-    std::string preferred;
-    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-      const char* value = std::getenv(name);
-      if (value != nullptr && *value != '\0') {
-        preferred = value;
-        break;
-      }
-    }
+    std::string preferred = platform::preferred_languages_text();
     preferred = preferred.substr(0, preferred.find(':'));
     preferred = preferred.substr(0, preferred.find_first_of("_.@"));
     for (const char* localization : kBundleLocalizations) {

@@ -88,30 +88,28 @@ BrowserResponse browser_response(const platform::HttpPostReply& reply) {
   return response;
 }
 
-bool read_upload_reply(const BrowserResponse& response, const std::string& base_url,
-                       const std::string& path, Browser::UploadResult* result, std::string* error) {
-  if (!response.ok) {
-    *error = response.error;
-    return false;
-  }
+base::StatusOr<Browser::UploadResult> read_upload_reply(const BrowserResponse& response,
+                                                        const std::string& base_url,
+                                                        const std::string& path) {
+  if (!response.ok) return base::Status::error(response.error);
   json_error_t parse_error;
   JsonPtr root(json_loadb(response.body.data(), response.body.size(), 0, &parse_error));
   if (!root) {
     // The parser's text is what the user is shown, after a plain sentence.
-    *error = StringTable::instance()->get_string("browser_reply_not_json", parse_error.text);
-    return false;
+    return base::Status::error(
+        StringTable::instance()->get_string("browser_reply_not_json", parse_error.text));
   }
   const json_t* id = json_object_get(root.get(), "id");
   const json_t* key = json_object_get(root.get(), "key");
   if (!json_is_integer(id) || !json_is_integer(key)) {
-    *error = "Unable to parse server response";
-    return false;
+    return base::Status::error("Unable to parse server response");
   }
   const std::string id_text = std::to_string(json_integer_value(id));
   const std::string key_text = std::to_string(json_integer_value(key));
-  result->result_url = base_url + path + id_text;
-  result->claim_url = base_url + path + "claim/" + id_text + "?key=" + key_text;
-  return true;
+  Browser::UploadResult result;
+  result.result_url = base_url + path + id_text;
+  result.claim_url = base_url + path + "claim/" + id_text + "?key=" + key_text;
+  return result;
 }
 
 }  // namespace drivers_internal
@@ -150,19 +148,18 @@ Browser::Browser() : Browser(BrowserSettings()) {}
 
 Browser::Browser(const BrowserSettings& settings) : host_(settings.host), settings_(settings) {}
 
-bool Browser::upload(Document& document, UploadResult& result, std::string& error) {
-  const std::string path = drivers_internal::upload_path(document.type);
+base::StatusOr<Browser::UploadResult> Browser::upload(Document* document) {
+  const std::string path = drivers_internal::upload_path(document->type);
   if (path.empty()) {
     // Posting anyway would reach no folder of the result browser.
-    error = StringTable::instance()->get_string("browser_unsupported_document");
-    return false;
+    return base::Status::error(StringTable::instance()->get_string("browser_unsupported_document"));
   }
-  if (!document.genuine()) {
+  if (!document->genuine()) {
     // A changed result must not reach the browser as if it were measured.
-    error = not_genuine_text(StringTable::instance()->get_string("browser_not_genuine_subject"));
-    return false;
+    return base::Status::error(
+        not_genuine_text(StringTable::instance()->get_string("browser_not_genuine_subject")));
   }
-  const std::string json = document.json();
+  const std::string json = document->json();
 
   BrowserRequest request;
   request.host = host_;
@@ -175,17 +172,14 @@ bool Browser::upload(Document& document, UploadResult& result, std::string& erro
   request.connect_timeout_seconds = settings_.connect_timeout_seconds;
   request.stall_timeout_seconds = settings_.stall_timeout_seconds;
 
-  UploadResult uploaded;
-  if (!drivers_internal::read_upload_reply(browser_http_request(request), base_url(settings_), path,
-                                           &uploaded, &error)) {
-    return false;
-  }
+  base::StatusOr<UploadResult> uploaded =
+      drivers_internal::read_upload_reply(browser_http_request(request), base_url(settings_), path);
+  if (!uploaded.ok()) return uploaded;
   auto* node = new BrowserNode();
-  node->url = uploaded.result_url;
-  node->claim_url = uploaded.claim_url;
-  document.begin_update();
-  document.set_browser(node);
-  document.end_update();
-  result = uploaded;
-  return true;
+  node->url = uploaded->result_url;
+  node->claim_url = uploaded->claim_url;
+  document->begin_update();
+  document->set_browser(node);
+  document->end_update();
+  return uploaded;
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "base/status.h"
 #include "corvalane/browser_settings.h"
 #include "platform/http_post.h"
 
@@ -66,14 +67,13 @@ class Browser {
   Browser();
   explicit Browser(const BrowserSettings& settings);
 
-  // Posts the document's JSON with its salted hash. On success fills
-  // *result and records both URLs in the document's browser node (bracketed
-  // by begin_update and end_update, so a genuine document keeps a valid
-  // checksum) and returns true. Otherwise returns false with *error saying
-  // what happened and leaves the document as it was. A document of a kind
-  // other than processor benchmark or battery, or one that is not genuine,
-  // is refused before anything is sent.
-  [[nodiscard]] bool upload(Document& document, UploadResult& result, std::string& error);
+  // Posts the document's JSON with its salted hash. On success records both
+  // URLs in the document's browser node (bracketed by begin_update and
+  // end_update, so a genuine document keeps a valid checksum) and returns
+  // them. Otherwise the failure says what happened and the document is left
+  // as it was. A document of a kind other than processor benchmark or
+  // battery, or one that is not genuine, is refused before anything is sent.
+  base::StatusOr<UploadResult> upload(Document* document);
 
   // The host (with any ":port") uploads go to.
   const std::string& host() const { return host_; }
@@ -108,12 +108,12 @@ std::string upload_hash(const std::string& document_json);
 std::string upload_path(int document_type);
 
 // Turns a reply into the two URLs ("<scheme>://<host><path><id>" and
-// "<scheme>://<host><path>claim/<id>?key=<key>"). False with *error when the
-// response failed (its error), the body is not JSON (the parser's text), or
-// "id" and "key" are not both integers ("Unable to parse server response").
-[[nodiscard]] bool read_upload_reply(const BrowserResponse& response, const std::string& base_url,
-                                     const std::string& path, Browser::UploadResult* result,
-                                     std::string* error);
+// "<scheme>://<host><path>claim/<id>?key=<key>"). Fails when the response
+// failed (its error), the body is not JSON (the parser's text), or "id" and
+// "key" are not both integers ("Unable to parse server response").
+base::StatusOr<Browser::UploadResult> read_upload_reply(const BrowserResponse& response,
+                                                        const std::string& base_url,
+                                                        const std::string& path);
 
 }  // namespace drivers_internal
 

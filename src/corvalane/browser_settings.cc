@@ -1,7 +1,6 @@
 #include "corvalane/browser_settings.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <optional>
 
 #include "platform/http_post.h"
@@ -33,47 +32,42 @@ bool valid_port(std::string_view text) {
   return port >= 1 && port <= 65535;
 }
 
-// A non-empty environment variable, else a non-empty string setting. A
-// setting of another type is an error, even when the environment overrides
-// it: ignored, it would send results somewhere the user did not choose.
-bool setting(const platform::Preferences& defaults, const char* key, const char* environment,
-             std::optional<std::string>* out, std::string* error) {
+// A non-empty override, else a non-empty string setting. A setting of
+// another type is an error, even when the override replaces it: ignored, it
+// would send results somewhere the user did not choose.
+base::StatusOr<std::optional<std::string>> setting(const platform::Preferences& defaults,
+                                                   const char* key, const std::string& given) {
   const std::optional<std::string> json = defaults.json_for_key(key);
   std::optional<std::string> value = defaults.string_for_key(key);
   if (json && !value) {
-    *error = std::string("setting ") + key + " must be a string, not " + *json;
-    return false;
+    return base::Status::error(std::string("setting ") + key + " must be a string, not " + *json);
   }
-  if (const char* given = std::getenv(environment); given && *given) {
-    *out = std::string(given);
-    return true;
-  }
+  if (!given.empty()) return std::optional<std::string>(given);
   if (value && value->empty()) value.reset();
-  *out = value;
-  return true;
+  return value;
 }
 
-// A timeout setting: a whole number of seconds from 1 to an hour.
-bool read_timeout(const platform::Preferences& defaults, const char* key, long* seconds,
-                  std::string* error) {
+// A timeout setting: a whole number of seconds from 1 to an hour; `seconds`
+// when it is not set.
+base::StatusOr<long> read_timeout(const platform::Preferences& defaults, const char* key,
+                                  long seconds) {
   const std::optional<std::string> text = defaults.json_for_key(key);
-  if (!text) return true;
+  if (!text) return seconds;
   // The compact JSON text of a whole number is its decimal digits.
   long value = 0;
   const auto [end, failure] = std::from_chars(text->data(), text->data() + text->size(), value);
   if (failure == std::errc() && end == text->data() + text->size() && value >= 1 &&
       value <= kMaxTimeoutSeconds) {
-    *seconds = value;
-    return true;
+    return value;
   }
-  *error = std::string("setting ") + key + " must be a whole number of seconds from 1 to " +
-           std::to_string(kMaxTimeoutSeconds) + ", not " + *text;
-  return false;
+  return base::Status::error(std::string("setting ") + key +
+                             " must be a whole number of seconds from 1 to " +
+                             std::to_string(kMaxTimeoutSeconds) + ", not " + *text);
 }
 
 }  // namespace
 
-bool BrowserSettings::set_url(std::string_view url, std::string* error) {
+base::Status BrowserSettings::set_url(std::string_view url) {
   const std::string given(url);
   std::string new_scheme;
   for (const char* prefix : {"https", "http"}) {
@@ -105,58 +99,64 @@ bool BrowserSettings::set_url(std::string_view url, std::string* error) {
     }
   }
   if (new_scheme.empty() || host_only.empty() || !valid_port(port)) {
-    *error = "the result browser's address must look like https://HOST or https://HOST:PORT, not '" +
-             given + "'";
-    return false;
+    return base::Status::error(
+        "the result browser's address must look like https://HOST or https://HOST:PORT, not '" +
+        given + "'");
   }
   if (new_scheme == "http" && !platform::is_loopback_host(host_only)) {
-    *error = "the result browser's address must use https; plain http is allowed only for this "
-             "machine's own addresses, not '" +
-             given + "'";
-    return false;
+    return base::Status::error(
+        "the result browser's address must use https; plain http is allowed only for this "
+        "machine's own addresses, not '" +
+        given + "'");
   }
   scheme = new_scheme;
   host = std::string(url);
-  return true;
+  return base::Status();
 }
 
-bool BrowserSettings::from_preferences(const platform::Preferences& defaults, BrowserSettings* settings,
-                                       std::string* error) {
+base::StatusOr<BrowserSettings> BrowserSettings::from_preferences(
+    const platform::Preferences& defaults, const Overrides& overrides) {
   BrowserSettings read;
-  std::optional<std::string> url, ca_file;
-  if (!setting(defaults, kUrlPreference, kUrlEnvironment, &url, error) ||
-      !setting(defaults, kCaFilePreference, kCaFileEnvironment, &ca_file, error)) {
-    return false;
-  }
-  // The file's address is checked even when the environment overrides it:
-  // a wrong one is refused, not passed over.
+  const base::StatusOr<std::optional<std::string>> url =
+      setting(defaults, kUrlPreference, overrides.url);
+  if (!url.ok()) return url.status();
+  const base::StatusOr<std::optional<std::string>> ca_file =
+      setting(defaults, kCaFilePreference, overrides.ca_file);
+  if (!ca_file.ok()) return ca_file.status();
+  // The file's address is checked even when the override replaces it: a
+  // wrong one is refused, not passed over.
   if (const std::optional<std::string> stored = defaults.string_for_key(kUrlPreference);
       stored && !stored->empty()) {
     BrowserSettings scratch;
-    if (!scratch.set_url(*stored, error)) {
-      *error = std::string("setting ") + kUrlPreference + ": " + *error;
-      return false;
+    if (const base::Status status = scratch.set_url(*stored); !status.ok()) {
+      return base::Status::error(std::string("setting ") + kUrlPreference + ": " +
+                                 status.message());
     }
   }
-  if (!read.set_url(url.value_or(kDefaultUrl), error)) return false;
-  read.ca_file = ca_file.value_or("");
-  if (!read_timeout(defaults, kConnectTimeoutPreference, &read.connect_timeout_seconds, error) ||
-      !read_timeout(defaults, kStallTimeoutPreference, &read.stall_timeout_seconds, error)) {
-    return false;
-  }
-  *settings = read;
-  return true;
+  if (base::Status status = read.set_url(url->value_or(kDefaultUrl)); !status.ok()) return status;
+  read.ca_file = ca_file->value_or("");
+  const base::StatusOr<long> connect =
+      read_timeout(defaults, kConnectTimeoutPreference, read.connect_timeout_seconds);
+  if (!connect.ok()) return connect.status();
+  const base::StatusOr<long> stall =
+      read_timeout(defaults, kStallTimeoutPreference, read.stall_timeout_seconds);
+  if (!stall.ok()) return stall.status();
+  read.connect_timeout_seconds = *connect;
+  read.stall_timeout_seconds = *stall;
+  return read;
 }
 
-bool BrowserSettings::from_standard_preferences(BrowserSettings* settings, std::string* error) {
+base::StatusOr<BrowserSettings> BrowserSettings::from_standard_preferences(
+    const Overrides& overrides) {
   const std::string problem = platform::standard_preferences_problem();
   if (!problem.empty()) {
-    *error = problem + "; nothing is uploaded until it is mended";
-    return false;
+    return base::Status::error(problem + "; nothing is uploaded until it is mended");
   }
-  if (from_preferences(platform::standard_preferences(), settings, error)) return true;
+  base::StatusOr<BrowserSettings> read =
+      from_preferences(platform::standard_preferences(), overrides);
+  if (read.ok()) return read;
   if (const std::string path = platform::standard_preferences_path(); !path.empty()) {
-    *error = "defaults file " + path + ": " + *error;
+    return base::Status::error("defaults file " + path + ": " + read.status().message());
   }
-  return false;
+  return read;
 }

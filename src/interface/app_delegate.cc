@@ -97,7 +97,7 @@ void CorvalaneAppDelegate::did_finish_launching(Application& application) {
   platform::Preferences& defaults = platform::standard_preferences();
   if (dropbox.session() == nullptr) {
     dropbox.warmup(cloud::DBAppSettings::fromPreferences(defaults), &defaults);
-    dropbox.setUpNetwork(application.loop(), defaults);
+    dropbox.setUpNetwork(application.loop(), defaults, application.seams());
     dropbox.setIndicatorHandler([&application](bool visible) { application.set_network_activity(visible); });
     // A link or unlink finished elsewhere: the settings row follows at once.
     dropbox.addLinkStateHandler([&application] {
@@ -110,7 +110,8 @@ void CorvalaneAppDelegate::did_finish_launching(Application& application) {
   const std::string root = VXDocument::results_root();
   if (!root.empty()) create_document_paths(root);
   auto main_screen = std::make_unique<VXSystemInformationViewController>();
-  wire_segues(*main_screen, std::make_shared<EnduranceEnvironment>(application.loop()));
+  wire_segues(*main_screen, std::make_shared<EnduranceEnvironment>(
+                                application.loop(), platform::standard_preferences(), application.seams()));
   application.set_root(std::move(main_screen));
 }
 

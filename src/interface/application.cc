@@ -1,14 +1,16 @@
 #include "interface/application.h"
 
 #include <atomic>
+#include <utility>
 
 #include "interface/localization.h"
 #include "interface/views/progress_hud_layer.h"
 
 namespace app {
 
-Application::Application(platform::EventLoop& loop)
+Application::Application(platform::EventLoop& loop, platform::Seams seams)
     : loop_(loop),
+      seams_(std::move(seams)),
       publish_pending_(std::make_shared<std::atomic<bool>>(false)) {
   hud_layer_ = std::make_unique<ProgressHudLayer>(*this);
 }

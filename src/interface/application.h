@@ -15,6 +15,7 @@
 #include "interface/views/alert_view.h"
 #include "platform/event_loop.h"
 #include "platform/operation_queue.h"
+#include "platform/seams.h"
 #include "platform/sequence_checker.h"
 
 namespace app {
@@ -43,12 +44,15 @@ class Application {
   static constexpr const char* kServerRestartedText =
       "The server was restarted. Open the address it printed to go on.";
 
-  explicit Application(platform::EventLoop& loop);
+  // `seams` are the process's test seams, which the screens and services
+  // the application makes read from it.
+  explicit Application(platform::EventLoop& loop, platform::Seams seams = platform::Seams());
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
   ~Application();
 
   platform::EventLoop& loop() const { return loop_; }
+  const platform::Seams& seams() const { return seams_; }
 
   // Screen changes. Each shown screen gets did_appear() once.
   void set_root(std::unique_ptr<ScreenController> screen);
@@ -138,6 +142,7 @@ class Application {
   JsonValue screen_snapshot(const ScreenController& screen) const;
 
   platform::EventLoop& loop_;
+  const platform::Seams seams_;
   std::vector<std::unique_ptr<ScreenController>> primary_;
   std::unique_ptr<ScreenController> detail_;
   std::vector<std::unique_ptr<ScreenController>> presented_;

@@ -41,7 +41,8 @@ RefPtr<cloud::DBRestClient> VXDropboxService::createRestClient(
 }
 
 void VXDropboxService::setUpNetwork(platform::EventLoop& loop,
-                                    const platform::Preferences& defaults) {
+                                    const platform::Preferences& defaults,
+                                    const platform::Seams& seams) {
   cloud::ServiceEndpoints endpoints;
   auto setting = [&](const char* key, std::string* value) {
     if (auto text = defaults.string_for_key(key); text && !text->empty()) *value = *text;
@@ -50,10 +51,10 @@ void VXDropboxService::setUpNetwork(platform::EventLoop& loop,
   setting("dropbox.content_host", &endpoints.apiContentHost);
   setting("dropbox.web_host", &endpoints.webHost);
   setting("dropbox.ca_file", &caFile_);
-  if (const char* host = std::getenv("CORVALANE_DROPBOX_HOST"); host && *host) {
-    endpoints.apiHost = endpoints.apiContentHost = endpoints.webHost = host;
+  if (!seams.dropbox_host.empty()) {
+    endpoints.apiHost = endpoints.apiContentHost = endpoints.webHost = seams.dropbox_host;
   }
-  if (const char* ca = std::getenv("CORVALANE_DROPBOX_CA_FILE"); ca && *ca) caFile_ = ca;
+  if (!seams.dropbox_ca_file.empty()) caFile_ = seams.dropbox_ca_file;
   platform::HttpTransport::Options options;
   options.ca_file = caFile_;
   transport_ = std::make_unique<platform::HttpTransport>(options);

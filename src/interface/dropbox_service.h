@@ -12,6 +12,7 @@
 #include "cloud/db_app_settings.h"
 #include "cloud/db_request.h"
 #include "cloud/db_rest_client.h"
+#include "platform/seams.h"
 #include "cloud/db_service.h"
 #include "cloud/db_session.h"
 
@@ -61,11 +62,12 @@ class VXDropboxService : public cloud::DBSessionDelegate, public cloud::DBNetwor
   // Where the client's requests go and how: the hosts and the certificate
   // authorities to trust are settings ("dropbox.api_host",
   // "dropbox.content_host", "dropbox.web_host", "dropbox.ca_file"), which
-  // CORVALANE_DROPBOX_HOST (all three hosts, over https) and
+  // the seams CORVALANE_DROPBOX_HOST (all three hosts, over https) and
   // CORVALANE_DROPBOX_CA_FILE override so a test can point the application
   // at a fake of its own. Makes the transport; `loop` is the main loop and
   // must outlive the service's use.
-  void setUpNetwork(platform::EventLoop& loop, const platform::Preferences& defaults);
+  void setUpNetwork(platform::EventLoop& loop, const platform::Preferences& defaults,
+                    const platform::Seams& seams);
   // The context every client of the application uses; its loop is null
   // before setUpNetwork.
   const cloud::DBNetworkContext& networkContext() const { return context_; }

@@ -10,27 +10,27 @@ namespace app {
 
 namespace {
 
-platform::SystemSource battery_source_from_environment() {
-  const char* root = std::getenv("CORVALANE_APP_POWER_SUPPLY_ROOT");
-  if (root == nullptr || *root == '\0') return platform::SystemSource::live();
-  return platform::SystemSource(root, platform::KernelFacts());
+platform::SystemSource battery_source_of(const platform::Seams& seams) {
+  if (seams.power_supply_root.empty()) return platform::SystemSource::live();
+  return platform::SystemSource(seams.power_supply_root, platform::KernelFacts());
 }
 
 }  // namespace
 
-double endurance_time_scale(const char* text) {
-  if (text == nullptr || *text == '\0') return 1.0;
+double endurance_time_scale(const std::string& text) {
+  if (text.empty()) return 1.0;
   char* end = nullptr;
-  long value = std::strtol(text, &end, 10);
+  long value = std::strtol(text.c_str(), &end, 10);
   if (*end != '\0' || value < 2 || value > 1000) return 1.0;
   return static_cast<double>(value);
 }
 
-EnduranceEnvironment::EnduranceEnvironment(platform::EventLoop& loop, platform::Preferences& defaults)
+EnduranceEnvironment::EnduranceEnvironment(platform::EventLoop& loop, platform::Preferences& defaults,
+                                           const platform::Seams& seams)
     : loop_(loop),
       defaults_(defaults),
-      battery_source_(battery_source_from_environment()),
-      time_scale_(endurance_time_scale(std::getenv("CORVALANE_APP_ENDURANCE_SCALE"))),
+      battery_source_(battery_source_of(seams)),
+      time_scale_(endurance_time_scale(seams.endurance_scale)),
       // The battery is watched at the runs' pace: a faster clock polls it
       // faster too, so the screen still sees a charger before the run does.
       battery_(loop, [source = battery_source_] { return platform::read_battery(source); }, 1.0 / time_scale_) {

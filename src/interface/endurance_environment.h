@@ -8,6 +8,7 @@
 #include "interface/operations/endurance_operation.h"
 #include "platform/event_loop.h"
 #include "platform/preferences.h"
+#include "platform/seams.h"
 #include "platform/system_source.h"
 #include "platform/sequence_checker.h"
 
@@ -17,10 +18,10 @@ namespace app {
 // the battery as they watch it (polled once a second on the loop), the user
 // defaults, and the setup of each run.
 //
-// Two settings come from the process environment, for tests:
-//   CORVALANE_APP_POWER_SUPPLY_ROOT  a folder holding sys/class/power_supply,
+// Two settings come from the process's test seams:
+//   CORVALANE_TEST_POWER_SUPPLY_ROOT  a folder holding sys/class/power_supply,
 //       read instead of the machine's by the screens and the battery run;
-//   CORVALANE_APP_ENDURANCE_SCALE    a factor (2 to 1000) by which the runs'
+//   CORVALANE_APP_ENDURANCE_SCALE     a factor (2 to 1000) by which the runs'
 //       clock goes faster than real time, so a 10-second report comes after
 //       10 / factor real seconds; the battery is polled that much faster too.
 //
@@ -29,7 +30,8 @@ class EnduranceEnvironment {
  public:
   // The loop must outlive the environment.
   explicit EnduranceEnvironment(platform::EventLoop& loop,
-                                platform::Preferences& defaults = platform::standard_preferences());
+                                platform::Preferences& defaults = platform::standard_preferences(),
+                                const platform::Seams& seams = platform::Seams());
   EnduranceEnvironment(const EnduranceEnvironment&) = delete;
   EnduranceEnvironment& operator=(const EnduranceEnvironment&) = delete;
 
@@ -53,7 +55,7 @@ class EnduranceEnvironment {
 
 // The time factor a CORVALANE_APP_ENDURANCE_SCALE text asks for: a whole
 // number from 2 to 1000; 1 (real time) for anything else.
-double endurance_time_scale(const char* text);
+double endurance_time_scale(const std::string& text);
 
 }  // namespace app
 

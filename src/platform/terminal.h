@@ -11,6 +11,10 @@ bool stdout_is_terminal();
 // be told (no terminal, or the terminal reports 0).
 int stdout_terminal_columns();
 
+// Whether standard output is a terminal that understands escape codes: it is
+// one, and TERM is set and not "dumb". Reads the environment at each call.
+bool stdout_understands_escape_codes();
+
 }  // namespace platform
 
 #endif  // PLATFORM_TERMINAL_H_

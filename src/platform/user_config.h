@@ -16,6 +16,11 @@ namespace platform {
 // may not exist yet.
 std::optional<std::string> user_config_directory();
 
+// The user's preferred languages as the locale variables name them: the first
+// non-empty one of LANGUAGE, LC_ALL, LC_MESSAGES and LANG ("de_CH.UTF-8",
+// "fr:en"), or "" when none is set.
+std::string preferred_languages_text();
+
 // Makes `path` (and any missing parents) a directory. Directories created
 // here get mode 0700, so only the user can list or enter them; an existing
 // directory keeps its mode. False with *error naming the failed call, its

@@ -20,6 +20,14 @@ std::string failure(const char* call, const std::string& path, int error_number)
 
 }  // namespace
 
+std::string preferred_languages_text() {
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return std::string();
+}
+
 std::optional<std::string> user_config_directory() {
   const char* config_home = std::getenv("XDG_CONFIG_HOME");
   if (config_home && config_home[0] == '/') return std::string(config_home) + "/corvalane";

@@ -13,6 +13,7 @@
 #include "base/logging.h"
 #include "base/path_service.h"
 #include "platform/process_info.h"
+#include "support/scoped_archive_path.h"
 #include "support/scoped_environment.h"
 #include "asset_test_util.h"
 #include "tools/asset_packer.h"
@@ -173,7 +174,7 @@ TEST(ArchiveFileTest, CompressedEntriesDecompressOnFirstLookup) {
 TEST(ArchiveFileTest, MissingArchiveOverrideFails) {
   ScopedArchive scoped("");
   std::string missing = scoped.path() + ".missing";
-  test::ScopedEnvironment environment("CORVALANE_ASSETS", missing.c_str());
+  test::ScopedArchivePath archive_path(missing);
   testing::internal::CaptureStderr();
   EXPECT_FALSE(scoped.load());
   std::string log = testing::internal::GetCapturedStderr();
@@ -181,7 +182,7 @@ TEST(ArchiveFileTest, MissingArchiveOverrideFails) {
 }
 
 TEST(ArchiveFileTest, OpenLooksBesideTheExecutableThenInTheDataDirectory) {
-  test::ScopedEnvironment environment("CORVALANE_ASSETS", nullptr);
+  test::ScopedArchivePath archive_path("");
   // A name of this test's own, so no other test can meet the file.
   const std::string name =
       "corvalane_open_test_" + std::to_string(platform::current_process_id()) + ".vxar";

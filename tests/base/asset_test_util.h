@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/asset_manager.h"
+#include "support/scoped_archive_path.h"
 #include "support/scoped_environment.h"
 #include "support/scoped_temp_dir.h"
 
@@ -81,13 +82,13 @@ inline std::string bzip2_tool(const std::string& content) {
 }
 
 // Points the registry at an archive of the test's own: writes the bytes to a
-// temporary file, sets CORVALANE_ASSETS to it and drops the current registry so
+// temporary file, points the registry's archive path at it and drops the current registry so
 // that the next registry call loads this archive. Undoes all of it when destroyed.
 class ScopedArchive {
  public:
   explicit ScopedArchive(const std::string& bytes)
       : path_(test::unique_temp_path("archive") + ".vxar"),
-        environment_("CORVALANE_ASSETS", path_.c_str()) {
+        archive_path_(path_) {
     write_file(path_, bytes);
     AssetManager::reset_for_testing();
   }
@@ -118,7 +119,7 @@ class ScopedArchive {
 
  private:
   std::string path_;
-  test::ScopedEnvironment environment_;
+  test::ScopedArchivePath archive_path_;
 };
 
 }  // namespace asset_test

@@ -37,3 +37,25 @@ TEST(CheckTest, PassingSoftCheckIsSilent) {
   EXPECT_TRUE(CV_SOFT_CHECK(1 + 1 == 2));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
+
+TEST(CheckDeathTest, MessageFormPrintsTheMessageForTheExpression) {
+  int zero = 0;
+  const std::string computed = std::string("cache of ") + "sobel";
+  EXPECT_DEATH(CV_CHECK_MSG(zero == 1, computed.c_str()),
+               "Check failed: \\(cache of sobel\\), function.*check_unittest.cc");
+  // A passing check never evaluates its message.
+  bool evaluated = false;
+  CV_CHECK_MSG(zero == 0, (evaluated = true, "evaluated"));
+  EXPECT_FALSE(evaluated);
+}
+
+TEST(CheckTest, SoftMessageFormLogsTheMessageAndGivesTheTruth) {
+  testing::internal::CaptureStderr();
+  const bool failed = CV_SOFT_CHECK_MSG(2 < 1, "nodes in range");
+  const bool passed = CV_SOFT_CHECK_MSG(1 < 2, "never shown");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(failed);
+  EXPECT_TRUE(passed);
+  EXPECT_NE(err.find("Assert failed: nodes in range. \n"), std::string::npos) << err;
+  EXPECT_EQ(err.find("never shown"), std::string::npos) << err;
+}

@@ -96,12 +96,12 @@ TEST(EnduranceOptionsTest, HelpNamesTheTestSeams) {
                                                          : run_thermal_command(argv.argc(), argv.argv(), captured.io);
     EXPECT_EQ(status, 0);
     EXPECT_NE(captured.out.str().find("--output DIR"), std::string::npos) << command;
-    EXPECT_NE(captured.out.str().find(kPowerSupplyRootVariable), std::string::npos) << command;
-    EXPECT_NE(captured.out.str().find(kReportIntervalVariable), std::string::npos) << command;
+    EXPECT_NE(captured.out.str().find(platform::Seams::kPowerSupplyRoot), std::string::npos) << command;
+    EXPECT_NE(captured.out.str().find(platform::Seams::kReportInterval), std::string::npos) << command;
   }
 }
 
-TEST(EnduranceSeamsTest, EnvironmentPointsTheBatteryAndTheInterval) {
+TEST(EnduranceSeamsTest, SeamsPointTheBatteryAndTheInterval) {
   test::ScopedTempDir dir("seams");
   const fs::path battery = dir.path() / "sys/class/power_supply/BAT1";
   fs::create_directories(battery);
@@ -109,27 +109,28 @@ TEST(EnduranceSeamsTest, EnvironmentPointsTheBatteryAndTheInterval) {
   std::ofstream(battery / "capacity") << "42\n";
   std::ofstream(battery / "status") << "Not charging\n";
   {
-    test::ScopedEnvironment root(kPowerSupplyRootVariable, dir.path().c_str());
-    test::ScopedEnvironment interval(kReportIntervalVariable, "0.25");
+    platform::Seams seams;
+    seams.power_supply_root = dir.path().string();
+    seams.report_interval = "0.25";
     drivers_internal::EnduranceSources sources;
     std::string error;
-    ASSERT_TRUE(cli_internal::endurance_sources(&sources, &error)) << error;
+    ASSERT_TRUE(cli_internal::endurance_sources(seams, &sources, &error)) << error;
     const platform::BatteryReading reading = sources.battery();
     EXPECT_EQ(reading.level, 42);
     EXPECT_EQ(reading.state, platform::BatteryState::kFull);
     EXPECT_EQ(sources.report_interval, 0.25);
   }
   for (const char* bad : {"0", "x", "4000", "1s"}) {
-    test::ScopedEnvironment interval(kReportIntervalVariable, bad);
+    platform::Seams seams;
+    seams.report_interval = bad;
     drivers_internal::EnduranceSources sources;
     std::string error;
-    EXPECT_FALSE(cli_internal::endurance_sources(&sources, &error)) << bad;
-    EXPECT_NE(error.find(kReportIntervalVariable), std::string::npos) << error;
+    EXPECT_FALSE(cli_internal::endurance_sources(seams, &sources, &error)) << bad;
+    EXPECT_NE(error.find(platform::Seams::kReportInterval), std::string::npos) << error;
   }
-  test::ScopedEnvironment no_interval(kReportIntervalVariable, nullptr);
   drivers_internal::EnduranceSources sources;
   std::string error;
-  ASSERT_TRUE(cli_internal::endurance_sources(&sources, &error)) << error;
+  ASSERT_TRUE(cli_internal::endurance_sources(platform::Seams(), &sources, &error)) << error;
   EXPECT_EQ(sources.report_interval, 0.0);  // the run's own
 }
 

@@ -107,23 +107,21 @@ TEST(BrowserTest, ReadsTheReply) {
        "The result browser could not be reached, for an unknown reason."},
   };
   for (const ReplyCase& row : kCases) {
-    Browser::UploadResult result;
-    std::string error;
-    const bool ok = read_upload_reply(browser_response(row.reply), "https://b.test", "/corvalane3/",
-                                      &result, &error);
-    ASSERT_EQ(ok, row.ok) << row.name << ": " << error;
-    if (ok) {
-      EXPECT_EQ(result.result_url, row.text) << row.name;
+    const base::StatusOr<Browser::UploadResult> result =
+        read_upload_reply(browser_response(row.reply), "https://b.test", "/corvalane3/");
+    const std::string error = result.status().message();
+    ASSERT_EQ(result.ok(), row.ok) << row.name << ": " << error;
+    if (result.ok()) {
+      EXPECT_EQ(result->result_url, row.text) << row.name;
     } else {
       EXPECT_NE(error.find(row.text), std::string::npos) << row.name << ": " << error;
     }
   }
-  Browser::UploadResult result;
-  std::string error;
-  ASSERT_TRUE(read_upload_reply(browser_response(kCases[0].reply), "https://b.test", "/battery3/",
-                                &result, &error));
-  EXPECT_EQ(result.result_url, "https://b.test/battery3/123");
-  EXPECT_EQ(result.claim_url, "https://b.test/battery3/claim/123?key=456");
+  const base::StatusOr<Browser::UploadResult> result =
+      read_upload_reply(browser_response(kCases[0].reply), "https://b.test", "/battery3/");
+  ASSERT_TRUE(result.ok()) << result.status().message();
+  EXPECT_EQ(result->result_url, "https://b.test/battery3/123");
+  EXPECT_EQ(result->claim_url, "https://b.test/battery3/claim/123?key=456");
 }
 
 TEST(BrowserTest, QuotesTheServersMessageSafely) {
@@ -176,8 +174,9 @@ TEST(BrowserSettingsTest, ReadsTheAddress) {
   };
   for (const auto& row : kCases) {
     BrowserSettings settings;
-    std::string error;
-    ASSERT_EQ(settings.set_url(row.url, &error), row.ok) << row.url << ": " << error;
+    const base::Status status = settings.set_url(row.url);
+    const std::string error = status.message();
+    ASSERT_EQ(status.ok(), row.ok) << row.url << ": " << error;
     if (row.ok) {
       EXPECT_EQ(settings.scheme, row.scheme) << row.url;
       EXPECT_EQ(settings.host, row.host) << row.url;
@@ -188,44 +187,50 @@ TEST(BrowserSettingsTest, ReadsTheAddress) {
   }
 }
 
-TEST(BrowserSettingsTest, TakesTheUserDefaultsAndTheEnvironment) {
-  test::ScopedEnvironment no_url(BrowserSettings::kUrlEnvironment, nullptr);
-  test::ScopedEnvironment no_ca(BrowserSettings::kCaFileEnvironment, nullptr);
+TEST(BrowserSettingsTest, TakesTheUserDefaultsAndTheOverrides) {
+  const BrowserSettings::Overrides none;
   platform::MemoryPreferences defaults;
-  BrowserSettings settings;
-  std::string error;
-  ASSERT_TRUE(BrowserSettings::from_preferences(defaults, &settings, &error)) << error;
-  EXPECT_EQ(settings.scheme + "://" + settings.host, BrowserSettings::kDefaultUrl);
-  EXPECT_EQ(settings.ca_file, "");
+  base::StatusOr<BrowserSettings> settings = BrowserSettings::from_preferences(defaults, none);
+  ASSERT_TRUE(settings.ok()) << settings.status().message();
+  EXPECT_EQ(settings->scheme + "://" + settings->host, BrowserSettings::kDefaultUrl);
+  EXPECT_EQ(settings->ca_file, "");
 
   defaults.set_string_for_key(BrowserSettings::kUrlPreference, "https://results.example:444");
   defaults.set_string_for_key(BrowserSettings::kCaFilePreference, "/etc/test-ca.pem");
   ASSERT_TRUE(defaults.set_json_for_key(BrowserSettings::kConnectTimeoutPreference, "3"));
   ASSERT_TRUE(defaults.set_json_for_key(BrowserSettings::kStallTimeoutPreference, "4"));
-  ASSERT_TRUE(BrowserSettings::from_preferences(defaults, &settings, &error)) << error;
-  EXPECT_EQ(settings.host, "results.example:444");
-  EXPECT_EQ(settings.ca_file, "/etc/test-ca.pem");
-  EXPECT_EQ(settings.connect_timeout_seconds, 3);
-  EXPECT_EQ(settings.stall_timeout_seconds, 4);
+  settings = BrowserSettings::from_preferences(defaults, none);
+  ASSERT_TRUE(settings.ok()) << settings.status().message();
+  EXPECT_EQ(settings->host, "results.example:444");
+  EXPECT_EQ(settings->ca_file, "/etc/test-ca.pem");
+  EXPECT_EQ(settings->connect_timeout_seconds, 3);
+  EXPECT_EQ(settings->stall_timeout_seconds, 4);
   {
-    test::ScopedEnvironment url(BrowserSettings::kUrlEnvironment, "http://127.0.0.1:9");
-    test::ScopedEnvironment ca(BrowserSettings::kCaFileEnvironment, "/tmp/ca.pem");
-    ASSERT_TRUE(BrowserSettings::from_preferences(defaults, &settings, &error)) << error;
-    EXPECT_EQ(settings.scheme, "http");
-    EXPECT_EQ(settings.host, "127.0.0.1:9");
-    EXPECT_EQ(settings.ca_file, "/tmp/ca.pem");
+    platform::Seams seams;
+    seams.browser_url = "http://127.0.0.1:9";
+    seams.browser_ca_file = "/tmp/ca.pem";
+    settings = BrowserSettings::from_preferences(defaults,
+                                                 BrowserSettings::Overrides::from_seams(seams));
+    ASSERT_TRUE(settings.ok()) << settings.status().message();
+    EXPECT_EQ(settings->scheme, "http");
+    EXPECT_EQ(settings->host, "127.0.0.1:9");
+    EXPECT_EQ(settings->ca_file, "/tmp/ca.pem");
   }
 
   for (const char* bad : {"0", "3601", "2.5", "\"10\"", "-1"}) {
     platform::MemoryPreferences wrong;
     ASSERT_TRUE(wrong.set_json_for_key(BrowserSettings::kStallTimeoutPreference, bad));
-    EXPECT_FALSE(BrowserSettings::from_preferences(wrong, &settings, &error)) << bad;
-    EXPECT_NE(error.find("browser.stall_timeout"), std::string::npos) << error;
+    settings = BrowserSettings::from_preferences(wrong, none);
+    EXPECT_FALSE(settings.ok()) << bad;
+    EXPECT_NE(settings.status().message().find("browser.stall_timeout"), std::string::npos)
+        << settings.status().message();
   }
   platform::MemoryPreferences plain_http;
   plain_http.set_string_for_key(BrowserSettings::kUrlPreference, "http://browser.corvalane.com");
-  EXPECT_FALSE(BrowserSettings::from_preferences(plain_http, &settings, &error));
-  EXPECT_NE(error.find("must use https"), std::string::npos) << error;
+  settings = BrowserSettings::from_preferences(plain_http, none);
+  EXPECT_FALSE(settings.ok());
+  EXPECT_NE(settings.status().message().find("must use https"), std::string::npos)
+      << settings.status().message();
 }
 
 // The result browser played by a loopback server: it checks what it gets as
@@ -247,8 +252,8 @@ class FakeResultBrowser {
   bool start() { return server_.start(); }
   BrowserSettings settings() const {
     BrowserSettings settings;
-    std::string error;
-    EXPECT_TRUE(settings.set_url(server_.url(), &error)) << error;
+    const base::Status status = settings.set_url(server_.url());
+    EXPECT_TRUE(status.ok()) << status.message();
     settings.connect_timeout_seconds = 5;
     settings.stall_timeout_seconds = 5;
     return settings;
@@ -272,9 +277,9 @@ TEST(BrowserTest, UploadsAndRecordsTheUrls) {
 
   const BrowserSettings settings = fake.settings();
   Browser browser(settings);
-  Browser::UploadResult result;
-  std::string error;
-  ASSERT_TRUE(browser.upload(*document, result, error)) << error;
+  const base::StatusOr<Browser::UploadResult> uploaded = browser.upload(document.get());
+  ASSERT_TRUE(uploaded.ok()) << uploaded.status().message();
+  const Browser::UploadResult& result = *uploaded;
   const std::string base = "http://" + settings.host + "/corvalane3/";
   EXPECT_EQ(result.result_url, base + "123");
   EXPECT_EQ(result.claim_url, base + "claim/123?key=456");
@@ -303,19 +308,17 @@ TEST(BrowserTest, RefusesOtherKindsWithoutSendingAnything) {
     RefPtr<Document> document = adopt_ref(Document::create_by_type(type));
     const std::string before = document->json();
     Browser browser(fake.settings());
-    Browser::UploadResult result;
-    std::string error;
-    EXPECT_FALSE(browser.upload(*document, result, error)) << type;
-    EXPECT_EQ(error, "Only processor benchmark and battery results can be uploaded to the result browser.");
+    const base::StatusOr<Browser::UploadResult> result = browser.upload(document.get());
+    EXPECT_FALSE(result.ok()) << type;
+    EXPECT_EQ(result.status().message(), "Only processor benchmark and battery results can be uploaded to the result browser.");
     EXPECT_EQ(document->json(), before) << type;
     EXPECT_EQ(document->browser(), nullptr);
   }
   RefPtr<Document> battery = adopt_ref(Document::create_by_type(kBatteryDocument));
   Browser browser(fake.settings());
-  Browser::UploadResult result;
-  std::string error;
-  ASSERT_TRUE(browser.upload(*battery, result, error)) << error;
-  EXPECT_NE(result.result_url.find("/battery3/123"), std::string::npos) << result.result_url;
+  const base::StatusOr<Browser::UploadResult> result = browser.upload(battery.get());
+  ASSERT_TRUE(result.ok()) << result.status().message();
+  EXPECT_NE(result->result_url.find("/battery3/123"), std::string::npos) << result->result_url;
   EXPECT_EQ(fake.requests_.load(), 1);
 }
 
@@ -327,17 +330,16 @@ TEST(BrowserTest, AFailedUploadLeavesTheDocumentAlone) {
   });
   ASSERT_TRUE(server.start());
   BrowserSettings settings;
-  std::string error;
-  ASSERT_TRUE(settings.set_url(server.url(), &error)) << error;
+  ASSERT_TRUE(settings.set_url(server.url()).ok());
   RefPtr<Document> document = benchmark_document();
   const std::string before = document->json();
   Browser browser(settings);
-  Browser::UploadResult result;
-  EXPECT_FALSE(browser.upload(*document, result, error));
-  EXPECT_EQ(error, "The result browser answered with HTTP status 500: database unavailable");
+  const base::StatusOr<Browser::UploadResult> result = browser.upload(document.get());
+  EXPECT_FALSE(result.ok());
+  EXPECT_EQ(result.status().message(),
+            "The result browser answered with HTTP status 500: database unavailable");
   EXPECT_EQ(document->browser(), nullptr);
   EXPECT_EQ(document->json(), before);
-  EXPECT_EQ(result.result_url, "");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The battery and thermal runs and the history, against a fake power-supply
-// tree the test writes (CORVALANE_APP_POWER_SUPPLY_ROOT) and a run clock 25
+// tree the test writes (CORVALANE_TEST_POWER_SUPPLY_ROOT) and a run clock 25
 // times faster than real time (CORVALANE_APP_ENDURANCE_SCALE), so a
 // 10-second report comes every 0.4 s.
 import assert from 'node:assert/strict';
@@ -20,7 +20,7 @@ const defaultsFile = join(configHome, 'corvalane', 'defaults.json');
 const env = {
   XDG_DATA_HOME: dataHome,
   XDG_CONFIG_HOME: configHome,
-  CORVALANE_APP_POWER_SUPPLY_ROOT: supplyRoot,
+  CORVALANE_TEST_POWER_SUPPLY_ROOT: supplyRoot,
   CORVALANE_APP_ENDURANCE_SCALE: '25',
 };
 

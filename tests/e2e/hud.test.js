@@ -11,7 +11,8 @@ let browser;
 let page;
 
 before(async () => {
-  server = await startServer();
+  // The demo screen is reached through its test seam only.
+  server = await startServer({ CORVALANE_APP_HUD_DEMO: '1' });
   browser = await launchBrowser();
   page = await openPage(browser, server, DESKTOP);
   await act('hud', 'demo');

@@ -143,10 +143,11 @@ TEST(EnduranceEnvironmentTest, TheScreensTimerRunsOnTheRunsClock) {
   // and the run time the driver saves come from one clock. The two spans are
   // read around one real pause, so they match up to the moments between the
   // readings; a timer left on real time would read a hundredth.
-  ScopedEnvironment scale("CORVALANE_APP_ENDURANCE_SCALE", "100");
+  platform::Seams seams;
+  seams.endurance_scale = "100";
   platform::EventLoop loop;
   platform::MemoryPreferences defaults;
-  EnduranceEnvironment environment(loop, defaults);
+  EnduranceEnvironment environment(loop, defaults, seams);
   const EnduranceRunSetup setup = environment.run_setup();
   const uint64_t run_from = setup.sources.clock();
   const double screen_from = setup.clock();

@@ -79,8 +79,8 @@ class FakeResultBrowser {
   }
   BrowserSettings settings() const {
     BrowserSettings s;
-    std::string error;
-    EXPECT_TRUE(s.set_url("http://127.0.0.1:" + std::to_string(port_), &error)) << error;
+    const base::Status status = s.set_url("http://127.0.0.1:" + std::to_string(port_));
+    EXPECT_TRUE(status.ok()) << status.message();
     s.connect_timeout_seconds = 5;
     s.stall_timeout_seconds = 5;
     return s;
@@ -285,9 +285,10 @@ TEST_F(ResultExportTest, ADamagedSettingsFileRefusesEveryUpload) {
   const std::string path = write_file("defaults.json", "{\"browser.url\": \"" + browser.base() + "\",}");
   platform::FilePreferences defaults(path, platform::DamagedFile::kLeaveInPlace);
   platform::set_standard_preferences(&defaults);
-  BrowserSettings settings;
-  std::string error;
-  EXPECT_FALSE(BrowserSettings::from_standard_preferences(&settings, &error));
+  const base::StatusOr<BrowserSettings> settings =
+      BrowserSettings::from_standard_preferences(BrowserSettings::Overrides());
+  EXPECT_FALSE(settings.ok());
+  const std::string error = settings.status().message();
   platform::set_standard_preferences(nullptr);
   EXPECT_EQ(error.rfind("defaults file " + path + " is not a JSON object (", 0), 0u) << error;
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/string_table.h"
+#include "support/scoped_archive_path.h"
 #include "support/scoped_environment.h"
 #include "sysinfo/sysinfo.h"
 
@@ -87,7 +88,7 @@ TEST(SysinfoNameTest, NumbersWithoutALabel) {
 
 TEST(SysinfoNameTest, LabelsFromTheEnglishTable) {
   // The archive this build packed from assets/.
-  test::ScopedEnvironment archive("CORVALANE_ASSETS", CORVALANE_ARCHIVE_PATH);
+  test::ScopedArchivePath archive(CORVALANE_ARCHIVE_PATH);
   const char* const kNames[] = {
       nullptr,        "platform",          "compiler",          "os",
       "modelid",      "model",             "motherboard",       "processorid",

@@ -28,7 +28,7 @@ void resample(const Image& source, float factor, Resampler resampler, Image* out
 template <typename T>
 T* keep_registered(std::unique_ptr<T> made, bool added, T* registered, const char* cache_check) {
   if (added) return made.release();
-  if (registered == nullptr) base::internal::check_failed(cache_check, __func__, __FILE__, __LINE__);
+  CV_CHECK_MSG(registered != nullptr, cache_check);
   return registered;
 }
 

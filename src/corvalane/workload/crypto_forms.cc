@@ -1,8 +1,6 @@
 #include "corvalane/workload/crypto_forms.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
 
 #include "base/check.h"
 #include "corvalane/workload/aes.h"
@@ -16,10 +14,7 @@ const CryptoForms& processor_forms() {
 }
 
 std::atomic<bool>& portable_forced() {
-  static std::atomic<bool> forced = [] {
-    const char* value = std::getenv("CORVALANE_PORTABLE_CRYPTO");
-    return value != nullptr && std::strcmp(value, "1") == 0;
-  }();
+  static std::atomic<bool> forced{false};
   return forced;
 }
 

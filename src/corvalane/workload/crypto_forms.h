@@ -33,9 +33,8 @@ CryptoForms choose_crypto_forms(const cpu::Arm64Features& arm64, const cpu::X86F
 CryptoForms crypto_forms();
 
 // Forces the portable forms (true) or returns to the processor's choice
-// (false). The environment variable CORVALANE_PORTABLE_CRYPTO=1, read at the
-// first use, starts a process forced. A call during a run changes the form
-// from the next worker call on.
+// (false). The start-up forces them for the CORVALANE_PORTABLE_CRYPTO seam.
+// A call during a run changes the form from the next worker call on.
 void force_portable_crypto(bool forced);
 
 // AES-128 ECB (the contract of aes_ecb_encrypt) and SHA-1 (that of sha1)

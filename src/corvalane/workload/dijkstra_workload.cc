@@ -6,15 +6,11 @@
 #include <memory>
 
 #include "base/asset_manager.h"
+#include "base/check.h"
 #include "base/file_asset.h"
 #include "base/logging.h"
 
 namespace {
-
-// The soft check's record for a condition whose text the log keeps as it
-// stands, where the expression itself would not compile cleanly as written.
-#define DIJKSTRA_SOFT_CHECK(ok, text) \
-  ::base::internal::soft_check(static_cast<bool>(ok), text, __FILE__, __LINE__)
 
 struct JsonDeleter {
   void operator()(json_t* json) const { json_decref(json); }
@@ -52,8 +48,8 @@ bool DijkstraInputParser::parse_json(const std::string& text) {
     num_nodes_ = int32_of(count);
   }
   // Checked before anything is sized by N: one search queues every node.
-  if (!DIJKSTRA_SOFT_CHECK(num_nodes_ >= 0, "num_nodes_ >= 0") ||
-      !DIJKSTRA_SOFT_CHECK(num_nodes_ <= kDijkstraPoolNodes, "num_nodes_ <= kDijkstraPoolNodes")) {
+  if (!CV_SOFT_CHECK_MSG(num_nodes_ >= 0, "num_nodes_ >= 0") ||
+      !CV_SOFT_CHECK_MSG(num_nodes_ <= kDijkstraPoolNodes, "num_nodes_ <= kDijkstraPoolNodes")) {
     return false;
   }
 
@@ -74,7 +70,7 @@ bool DijkstraInputParser::parse_json(const std::string& text) {
   if (!all_strings) {
     for (int i = 0; i < num_nodes_; ++i) labels_.push_back(std::to_string(i));
   }
-  if (!DIJKSTRA_SOFT_CHECK(labels_.size() == static_cast<size_t>(num_nodes_),
+  if (!CV_SOFT_CHECK_MSG(labels_.size() == static_cast<size_t>(num_nodes_),
                            "labels_.size() == num_nodes_")) {
     return false;
   }
@@ -89,7 +85,7 @@ bool DijkstraInputParser::parse_json(const std::string& text) {
         CV_LOG(kFatal) << "Failed reading a destination for Dijkstra workload:";
         break;
       }
-      if (!DIJKSTRA_SOFT_CHECK(index_of(destination) < static_cast<uint64_t>(num_nodes_),
+      if (!CV_SOFT_CHECK_MSG(index_of(destination) < static_cast<uint64_t>(num_nodes_),
                                "destination < num_nodes_")) {
         return false;
       }
@@ -130,7 +126,7 @@ bool DijkstraInputParser::read_adjacency(json_t* lists) {
     const size_t size = json_array_size(list);
     if (size < 2) continue;
     const uint64_t from_node = index_of(from);
-    if (!DIJKSTRA_SOFT_CHECK(from_node < n, "from_node < num_nodes_")) return false;
+    if (!CV_SOFT_CHECK_MSG(from_node < n, "from_node < num_nodes_")) return false;
     for (size_t j = 1; j < size; ++j) {
       const json_t* edge = json_array_get(list, j);
       if (!json_is_array(edge)) {
@@ -148,11 +144,11 @@ bool DijkstraInputParser::read_adjacency(json_t* lists) {
         break;
       }
       const uint64_t to_node = index_of(to);
-      if (!DIJKSTRA_SOFT_CHECK(to_node < n, "to_node < num_nodes_")) return false;
+      if (!CV_SOFT_CHECK_MSG(to_node < n, "to_node < num_nodes_")) return false;
       // A negative weight could lower the distance of a node already taken
       // from the queue, whose entry is no longer in the heap.
       const int edge_weight = int32_of(weight);
-      if (!DIJKSTRA_SOFT_CHECK(edge_weight >= 0, "weight >= 0")) return false;
+      if (!CV_SOFT_CHECK_MSG(edge_weight >= 0, "weight >= 0")) return false;
       for (std::vector<GraphNode>& graph : graphs_) {
         graph[from_node].add_out_edge(GraphEdge(edge_weight, &graph[to_node]));
       }
@@ -245,7 +241,7 @@ int dijkstra_pairs(uint32_t size_class, size_t destinations) {
   }
   if (pairs < 1) return 0;
   // Every pair (k, k + 1) must lie inside the list.
-  if (!DIJKSTRA_SOFT_CHECK(static_cast<size_t>(pairs) < destinations,
+  if (!CV_SOFT_CHECK_MSG(static_cast<size_t>(pairs) < destinations,
                            "pairs < destinations.size()")) {
     return 0;
   }

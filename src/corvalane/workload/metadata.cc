@@ -151,6 +151,8 @@ std::vector<WorkloadType> Metadata::workload_types() {
   return types;
 }
 
+bool Metadata::has_workload(WorkloadType type) { return find_workload(type) != nullptr; }
+
 std::string Metadata::workload_name(WorkloadType type) {
   const WorkloadRow* row = find_workload(type);
   return row ? row->name : "Unknown Benchmark";

@@ -20,7 +20,10 @@ class Metadata {
 
   // Every workload id of the table, in table order, whether built or not.
   static std::vector<WorkloadType> workload_types();
-  // "Unknown Benchmark" for an id the table lacks.
+  // Whether the table has the id (its workload may still not be built).
+  static bool has_workload(WorkloadType type);
+  // "Unknown Benchmark" for an id the table lacks; has_workload() tells the
+  // two apart.
   static std::string workload_name(WorkloadType type);
   // Null for an id the table lacks, and for a workload not built yet.
   static WorkloadFactory workload_factory(WorkloadType type);

@@ -12,9 +12,9 @@ namespace app {
 
 namespace {
 
-std::shared_ptr<VXBenchmarkOperation> make_app_operation() {
+std::shared_ptr<VXBenchmarkOperation> make_app_operation(const platform::Seams& seams) {
   bool short_run = false;
-  const DriverOptions options = app_run_options(&short_run);
+  const DriverOptions options = app_run_options(seams.short_run, &short_run);
   auto operation = std::make_shared<VXBenchmarkOperation>(options);
   if (short_run) operation->set_workloads(short_run_workloads());
   return operation;
@@ -24,7 +24,7 @@ std::shared_ptr<VXBenchmarkOperation> make_app_operation() {
 
 VXBenchmarkViewController::VXBenchmarkViewController(OperationFactory factory)
     : ScreenController("processor-run"),
-      factory_(factory ? std::move(factory) : OperationFactory(&make_app_operation)) {}
+      factory_(std::move(factory)) {}
 
 VXBenchmarkViewController::~VXBenchmarkViewController() {
   if (operation_ != nullptr) operation_->cancel();
@@ -53,7 +53,7 @@ void VXBenchmarkViewController::start_benchmark() {
   Application* app = application();
   // The run's reports come back through the application's loop.
   CV_CHECK(app != nullptr);
-  operation_ = factory_();
+  operation_ = factory_ ? factory_() : make_app_operation(app->seams());
   VXBenchmarkOperation* operation = operation_.get();
 
   elapsed_timer_ = vx_scheduledTimerWithTimeInterval(app->loop(), kTickInterval, true, [this] {

@@ -29,7 +29,8 @@ class VXBenchmarkViewController : public ScreenController, public RunScreen {
 
   static constexpr double kTickInterval = 0.2;
 
-  // A null factory makes the application's run (app_run_options()).
+  // A null factory makes the application's run (app_run_options() with the
+  // application's seams).
   explicit VXBenchmarkViewController(OperationFactory factory = nullptr);
   ~VXBenchmarkViewController() override;
 

@@ -87,12 +87,15 @@ void VXDocumentViewController::did_appear() {
   export_ = std::make_unique<VXResultExport>(loop, application()->upload_queue(), hud_, hud_view_,
                                              export_source_);
   BrowserSettings settings;
-  std::string error;
   // Settings that cannot be read stop the upload with their reason; they are
   // never replaced by the built-in address.
-  if (!BrowserSettings::from_standard_preferences(&settings, &error)) {
-    CV_LOG(kError) << "Result browser settings: " << error;
-    export_->setSettingsProblem(error);
+  const base::StatusOr<BrowserSettings> read = BrowserSettings::from_standard_preferences(
+      BrowserSettings::Overrides::from_seams(application()->seams()));
+  if (read.ok()) {
+    settings = *read;
+  } else {
+    CV_LOG(kError) << "Result browser settings: " << read.status().message();
+    export_->setSettingsProblem(read.status().message());
   }
   if (const std::string problem = platform::standard_preferences_problem(); !problem.empty()) {
     export_->setSettingsFileProblem(problem + "; nothing is sent until it is mended");

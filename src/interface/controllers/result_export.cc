@@ -63,14 +63,13 @@ void VXResultUploadOperation::main() {
   } else {
     CV_LOG(kInfo) << "Beginning upload of results";
     Browser browser(settings_);
-    Browser::UploadResult result;
-    std::string text;
-    if (browser.upload(*copy, result, text)) {
-      resultURL = result.result_url;
-      claimURL = result.claim_url;
+    const base::StatusOr<Browser::UploadResult> result = browser.upload(copy.get());
+    if (result.ok()) {
+      resultURL = result->result_url;
+      claimURL = result->claim_url;
     } else {
       error = VXResultUploadError{};
-      error->errorString = text;
+      error->errorString = result.status().message();
     }
   }
   // The claim URL carries the claim key: it is not logged.

@@ -156,12 +156,11 @@ std::vector<WorkloadType> short_run_workloads() {
   return {kWorkloadAES, kWorkloadMandelbrot, kWorkloadStreamCopy};
 }
 
-DriverOptions app_run_options(bool* short_run) {
+DriverOptions app_run_options(const std::string& short_run_seam, bool* short_run) {
   DriverOptions options;
   *short_run = false;
-  const char* seam = std::getenv("CORVALANE_APP_SHORT_RUN");
-  if (seam == nullptr || *seam == '\0') return options;
-  const int iterations = std::atoi(seam);
+  if (short_run_seam.empty()) return options;
+  const int iterations = std::atoi(short_run_seam.c_str());
   if (iterations < 1) return options;
   *short_run = true;
   options.size_class = 0;

@@ -104,10 +104,11 @@ class VXBenchmarkOperation : public platform::Operation {
 };
 
 // The options of the application's run: the defaults, or a short run for
-// tests when CORVALANE_APP_SHORT_RUN names an iteration count (the smallest
-// size, that many iterations, two threads, and only the workloads
-// short_run_workloads() lists). *short_run tells which.
-DriverOptions app_run_options(bool* short_run);
+// tests when the CORVALANE_APP_SHORT_RUN seam (`short_run_seam`, as given)
+// names an iteration count (the smallest size, that many iterations, two
+// threads, and only the workloads short_run_workloads() lists). *short_run
+// tells which.
+DriverOptions app_run_options(const std::string& short_run_seam, bool* short_run);
 std::vector<WorkloadType> short_run_workloads();
 
 }  // namespace app

@@ -84,7 +84,8 @@ ProgressHudLayer::~ProgressHudLayer() {
 }
 
 bool ProgressHudLayer::handle_action(const std::string& action, const JsonValue& args) {
-  if (action == "demo") {
+  // The demo screen is for tests and screenshots, not the product.
+  if (action == "demo" && application_.seams().hud_demo) {
     application_.present(std::make_unique<HudDemoViewController>(hud_));
     return true;
   }

@@ -17,7 +17,8 @@ class Application;
 // that follows draws the overlay's picture. The layer's
 // taps ({"screen": "hud", ...}):
 //   measured {text, width, height}  the page's fitted size of a label text
-//   demo                            presents the overlay's demo screen
+//   demo                            presents the overlay's demo screen, only
+//                                   with the CORVALANE_APP_HUD_DEMO seam
 //
 // Main thread only (the application's loop); the overlay itself takes calls
 // from any thread. The application must outlive the layer.

@@ -14,6 +14,7 @@
 #include "corvalane/workload/image_filter_workloads.h"
 #include "corvalane/workload/metadata.h"
 #include "media_test_util.h"
+#include "support/scoped_archive_path.h"
 #include "support/thrown.h"
 
 namespace {
@@ -86,7 +87,7 @@ class BrokenArchiveTest : public testing::Test {
   }
 
   const std::string path_ = test::unique_temp_path("broken-archive");
-  const test::ScopedEnvironment env_{"CORVALANE_ASSETS", path_.c_str()};
+  const test::ScopedArchivePath archive_path_{path_};
 };
 
 TEST_F(BrokenArchiveTest, MissingInputsNameTheAsset) {

@@ -32,9 +32,15 @@ TEST(MetadataTest, WorkloadNames) {
   };
   for (const Row& row : rows) {
     EXPECT_EQ(Metadata::workload_name(static_cast<WorkloadType>(row.id)), row.name) << row.id;
+    EXPECT_TRUE(Metadata::has_workload(static_cast<WorkloadType>(row.id))) << row.id;
   }
   EXPECT_EQ(Metadata::workload_name(static_cast<WorkloadType>(2009)), "Unknown Benchmark");
   EXPECT_EQ(Metadata::workload_name(static_cast<WorkloadType>(0)), "Unknown Benchmark");
+  // Existence is its own question, never read from the name.
+  for (uint32_t id : {0u, 1u, 1000u, 1014u, 2009u, 4001u, 0xFFFFFFFFu}) {
+    EXPECT_FALSE(Metadata::has_workload(static_cast<WorkloadType>(id))) << id;
+  }
+  EXPECT_EQ(Metadata::workload_types().size(), std::size(rows));
 }
 
 TEST(MetadataTest, Factories) {

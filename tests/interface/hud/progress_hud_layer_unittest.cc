@@ -13,8 +13,12 @@ namespace {
 
 class ProgressHudLayerTest : public ::testing::Test {
  protected:
-  ProgressHudLayerTest() : clock_(std::make_shared<platform::ManualClock>()), loop_(clock_) {
-    on_main([&] { application_ = std::make_unique<Application>(loop_); });
+  // The demo screen is shown only with its seam, which these tests set.
+  explicit ProgressHudLayerTest(bool hud_demo = true)
+      : clock_(std::make_shared<platform::ManualClock>()), loop_(clock_) {
+    platform::Seams seams;
+    seams.hud_demo = hud_demo;
+    on_main([&] { application_ = std::make_unique<Application>(loop_, seams); });
   }
   ~ProgressHudLayerTest() override {
     on_main([&] { application_.reset(); });
@@ -44,6 +48,18 @@ class ProgressHudLayerTest : public ::testing::Test {
 };
 
 using Result = Application::ActionResult;
+
+class ProgressHudLayerWithoutSeamTest : public ProgressHudLayerTest {
+ protected:
+  ProgressHudLayerWithoutSeamTest() : ProgressHudLayerTest(false) {}
+};
+
+// Without the seam the product has no way to the demo screen.
+TEST_F(ProgressHudLayerWithoutSeamTest, DemoIsRefused) {
+  EXPECT_EQ(tap("hud", "demo"), Result::kUnknownAction);
+  EXPECT_EQ(application_->presented(), nullptr);
+  EXPECT_EQ(tap("hud-demo", "show", R"({"indicator": 1})"), Result::kNoScreen);
+}
 
 TEST_F(ProgressHudLayerTest, DemoShowsThePieOverItsPhoneView) {
   EXPECT_FALSE(layer()["visible"].as_bool(true));
