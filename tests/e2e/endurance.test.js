@@ -89,29 +89,41 @@ async function thermalTable(page) {
     for (const nodeId of nodeIds) models.push((await cdp.send('DOM.getBoxModel', { nodeId })).model);
     return models;
   };
-  await waitFor('the result page', async () => {
+  const measure = async () => {
+    // Quads run clockwise from the top left: [2] is the right edge.
+    const [html] = await boxes('html');
+    const [card] = await boxes('.card:has(table.reports)');
+    const [scroll] = await boxes('.card:has(table.reports) .scroll');
+    const [table] = await boxes('table.reports');
+    const cells = await boxes('table.reports tr > :last-child');
+    const { nodeId: header } = await cdp.send('DOM.querySelector', { nodeId: root, selector: 'table.reports thead tr > :last-child' });
+    const { outerHTML } = await cdp.send('DOM.getOuterHTML', { nodeId: header });
+    const visibleRight = Math.min(card.border[2], scroll.padding[2], html.border[2]);
+    return {
+      rows: cells.length - 1,
+      lastHeader: outerHTML.replace(/<[^>]*>/g, ''),
+      tableWidth: table.width,
+      boxWidth: scroll.padding[2] - scroll.padding[0],
+      cardRight: card.border[2],
+      frameWidth: html.border[2],
+      overhang: Math.max(...cells.map((cell) => cell.border[2] - visibleRight)),
+    };
+  };
+  // The viewer may draw the page again while it is measured, which retires
+  // the node ids of the first session: measure again on a fresh one.
+  let measured = null;
+  await waitFor('the result page, measured', async () => {
     await cdp?.detach().catch(() => {});
     ({ cdp, root } = await session());
-    return root !== 0 && (await boxes('table.reports')).length > 0;
+    try {
+      if (root === 0 || (await boxes('table.reports')).length === 0) return false;
+      measured = await measure();
+      return true;
+    } catch {
+      return false;
+    }
   });
-  // Quads run clockwise from the top left: [2] is the right edge.
-  const [html] = await boxes('html');
-  const [card] = await boxes('.card:has(table.reports)');
-  const [scroll] = await boxes('.card:has(table.reports) .scroll');
-  const [table] = await boxes('table.reports');
-  const cells = await boxes('table.reports tr > :last-child');
-  const { nodeId: header } = await cdp.send('DOM.querySelector', { nodeId: root, selector: 'table.reports thead tr > :last-child' });
-  const { outerHTML } = await cdp.send('DOM.getOuterHTML', { nodeId: header });
-  const visibleRight = Math.min(card.border[2], scroll.padding[2], html.border[2]);
-  return {
-    rows: cells.length - 1,
-    lastHeader: outerHTML.replace(/<[^>]*>/g, ''),
-    tableWidth: table.width,
-    boxWidth: scroll.padding[2] - scroll.padding[0],
-    cardRight: card.border[2],
-    frameWidth: html.border[2],
-    overhang: Math.max(...cells.map((cell) => cell.border[2] - visibleRight)),
-  };
+  return measured;
 }
 
 before(async () => {
