@@ -7,13 +7,13 @@
 
 #include "base/file_path.h"
 #include "base/process_posix.h"
-#include "interface/app_delegate.h"
-#include "interface/application.h"
-#include "interface/dropbox_service.h"
+#include "app/app_delegate.h"
+#include "app/application.h"
+#include "app/dropbox_service.h"
 #include "platform/loopback_host.h"
 #include "platform/preferences.h"
-#include "interface/web/app_server_delegate.h"
-#include "interface/web/server.h"
+#include "app/web/app_server_delegate.h"
+#include "app/web/server.h"
 #include "platform/event_loop.h"
 
 const char kServeUsage[] =

@@ -1,5 +1,5 @@
 // corvalane serve's options; the server it starts is tested with the web
-// library (tests/interface/web) and in Chromium (tests/e2e).
+// library (tests/app/web) and in Chromium (tests/e2e).
 
 #include <string>
 #include <vector>

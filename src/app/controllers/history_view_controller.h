@@ -1,0 +1,129 @@
+#ifndef APP_CONTROLLERS_HISTORY_VIEW_CONTROLLER_H_
+#define APP_CONTROLLERS_HISTORY_VIEW_CONTROLLER_H_
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "corvalane/document/result_store.h"
+#include "app/file_pair/vx_document.h"
+#include "app/snapshot_json.h"
+#include "app/screen_controller.h"
+#include "platform/event_loop.h"
+#include "platform/sequence_checker.h"
+
+namespace app {
+
+// One row of the history.
+struct HistoryRow {
+  std::string path;       // the record's canonical path
+  std::string name;       // the pair's name in its folder
+  double created_at = 0;  // the record's creation time; 0 when unreadable
+  std::string title;      // the result's title, or "Benchmark Result"
+  std::string timestamp;  // "8 Dec 2026 08:30"; empty when unreadable
+  std::string icon;       // "processorArchiveIcon", ...
+  bool readable = false;
+  bool selected = false;  // the result the viewer shows
+};
+
+// The history ("history"): the list of saved results of one kind (processor
+// or battery, chosen by segment; thermal results are saved but never listed),
+// read from the kind's folder, newest first for battery results. Rows are read when asked for and kept in a cache;
+// tapping a readable row opens it; deleting a row removes both files of the
+// result.
+//
+// A tap names its result by identity, the pair's name and the record's
+// creation time, never by row number: the list another tab drew may be
+// older than this one. The identity is matched against the folder's list as
+// it is at the tap (the name is never joined into a path before it matched);
+// a result that is gone or has changed is refused and the list drawn again.
+//
+// Paths are compared in canonical form (symbolic links, "." and ".."
+// resolved), so a result is recognised whether it was opened from this list
+// or made by a run a moment ago.
+//
+// Shown in an application, a row opens in the detail column, the shown
+// result is the detail's, and deleting it empties the detail; the handlers
+// below replace that (tests).
+//
+// Loop thread only (checked in debug and sanitizer builds).
+class VXHistoryViewController : public ScreenController {
+ public:
+  using OpenHandler = std::function<void(std::shared_ptr<VXDocument>, bool compare_enabled)>;
+
+  // `documents_root` holds the kinds' folders.
+  explicit VXHistoryViewController(std::string documents_root = VXDocument::results_root());
+
+  // Called with the result to show and whether it offers comparisons.
+  void set_open_handler(OpenHandler handler) { open_handler_ = std::move(handler); }
+  // The record path of the result the viewer shows ("" for none), and what
+  // to do when that result is deleted from the list.
+  void set_visible_document_source(std::function<std::string()> source) { visible_source_ = std::move(source); }
+  void set_visible_document_deleted_handler(std::function<void()> handler) {
+    visible_deleted_handler_ = std::move(handler);
+  }
+
+  // The segmented control: 0 processor, 1 battery; any other
+  // index lists nothing.
+  void select_segment(int index);
+
+  int segment() const { return segment_; }
+  static const std::vector<std::string>& segment_titles();
+  size_t row_count() const { return document_paths_.size(); }
+  // The list when it has rows, else the placeholder.
+  bool list_visible() const { return list_visible_; }
+  HistoryRow row(size_t index) const;
+  // Opens a readable row's result; false (nothing opens) for an unreadable
+  // one or an index out of range.
+  bool open_row(size_t index);
+  // Removes the result's record and data file and its row. False for an
+  // index out of range.
+  bool delete_row(size_t index);
+  // The same for the result with this identity, after the list is read
+  // again; false (nothing done, the list redrawn) when no result in it has
+  // both the name and the creation time.
+  bool open_result(const std::string& name, double created_at);
+  bool delete_result(const std::string& name, double created_at);
+
+  // The folder of a segment, "" for none.
+  std::string folder_for_segment(int index) const;
+  const std::vector<std::string>& document_paths() const { return document_paths_; }
+
+  SnapshotJson snapshot() const override;
+  std::string title() const override;
+  [[nodiscard]] bool handle_action(const std::string& action, const SnapshotJson& args) override;
+  // The list is read again (and the cache emptied) whenever the screen comes
+  // back, so results saved or renamed meanwhile show.
+  void will_appear() override;
+
+ private:
+  void reload_documents();
+  std::shared_ptr<VXDocument> document_at(size_t index) const;
+  // The row of the result with this identity in the folder as it is now.
+  std::optional<size_t> find_result(const std::string& name, double created_at);
+  ResultStore store() const;
+  std::string visible_document_path() const;
+  void open_in_application(std::shared_ptr<VXDocument> document, bool compare_enabled);
+
+  std::string documents_root_;
+  int segment_ = 0;
+  bool list_visible_ = false;
+  std::vector<std::string> document_paths_;
+  std::vector<std::string> names_;  // the pairs' names, row by row
+  // Results already read, by path; rows are read when first drawn. Mutable:
+  // drawing the snapshot fills it.
+  mutable std::map<std::string, std::shared_ptr<VXDocument>> cache_;
+  OpenHandler open_handler_;
+  std::function<std::string()> visible_source_;
+  std::function<void()> visible_deleted_handler_;
+  platform::SequenceChecker sequence_checker_;
+  // Last: a viewer's title handler reaches only a list that still exists.
+  platform::WeakPtrFactory<VXHistoryViewController> weak_factory_{this};
+};
+
+}  // namespace app
+
+#endif  // APP_CONTROLLERS_HISTORY_VIEW_CONTROLLER_H_

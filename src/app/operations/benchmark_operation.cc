@@ -1,0 +1,172 @@
+#include "app/operations/benchmark_operation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+
+#include "base/logging.h"
+#include "base/timer.h"
+#include "corvalane/document/benchmark_document.h"
+#include "corvalane/document/result_files.h"
+#include "corvalane/endurance_run.h"
+#include "corvalane/workload/metadata.h"
+#include "app/file_pair/vx_document.h"
+#include "app/localization.h"
+#include "app/theme.h"
+
+namespace app {
+
+VXProcessorBenchmarkProgress::VXProcessorBenchmarkProgress(ProgressBlock progress,
+                                                           WorkloadStartBlock workload_start,
+                                                           ErrorBlock error)
+    : progress_(std::move(progress)),
+      workload_start_(std::move(workload_start)),
+      error_(std::move(error)) {}
+
+void VXProcessorBenchmarkProgress::progress(float fraction) {
+  if (progress_) progress_(fraction);
+}
+
+void VXProcessorBenchmarkProgress::start_workload(const std::string& name) {
+  if (workload_start_) workload_start_(name);
+}
+
+void VXProcessorBenchmarkProgress::error(const std::string& title, const std::string& body) {
+  if (error_) error_(title, body);
+}
+
+VXBenchmarkOperation::VXBenchmarkOperation(DriverOptions options,
+                                           std::shared_ptr<platform::LoopClock> clock)
+    : options_(options),
+      clock_(clock != nullptr ? std::move(clock) : std::make_shared<platform::SteadyLoopClock>()) {
+  // An operation cancelled before it starts skips main(); its completion
+  // still tells the screen, with no document.
+  set_completion([this] {
+    bool delivered = false;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      delivered = delivered_;
+      delivered_ = true;
+    }
+    if (!delivered && completion_handler) completion_handler(nullptr);
+  });
+}
+
+VXBenchmarkOperation::~VXBenchmarkOperation() = default;
+
+void VXBenchmarkOperation::stop_clock() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (started_at_ >= 0.0) stopped_at_ = clock_->now();
+}
+
+void VXBenchmarkOperation::cancel() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    // The driver stays alive while the lock is held: main() drops it only
+    // under the lock.
+    if (driver_) driver_->cancel();
+  }
+  stop_clock();
+  platform::Operation::cancel();
+}
+
+double VXBenchmarkOperation::elapsed() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (started_at_ < 0.0) return 0.0;
+  return (stopped_at_ >= 0.0 ? stopped_at_ : clock_->now()) - started_at_;
+}
+
+std::string VXBenchmarkOperation::elapsed_string() const { return elapsed_text(elapsed()); }
+
+std::string VXBenchmarkOperation::elapsed_text(double seconds) {
+  return Timer::elapsed_string(std::round(seconds));
+}
+
+void VXBenchmarkOperation::main() {
+  const VXProcessorBenchmarkProgress::ProgressBlock progress = progress_handler;
+  const VXProcessorBenchmarkProgress::WorkloadStartBlock workload_start = workload_start_handler;
+  RefPtr<VXProcessorBenchmarkProgress> delegate =
+      adopt_ref(new VXProcessorBenchmarkProgress(progress, workload_start, error_handler));
+  RefPtr<BenchmarkDriver> driver = adopt_ref(new BenchmarkDriver(delegate.get()));
+  if (!workloads_.empty()) {
+    const std::vector<WorkloadType> chosen = workloads_;
+    driver->set_factory_lookup([chosen](WorkloadType type) -> BenchmarkDriver::WorkloadMaker {
+      if (std::find(chosen.begin(), chosen.end(), type) == chosen.end()) return {};
+      const WorkloadFactory factory = Metadata::workload_factory(type);
+      if (factory == nullptr) return {};
+      return [factory](const WorkloadParameters* params, const WorkloadOptions* options) {
+        return std::unique_ptr<Workload>(factory(params, options));
+      };
+    });
+  }
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    driver_ = driver;
+    // A cancel that came between the queue's check and here still counts.
+    if (is_cancelled()) driver->cancel();
+    started_at_ = clock_->now();
+    stopped_at_ = -1.0;
+  }
+
+  RefPtr<BenchmarkDocument> result;
+  try {
+    result = driver->run_benchmarks(&options_);
+  } catch (const std::exception& e) {
+    const std::string error = drivers_internal::failure_text(e);
+    CV_LOG(kError) << "Benchmark run failed: " << error;
+    std::lock_guard<std::mutex> hold(lock_);
+    error_ = error;
+  }
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (stopped_at_ < 0.0) stopped_at_ = clock_->now();
+    driver_ = nullptr;
+  }
+
+  std::shared_ptr<VXDocument> document;
+  // A cancel after the driver returned still discards the result.
+  if (result != nullptr && !is_cancelled()) {
+    auto wrapped = std::make_shared<VXBenchmarkDocument>(result.get());
+    const std::time_t now = std::time(nullptr);
+    wrapped->set_created_at(static_cast<double>(now));
+    wrapped->set_title(benchmark_title(now));
+    document = std::move(wrapped);
+  } else {
+    CV_LOG(kInfo) << "Run completed without associated document. Cancelled?";
+  }
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    delivered_ = true;
+  }
+  if (completion_handler) completion_handler(std::move(document));
+}
+
+std::string VXBenchmarkOperation::error() const {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!error_.empty()) return error_;
+  }
+  // A throw outside the driver's run, which the queue caught.
+  return failure();
+}
+
+std::vector<WorkloadType> short_run_workloads() {
+  return {kWorkloadAES, kWorkloadMandelbrot, kWorkloadStreamCopy};
+}
+
+DriverOptions app_run_options(const std::string& short_run_seam, bool* short_run) {
+  DriverOptions options;
+  *short_run = false;
+  if (short_run_seam.empty()) return options;
+  const int iterations = std::atoi(short_run_seam.c_str());
+  if (iterations < 1) return options;
+  *short_run = true;
+  options.size_class = 0;
+  options.iterations = iterations;
+  options.threads = 2;
+  return options;
+}
+
+}  // namespace app

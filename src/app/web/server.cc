@@ -1,0 +1,445 @@
+#include "app/web/server.h"
+
+#include <httplib.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "base/asset_manager.h"
+#include "base/file_asset.h"
+#include "app/snapshot_json.h"
+#include "app/web/security.h"
+
+namespace web {
+
+namespace web_internal {
+
+// The HTTP library serves requests that the gate accepted; its own
+// accepting and threads are never started.
+class HttpServer : public httplib::Server {
+ public:
+  // Serves one request from `stream`. False when none could be read or the
+  // answer could not be written.
+  bool serve(httplib::Stream& stream, bool close_connection, bool* connection_closed) {
+    bool closed = false;
+    const bool answered = process_request(stream, close_connection, closed, nullptr);
+    *connection_closed = closed;
+    return answered;
+  }
+  int listening_socket() const { return svr_sock_; }
+  // Event streams end once this is called: the library takes a missing
+  // listening socket for a server that is stopping.
+  void mark_stopping() { svr_sock_ = INVALID_SOCKET; }
+};
+
+// A gate's connection as the HTTP library's stream.
+class GateStream : public httplib::Stream {
+ public:
+  explicit GateStream(platform::GateConnection& connection) : connection_(connection) {}
+
+  bool is_readable() const override { return connection_.wait_readable(); }
+  bool is_writable() const override { return connection_.wait_writable(); }
+  ssize_t read(char* data, size_t size) override { return connection_.read(data, size); }
+  ssize_t write(const char* data, size_t size) override { return connection_.write(data, size); }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    connection_.remote_address(&ip, &port);
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    connection_.local_address(&ip, &port);
+  }
+  socket_t socket() const override { return connection_.fd(); }
+
+ private:
+  platform::GateConnection& connection_;
+};
+
+namespace {
+
+// Seconds an event stream waits before it sends a comment to keep the
+// connection open.
+constexpr double kKeepAliveSeconds = 15.0;
+
+// How long a connection whose body may be left unread is drained before it
+// closes.
+constexpr double kLingerSeconds = 1.0;
+
+// A chunked body's sizes and line ends on top of its content.
+constexpr size_t kChunkFramingBytes = 64 * 1024;
+
+// Whether a request head announces a body (a length above zero, or chunks):
+// such a connection is closed after its answer, so that a body left unread
+// is never taken for the next request.
+bool head_has_body(const std::string& head) {
+  size_t start = head.find('\n');
+  while (start != std::string::npos && start + 1 < head.size()) {
+    const size_t end = head.find('\n', start + 1);
+    const std::string line = head.substr(start + 1, end == std::string::npos ? std::string::npos
+                                                                             : end - start - 1);
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos) {
+      std::string name = line.substr(0, colon);
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      std::string value = line.substr(colon + 1);
+      value.erase(0, value.find_first_not_of(" \t"));
+      value.erase(value.find_last_not_of(" \t\r") + 1);
+      if (name == "transfer-encoding") return true;
+      if (name == "content-length" && value != "0") return true;
+    }
+    start = end;
+  }
+  return false;
+}
+
+}  // namespace
+
+namespace {
+
+struct ContentType {
+  const char* extension;
+  const char* type;
+};
+
+constexpr ContentType kContentTypes[] = {
+    {".html", "text/html; charset=utf-8"},
+    {".css", "text/css; charset=utf-8"},
+    {".js", "text/javascript; charset=utf-8"},
+    {".json", "application/json; charset=utf-8"},
+    {".svg", "image/svg+xml"},
+    {".png", "image/png"},
+};
+
+const char* content_type_for(const std::string& path) {
+  for (const ContentType& entry : kContentTypes) {
+    const std::string extension = entry.extension;
+    if (path.size() >= extension.size() &&
+        path.compare(path.size() - extension.size(), extension.size(), extension) == 0) {
+      return entry.type;
+    }
+  }
+  return "application/octet-stream";
+}
+
+// A file of the page from the archive's "web" folder; std::nullopt for a
+// name outside it or missing.
+std::optional<std::string> web_file(const std::string& relative) {
+  if (relative.empty() || relative.find("..") != std::string::npos || relative.front() == '/') {
+    return std::nullopt;
+  }
+  try {
+    const std::string name = "web/" + relative;
+    if (!AssetManager::file_exists(name)) return std::nullopt;
+    return AssetManager::find_file(name)->string();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+void set_common_headers(httplib::Response& response) {
+  response.set_header("Cache-Control", "no-store");
+  response.set_header("X-Content-Type-Options", "nosniff");
+  response.set_header("Referrer-Policy", "no-referrer");
+  response.set_header("X-Frame-Options", "DENY");
+  // Result pages come with their own inline styles and live in sandboxed
+  // srcdoc frames, which share this policy.
+  response.set_header("Content-Security-Policy",
+                      "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+                      "img-src 'self' data:; frame-ancestors 'none'; base-uri 'none'; "
+                      "form-action 'none'");
+}
+
+// A short page rather than a bare word: the usual cause is an address other
+// than the printed one (another host name, a lost token), or a page reloaded
+// after its server was restarted, and the page says what to do. It holds
+// nothing of the application but the delegate's sentence.
+std::string refusal_page(const std::string& text) {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\"><title>Forbidden</title></head>\n"
+         "<body>\n<h1>Forbidden</h1>\n<p>" +
+         text +
+         "</p>\n<p>Open the address that <code>corvalane serve</code> printed "
+         "when it started, exactly as printed (the same host name, with its token), in this "
+         "browser.</p>\n</body>\n</html>\n";
+}
+
+// The reason of an error whose handler gave none (the library's own errors
+// among them).
+std::string default_reason(int status) {
+  switch (status) {
+    case 400: return "bad request";
+    case 404: return "Not found";
+    case 413: return "too large";
+    case 503: return "stopping";
+    default: return "error " + std::to_string(status);
+  }
+}
+
+// Fails a request: the error handler writes the body from the status and
+// the reason.
+void fail(httplib::Response& response, int status, std::string reason = std::string()) {
+  response.status = status;
+  response.body = std::move(reason);
+}
+
+// The delegate's routes, added to the library's server.
+class HttpRoutes : public Routes {
+ public:
+  explicit HttpRoutes(HttpServer& server) : server_(server) {}
+  void get(const std::string& pattern, Handler handler) override {
+    server_.Get(pattern, std::move(handler));
+  }
+  void post(const std::string& pattern, Handler handler) override {
+    server_.Post(pattern, std::move(handler));
+  }
+
+ private:
+  HttpServer& server_;
+};
+
+}  // namespace
+
+}  // namespace web_internal
+
+using web_internal::HttpServer;
+
+Server::Server(ServerDelegate& delegate, Options options)
+    : delegate_(delegate),
+      options_(std::move(options)),
+      token_(make_token()),
+      http_(std::make_unique<HttpServer>()) {}
+
+Server::~Server() { stop(); }
+
+std::string Server::url() const {
+  std::string host = options_.listen_address;
+  if (host == "0.0.0.0" || host == "::") host = "127.0.0.1";
+  if (host.find(':') != std::string::npos) host = "[" + host + "]";
+  return "http://" + host + ":" + std::to_string(port_) + "/?token=" + token_;
+}
+
+bool Server::start(std::string* error) {
+  // SO_REUSEADDR alone: a port another server holds must stay taken, so the
+  // default port moves to a free one instead of sharing it.
+  http_->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  http_->set_payload_max_length(kMaxBodyBytes);
+  http_->set_keep_alive_timeout(static_cast<time_t>(options_.connections.head_seconds));
+  http_->set_keep_alive_max_count(1000);
+  install_routes();
+
+  const std::string& address = options_.listen_address;
+  if (options_.port < 0) {
+    if (http_->bind_to_port(address, kDefaultPort)) {
+      port_ = kDefaultPort;
+    } else {
+      port_ = http_->bind_to_any_port(address);
+    }
+  } else if (options_.port == 0) {
+    port_ = http_->bind_to_any_port(address);
+  } else {
+    port_ = http_->bind_to_port(address, options_.port) ? options_.port : -1;
+  }
+  if (port_ <= 0) {
+    *error = "cannot listen on " + address +
+             (options_.port > 0 ? " port " + std::to_string(options_.port) : std::string());
+    return false;
+  }
+  hosts_ = allowed_hosts(address, port_);
+
+  delegate_.publish_to([this](const std::string& text) { hub_.publish(text); });
+  gate_ = std::make_unique<platform::ConnectionGate>(
+      http_->listening_socket(), options_.connections,
+      [this](std::unique_ptr<platform::GateConnection> connection) {
+        serve_connection(std::move(connection));
+      });
+  if (!gate_->start(error)) {
+    http_->mark_stopping();
+    gate_.reset();
+    delegate_.publish_to(nullptr);
+    return false;
+  }
+  return true;
+}
+
+void Server::stop() {
+  hub_.close();
+  if (!gate_) return;
+  http_->mark_stopping();
+  gate_->stop();
+  gate_.reset();
+  delegate_.publish_to(nullptr);
+}
+
+void Server::serve_connection(std::unique_ptr<platform::GateConnection> connection) {
+  const bool has_body = web_internal::head_has_body(connection->head());
+  connection->set_read_limits(options_.body_seconds, connection->head().size() + kMaxBodyBytes +
+                                                         web_internal::kChunkFramingBytes);
+  web_internal::GateStream stream(*connection);
+  bool closed = false;
+  const bool answered = http_->serve(stream, has_body, &closed);
+  if (answered && !closed && !has_body) {
+    gate_->resume(std::move(connection));
+  } else if (has_body) {
+    connection->finish(web_internal::kLingerSeconds, kMaxBodyBytes);
+  }
+}
+
+void Server::install_routes() {
+  using httplib::Request;
+  using httplib::Response;
+
+  // Every error body, the library's own errors' too, is written here. A
+  // body that came with its type is a page passed on as it is (a login
+  // page of the storage service with its own status).
+  http_->set_error_handler(httplib::Server::HandlerWithResponse(
+      [this](const Request& request, Response& response) {
+        if (response.has_header("Content-Type")) return httplib::Server::HandlerResponse::Unhandled;
+        std::string reason = std::move(response.body);
+        response.body.clear();
+        if (response.status == 403 && reason.empty()) {
+          response.set_content(web_internal::refusal_page(delegate_.refusal_text()),
+                               "text/html; charset=utf-8");
+        } else if (request.path == "/action") {
+          if (reason.empty()) reason = web_internal::default_reason(response.status);
+          response.set_content(app::SnapshotJson::object({{"error", reason}}).dump(), "application/json");
+        } else {
+          if (reason.empty()) reason = web_internal::default_reason(response.status);
+          response.set_content(reason + "\n", "text/plain; charset=utf-8");
+        }
+        return httplib::Server::HandlerResponse::Handled;
+      }));
+
+  http_->set_pre_routing_handler([this](const Request& request, Response& response) {
+    web_internal::set_common_headers(response);
+    if (!host_allowed(request.get_header_value("Host"), hosts_)) {
+      web_internal::fail(response, 403);
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (request.method == "POST" &&
+        !origin_allowed(request.get_header_value("Origin"), hosts_)) {
+      web_internal::fail(response, 403);
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    // The start-up URL trades its token for the cookie, then leaves the
+    // address bar without it.
+    if (request.method == "GET" && request.path == "/" && request.has_param("token")) {
+      if (!constant_time_equals(request.get_param_value("token"), token_)) {
+        web_internal::fail(response, 403);
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      response.set_header("Set-Cookie", token_cookie(token_));
+      response.set_redirect("/", 303);
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (!constant_time_equals(cookie_value(request.get_header_value("Cookie"), kTokenCookieName),
+                              token_)) {
+      web_internal::fail(response, 403);
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  http_->Get("/", [](const Request&, Response& response) {
+    const std::optional<std::string> page = web_internal::web_file("index.html");
+    if (!page) {
+      web_internal::fail(response, 500, "The page is missing from the asset archive.");
+      return;
+    }
+    response.set_content(*page, "text/html; charset=utf-8");
+  });
+
+  http_->Get(R"(/static/(.+))", [](const Request& request, Response& response) {
+    const std::string relative = request.matches[1];
+    const std::optional<std::string> file = web_internal::web_file(relative);
+    if (!file) {
+      web_internal::fail(response, 404);
+      return;
+    }
+    response.set_content(*file, web_internal::content_type_for(relative));
+  });
+
+  // A screen's large texts (result pages, help), put into sandboxed frames.
+  http_->Get(R"(/resource/(\d+)/([a-z0-9-]+))", [this](const Request& request, Response& response) {
+    const uint64_t key = std::strtoull(request.matches[1].str().c_str(), nullptr, 10);
+    const std::string name = request.matches[2];
+    std::optional<ServerDelegate::Resource> resource = delegate_.resource(key, name);
+    if (!resource) {
+      web_internal::fail(response, 404);
+      return;
+    }
+    response.set_content(std::move(resource->content), resource->type);
+  });
+
+  http_->Get("/events", [this](const Request&, Response& response) {
+    auto last_version = std::make_shared<uint64_t>(0);
+    response.set_chunked_content_provider(
+        "text/event-stream", [this, last_version](size_t, httplib::DataSink& sink) {
+          const std::optional<SnapshotHub::Snapshot> snapshot =
+              hub_.wait_newer(*last_version, web_internal::kKeepAliveSeconds);
+          if (hub_.closed()) {
+            sink.done();
+            return true;
+          }
+          std::string event;
+          if (snapshot) {
+            *last_version = snapshot->version;
+            event = "event: state\ndata: " + snapshot->text + "\n\n";
+          } else {
+            event = ": keep-alive\n\n";
+          }
+          return sink.write(event.data(), event.size());
+        });
+  });
+
+  http_->Post("/action", [this](const Request&, Response& response,
+                                const httplib::ContentReader& content_reader) {
+    // The library refuses a sized body past the limit (413) by itself; a
+    // chunked one is counted here.
+    std::string text;
+    bool too_long = false;
+    const bool read = content_reader([&](const char* data, size_t length) {
+      if (text.size() + length > kMaxBodyBytes) {
+        too_long = true;
+        return false;
+      }
+      text.append(data, length);
+      return true;
+    });
+    if (!read) {
+      web_internal::fail(response, too_long || response.status == 413 ? 413 : 400);
+      return;
+    }
+    const std::optional<app::SnapshotJson> body = app::SnapshotJson::parse(text);
+    if (!body || !body->is_object() || !(*body)["screen"].is_string() ||
+        !(*body)["action"].is_string()) {
+      web_internal::fail(response, 400);
+      return;
+    }
+    app::SnapshotJson reply;
+    switch (delegate_.act((*body)["screen"].as_string(),
+                          static_cast<uint64_t>((*body)["key"].as_number(0)),
+                          (*body)["action"].as_string(), (*body)["args"], &reply)) {
+      case ServerDelegate::ActResult::kDone:
+        if (reply.is_null()) reply = app::SnapshotJson::object({{"ok", true}});
+        response.set_content(reply.dump(), "application/json");
+        break;
+      case ServerDelegate::ActResult::kNoScreen:
+        web_internal::fail(response, 404, "no such screen");
+        break;
+      case ServerDelegate::ActResult::kUnknownAction:
+        web_internal::fail(response, 400, "unknown action");
+        break;
+      case ServerDelegate::ActResult::kStopping:
+        web_internal::fail(response, 503);
+        break;
+    }
+  });
+
+  // The delegate's own routes come last, behind the same checks.
+  web_internal::HttpRoutes routes(*http_);
+  delegate_.add_routes(routes);
+}
+
+}  // namespace web
