@@ -23,7 +23,7 @@ const char kBatteryUsage[] =
 
 namespace {
 
-constexpr std::string_view kName = "battery";
+constexpr std::string_view kBatteryName = "battery";
 
 // Prints every report and hands a snapshot of the document, taken here on
 // the run's thread, to the saver.
@@ -80,7 +80,7 @@ int run_battery_command(int argc, const char* const* argv, CommandIo& io) {
   std::string folder;
   if (const std::optional<int> ended = cli_internal::start_endurance_command(
           io,
-          {.name = kName,
+          {.name = kBatteryName,
            .parse = [&](std::string* error) { return parse_battery_options(argc, argv, &options, error); },
            .help = &options.help,
            .usage = kBatteryUsage},
@@ -107,9 +107,9 @@ int run_battery_command(int argc, const char* const* argv, CommandIo& io) {
 
   int status = 0;
   if (failed) {
-    status = report_failure(io, kName, error);
+    status = report_failure(io, kBatteryName, error);
   } else if (!result.save(document->json(), &error)) {
-    status = report_failure(io, kName, "cannot save the result: " + error);
+    status = report_failure(io, kBatteryName, "cannot save the result: " + error);
   } else {
     *io.out << "\n" << end_text(end, stop_signal) << "\n" << battery_totals(*document) << "\n" << saved_pair_lines(result.paths());
   }

@@ -38,7 +38,7 @@ const char kBenchmarkUsage[] =
 
 namespace {
 
-constexpr std::string_view kName = "benchmark";
+constexpr std::string_view kBenchmarkName = "benchmark";
 constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 
 // The names of the workloads the driver skips, in run order.
@@ -155,7 +155,7 @@ int save_result(CommandIo& io, BenchmarkDocument& document, const DriverOptions&
   std::string name;
   std::string error;
   if (!store.save_new(result_base_name(document.suggest_filename()), document.json(), record, &name, &error)) {
-    return report_failure(io, kName, "cannot save the result: " + error);
+    return report_failure(io, kBenchmarkName, "cannot save the result: " + error);
   }
   *io.out << "\n" << *record.title << "\n" << saved_pair_lines(store.paths_of(name));
   return 0;
@@ -187,9 +187,9 @@ int run_benchmark(const BenchmarkCommandOptions& options, CommandIo& io,
   std::string folder;
   std::string error;
   if (!prepare_results_folder(options.output_directory, kProcessorResultsFolder, &folder, &error)) {
-    return report_failure(io, kName, error);
+    return report_failure(io, kBenchmarkName, error);
   }
-  if (!command_startup(io, kName)) return 1;
+  if (!command_startup(io, kBenchmarkName)) return 1;
 
   if (const std::string warning = cli_internal::one_iteration_warning(options.driver);
       !warning.empty()) {
@@ -233,7 +233,7 @@ int run_benchmark(const BenchmarkCommandOptions& options, CommandIo& io,
 
   int status = 0;
   if (failed) {
-    status = report_failure(io, kName, error);
+    status = report_failure(io, kBenchmarkName, error);
   } else if (progress->has_error()) {
     *io.err << progress->error_title() << "\n" << progress->error_body() << "\n";
     status = 1;
@@ -254,7 +254,7 @@ int run_benchmark_command(int argc, const char* const* argv, CommandIo& io) {
   // The results folder and the start-up are run_benchmark's, which tests
   // call with options of their own.
   if (const std::optional<int> ended = read_command_line(
-          io, {.name = kName,
+          io, {.name = kBenchmarkName,
                .parse = [&](std::string* error) { return parse_benchmark_options(argc, argv, &options, error); },
                .help = &options.help,
                .usage = kBenchmarkUsage,

@@ -22,7 +22,7 @@ const char kThermalUsage[] =
 
 namespace {
 
-constexpr std::string_view kName = "thermal";
+constexpr std::string_view kThermalName = "thermal";
 
 // Prints every report as the run takes it, on the run's thread.
 class ThermalReportPrinter : public ThermalDelegate {
@@ -57,7 +57,7 @@ int run_thermal_command(int argc, const char* const* argv, CommandIo& io) {
   std::string folder;
   if (const std::optional<int> ended = cli_internal::start_endurance_command(
           io,
-          {.name = kName,
+          {.name = kThermalName,
            .parse = [&](std::string* error) { return parse_thermal_options(argc, argv, &options, error); },
            .help = &options.help,
            .usage = kThermalUsage},
@@ -84,10 +84,10 @@ int run_thermal_command(int argc, const char* const* argv, CommandIo& io) {
   const ResultStore store(folder);
   std::string name;
   if (failed) {
-    status = report_failure(io, kName, error);
+    status = report_failure(io, kThermalName, error);
   } else if (!store.save_new(endurance_base_name(started_at), document->json(),
                              endurance_record(started_at), &name, &error)) {
-    status = report_failure(io, kName, "cannot save the result: " + error);
+    status = report_failure(io, kThermalName, "cannot save the result: " + error);
   } else {
     *io.out << "\n" << end_text(end, stop_signal) << " Run time " << Timer::elapsed_string(document->thermal_runtime) << ", "
             << document->results.size() << " reports.\n" << saved_pair_lines(store.paths_of(name));

@@ -27,7 +27,7 @@ const char kWorkloadUsage[] =
 
 namespace {
 
-constexpr std::string_view kName = "workload";
+constexpr std::string_view kWorkloadName = "workload";
 
 // form_key names the form of a workload that has more than one (empty for
 // the others).
@@ -123,18 +123,18 @@ int run_workload_command(int argc, const char* const* argv, CommandIo& io) {
     }
     type = static_cast<WorkloadType>(options.id);
     if (!Metadata::has_workload(type)) {
-      return report_usage_error(io, kName, "no workload has the id " + std::to_string(options.id));
+      return report_usage_error(io, kWorkloadName, "no workload has the id " + std::to_string(options.id));
     }
     name = Metadata::workload_name(type);
     factory = Metadata::workload_factory(type);
     if (!factory) {
-      return report_failure(io, kName, name + " (" + std::to_string(options.id) +
+      return report_failure(io, kWorkloadName, name + " (" + std::to_string(options.id) +
                                            ") is not available in this build");
     }
     return std::nullopt;
   };
   if (const std::optional<int> ended = start_command(
-          io, {.name = kName,
+          io, {.name = kWorkloadName,
                .parse = [&](std::string* error) { return parse_workload_options(argc, argv, &options, error); },
                .help = &options.help,
                .usage = kWorkloadUsage,
@@ -166,10 +166,10 @@ int run_workload_command(int argc, const char* const* argv, CommandIo& io) {
     } catch (const std::exception& e) {
       // A workload whose inputs cannot be had (a missing or broken asset)
       // throws while it is built.
-      return report_failure(io, kName, name + ": " + e.what());
+      return report_failure(io, kWorkloadName, name + ": " + e.what());
     }
     if (!workload) {
-      return report_failure(io, kName, name + " cannot be built for size class " +
+      return report_failure(io, kWorkloadName, name + " cannot be built for size class " +
                                            std::to_string(workload_options.size_class));
     }
     *io.out << (multithreaded ? "multi-threaded" : "single-threaded") << ":\n";
