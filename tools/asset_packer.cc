@@ -31,19 +31,22 @@ struct Entry {
 };
 
 void put_u32(std::string* out, uint64_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out->push_back(static_cast<char>(value >> shift));
+  for (int shift = 0; shift < 32; shift += 8)
+    out->push_back(static_cast<char>(value >> shift));
 }
 
 std::string ascii_lower(std::string s) {
   for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
   }
   return s;
 }
 
 bool read_file(const fs::path& path, std::string* content) {
   std::ifstream in(path, std::ios::in | std::ios::binary);
-  if (!in) return false;
+  if (!in)
+    return false;
   content->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
 }
@@ -51,7 +54,8 @@ bool read_file(const fs::path& path, std::string* content) {
 // The bzip2 form when it is strictly shorter than the content, else the content.
 bool store_form(const std::string& content, std::string* stored, std::string* error) {
   *stored = content;
-  if (content.size() < 2) return true;
+  if (content.size() < 2)
+    return true;
   std::string compressed(content.size() - 1, '\0');
   unsigned int compressed_size = static_cast<unsigned int>(compressed.size());
   // The reader's memory follows the block size written in the stream's header,
@@ -61,7 +65,8 @@ bool store_form(const std::string& content, std::string* stored, std::string* er
                                         const_cast<char*>(content.data()),
                                         static_cast<unsigned int>(content.size()), block_size,
                                         /*verbosity=*/0, /*workFactor=*/0);
-  if (result == BZ_OUTBUFF_FULL) return true;  // not smaller
+  if (result == BZ_OUTBUFF_FULL)
+    return true;  // not smaller
   if (result != BZ_OK) {
     *error = "bzip2 compression failed with code " + std::to_string(result);
     return false;
@@ -73,15 +78,15 @@ bool store_form(const std::string& content, std::string* stored, std::string* er
 
 }  // namespace
 
-bool pack_asset_directory(const std::string& directory, const std::string& archive_path,
+bool pack_asset_directory(const std::string& directory,
+                          const std::string& archive_path,
                           std::string* error) {
   return pack_asset_directories({directory}, archive_path, error);
 }
 
 namespace {
 
-bool read_directory(const std::string& directory, std::vector<Entry>* entries,
-                    std::string* error) {
+bool read_directory(const std::string& directory, std::vector<Entry>* entries, std::string* error) {
   std::error_code ec;
   fs::path root(directory);
   if (!fs::is_directory(root, ec)) {
@@ -89,7 +94,8 @@ bool read_directory(const std::string& directory, std::vector<Entry>* entries,
     return false;
   }
   for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
+    if (!it->is_regular_file(ec))
+      continue;
     Entry entry;
     entry.name = it->path().lexically_relative(root).generic_string();
     if (!read_file(it->path(), &entry.content)) {
@@ -112,10 +118,12 @@ bool read_directory(const std::string& directory, std::vector<Entry>* entries,
 }  // namespace
 
 bool pack_asset_directories(const std::vector<std::string>& directories,
-                            const std::string& archive_path, std::string* error) {
+                            const std::string& archive_path,
+                            std::string* error) {
   std::vector<Entry> entries;
   for (const std::string& directory : directories) {
-    if (!read_directory(directory, &entries, error)) return false;
+    if (!read_directory(directory, &entries, error))
+      return false;
   }
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.name < b.name; });
@@ -130,7 +138,8 @@ bool pack_asset_directories(const std::vector<std::string>& directories,
                    : "names differ only in case: " + it->second->name + " and " + entry.name;
       return false;
     }
-    if (!store_form(entry.content, &entry.stored, error)) return false;
+    if (!store_form(entry.content, &entry.stored, error))
+      return false;
     crypto::sha1(reinterpret_cast<const unsigned char*>(entry.content.data()),
                  static_cast<unsigned int>(entry.content.size()), entry.tag);
     index_size += kEntryFixedSize + entry.name.size();
@@ -138,7 +147,8 @@ bool pack_asset_directories(const std::vector<std::string>& directories,
 
   uint64_t data_offset = kHeaderSize + index_size;
   uint64_t total = data_offset;
-  for (const Entry& entry : entries) total += entry.stored.size();
+  for (const Entry& entry : entries)
+    total += entry.stored.size();
   if (total >= kMaxArchiveSize) {
     *error = "archive would reach 2 GiB, beyond what the reader can seek";
     return false;
@@ -157,7 +167,8 @@ bool pack_asset_directories(const std::vector<std::string>& directories,
     archive += entry.name;
     offset += entry.stored.size();
   }
-  for (const Entry& entry : entries) archive += entry.stored;
+  for (const Entry& entry : entries)
+    archive += entry.stored;
 
   std::string temporary = archive_path + ".tmp";
   {

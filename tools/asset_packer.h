@@ -15,12 +15,14 @@
 // case (the reader would keep only the first) and archives of 2 GiB or more
 // (the reader seeks with signed 32-bit positions). The archive is written to a
 // temporary file and renamed into place, so a failed pack leaves no partial one.
-bool pack_asset_directory(const std::string& directory, const std::string& archive_path,
+bool pack_asset_directory(const std::string& directory,
+                          const std::string& archive_path,
                           std::string* error);
 
 // The same over several folders packed as one (the authored assets and the
 // build's generated ones); a name found in two of them is refused.
 bool pack_asset_directories(const std::vector<std::string>& directories,
-                            const std::string& archive_path, std::string* error);
+                            const std::string& archive_path,
+                            std::string* error);
 
 #endif  // TOOLS_ASSET_PACKER_H_

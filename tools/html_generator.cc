@@ -92,7 +92,8 @@ class PageWriter {
 
   std::string page(size_t min_bytes) {
     head();
-    while (out_.size() < min_bytes) article();
+    while (out_.size() < min_bytes)
+      article();
     out_ += "</main>\n<footer class=\"site-footer\">\n<p>Published by the ";
     out_ += pick(random_, kPlaces);
     out_ += " Historical Society. Text and photographs may be reused with credit.</p>\n";
@@ -149,13 +150,17 @@ class PageWriter {
       out_ += "<p>";
       const uint32_t sentences = 2 + random_.below(8);
       for (uint32_t s = 0; s < sentences; ++s) {
-        if (s > 0) out_ += ' ';
+        if (s > 0)
+          out_ += ' ';
         sentence();
       }
       out_ += "</p>\n";
-      if (random_.below(6) == 0) figure(year);
-      if (random_.below(12) == 0) list();
-      if (random_.below(10) == 0) table();
+      if (random_.below(6) == 0)
+        figure(year);
+      if (random_.below(12) == 0)
+        list();
+      if (random_.below(10) == 0)
+        table();
     }
     out_ += "<p class=\"tags\">Filed under ";
     for (int i = 0; i < 3; ++i) {
@@ -175,7 +180,8 @@ class PageWriter {
     static constexpr char kHex[] = "0123456789abcdef";
     out_ += "<figure class=\"photo\">\n<img src=\"/media/" + std::to_string(year) + "/";
     uint64_t name = random_.next();
-    for (int i = 0; i < 12; ++i, name >>= 4) out_ += kHex[name & 15];
+    for (int i = 0; i < 12; ++i, name >>= 4)
+      out_ += kHex[name & 15];
     const uint32_t width = 480 + 16 * random_.below(30);
     const uint32_t height = width * (2 + random_.below(2)) / 4;
     out_ += ".jpg\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
@@ -287,7 +293,8 @@ class PageWriter {
         break;
     }
     out_ += random_.below(12) == 0 ? "?" : ".";
-    if (out_[start] >= 'a' && out_[start] <= 'z') out_[start] = static_cast<char>(out_[start] - 32);
+    if (out_[start] >= 'a' && out_[start] <= 'z')
+      out_[start] = static_cast<char>(out_[start] - 32);
   }
 
   void clause() {
@@ -333,7 +340,8 @@ class PageWriter {
     } else {
       out_ += pick(random_, kNouns);
     }
-    if (random_.below(4) == 0) out_ += 's';
+    if (random_.below(4) == 0)
+      out_ += 's';
   }
 
   // A word of the rare vocabulary: its

@@ -23,15 +23,17 @@ namespace {
 
 constexpr int kRows = 128;
 constexpr int kColumns = 128;
-constexpr double kSpacing = 100.0;     // metres between grid corners
-constexpr double kJitter = 28.0;       // largest shift of a corner off the grid
+constexpr double kSpacing = 100.0;  // metres between grid corners
+constexpr double kJitter = 28.0;    // largest shift of a corner off the grid
 constexpr double kMissingStreet = 0.08;
 constexpr double kDiagonal = 0.05;
 constexpr int kDestinations = 16;
 constexpr uint64_t kSeed = 0x5eed0f0ad5ULL;
 
 // Uniform in [0, 1).
-double unit(GeneratorRandom* random) { return random->uniform(0.0f, 1.0f); }
+double unit(GeneratorRandom* random) {
+  return random->uniform(0.0f, 1.0f);
+}
 
 struct Edge {
   int to;
@@ -101,8 +103,10 @@ int main(int argc, char** argv) {
       }
       if (r + 1 < kRows && unit(&random) < kDiagonal) {
         const bool right = unit(&random) < 0.5;
-        if (right && c + 1 < kColumns) add_street(&corners, at, at + kColumns + 1, &random);
-        if (!right && c > 0) add_street(&corners, at, at + kColumns - 1, &random);
+        if (right && c + 1 < kColumns)
+          add_street(&corners, at, at + kColumns + 1, &random);
+        if (!right && c > 0)
+          add_street(&corners, at, at + kColumns - 1, &random);
       }
     }
   }
@@ -111,7 +115,8 @@ int main(int argc, char** argv) {
   int largest = -1;
   int largest_size = 0;
   for (int i = 0, label = 0; i < count; ++i) {
-    if (part[i] >= 0) continue;
+    if (part[i] >= 0)
+      continue;
     const int size = flood(corners, i, label, &part);
     if (size > largest_size) {
       largest_size = size;
@@ -122,12 +127,14 @@ int main(int argc, char** argv) {
   std::vector<int> destinations;
   while (static_cast<int>(destinations.size()) < kDestinations) {
     const int pick = static_cast<int>(random.below(static_cast<uint32_t>(count)));
-    if (part[pick] == largest) destinations.push_back(pick);
+    if (part[pick] == largest)
+      destinations.push_back(pick);
   }
 
   const std::filesystem::path output(argv[1]);
   std::error_code ec;
-  if (output.has_parent_path()) std::filesystem::create_directories(output.parent_path(), ec);
+  if (output.has_parent_path())
+    std::filesystem::create_directories(output.parent_path(), ec);
   const std::string temporary = output.string() + ".tmp";
   std::FILE* out = std::fopen(temporary.c_str(), "wb");
   if (out == nullptr) {
@@ -140,16 +147,20 @@ int main(int argc, char** argv) {
   for (int i = 0; i < count; ++i) {
     id += 1 + random.below(40);
     std::fprintf(out, "%s\"%llu\"", i ? "," : "", static_cast<unsigned long long>(id));
-    if (i % 16 == 15) std::fputc('\n', out);
+    if (i % 16 == 15)
+      std::fputc('\n', out);
   }
   std::fputs("],\n\"destinations\": [", out);
-  for (int i = 0; i < kDestinations; ++i) std::fprintf(out, "%s%d", i ? ", " : "", destinations[i]);
+  for (int i = 0; i < kDestinations; ++i)
+    std::fprintf(out, "%s%d", i ? ", " : "", destinations[i]);
   std::fputs("],\n\"adjacency_lists\": [", out);
   bool first = true;
   for (int i = 0; i < count; ++i) {
-    if (corners[i].edges.empty()) continue;
+    if (corners[i].edges.empty())
+      continue;
     std::fprintf(out, "%s\n[%d", first ? "" : ",", i);
-    for (const Edge& edge : corners[i].edges) std::fprintf(out, ", [%d, %d]", edge.to, edge.weight);
+    for (const Edge& edge : corners[i].edges)
+      std::fprintf(out, ", [%d, %d]", edge.to, edge.weight);
     std::fputc(']', out);
     first = false;
   }

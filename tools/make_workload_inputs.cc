@@ -22,12 +22,15 @@ bool write_file(const std::filesystem::path& path, const char* data, size_t size
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(data, static_cast<std::streamsize>(size));
   out.close();
-  if (!out) std::fprintf(stderr, "make_workload_inputs: cannot write %s\n", path.c_str());
+  if (!out)
+    std::fprintf(stderr, "make_workload_inputs: cannot write %s\n", path.c_str());
   return static_cast<bool>(out);
 }
 
 // Quality 90, as a camera saves a photograph.
-bool write_photo(const std::filesystem::path& path, uint32_t width, uint32_t height,
+bool write_photo(const std::filesystem::path& path,
+                 uint32_t width,
+                 uint32_t height,
                  uint64_t seed) {
   Image image;
   generate_photo(width, height, seed, &image);

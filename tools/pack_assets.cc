@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<std::string> directories = {argv[1]};
-  for (int i = 3; i < argc; ++i) directories.push_back(argv[i]);
+  for (int i = 3; i < argc; ++i)
+    directories.push_back(argv[i]);
   std::string error;
   if (!pack_asset_directories(directories, argv[2], &error)) {
     std::fprintf(stderr, "pack_assets: %s\n", error.c_str());

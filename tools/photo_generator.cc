@@ -110,10 +110,13 @@ class Painter {
     const float fx = static_cast<float>(x);
     const float fy = static_cast<float>(y);
     for (const Building& b : buildings_) {
-      if (fx >= b.x0 && fx < b.x1 && fy >= b.top && fy < b.bottom) return building(b, fx, fy);
+      if (fx >= b.x0 && fx < b.x1 && fy >= b.top && fy < b.bottom)
+        return building(b, fx, fy);
     }
-    if (fy < ridge_[x]) return sky(fx, fy, ridge_[x]);
-    if (fy < hills_[x]) return mountain(fx, fy, ridge_[x]);
+    if (fy < ridge_[x])
+      return sky(fx, fy, ridge_[x]);
+    if (fy < hills_[x])
+      return mountain(fx, fy, ridge_[x]);
     return ground(fx, fy, hills_[x]);
   }
 
@@ -124,7 +127,8 @@ class Painter {
     const float dy = y - sun_y_;
     const float d2 = dx * dx + dy * dy;
     const float r2 = sun_radius_ * sun_radius_;
-    if (d2 < r2) return Rgb{255, 250, 236};
+    if (d2 < r2)
+      return Rgb{255, 250, 236};
     const float glow = std::max(0.0f, 1.0f - d2 / (25.0f * r2));
     colour = mix(colour, Rgb{255, 240, 210}, glow * glow * 0.8f);
     const float c = fbm(x / width_ * 3.0f + 1.0f, y / height_ * 7.0f + 1.0f, 6, seed_ + 29);

@@ -49,20 +49,26 @@ void CorvalaneAppDelegate::wire_segues(VXSystemInformationViewController& main_s
   main_screen.set_segue(VXSystemInformationViewController::kShowSettings, [&main_screen, linking] {
     VXDropboxService& dropbox = VXDropboxService::sharedDropboxService();
     Application* application = main_screen.application();
-    return std::make_unique<VXSettingsViewController>(dropbox.session(), [application, &dropbox, linking] {
-      if (application == nullptr) return;
-      if (*linking == nullptr) *linking = std::make_unique<VXLinking>(*application, dropbox);
-      (*linking)->link();
-    });
+    return std::make_unique<VXSettingsViewController>(
+        dropbox.session(), [application, &dropbox, linking] {
+          if (application == nullptr)
+            return;
+          if (*linking == nullptr)
+            *linking = std::make_unique<VXLinking>(*application, dropbox);
+          (*linking)->link();
+        });
   });
   main_screen.set_segue(VXSystemInformationViewController::kPreviousBenchmarks,
                         [] { return std::make_unique<VXHistoryViewController>(); });
-  if (endurance == nullptr) return;
+  if (endurance == nullptr)
+    return;
   // A battery run the process did not survive left its result's place in
   // the defaults; the next appearance of the menu opens that result.
   main_screen.set_appearance_handler([endurance](VXSystemInformationViewController& screen) {
-    std::shared_ptr<VXBatteryDocument> recovered = take_interrupted_battery_result(endurance->defaults());
-    if (recovered) screen.show_result(std::move(recovered), false);
+    std::shared_ptr<VXBatteryDocument> recovered =
+        take_interrupted_battery_result(endurance->defaults());
+    if (recovered)
+      screen.show_result(std::move(recovered), false);
   });
   main_screen.set_segue(VXSystemInformationViewController::kRunBatteryBenchmark, [endurance] {
     EnduranceEnvironment* environment = endurance.get();
@@ -98,7 +104,8 @@ void CorvalaneAppDelegate::did_finish_launching(Application& application) {
   if (dropbox.session() == nullptr) {
     dropbox.warmup(cloud::DBAppSettings::fromPreferences(defaults), &defaults);
     dropbox.setUpNetwork(application.loop(), defaults, application.seams());
-    dropbox.setIndicatorHandler([&application](bool visible) { application.set_network_activity(visible); });
+    dropbox.setIndicatorHandler(
+        [&application](bool visible) { application.set_network_activity(visible); });
     // A link or unlink finished elsewhere: the settings row follows at once.
     dropbox.addLinkStateHandler([&application] {
       if (auto* settings =
@@ -108,10 +115,12 @@ void CorvalaneAppDelegate::did_finish_launching(Application& application) {
     });
   }
   const std::string root = VXDocument::results_root();
-  if (!root.empty()) create_document_paths(root);
+  if (!root.empty())
+    create_document_paths(root);
   auto main_screen = std::make_unique<VXSystemInformationViewController>();
-  wire_segues(*main_screen, std::make_shared<EnduranceEnvironment>(
-                                application.loop(), platform::standard_preferences(), application.seams()));
+  wire_segues(*main_screen,
+              std::make_shared<EnduranceEnvironment>(
+                  application.loop(), platform::standard_preferences(), application.seams()));
   application.set_root(std::move(main_screen));
 }
 

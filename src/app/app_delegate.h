@@ -17,11 +17,15 @@ class CorvalaneAppDelegate {
  public:
   // The images the theme draws with (the page's style sheet names them);
   // a missing one is a broken archive, reported "Image <name> not found".
-  static constexpr const char* kThemeImages[] = {
-      "segmentedControl-background", "segmentedControl-backgroundSelected",
-      "segmentedControl-divider-noneSelected", "segmentedControl-divider-leftSelected",
-      "segmentedControl-divider-rightSelected", "progressBarProgress", "progressBarTrack",
-      "whiteNavBariOS7", "chevron"};
+  static constexpr const char* kThemeImages[] = {"segmentedControl-background",
+                                                 "segmentedControl-backgroundSelected",
+                                                 "segmentedControl-divider-noneSelected",
+                                                 "segmentedControl-divider-leftSelected",
+                                                 "segmentedControl-divider-rightSelected",
+                                                 "progressBarProgress",
+                                                 "progressBarTrack",
+                                                 "whiteNavBariOS7",
+                                                 "chevron"};
 
   // Runs on the application's loop. Folders that cannot be made are logged
   // ("Error creating path: <path> <reason>") and the launch goes on.

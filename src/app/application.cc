@@ -30,7 +30,8 @@ void Application::show(ScreenController* screen) {
 }
 
 void Application::close(std::unique_ptr<ScreenController> screen) {
-  if (screen == nullptr) return;
+  if (screen == nullptr)
+    return;
   screen->will_disappear();
   screen->application_ = nullptr;
   state_changed();
@@ -60,7 +61,8 @@ void Application::push(std::unique_ptr<ScreenController> screen) {
 
 void Application::pop() {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
-  if (primary_.size() <= 1) return;
+  if (primary_.size() <= 1)
+    return;
   std::unique_ptr<ScreenController> old = std::move(primary_.back());
   primary_.pop_back();
   close(std::move(old));
@@ -72,7 +74,8 @@ void Application::set_detail(std::unique_ptr<ScreenController> screen) {
   std::unique_ptr<ScreenController> old = std::move(detail_);
   close(std::move(old));
   detail_ = std::move(screen);
-  if (detail_ != nullptr) show(detail_.get());
+  if (detail_ != nullptr)
+    show(detail_.get());
   state_changed();
 }
 
@@ -84,7 +87,8 @@ void Application::present(std::unique_ptr<ScreenController> screen) {
 
 void Application::dismiss_presented() {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
-  if (presented_.empty()) return;
+  if (presented_.empty())
+    return;
   std::unique_ptr<ScreenController> old = std::move(presented_.back());
   presented_.pop_back();
   close(std::move(old));
@@ -98,8 +102,10 @@ void Application::dismiss_presented() {
 void Application::dismiss(ScreenController* screen) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   for (size_t i = 0; i < presented_.size(); ++i) {
-    if (presented_[i].get() != screen) continue;
-    while (presented_.size() > i) dismiss_presented();
+    if (presented_[i].get() != screen)
+      continue;
+    while (presented_.size() > i)
+      dismiss_presented();
     return;
   }
 }
@@ -107,11 +113,14 @@ void Application::dismiss(ScreenController* screen) {
 ScreenController* Application::find_screen(std::string_view id) const {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   for (auto it = presented_.rbegin(); it != presented_.rend(); ++it) {
-    if ((*it)->id() == id) return it->get();
+    if ((*it)->id() == id)
+      return it->get();
   }
-  if (detail_ != nullptr && detail_->id() == id) return detail_.get();
+  if (detail_ != nullptr && detail_->id() == id)
+    return detail_.get();
   for (auto it = primary_.rbegin(); it != primary_.rend(); ++it) {
-    if ((*it)->id() == id) return it->get();
+    if ((*it)->id() == id)
+      return it->get();
   }
   return nullptr;
 }
@@ -124,8 +133,10 @@ void Application::show_alert(AlertView alert) {
 
 bool Application::tap_alert_button(uint64_t alert_id, int button_index) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
-  if (alerts_.empty() || alerts_.front().id != alert_id) return false;
-  if (button_index < 0 || button_index >= alerts_.front().alert.button_count()) return false;
+  if (alerts_.empty() || alerts_.front().id != alert_id)
+    return false;
+  if (button_index < 0 || button_index >= alerts_.front().alert.button_count())
+    return false;
   // Taken off first: a block may show the next alert.
   const AlertView alert = std::move(alerts_.front().alert);
   alerts_.pop_front();
@@ -136,45 +147,54 @@ bool Application::tap_alert_button(uint64_t alert_id, int button_index) {
 
 void Application::set_idle_timer_disabled(bool disabled) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
-  if (idle_timer_disabled_ == disabled) return;
+  if (idle_timer_disabled_ == disabled)
+    return;
   idle_timer_disabled_ = disabled;
   state_changed();
 }
 
 void Application::set_screen_dimmed(bool dimmed) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
-  if (screen_dimmed_ == dimmed) return;
+  if (screen_dimmed_ == dimmed)
+    return;
   screen_dimmed_ = dimmed;
   state_changed();
 }
 
 void Application::set_network_activity(bool active) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
-  if (network_activity_ == active) return;
+  if (network_activity_ == active)
+    return;
   network_activity_ = active;
   state_changed();
 }
 
-void Application::set_layer(const std::string& name, std::function<SnapshotJson()> state,
+void Application::set_layer(const std::string& name,
+                            std::function<SnapshotJson()> state,
                             std::function<bool(const std::string&, const SnapshotJson&)> handler) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   Layer& layer = layers_[name];
   layer.state = std::move(state);
-  if (handler) layer.handler = std::move(handler);
+  if (handler)
+    layer.handler = std::move(handler);
   state_changed();
 }
 
 void Application::remove_layer(const std::string& name) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
-  if (layers_.erase(name) > 0) state_changed();
+  if (layers_.erase(name) > 0)
+    state_changed();
 }
 
-Application::ActionResult Application::handle_action(const std::string& screen_id, uint64_t key,
+Application::ActionResult Application::handle_action(const std::string& screen_id,
+                                                     uint64_t key,
                                                      const std::string& action,
-                                                     const SnapshotJson& args, SnapshotJson* reply) {
+                                                     const SnapshotJson& args,
+                                                     SnapshotJson* reply) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (screen_id == "alert") {
-    if (action != "tap") return ActionResult::kUnknownAction;
+    if (action != "tap")
+      return ActionResult::kUnknownAction;
     const bool tapped = tap_alert_button(static_cast<uint64_t>(args["id"].as_number(0)),
                                          static_cast<int>(args["button"].as_number(-1)));
     return tapped ? ActionResult::kDone : ActionResult::kNoScreen;
@@ -196,14 +216,15 @@ Application::ActionResult Application::handle_action(const std::string& screen_i
   }
   const auto layer = layers_.find(screen_id);
   if (layer != layers_.end() && layer->second.handler) {
-    return layer->second.handler(action, args) ? ActionResult::kDone
-                                               : ActionResult::kUnknownAction;
+    return layer->second.handler(action, args) ? ActionResult::kDone : ActionResult::kUnknownAction;
   }
   ScreenController* screen = key != 0 ? screen_with_key(key) : find_screen(screen_id);
-  if (screen == nullptr || screen->id() != screen_id) return ActionResult::kNoScreen;
+  if (screen == nullptr || screen->id() != screen_id)
+    return ActionResult::kNoScreen;
   screen->reply_ = SnapshotJson();
   const bool handled = screen->handle_action(action, args);
-  if (reply != nullptr) *reply = std::move(screen->reply_);
+  if (reply != nullptr)
+    *reply = std::move(screen->reply_);
   screen->reply_ = SnapshotJson();
   return handled ? ActionResult::kDone : ActionResult::kUnknownAction;
 }
@@ -212,38 +233,44 @@ ScreenController* Application::screen_with_key(uint64_t key) const {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   for (const auto* list : {&presented_, &primary_}) {
     for (const auto& candidate : *list) {
-      if (candidate->key() == key) return candidate.get();
+      if (candidate->key() == key)
+        return candidate.get();
     }
   }
-  if (detail_ != nullptr && detail_->key() == key) return detail_.get();
+  if (detail_ != nullptr && detail_->key() == key)
+    return detail_.get();
   return nullptr;
 }
 
 void Application::state_changed() {
-  if (publish_pending_->exchange(true)) return;
+  if (publish_pending_->exchange(true))
+    return;
   platform::post_while(loop_, weak_factory_.get_weak_ptr(), &Application::publish);
 }
 
 SnapshotJson Application::screen_snapshot(const ScreenController& screen) const {
   return SnapshotJson::object({{"id", screen.id()},
-                            {"key", screen.key()},
-                            {"title", screen.title()},
-                            {"state", screen.snapshot()}});
+                               {"key", screen.key()},
+                               {"title", screen.title()},
+                               {"state", screen.snapshot()}});
 }
 
 SnapshotJson Application::snapshot() const {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   SnapshotJson primary = SnapshotJson::array();
-  for (const auto& screen : primary_) primary.push(screen_snapshot(*screen));
+  for (const auto& screen : primary_)
+    primary.push(screen_snapshot(*screen));
   SnapshotJson presented = SnapshotJson::array();
-  for (const auto& screen : presented_) presented.push(screen_snapshot(*screen));
+  for (const auto& screen : presented_)
+    presented.push(screen_snapshot(*screen));
   SnapshotJson alert;
   if (!alerts_.empty()) {
     alert = alerts_.front().alert.snapshot();
     alert.set("id", alerts_.front().id);
   }
   SnapshotJson layers = SnapshotJson::object();
-  for (const auto& [name, layer] : layers_) layers.set(name, layer.state ? layer.state() : SnapshotJson());
+  for (const auto& [name, layer] : layers_)
+    layers.set(name, layer.state ? layer.state() : SnapshotJson());
   return SnapshotJson::object({
       {"version", version_},
       {"primary", primary},
@@ -252,10 +279,11 @@ SnapshotJson Application::snapshot() const {
       {"alert", alert},
       {"layers", layers},
       {"device", SnapshotJson::object({{"keep_awake", idle_timer_disabled_},
-                                    {"dimmed", screen_dimmed_},
-                                    {"network_activity", network_activity_}})},
+                                       {"dimmed", screen_dimmed_},
+                                       {"network_activity", network_activity_}})},
       // Shown by the page when it can no longer hear from this server.
-      {"texts", SnapshotJson::object({{"server_restarted", localized_string(kServerRestartedText)}})},
+      {"texts",
+       SnapshotJson::object({{"server_restarted", localized_string(kServerRestartedText)}})},
   });
 }
 
@@ -268,7 +296,8 @@ void Application::publish() {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   publish_pending_->store(false);
   ++version_;
-  if (publisher_) publisher_(snapshot().dump());
+  if (publisher_)
+    publisher_(snapshot().dump());
 }
 
 void Application::close_all() {

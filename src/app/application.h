@@ -75,7 +75,9 @@ class Application {
     return presented_.empty() ? nullptr : presented_.back().get();
   }
   ScreenController* root() const { return primary_.empty() ? nullptr : primary_.front().get(); }
-  ScreenController* primary_top() const { return primary_.empty() ? nullptr : primary_.back().get(); }
+  ScreenController* primary_top() const {
+    return primary_.empty() ? nullptr : primary_.back().get();
+  }
 
   // Queues an alert; the page shows the first one until a button is tapped.
   void show_alert(AlertView alert);
@@ -101,15 +103,19 @@ class Application {
   // An overlay layer such as the progress HUD: every snapshot asks `state`
   // for the layer's picture (under "layers"/name), so a changed layer only
   // calls state_changed(); taps for screen `name` go to the handler.
-  void set_layer(const std::string& name, std::function<SnapshotJson()> state,
+  void set_layer(const std::string& name,
+                 std::function<SnapshotJson()> state,
                  std::function<bool(const std::string&, const SnapshotJson&)> handler = nullptr);
   void remove_layer(const std::string& name);
 
   // A tap from the page for the screen `screen_id` (its top-most instance;
   // with a non-zero `key`, only that presentation). *reply gets what the
   // screen answers (null for a plain tap).
-  ActionResult handle_action(const std::string& screen_id, uint64_t key, const std::string& action,
-                             const SnapshotJson& args, SnapshotJson* reply = nullptr);
+  ActionResult handle_action(const std::string& screen_id,
+                             uint64_t key,
+                             const std::string& action,
+                             const SnapshotJson& args,
+                             SnapshotJson* reply = nullptr);
   // A shown screen by its presentation key; null when it is gone.
   ScreenController* screen_with_key(uint64_t key) const;
 

@@ -14,7 +14,8 @@ BatteryMonitor::BatteryMonitor(platform::EventLoop& loop, Reader reader, double 
 
 void BatteryMonitor::start() {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
-  if (timer_.valid()) return;
+  if (timer_.valid())
+    return;
   timer_ = platform::ScopedTimer(loop_, interval_, true, [this] { poll(); });
 }
 
@@ -47,17 +48,21 @@ void BatteryMonitor::poll() {
   bool level_changed = level != level_;
   state_ = state;
   level_ = level;
-  if (state_changed) notify(state_observers_);
-  if (level_changed) notify(level_observers_);
+  if (state_changed)
+    notify(state_observers_);
+  if (level_changed)
+    notify(level_observers_);
 }
 
 void BatteryMonitor::notify(const std::map<ObserverId, std::function<void()>>& observers) {
   // A copy of the ids: an observer may remove itself or another one.
   std::vector<ObserverId> ids;
-  for (const auto& [id, observer] : observers) ids.push_back(id);
+  for (const auto& [id, observer] : observers)
+    ids.push_back(id);
   for (ObserverId id : ids) {
     auto it = observers.find(id);
-    if (it == observers.end()) continue;
+    if (it == observers.end())
+      continue;
     std::function<void()> observer = it->second;
     observer();
   }

@@ -17,7 +17,8 @@ namespace app {
 // application's loop (reading a few small files of the power-supply tree),
 // every `interval` seconds from start() on.
 //
-// Loop thread only (checked in debug and sanitizer builds). Observers may add or remove observers while being told.
+// Loop thread only (checked in debug and sanitizer builds). Observers may add or remove observers
+// while being told.
 class BatteryMonitor {
  public:
   using Reader = std::function<platform::BatteryReading()>;

@@ -34,7 +34,8 @@ platform::BatteryState system_battery_state(DeviceBatteryState state) {
 }
 
 float device_battery_level(int32_t percent) {
-  if (percent < 0 || percent > 100) return -1.0f;
+  if (percent < 0 || percent > 100)
+    return -1.0f;
   return static_cast<float>(percent) / 100.0f;
 }
 
@@ -59,10 +60,13 @@ std::string battery_percent_text(float level) {
 }
 
 std::string battery_level_line(float level) {
-  if (level < 0.0f) return "Battery level: -";
+  if (level < 0.0f)
+    return "Battery level: -";
   return "Battery level: " + battery_percent_text(level);
 }
 
-int32_t battery_icon_level(float level) { return static_cast<int32_t>(std::round(level * 10.0f)) * 10; }
+int32_t battery_icon_level(float level) {
+  return static_cast<int32_t>(std::round(level * 10.0f)) * 10;
+}
 
 }  // namespace app

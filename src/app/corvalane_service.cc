@@ -11,9 +11,13 @@ std::string VXCorvalaneService::processor() const {
          source_(SystemMetricType::processorfrequency);
 }
 
-std::string VXCorvalaneService::model() const { return source_(SystemMetricType::model); }
+std::string VXCorvalaneService::model() const {
+  return source_(SystemMetricType::model);
+}
 
-std::string VXCorvalaneService::model_id() const { return source_(SystemMetricType::modelid); }
+std::string VXCorvalaneService::model_id() const {
+  return source_(SystemMetricType::modelid);
+}
 
 std::string VXCorvalaneService::memory() const {
   return source_(SystemMetricType::memory) + " " + source_(SystemMetricType::memorytype);

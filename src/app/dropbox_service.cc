@@ -13,7 +13,8 @@
 namespace app {
 
 VXDropboxService::~VXDropboxService() {
-  if (session_ && session_->delegate() == this) session_->setDelegate(nullptr);
+  if (session_ && session_->delegate() == this)
+    session_->setDelegate(nullptr);
   if (cloud::DBRequest::networkRequestDelegate() == this)
     cloud::DBRequest::setNetworkRequestDelegate(nullptr);
 }
@@ -32,11 +33,14 @@ void VXDropboxService::warmup(const cloud::DBAppSettings& settings,
   cloud::DBRequest::setNetworkRequestDelegate(this);
 }
 
-cloud::DBSession* VXDropboxService::session() const { return session_.get(); }
+cloud::DBSession* VXDropboxService::session() const {
+  return session_.get();
+}
 
 RefPtr<cloud::DBRestClient> VXDropboxService::createRestClient(
     const cloud::DBNetworkContext& context) const {
-  if (!session_) return nullptr;
+  if (!session_)
+    return nullptr;
   return cloud::DBRestClient::initWithSession(session_.get(), context);
 }
 
@@ -45,7 +49,8 @@ void VXDropboxService::setUpNetwork(platform::EventLoop& loop,
                                     const platform::Seams& seams) {
   cloud::ServiceEndpoints endpoints;
   auto setting = [&](const char* key, std::string* value) {
-    if (auto text = defaults.string_for_key(key); text && !text->empty()) *value = *text;
+    if (auto text = defaults.string_for_key(key); text && !text->empty())
+      *value = *text;
   };
   setting("dropbox.api_host", &endpoints.apiHost);
   setting("dropbox.content_host", &endpoints.apiContentHost);
@@ -54,7 +59,8 @@ void VXDropboxService::setUpNetwork(platform::EventLoop& loop,
   if (!seams.dropbox_host.empty()) {
     endpoints.apiHost = endpoints.apiContentHost = endpoints.webHost = seams.dropbox_host;
   }
-  if (!seams.dropbox_ca_file.empty()) caFile_ = seams.dropbox_ca_file;
+  if (!seams.dropbox_ca_file.empty())
+    caFile_ = seams.dropbox_ca_file;
   platform::HttpTransport::Options options;
   options.ca_file = caFile_;
   transport_ = std::make_unique<platform::HttpTransport>(options);
@@ -64,20 +70,25 @@ void VXDropboxService::setUpNetwork(platform::EventLoop& loop,
 }
 
 bool VXDropboxService::handleOpenURL(const std::string& url) {
-  if (!session_) return false;
+  if (!session_)
+    return false;
   const bool handled = session_->handleOpenURL(url);
-  if (handled && session_->isLinked()) CV_LOG(kInfo) << "Dropbox successfully linked.";
-  if (handled) linkStateChanged();
+  if (handled && session_->isLinked())
+    CV_LOG(kInfo) << "Dropbox successfully linked.";
+  if (handled)
+    linkStateChanged();
   return handled;
 }
 
 void VXDropboxService::linkStateChanged() {
-  for (const auto& handler : linkStateHandlers_) handler();
+  for (const auto& handler : linkStateHandlers_)
+    handler();
 }
 
 void VXDropboxService::networkRequestStarted() {
   ++activeRequestCount_;
-  if (activeRequestCount_ == 1) set_indicator(true);
+  if (activeRequestCount_ == 1)
+    set_indicator(true);
 }
 
 void VXDropboxService::networkRequestStopped() {
@@ -88,20 +99,23 @@ void VXDropboxService::networkRequestStopped() {
     return;
   }
   --activeRequestCount_;
-  if (activeRequestCount_ == 0) set_indicator(false);
+  if (activeRequestCount_ == 0)
+    set_indicator(false);
 }
 
 void VXDropboxService::set_indicator(bool visible) {
   indicatorVisible_ = visible;
-  if (indicatorHandler_) indicatorHandler_(visible);
+  if (indicatorHandler_)
+    indicatorHandler_(visible);
 }
 
 void VXDropboxService::sessionDidReceiveAuthorizationFailure(
-    cloud::DBSession* session, const std::optional<std::string>& userId) {
+    cloud::DBSession* session,
+    const std::optional<std::string>& userId) {
   char address[32];
   std::snprintf(address, sizeof(address), "%p", static_cast<void*>(session));
   CV_LOG(kError) << "sessionDidReceiveAuthorizationFailure:" << address
-                << " userId:" << (userId ? *userId : std::string("(null)"));
+                 << " userId:" << (userId ? *userId : std::string("(null)"));
 }
 
 void VXDropboxService::addLoginScreen(VXConnectViewController* screen) {

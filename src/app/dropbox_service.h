@@ -66,7 +66,8 @@ class VXDropboxService : public cloud::DBSessionDelegate, public cloud::DBNetwor
   // CORVALANE_DROPBOX_CA_FILE override so a test can point the application
   // at a fake of its own. Makes the transport; `loop` is the main loop and
   // must outlive the service's use.
-  void setUpNetwork(platform::EventLoop& loop, const platform::Preferences& defaults,
+  void setUpNetwork(platform::EventLoop& loop,
+                    const platform::Preferences& defaults,
                     const platform::Seams& seams);
   // The context every client of the application uses; its loop is null
   // before setUpNetwork.

@@ -11,9 +11,12 @@ bool unreserved(unsigned char c) {
 }
 
 int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
   return -1;
 }
 
@@ -49,12 +52,15 @@ std::optional<std::string> path_from_file_url(const std::string& url) {
       path += rest[i];
       continue;
     }
-    if (i + 2 >= rest.size()) return std::nullopt;
+    if (i + 2 >= rest.size())
+      return std::nullopt;
     int high = hex_value(rest[i + 1]);
     int low = hex_value(rest[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
+    if (high < 0 || low < 0)
+      return std::nullopt;
     char c = static_cast<char>(high * 16 + low);
-    if (c == '\0') return std::nullopt;
+    if (c == '\0')
+      return std::nullopt;
     path += c;
     i += 2;
   }

@@ -22,7 +22,8 @@ const std::map<std::string, std::string, std::less<>>& bundle_table() {
             SnapshotJson::parse(AssetManager::find_file("bundle/en.json")->string());
         if (root) {
           for (const auto& [key, value] : root->members()) {
-            if (value.is_string()) (*texts)[key] = value.as_string();
+            if (value.is_string())
+              (*texts)[key] = value.as_string();
           }
         }
       }
@@ -55,13 +56,15 @@ std::string format_localized(std::string_view format, const std::vector<std::str
       out.push_back('%');
       ++i;
     } else if (c == '@') {
-      if (next < values.size()) out += values[next];
+      if (next < values.size())
+        out += values[next];
       ++next;
       ++i;
     } else if (c >= '1' && c <= '9' && i + 3 < format.size() && format[i + 2] == '$' &&
                format[i + 3] == '@') {
       const size_t index = static_cast<size_t>(c - '1');
-      if (index < values.size()) out += values[index];
+      if (index < values.size())
+        out += values[index];
       i += 3;
     } else {
       out.push_back('%');
@@ -70,8 +73,11 @@ std::string format_localized(std::string_view format, const std::vector<std::str
   return out;
 }
 
-std::string string_for_key(const std::string& key, const std::string& a, const std::string& b,
-                           const std::string& c, const std::string& d) {
+std::string string_for_key(const std::string& key,
+                           const std::string& a,
+                           const std::string& b,
+                           const std::string& c,
+                           const std::string& d) {
   return StringTable::instance()->get_string(key, a, b, c, d);
 }
 

@@ -22,7 +22,8 @@ std::string format_localized(std::string_view format, const std::vector<std::str
 // The core's string table through the interface: the text of `key` with
 // $1..$4 filled by a..d (missing ones are empty); the empty text for a
 // missing key.
-std::string string_for_key(const std::string& key, const std::string& a = std::string(),
+std::string string_for_key(const std::string& key,
+                           const std::string& a = std::string(),
                            const std::string& b = std::string(),
                            const std::string& c = std::string(),
                            const std::string& d = std::string());

@@ -27,10 +27,11 @@ std::string base64(const std::string& bytes) {
     const size_t n = std::min<size_t>(54, bytes.size() - start);
     char line[80];
     size_t length = sizeof(line);
-    if (!cloud::DBBase64EncodeData(reinterpret_cast<const unsigned char*>(bytes.data()) + start,
-                                   n, line, &length))
+    if (!cloud::DBBase64EncodeData(reinterpret_cast<const unsigned char*>(bytes.data()) + start, n,
+                                   line, &length))
       return {};
-    while (length > 0 && (line[length - 1] == '\r' || line[length - 1] == '\n')) --length;
+    while (length > 0 && (line[length - 1] == '\r' || line[length - 1] == '\n'))
+      --length;
     out.append(line, length);
   }
   return out;
@@ -41,7 +42,8 @@ std::string base64_lines(const std::string& bytes) {
   const std::string flat = base64(bytes);
   std::string out;
   for (size_t at = 0; at < flat.size(); at += kLineLimit) {
-    if (at > 0) out += kCRLF;
+    if (at > 0)
+      out += kCRLF;
     out += flat.substr(at, kLineLimit);
   }
   return out;
@@ -49,19 +51,33 @@ std::string base64_lines(const std::string& bytes) {
 
 bool is_printable_ascii(const std::string& text) {
   for (unsigned char c : text)
-    if (c < 0x20 || c > 0x7e) return false;
+    if (c < 0x20 || c > 0x7e)
+      return false;
   return true;
 }
 
 // The start of a UTF-8 character (not a continuation byte).
-bool starts_character(unsigned char c) { return (c & 0xc0) != 0x80; }
+bool starts_character(unsigned char c) {
+  return (c & 0xc0) != 0x80;
+}
 
 // RFC 2231 attr-char: what may stand unescaped in an extended value.
 bool is_attr_char(unsigned char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+    return true;
   switch (c) {
-    case '!': case '#': case '$': case '&': case '+': case '-': case '.':
-    case '^': case '_': case '`': case '|': case '~':
+    case '!':
+    case '#':
+    case '$':
+    case '&':
+    case '+':
+    case '-':
+    case '.':
+    case '^':
+    case '_':
+    case '`':
+    case '|':
+    case '~':
       return true;
     default:
       return false;
@@ -90,7 +106,8 @@ std::string parameter(const std::string& name, const std::string& value) {
   size_t at = 0;
   for (int piece = 0; at < escapes.size() || piece == 0; ++piece) {
     std::string head = " " + name + "*" + std::to_string(piece) + "*=";
-    if (piece == 0) head += "UTF-8''";
+    if (piece == 0)
+      head += "UTF-8''";
     std::string line = head;
     // Room for the ";" that may follow.
     while (at < escapes.size() && line.size() + escapes[at].size() + 1 <= kLineLimit)
@@ -105,7 +122,8 @@ constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "Ma
                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 bool valid_boundary(const std::string& boundary) {
-  if (boundary.empty() || boundary.size() > 70 || boundary.back() == ' ') return false;
+  if (boundary.empty() || boundary.size() > 70 || boundary.back() == ' ')
+    return false;
   for (unsigned char c : boundary) {
     bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     if (!ok && std::string("'()+_,-./:=? ").find(static_cast<char>(c)) == std::string::npos)
@@ -142,7 +160,8 @@ std::string quoted_printable(const std::string& text) {
   };
   auto put = [&](const std::string& token) {
     // The soft break's "=" needs one column.
-    if (line.size() + token.size() + 1 > kLineLimit) flush_soft();
+    if (line.size() + token.size() + 1 > kLineLimit)
+      flush_soft();
     line += token;
   };
   auto end_line = [&](bool with_break) {
@@ -151,17 +170,20 @@ std::string quoted_printable(const std::string& text) {
       const unsigned char c = static_cast<unsigned char>(line.back());
       line.pop_back();
       std::string escaped{'=', kHex[c >> 4], kHex[c & 15]};
-      if (line.size() + escaped.size() > kLineLimit) flush_soft();
+      if (line.size() + escaped.size() > kLineLimit)
+        flush_soft();
       line += escaped;
     }
     out += line;
-    if (with_break) out += kCRLF;
+    if (with_break)
+      out += kCRLF;
     line.clear();
   };
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+        ++i;
       end_line(true);
     } else if ((c >= 33 && c <= 126 && c != '=') || c == ' ' || c == '\t') {
       put(std::string(1, static_cast<char>(c)));
@@ -170,7 +192,8 @@ std::string quoted_printable(const std::string& text) {
     }
   }
   // The break before the next boundary belongs to the boundary.
-  if (!line.empty()) end_line(false);
+  if (!line.empty())
+    end_line(false);
   return out;
 }
 
@@ -187,8 +210,10 @@ std::string header_text(const std::string& text, size_t used) {
     while (take > 0 && at + take < text.size() &&
            !starts_character(static_cast<unsigned char>(text[at + take])))
       --take;
-    if (take == 0) take = 1;  // a broken sequence longer than a line
-    if (!out.empty()) out += "\r\n ";
+    if (take == 0)
+      take = 1;  // a broken sequence longer than a line
+    if (!out.empty())
+      out += "\r\n ";
     out += "=?UTF-8?B?" + base64(text.substr(at, take)) + "?=";
     at += take;
     prefix = 1;
@@ -201,7 +226,8 @@ std::string rfc5322_date(std::time_t date) {
   localtime_r(&date, &local);
   long offset_minutes = local.tm_gmtoff / 60;
   const char sign = offset_minutes < 0 ? '-' : '+';
-  if (offset_minutes < 0) offset_minutes = -offset_minutes;
+  if (offset_minutes < 0)
+    offset_minutes = -offset_minutes;
   char text[64];
   std::snprintf(text, sizeof(text), "%s, %d %s %04d %02d:%02d:%02d %c%02ld%02ld",
                 kDays[static_cast<size_t>(local.tm_wday) % 7], local.tm_mday,
@@ -227,27 +253,32 @@ std::string MailMessageBuilder::build(const MailDraft& draft, std::time_t date) 
       "Content-Transfer-Encoding: quoted-printable\r\n\r\n" +
       quoted_printable(draft.html_body));
   for (const MailAttachment& attachment : draft.attachments) {
-    parts.push_back("Content-Type: " + attachment.mime_type + parameter("name", attachment.file_name) +
-                    "\r\nContent-Transfer-Encoding: base64\r\n"
-                    "Content-Disposition: attachment" +
-                    parameter("filename", attachment.file_name) + "\r\n\r\n" +
-                    base64_lines(attachment.data));
+    parts.push_back(
+        "Content-Type: " + attachment.mime_type + parameter("name", attachment.file_name) +
+        "\r\nContent-Transfer-Encoding: base64\r\n"
+        "Content-Disposition: attachment" +
+        parameter("filename", attachment.file_name) + "\r\n\r\n" + base64_lines(attachment.data));
   }
 
   // A boundary must not occur anywhere in the parts it separates.
   std::string boundary;
   for (int attempt = 0; attempt < 16 && boundary.empty(); ++attempt) {
     std::string candidate = boundaries_ ? boundaries_() : random_boundary();
-    if (!valid_boundary(candidate)) continue;
+    if (!valid_boundary(candidate))
+      continue;
     bool clash = false;
-    for (const std::string& part : parts) clash = clash || part.find(candidate) != std::string::npos;
-    if (!clash) boundary = candidate;
+    for (const std::string& part : parts)
+      clash = clash || part.find(candidate) != std::string::npos;
+    if (!clash)
+      boundary = candidate;
   }
   while (boundary.empty()) {
     std::string candidate = random_boundary();
     bool clash = false;
-    for (const std::string& part : parts) clash = clash || part.find(candidate) != std::string::npos;
-    if (!clash) boundary = candidate;
+    for (const std::string& part : parts)
+      clash = clash || part.find(candidate) != std::string::npos;
+    if (!clash)
+      boundary = candidate;
   }
 
   std::string message;
@@ -272,7 +303,8 @@ std::string mailto_link(const std::string& subject, const std::string& body) {
     std::string lines;
     for (size_t i = 0; i < text.size(); ++i) {
       if (text[i] == '\r' || text[i] == '\n') {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+          ++i;
         lines += "\r\n";
       } else {
         lines += text[i];
@@ -281,10 +313,13 @@ std::string mailto_link(const std::string& subject, const std::string& body) {
     return cloud::stringByAddingURIPercentEscapes(lines);
   };
   std::string link = "mailto:?subject=" + escape(subject);
-  if (!body.empty()) link += "&body=" + escape(body);
+  if (!body.empty())
+    link += "&body=" + escape(body);
   return link;
 }
 
-std::string result_mail_subject(const std::string& model) { return model + " Corvalane Result"; }
+std::string result_mail_subject(const std::string& model) {
+  return model + " Corvalane Result";
+}
 
 }  // namespace app

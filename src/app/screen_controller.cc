@@ -22,7 +22,8 @@ bool ScreenController::handle_action(const std::string& action, const SnapshotJs
 }
 
 void ScreenController::state_changed() {
-  if (application_ != nullptr) application_->state_changed();
+  if (application_ != nullptr)
+    application_->state_changed();
 }
 
 }  // namespace app

@@ -44,7 +44,9 @@ class ScreenController {
   // snapshot names it. std::nullopt for an unknown name.
   virtual std::optional<std::string> resource(const std::string& name) { return std::nullopt; }
   // The media type the resource is served as.
-  virtual std::string resource_type(const std::string& name) const { return "text/html; charset=utf-8"; }
+  virtual std::string resource_type(const std::string& name) const {
+    return "text/html; charset=utf-8";
+  }
 
   // Called once when the screen is shown (presented, pushed or made the
   // detail), never again for that presentation: a page reload or a second

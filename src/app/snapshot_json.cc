@@ -20,20 +20,37 @@ void dump_string(std::string_view text, std::string* out) {
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     switch (c) {
-      case '"': *out += "\\\""; break;
-      case '\\': *out += "\\\\"; break;
-      case '\n': *out += "\\n"; break;
-      case '\r': *out += "\\r"; break;
-      case '\t': *out += "\\t"; break;
-      case '<': *out += "\\u003c"; break;
-      case '>': *out += "\\u003e"; break;
-      case '&': *out += "\\u0026"; break;
+      case '"':
+        *out += "\\\"";
+        break;
+      case '\\':
+        *out += "\\\\";
+        break;
+      case '\n':
+        *out += "\\n";
+        break;
+      case '\r':
+        *out += "\\r";
+        break;
+      case '\t':
+        *out += "\\t";
+        break;
+      case '<':
+        *out += "\\u003c";
+        break;
+      case '>':
+        *out += "\\u003e";
+        break;
+      case '&':
+        *out += "\\u0026";
+        break;
       default:
         if (c < 0x20) {
           char escaped[8];
           std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
           *out += escaped;
-        } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+        } else if (c == 0xE2 && i + 2 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) == 0x80 &&
                    (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
                     static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
           // Line and paragraph separators end a line in older script parsers.
@@ -52,7 +69,8 @@ void dump_string(std::string_view text, std::string* out) {
 constexpr int kMaxDepth = 64;
 
 std::optional<SnapshotJson> from_jansson(json_t* json, int depth) {
-  if (depth > kMaxDepth) return std::nullopt;
+  if (depth > kMaxDepth)
+    return std::nullopt;
   switch (json_typeof(json)) {
     case JSON_OBJECT: {
       SnapshotJson object = SnapshotJson::object();
@@ -60,7 +78,8 @@ std::optional<SnapshotJson> from_jansson(json_t* json, int depth) {
       json_t* member;
       json_object_foreach(json, key, member) {
         std::optional<SnapshotJson> value = from_jansson(member, depth + 1);
-        if (!value) return std::nullopt;
+        if (!value)
+          return std::nullopt;
         object.set(key, std::move(*value));
       }
       return object;
@@ -71,7 +90,8 @@ std::optional<SnapshotJson> from_jansson(json_t* json, int depth) {
       json_t* item;
       json_array_foreach(json, index, item) {
         std::optional<SnapshotJson> value = from_jansson(item, depth + 1);
-        if (!value) return std::nullopt;
+        if (!value)
+          return std::nullopt;
         array.push(std::move(*value));
       }
       return array;
@@ -100,9 +120,12 @@ SnapshotJson::SnapshotJson(Array value)
 SnapshotJson::SnapshotJson(Object value)
     : kind_(Kind::kObject), object_(std::make_shared<Object>(std::move(value))) {}
 
-SnapshotJson SnapshotJson::array(std::initializer_list<SnapshotJson> items) { return SnapshotJson(Array(items)); }
+SnapshotJson SnapshotJson::array(std::initializer_list<SnapshotJson> items) {
+  return SnapshotJson(Array(items));
+}
 
-SnapshotJson SnapshotJson::object(std::initializer_list<std::pair<const std::string, SnapshotJson>> members) {
+SnapshotJson SnapshotJson::object(
+    std::initializer_list<std::pair<const std::string, SnapshotJson>> members) {
   return SnapshotJson(Object(members.begin(), members.end()));
 }
 
@@ -111,13 +134,16 @@ std::optional<SnapshotJson> SnapshotJson::parse(std::string_view text) {
   json_error_t error;
   json_t* root = json_loadb(text.data(), text.size(),
                             JSON_DECODE_ANY | JSON_DECODE_INT_AS_REAL | JSON_ALLOW_NUL, &error);
-  if (root == nullptr) return std::nullopt;
+  if (root == nullptr)
+    return std::nullopt;
   std::optional<SnapshotJson> value = from_jansson(root, 0);
   json_decref(root);
   return value;
 }
 
-bool SnapshotJson::as_bool(bool fallback) const { return kind_ == Kind::kBool ? bool_ : fallback; }
+bool SnapshotJson::as_bool(bool fallback) const {
+  return kind_ == Kind::kBool ? bool_ : fallback;
+}
 
 double SnapshotJson::as_number(double fallback) const {
   return kind_ == Kind::kNumber ? number_ : fallback;
@@ -136,7 +162,8 @@ const SnapshotJson::Object& SnapshotJson::members() const {
 }
 
 const SnapshotJson& SnapshotJson::operator[](std::string_view key) const {
-  if (kind_ != Kind::kObject) return kNull;
+  if (kind_ != Kind::kObject)
+    return kNull;
   const auto it = object_->find(key);
   return it == object_->end() ? kNull : it->second;
 }
@@ -173,8 +200,12 @@ std::string SnapshotJson::dump() const {
 
 void SnapshotJson::dump_to(std::string* out) const {
   switch (kind_) {
-    case Kind::kNull: *out += "null"; break;
-    case Kind::kBool: *out += bool_ ? "true" : "false"; break;
+    case Kind::kNull:
+      *out += "null";
+      break;
+    case Kind::kBool:
+      *out += bool_ ? "true" : "false";
+      break;
     case Kind::kNumber: {
       if (!std::isfinite(number_)) {
         *out += "null";
@@ -188,12 +219,15 @@ void SnapshotJson::dump_to(std::string* out) const {
       }
       break;
     }
-    case Kind::kString: dump_string(string_, out); break;
+    case Kind::kString:
+      dump_string(string_, out);
+      break;
     case Kind::kArray: {
       out->push_back('[');
       bool first = true;
       for (const SnapshotJson& item : *array_) {
-        if (!first) out->push_back(',');
+        if (!first)
+          out->push_back(',');
         first = false;
         item.dump_to(out);
       }
@@ -204,7 +238,8 @@ void SnapshotJson::dump_to(std::string* out) const {
       out->push_back('{');
       bool first = true;
       for (const auto& [key, value] : *object_) {
-        if (!first) out->push_back(',');
+        if (!first)
+          out->push_back(',');
         first = false;
         dump_string(key, out);
         out->push_back(':');
@@ -217,14 +252,21 @@ void SnapshotJson::dump_to(std::string* out) const {
 }
 
 bool SnapshotJson::operator==(const SnapshotJson& other) const {
-  if (kind_ != other.kind_) return false;
+  if (kind_ != other.kind_)
+    return false;
   switch (kind_) {
-    case Kind::kNull: return true;
-    case Kind::kBool: return bool_ == other.bool_;
-    case Kind::kNumber: return number_ == other.number_;
-    case Kind::kString: return string_ == other.string_;
-    case Kind::kArray: return *array_ == *other.array_;
-    case Kind::kObject: return *object_ == *other.object_;
+    case Kind::kNull:
+      return true;
+    case Kind::kBool:
+      return bool_ == other.bool_;
+    case Kind::kNumber:
+      return number_ == other.number_;
+    case Kind::kString:
+      return string_ == other.string_;
+    case Kind::kArray:
+      return *array_ == *other.array_;
+    case Kind::kObject:
+      return *object_ == *other.object_;
   }
   return false;
 }

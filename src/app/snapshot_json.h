@@ -42,7 +42,8 @@ class SnapshotJson {
   SnapshotJson(Object value);
 
   static SnapshotJson array(std::initializer_list<SnapshotJson> items = {});
-  static SnapshotJson object(std::initializer_list<std::pair<const std::string, SnapshotJson>> members = {});
+  static SnapshotJson object(
+      std::initializer_list<std::pair<const std::string, SnapshotJson>> members = {});
   // std::nullopt when `text` is not one JSON value.
   static std::optional<SnapshotJson> parse(std::string_view text);
 

@@ -50,7 +50,8 @@ class DateFormatter {
 // A timer that calls a block on the loop: every `interval` seconds when
 // repeating, once otherwise. It stops when the returned timer is destroyed
 // or invalidated. Loop thread only.
-platform::ScopedTimer vx_scheduledTimerWithTimeInterval(platform::EventLoop& loop, double interval,
+platform::ScopedTimer vx_scheduledTimerWithTimeInterval(platform::EventLoop& loop,
+                                                        double interval,
                                                         bool repeats,
                                                         platform::EventLoop::Task tick_handler);
 

@@ -19,8 +19,7 @@ struct AlignedFreeDeleter {
 // constructed.
 template <typename T>
 class AlignedArray {
-  static_assert(std::is_trivially_default_constructible_v<T> &&
-                    std::is_trivially_destructible_v<T>,
+  static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>,
                 "AlignedArray holds plain data only");
 
  public:
@@ -30,9 +29,11 @@ class AlignedArray {
   // overflows, so a failed set-up reaches the caller instead of a null
   // pointer reaching a kernel.
   explicit AlignedArray(size_t count, size_t alignment = 64) : size_(count) {
-    if (count > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    if (count > static_cast<size_t>(-1) / sizeof(T))
+      throw std::bad_alloc();
     data_.reset(static_cast<T*>(cv_alloc_impl(count * sizeof(T), alignment)));
-    if (data_ == nullptr) throw std::bad_alloc();
+    if (data_ == nullptr)
+      throw std::bad_alloc();
   }
 
   AlignedArray(AlignedArray&&) noexcept = default;

@@ -19,7 +19,8 @@ class AllocStats {
   void increment(uint64_t size) {
     MutexLock hold(m_mutex);
     m_current += size;
-    if (m_peak < m_current) m_peak = m_current;
+    if (m_peak < m_current)
+      m_peak = m_current;
   }
 
   void decrement(uint64_t size) {
@@ -59,7 +60,8 @@ void* cv_alloc_impl(size_t size, size_t alignment) {
     return nullptr;
   }
   void* raw = std::malloc(size + alignment + (kHeaderSize - 1));
-  if (!raw) return nullptr;
+  if (!raw)
+    return nullptr;
 
   // The first multiple of alignment at least 16 bytes past raw; the user's
   // bytes then end at most alignment + 15 bytes past raw.
@@ -77,7 +79,8 @@ void* cv_alloc_impl(size_t size, size_t alignment) {
 }
 
 void cv_free(void* p) {
-  if (!p) return;
+  if (!p)
+    return;
   char* block = static_cast<char*>(p);
   uint64_t size;
   void* raw;
@@ -87,4 +90,6 @@ void cv_free(void* p) {
   std::free(raw);
 }
 
-std::pair<uint64_t, uint64_t> cv_alloc_stats() { return stats().get(); }
+std::pair<uint64_t, uint64_t> cv_alloc_stats() {
+  return stats().get();
+}

@@ -29,8 +29,10 @@ StreamArchiveFile::~StreamArchiveFile() = default;
 
 std::vector<std::string> StreamArchiveFile::search_paths(const std::string& name) {
   // An explicit path that is wrong fails; falling back would hide the mistake.
-  if (std::string given = AssetManager::archive_path(); !given.empty()) return {given};
-  std::vector<std::string> paths = {PathService::get(kPathExecutableDirectory).append(name).value()};
+  if (std::string given = AssetManager::archive_path(); !given.empty())
+    return {given};
+  std::vector<std::string> paths = {
+      PathService::get(kPathExecutableDirectory).append(name).value()};
   // An installed program, under whatever prefix: <prefix>/bin/corvalane
   // looks in <prefix>/share/corvalane.
   paths.push_back(PathService::get(kPathExecutableDirectory)
@@ -54,7 +56,8 @@ bool StreamArchiveFile::open(const std::string& name) {
     }
     CV_LOG(kWarning) << "Could not find archive at " << candidate;
   }
-  if (path.value().empty()) return false;
+  if (path.value().empty())
+    return false;
   CV_LOG(kInfo) << "Found archive at " << path.value();
 
   stream_.open(path.value(), std::ios::in | std::ios::binary);
@@ -64,71 +67,87 @@ bool StreamArchiveFile::open(const std::string& name) {
   }
   if (stream_.seekg(0, std::ios::end)) {
     std::streamoff end = stream_.tellg();
-    if (end >= 0) size_ = end;
+    if (end >= 0)
+      size_ = end;
   }
   stream_.clear();
   stream_.seekg(0, std::ios::beg);
   return true;
 }
 
-bool StreamArchiveFile::good() { return stream_.is_open() && stream_.good(); }
+bool StreamArchiveFile::good() {
+  return stream_.is_open() && stream_.good();
+}
 
 bool StreamArchiveFile::read(void* buffer, int32_t count) {
-  if (count < 0) stream_.setstate(std::ios::failbit);
-  if (count > 0) stream_.read(static_cast<char*>(buffer), count);
+  if (count < 0)
+    stream_.setstate(std::ios::failbit);
+  if (count > 0)
+    stream_.read(static_cast<char*>(buffer), count);
   return good();
 }
 
 bool StreamArchiveFile::seek(int32_t position) {
-  if (position < 0) stream_.setstate(std::ios::failbit);
+  if (position < 0)
+    stream_.setstate(std::ios::failbit);
   // A failed stream stays failed: seekg would clear only end-of-file.
-  if (good()) stream_.seekg(position, std::ios::beg);
+  if (good())
+    stream_.seekg(position, std::ios::beg);
   return good();
 }
 
 bool AssetArchive::load(const std::string& name, AssetManager* registry) {
   auto file = std::make_unique<StreamArchiveFile>();
-  if (!file->open(name)) return false;
+  if (!file->open(name))
+    return false;
 
   unsigned char header[kHeaderSize - 4];
   file->seek(4);
   file->read(header, sizeof(header));
-  if (!file->good()) return false;
+  if (!file->good())
+    return false;
   uint32_t index_offset = read_u32(header);
   uint32_t index_size = read_u32(header + 4);
 
   // Refuse an index that cannot lie inside the file before allocating for it.
   int64_t file_size = file->size();
-  if (file_size >= 0 && static_cast<uint64_t>(index_offset) + index_size >
-                            static_cast<uint64_t>(file_size)) {
+  if (file_size >= 0 &&
+      static_cast<uint64_t>(index_offset) + index_size > static_cast<uint64_t>(file_size)) {
     return false;
   }
   std::vector<unsigned char> index(index_size);
   file->seek(static_cast<int32_t>(index_offset));
   file->read(index.data(), static_cast<int32_t>(index_size));
-  if (!file->good()) return false;
-  if (index_size == 0) return true;
+  if (!file->good())
+    return false;
+  if (index_size == 0)
+    return true;
 
   const unsigned char* cursor = index.data();
   uint64_t remaining = index_size;
   while (true) {
     auto asset = std::make_unique<FileAsset>();
-    if (remaining < kEntryFixedSize) return false;
+    if (remaining < kEntryFixedSize)
+      return false;
     uint32_t name_length = read_u32(cursor);
     asset->offset = read_u32(cursor + 4);
     asset->length = read_u32(cursor + 8);
     asset->stored_length = read_u32(cursor + 12);
     std::copy(cursor + 16, cursor + kEntryFixedSize, asset->entry_tag);
     asset->is_compressed = asset->length != asset->stored_length;
-    if (remaining < kEntryFixedSize + static_cast<uint64_t>(name_length)) return false;
+    if (remaining < kEntryFixedSize + static_cast<uint64_t>(name_length))
+      return false;
     asset->name.assign(reinterpret_cast<const char*>(cursor + kEntryFixedSize), name_length);
 
-    if (!asset->load(file.get())) return false;
+    if (!asset->load(file.get()))
+      return false;
     // A repeated name keeps the earlier entry; the later one is not ours to keep.
-    if (registry->add_asset(asset->name, asset.get())) asset.release();
+    if (registry->add_asset(asset->name, asset.get()))
+      asset.release();
 
     cursor += kEntryFixedSize + name_length;
     remaining -= kEntryFixedSize + name_length;
-    if (remaining == 0) return true;
+    if (remaining == 0)
+      return true;
   }
 }

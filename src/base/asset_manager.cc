@@ -51,12 +51,15 @@ Asset::~Asset() = default;
 ImageAsset::ImageAsset(const std::string& asset_name, Image* asset_image)
     : Asset(asset_name), image(asset_image) {}
 
-ImageAsset::~ImageAsset() { delete image; }
+ImageAsset::~ImageAsset() {
+  delete image;
+}
 
 AssetManager::AssetManager() = default;
 
 AssetManager::~AssetManager() {
-  for (auto& [key, asset] : assets_) delete asset;
+  for (auto& [key, asset] : assets_)
+    delete asset;
 }
 
 void AssetManager::set_archive_path(std::string path) {
@@ -71,13 +74,15 @@ std::string AssetManager::archive_path() {
 
 AssetManager* AssetManager::instance() {
   AssetManager* registry = s_instance.load(std::memory_order_acquire);
-  if (registry) return registry;
+  if (registry)
+    return registry;
 
   bool loaded;
   {
     MutexLock hold(creation_lock());
     registry = s_instance.load(std::memory_order_acquire);
-    if (registry) return registry;
+    if (registry)
+      return registry;
     registry = new AssetManager;
     // Published only once loaded: a thread that finds the registry must find
     // the archive's entries in it too (the loader registers on `registry`
@@ -97,8 +102,10 @@ std::string AssetManager::load_error_text() {
   std::string paths;
   std::string previous;
   for (const std::string& path : StreamArchiveFile::search_paths(kArchiveName)) {
-    if (path == previous) continue;
-    if (!paths.empty()) paths += ", ";
+    if (path == previous)
+      continue;
+    if (!paths.empty())
+      paths += ", ";
     paths += path;
     previous = path;
   }
@@ -148,7 +155,8 @@ bool AssetManager::add(const std::string& name, Image* image) {
   // wrapper exists, so the throw leaks nothing.
   instance();
   auto* wrapper = new ImageAsset(name, image);
-  if (add(name, static_cast<Asset*>(wrapper))) return true;
+  if (add(name, static_cast<Asset*>(wrapper)))
+    return true;
   wrapper->image = nullptr;  // The image stays the caller's.
   delete wrapper;
   return false;
@@ -157,7 +165,8 @@ bool AssetManager::add(const std::string& name, Image* image) {
 bool AssetManager::add(const std::string& name, float scale, Image* image) {
   instance();
   auto* wrapper = new ImageAsset(name, image);
-  if (add(scaled_name(name, scale), static_cast<Asset*>(wrapper))) return true;
+  if (add(scaled_name(name, scale), static_cast<Asset*>(wrapper)))
+    return true;
   wrapper->image = nullptr;
   delete wrapper;
   return false;
@@ -179,8 +188,7 @@ bool AssetManager::image_exists(const std::string& name, float scale) {
   return image_exists(scaled_name(name, scale));
 }
 
-Asset* AssetManager::find_locked(const std::string& key, AssetType type,
-                                 const char* type_name) {
+Asset* AssetManager::find_locked(const std::string& key, AssetType type, const char* type_name) {
   auto it = assets_.find(key);
   if (it == assets_.end()) {
     std::string message = "Unable to find asset \"" + key + "\".";
@@ -215,8 +223,8 @@ Image* AssetManager::find_image(const std::string& name) {
   AssetManager* registry = instance();
   MutexLock hold(registry->lock_);
   return static_cast<ImageAsset*>(
-             registry->find_locked(make_key(ImageAsset::s_type_identifier, name),
-                                   kAssetTypeImage, "kAssetTypeImage"))
+             registry->find_locked(make_key(ImageAsset::s_type_identifier, name), kAssetTypeImage,
+                                   "kAssetTypeImage"))
       ->image;
 }
 

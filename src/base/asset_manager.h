@@ -54,10 +54,9 @@ class ImageAsset : public Asset {
 //
 // The first call of any operation creates the registry and reads the whole
 // archive "corvalane.vxar" into it (found beside the executable, then in the
-// installed data directory; set_archive_path() overrides both). That call, and only that one, throws
-// std::runtime_error with load_error_text() when the archive cannot be read;
-// the registry then keeps the entries read before the failure and the load is
-// never retried.
+// installed data directory; set_archive_path() overrides both). That call, and only that one,
+// throws std::runtime_error with load_error_text() when the archive cannot be read; the registry
+// then keeps the entries read before the failure and the load is never retried.
 //
 // Keys are "<type identifier>:<lower-cased name>", with "@<scale>" appended to
 // the name for the scale forms, the scale written as printf's %g writes it

@@ -21,20 +21,25 @@ void Barrier::wait() {
   // threshold so later arrivals pass too. A late one advances release_ again,
   // which nobody waits for.
   release_.fetch_add(1, std::memory_order_seq_cst);
-  if (sleepers_.load(std::memory_order_seq_cst) > 0) platform::wake_all_on_word(&release_);
+  if (sleepers_.load(std::memory_order_seq_cst) > 0)
+    platform::wake_all_on_word(&release_);
 }
 
-void Barrier::reset() { count_.store(0, std::memory_order_release); }
+void Barrier::reset() {
+  count_.store(0, std::memory_order_release);
+}
 
 void Barrier::wait_for_release(uint32_t arrived_in) {
   if (spin_.count() > 0) {
     const auto deadline = std::chrono::steady_clock::now() + spin_;
     while (release_.load(std::memory_order_acquire) == arrived_in) {
-      if (std::chrono::steady_clock::now() >= deadline) break;
+      if (std::chrono::steady_clock::now() >= deadline)
+        break;
       std::this_thread::yield();
     }
   }
-  if (release_.load(std::memory_order_acquire) != arrived_in) return;
+  if (release_.load(std::memory_order_acquire) != arrived_in)
+    return;
   sleepers_.fetch_add(1, std::memory_order_seq_cst);
   // The kernel sleeps only while the word still holds arrived_in, so a
   // release between this test and the sleep is never slept through.

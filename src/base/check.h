@@ -19,15 +19,15 @@
 // expression's text, for a condition whose code says less than its meaning:
 //   CV_CHECK_MSG(registered != nullptr, "the image cache keeps what it took");
 
-#define CV_CHECK(expr)                                                       \
-  ((expr) ? static_cast<void>(0)                                             \
+#define CV_CHECK(expr)           \
+  ((expr) ? static_cast<void>(0) \
           : ::base::internal::check_failed(#expr, __func__, __FILE__, __LINE__))
 
 #define CV_SOFT_CHECK(expr) \
   ::base::internal::soft_check(static_cast<bool>(expr), #expr, __FILE__, __LINE__)
 
-#define CV_CHECK_MSG(expr, message)                                          \
-  ((expr) ? static_cast<void>(0)                                             \
+#define CV_CHECK_MSG(expr, message) \
+  ((expr) ? static_cast<void>(0)    \
           : ::base::internal::check_failed((message), __func__, __FILE__, __LINE__))
 
 #define CV_SOFT_CHECK_MSG(expr, message) \

@@ -47,7 +47,8 @@ X86Features x86_features_from_cpuid(uint32_t leaf1_ecx, uint32_t leaf7_ebx) {
 X86Features x86_features() {
 #if defined(__x86_64__)
   unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return X86Features{};
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0)
+    return X86Features{};
   const uint32_t leaf1_ecx = ecx;
   // Leaf 7 exists only where the highest basic leaf reaches it.
   uint32_t leaf7_ebx = 0;

@@ -82,10 +82,10 @@ struct X86Features {
   bool ssse3 = false;
 };
 
-inline constexpr uint32_t kCpuidSsse3 = 1u << 9;    // leaf 1, ECX
-inline constexpr uint32_t kCpuidSse41 = 1u << 19;   // leaf 1, ECX
-inline constexpr uint32_t kCpuidAes = 1u << 25;     // leaf 1, ECX
-inline constexpr uint32_t kCpuidSha = 1u << 29;     // leaf 7 subleaf 0, EBX
+inline constexpr uint32_t kCpuidSsse3 = 1u << 9;   // leaf 1, ECX
+inline constexpr uint32_t kCpuidSse41 = 1u << 19;  // leaf 1, ECX
+inline constexpr uint32_t kCpuidAes = 1u << 25;    // leaf 1, ECX
+inline constexpr uint32_t kCpuidSha = 1u << 29;    // leaf 7 subleaf 0, EBX
 
 X86Features x86_features_from_cpuid(uint32_t leaf1_ecx, uint32_t leaf7_ebx);
 

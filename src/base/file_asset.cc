@@ -15,7 +15,9 @@
 
 FileAsset::FileAsset() = default;
 
-FileAsset::~FileAsset() { release_data(); }
+FileAsset::~FileAsset() {
+  release_data();
+}
 
 void FileAsset::release_data() {
   if (owns_heap_data_) {
@@ -75,10 +77,12 @@ bool FileAsset::uncompress() {
   uint64_t capacity =
       std::min<uint64_t>(limit, std::max<uint64_t>(uint64_t{4} * stored_length, 64 * 1024));
   std::unique_ptr<unsigned char[]> content(new (std::nothrow) unsigned char[capacity]);
-  if (!content) return false;
+  if (!content)
+    return false;
 
   bz_stream stream = {};
-  if (BZ2_bzDecompressInit(&stream, /*verbosity=*/0, /*small=*/1) != BZ_OK) return false;
+  if (BZ2_bzDecompressInit(&stream, /*verbosity=*/0, /*small=*/1) != BZ_OK)
+    return false;
   stream.next_in = reinterpret_cast<char*>(data);
   stream.avail_in = data ? stored_length : 0;
   uint64_t produced = 0;
@@ -88,18 +92,23 @@ bool FileAsset::uncompress() {
     stream.avail_out = static_cast<unsigned int>(capacity - produced);
     result = BZ2_bzDecompress(&stream);
     produced = capacity - stream.avail_out;
-    if (result != BZ_OK) break;
-    if (stream.avail_out != 0) break;  // input used up before the stream's end
-    if (capacity == limit) break;      // more than `length` bytes
+    if (result != BZ_OK)
+      break;
+    if (stream.avail_out != 0)
+      break;  // input used up before the stream's end
+    if (capacity == limit)
+      break;  // more than `length` bytes
     uint64_t grown = std::min(limit, capacity * 2);
     std::unique_ptr<unsigned char[]> larger(new (std::nothrow) unsigned char[grown]);
-    if (!larger) break;
+    if (!larger)
+      break;
     std::memcpy(larger.get(), content.get(), produced);
     content = std::move(larger);
     capacity = grown;
   }
   BZ2_bzDecompressEnd(&stream);
-  if (result != BZ_STREAM_END || produced != length) return false;
+  if (result != BZ_STREAM_END || produced != length)
+    return false;
 
   release_data();
   data = content.release();
@@ -115,7 +124,8 @@ bool Image::decompress_jpeg(const FileAsset& asset) {
 }
 
 std::string FileAsset::string() const {
-  if (!data) return std::string();
+  if (!data)
+    return std::string();
   // Until it is decompressed, a loaded entry's buffer holds only its stored bytes.
   uint32_t size = is_compressed ? stored_length : length;
   return std::string(reinterpret_cast<const char*>(data), size);

@@ -45,10 +45,10 @@ class FileAsset : public Asset {
   std::string string() const;
 
   unsigned char* data = nullptr;
-  uint32_t length = 0;         // content size (after decompression)
-  uint32_t stored_length = 0;  // bytes stored in the archive
-  uint32_t offset = 0;         // position of the stored bytes in the archive
-  bool is_compressed = false;  // stored as bzip2; cleared by uncompress()
+  uint32_t length = 0;                     // content size (after decompression)
+  uint32_t stored_length = 0;              // bytes stored in the archive
+  uint32_t offset = 0;                     // position of the stored bytes in the archive
+  bool is_compressed = false;              // stored as bzip2; cleared by uncompress()
   unsigned char entry_tag[kTagSize] = {};  // kept from the index, never interpreted
 
  private:

@@ -8,7 +8,9 @@ constexpr char kSeparator = FilePath::kSeparators[0];
 
 }  // namespace
 
-bool FilePath::exists() const { return platform::path_exists(path_); }
+bool FilePath::exists() const {
+  return platform::path_exists(path_);
+}
 
 FilePath FilePath::directory_name() const {
   FilePath directory(*this);
@@ -27,7 +29,8 @@ FilePath FilePath::directory_name() const {
   }
 
   directory.strip_trailing_separators_internal();
-  if (text.empty()) text.append(kCurrentDirectory);
+  if (text.empty())
+    text.append(kCurrentDirectory);
   return directory;
 }
 
@@ -35,7 +38,8 @@ FilePath FilePath::append(const std::string& component) const {
   FilePath joined(*this);
   joined.strip_trailing_separators_internal();
   std::string& text = joined.path_;
-  if (!component.empty() && !text.empty() && text.back() != kSeparator) text += kSeparator;
+  if (!component.empty() && !text.empty() && text.back() != kSeparator)
+    text += kSeparator;
   text += component;
   return joined;
 }
@@ -43,7 +47,8 @@ FilePath FilePath::append(const std::string& component) const {
 void FilePath::strip_trailing_separators_internal() {
   size_t last_stripped = std::string::npos;
   for (size_t n = path_.size(); n > 1 && path_[n - 1] == kSeparator; --n) {
-    if (n == 2 && path_[0] == kSeparator && last_stripped != 3) return;
+    if (n == 2 && path_[0] == kSeparator && last_stripped != 3)
+      return;
     path_.resize(n - 1);
     last_stripped = n;
   }

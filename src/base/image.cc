@@ -24,15 +24,18 @@ struct Source {
   CV_KERNEL_INLINE float at(int32_t x, int32_t y, uint32_t c) const {
     uint32_t ux = static_cast<uint32_t>(x);
     uint32_t uy = static_cast<uint32_t>(y);
-    if (ux < width && uy < height) return data[channels * (uy * width + ux) + c];
+    if (ux < width && uy < height)
+      return data[channels * (uy * width + ux) + c];
     return 0.0f;
   }
 };
 
 // Truncates, never rounds; NaN and negatives give 0.
 CV_KERNEL_INLINE unsigned char to_byte(float v) {
-  if (v > 255.0f) return 255;
-  if (!(v > 0.0f)) return 0;
+  if (v > 255.0f)
+    return 255;
+  if (!(v > 0.0f))
+    return 0;
   return static_cast<unsigned char>(static_cast<int32_t>(v));
 }
 
@@ -48,8 +51,7 @@ struct Position {
   }
 };
 
-CV_KERNEL_INLINE void bilinear_body(const Source& src, int width, int height,
-                                    unsigned char* out) {
+CV_KERNEL_INLINE void bilinear_body(const Source& src, int width, int height, unsigned char* out) {
   const uint32_t k = src.channels;
   const float rx = static_cast<float>(src.width) / static_cast<float>(width);
   const float ry = static_cast<float>(src.height) / static_cast<float>(height);
@@ -63,9 +65,8 @@ CV_KERNEL_INLINE void bilinear_body(const Source& src, int width, int height,
       const int32_t ix = px.index;
       const float tx = px.fraction;
       const float ux = 1.0f - tx;
-      unsigned char* dst =
-          out + k * (static_cast<uint32_t>(y) * static_cast<uint32_t>(width) +
-                     static_cast<uint32_t>(x));
+      unsigned char* dst = out + k * (static_cast<uint32_t>(y) * static_cast<uint32_t>(width) +
+                                      static_cast<uint32_t>(x));
       for (uint32_t c = 0; c < k; ++c) {
         // The pair (ix - 1, ix), not (ix, ix + 1): every output pixel sits one
         // source pixel up and left of its nominal position.
@@ -81,13 +82,13 @@ CV_KERNEL_INLINE void bilinear_body(const Source& src, int width, int height,
 // single-precision operation.
 struct CubicWeights {
   float t;
-  float half_t;   // 0.5 t
-  float t2;       // t^2
-  float t2_2_5;   // 2.5 t^2
-  float t2_2;     // 2 t^2
-  float t2_0_5;   // 0.5 t^2
-  float t3_1_5;   // 1.5 t^3
-  float t3_0_5;   // 0.5 t^3
+  float half_t;  // 0.5 t
+  float t2;      // t^2
+  float t2_2_5;  // 2.5 t^2
+  float t2_2;    // 2 t^2
+  float t2_0_5;  // 0.5 t^2
+  float t3_1_5;  // 1.5 t^3
+  float t3_0_5;  // 0.5 t^3
 
   CV_KERNEL_INLINE explicit CubicWeights(float fraction) : t(fraction) {
     t2 = t * t;
@@ -115,8 +116,7 @@ CV_KERNEL_INLINE float cubic(float p0, float p1, float p2, float p3, const Cubic
   return a;
 }
 
-CV_KERNEL_INLINE void bicubic_body(const Source& src, int width, int height,
-                                   unsigned char* out) {
+CV_KERNEL_INLINE void bicubic_body(const Source& src, int width, int height, unsigned char* out) {
   const uint32_t k = src.channels;
   const float rx = static_cast<float>(src.width) / static_cast<float>(width);
   const float ry = static_cast<float>(src.height) / static_cast<float>(height);
@@ -128,9 +128,8 @@ CV_KERNEL_INLINE void bicubic_body(const Source& src, int width, int height,
       const Position px(rx, x);
       const int32_t ix = px.index;
       const CubicWeights wx(px.fraction);
-      unsigned char* dst =
-          out + k * (static_cast<uint32_t>(y) * static_cast<uint32_t>(width) +
-                     static_cast<uint32_t>(x));
+      unsigned char* dst = out + k * (static_cast<uint32_t>(y) * static_cast<uint32_t>(width) +
+                                      static_cast<uint32_t>(x));
       for (uint32_t c = 0; c < k; ++c) {
         float rows[4];
         for (int j = 0; j < 4; ++j) {
@@ -173,7 +172,8 @@ struct Kernels {
 const Kernels& kernels() {
   static const Kernels chosen = [] {
 #if CV_HAVE_FMA_VARIANT
-    if (cpu::has_fma()) return Kernels{bilinear_fma, bicubic_fma};
+    if (cpu::has_fma())
+      return Kernels{bilinear_fma, bicubic_fma};
 #endif
     return Kernels{bilinear_portable, bicubic_portable};
   }();
@@ -199,7 +199,9 @@ Image& Image::operator=(Image&& other) noexcept {
   return *this;
 }
 
-Image::~Image() { cv_free(data_); }
+Image::~Image() {
+  cv_free(data_);
+}
 
 void Image::clear() {
   width_ = 0;
@@ -214,7 +216,8 @@ void Image::reset(uint32_t width, uint32_t height, uint32_t channels) {
   CV_CHECK(static_cast<uint64_t>(width) * height * channels <= UINT32_MAX);
   clear();
   unsigned char* block = static_cast<unsigned char*>(cv_alloc_impl(width * height * channels, 1));
-  if (block == nullptr) throw std::bad_alloc();
+  if (block == nullptr)
+    throw std::bad_alloc();
   width_ = width;
   height_ = height;
   channels_ = channels;
@@ -225,7 +228,8 @@ void Image::bilinear(int width, int height, Image* out) const {
   CV_CHECK(width >= 0 && height >= 0);
   CV_CHECK(out != this);
   out->reset(static_cast<uint32_t>(width), static_cast<uint32_t>(height), channels_);
-  if (height < 1 || width < 1) return;
+  if (height < 1 || width < 1)
+    return;
   kernels().bilinear(Source{data_, width_, height_, channels_}, width, height, out->data_);
 }
 
@@ -233,6 +237,7 @@ void Image::bicubic(int width, int height, Image* out) const {
   CV_CHECK(width >= 0 && height >= 0);
   CV_CHECK(out != this);
   out->reset(static_cast<uint32_t>(width), static_cast<uint32_t>(height), channels_);
-  if (height < 1 || width < 1) return;
+  if (height < 1 || width < 1)
+    return;
   kernels().bicubic(Source{data_, width_, height_, channels_}, width, height, out->data_);
 }

@@ -74,7 +74,8 @@ class Image {
 
   // Baseline JPEG at `quality` (0-100) over the library's defaults.
   // Fails for images that are not 3-channel or are empty.
-  [[nodiscard]] bool compress_jpeg(unsigned int quality, unsigned char** out,
+  [[nodiscard]] bool compress_jpeg(unsigned int quality,
+                                   unsigned char** out,
                                    unsigned int* out_length) const;
 
   // Decodes an 8-bit PNG as stored: 1 to 4 channels, a palette image gives

@@ -34,7 +34,9 @@ void log_library_message(j_common_ptr cinfo, int severity) {
   logging::LogMessage(__FILE__, __LINE__, severity).stream() << text;
 }
 
-void output_message(j_common_ptr cinfo) { log_library_message(cinfo, logging::kWarning); }
+void output_message(j_common_ptr cinfo) {
+  log_library_message(cinfo, logging::kWarning);
+}
 
 [[noreturn]] void error_exit(j_common_ptr cinfo) {
   // The record is complete before the jump: nothing with a destructor may be
@@ -58,7 +60,9 @@ struct MemorySource {
   uint32_t offset;  // Bytes handed to libjpeg so far.
 };
 
-void init_source(j_decompress_ptr cinfo) { cinfo->src->bytes_in_buffer = 0; }
+void init_source(j_decompress_ptr cinfo) {
+  cinfo->src->bytes_in_buffer = 0;
+}
 
 // Never suspends: past the end it warns and supplies an end-of-image marker.
 boolean fill_input_buffer(j_decompress_ptr cinfo) {
@@ -76,7 +80,8 @@ boolean fill_input_buffer(j_decompress_ptr cinfo) {
 }
 
 void skip_input_data(j_decompress_ptr cinfo, long num_bytes) {
-  if (num_bytes <= 0) return;
+  if (num_bytes <= 0)
+    return;
   jpeg_source_mgr* src = cinfo->src;
   while (static_cast<size_t>(num_bytes) > src->bytes_in_buffer) {
     num_bytes -= static_cast<long>(src->bytes_in_buffer);
@@ -124,10 +129,12 @@ void init_destination(j_compress_ptr cinfo) {
 boolean empty_output_buffer(j_compress_ptr cinfo) {
   MemoryDestination* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
   // Doubling must not wrap the 32-bit capacity below the bytes to keep.
-  if (dest->length > UINT32_MAX / 2) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
+  if (dest->length > UINT32_MAX / 2)
+    ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
   uint32_t capacity = 2 * dest->length;
   unsigned char* block = static_cast<unsigned char*>(cv_alloc_impl(capacity, 1));
-  if (!block) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 2);
+  if (!block)
+    ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 2);
   std::memcpy(block, dest->data, dest->length);
   cv_free(dest->data);
   dest->data = block;
@@ -213,7 +220,8 @@ bool Image::decompress_jpeg(const unsigned char* data, unsigned int length) {
   return true;
 }
 
-bool Image::compress_jpeg(unsigned int quality, unsigned char** out,
+bool Image::compress_jpeg(unsigned int quality,
+                          unsigned char** out,
                           unsigned int* out_length) const {
   // libjpeg reads 3 samples per pixel; any other layout would be misread or
   // read past the buffer.
@@ -226,7 +234,8 @@ bool Image::compress_jpeg(unsigned int quality, unsigned char** out,
   ErrorManager err;
   cinfo.err = &install_error_manager(&err)->pub;
   if (setjmp(err.recovery)) {
-    if (cinfo.dest) cv_free(reinterpret_cast<MemoryDestination*>(cinfo.dest)->data);
+    if (cinfo.dest)
+      cv_free(reinterpret_cast<MemoryDestination*>(cinfo.dest)->data);
     jpeg_destroy_compress(&cinfo);
     return false;
   }
@@ -234,9 +243,11 @@ bool Image::compress_jpeg(unsigned int quality, unsigned char** out,
 
   // A tenth of the raw image, at least 64 KiB, makes regrowth rare.
   uint32_t capacity = (width_ * height_ * channels_) / 10;
-  if (capacity < 65536) capacity = 65536;
+  if (capacity < 65536)
+    capacity = 65536;
   unsigned char* block = static_cast<unsigned char*>(cv_alloc_impl(capacity, 1));
-  if (!block) ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, 0);
+  if (!block)
+    ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, 0);
   set_memory_destination(&cinfo, block, capacity);
 
   cinfo.image_width = width_;

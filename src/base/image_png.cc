@@ -44,7 +44,8 @@ void png_write_data(png_structp png, png_bytep source, png_size_t length) {
     const uint64_t capacity = std::min<uint64_t>(
         std::max<uint64_t>(2 * static_cast<uint64_t>(buffer->length), 2 * needed), UINT32_MAX);
     unsigned char* block = static_cast<unsigned char*>(cv_alloc_impl(capacity, 1));
-    if (!block) png_error(png, "Out of memory for the PNG data");
+    if (!block)
+      png_error(png, "Out of memory for the PNG data");
     std::memcpy(block, buffer->data, buffer->offset);
     cv_free(buffer->data);
     buffer->data = block;
@@ -66,7 +67,9 @@ void png_flush_data(png_structp) {}
   png_longjmp(png, 1);
 }
 
-void png_warning_fn(png_structp, png_const_charp message) { CV_LOG(kInfo) << message; }
+void png_warning_fn(png_structp, png_const_charp message) {
+  CV_LOG(kInfo) << message;
+}
 
 int color_type_for(uint32_t channels) {
   switch (channels) {
@@ -88,7 +91,8 @@ int color_type_for(uint32_t channels) {
 // recovery path are volatile.
 bool Image::decompress_png(const unsigned char* data, unsigned int length) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
+  if (!png)
+    return false;
   png_infop info = png_create_info_struct(png);
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);
@@ -123,17 +127,21 @@ bool Image::decompress_png(const unsigned char* data, unsigned int length) {
     png_error(png, "PNG bit depths other than 8 are not supported");
   }
   const uint64_t size = static_cast<uint64_t>(width) * height * channels;
-  if (size > UINT32_MAX) png_error(png, "PNG image larger than 4 GiB");
+  if (size > UINT32_MAX)
+    png_error(png, "PNG image larger than 4 GiB");
 
   data_ = static_cast<unsigned char*>(cv_alloc_impl(static_cast<size_t>(size), 1));
-  if (!data_) png_error(png, "Out of memory for the PNG image");
+  if (!data_)
+    png_error(png, "Out of memory for the PNG image");
   width_ = width;
   height_ = height;
   channels_ = channels;
 
   rows = static_cast<png_bytep*>(cv_alloc_impl(sizeof(png_bytep) * height, 1));
-  if (!rows) png_error(png, "Out of memory for the PNG rows");
-  for (uint32_t r = 0; r < height; ++r) rows[r] = data_ + r * width * channels;
+  if (!rows)
+    png_error(png, "Out of memory for the PNG rows");
+  for (uint32_t r = 0; r < height; ++r)
+    rows[r] = data_ + r * width * channels;
   png_read_image(png, rows);
   cv_free(rows);
   rows = nullptr;
@@ -147,11 +155,13 @@ bool Image::compress_png(unsigned char** out, unsigned int* out_length) const {
     CV_SOFT_CHECK(false);
     // More channels are written as RGB: each row's 3 x width bytes stay inside
     // its slot. With none libpng would read rows that are not there.
-    if (channels_ == 0) return false;
+    if (channels_ == 0)
+      return false;
   }
 
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
+  if (!png)
+    return false;
   png_infop info = png_create_info_struct(png);
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
@@ -171,7 +181,8 @@ bool Image::compress_png(unsigned char** out, unsigned int* out_length) const {
   // Half the raw image, at least 64 KiB, makes regrowth rare.
   const uint32_t capacity = std::max<uint32_t>((width_ * height_ * channels_) / 2, 65536);
   buffer.data = static_cast<unsigned char*>(cv_alloc_impl(capacity, 1));
-  if (!buffer.data) png_error(png, "Out of memory for the PNG data");
+  if (!buffer.data)
+    png_error(png, "Out of memory for the PNG data");
   buffer.length = capacity;
   png_set_write_fn(png, &buffer, png_write_data, png_flush_data);
 
@@ -180,7 +191,8 @@ bool Image::compress_png(unsigned char** out, unsigned int* out_length) const {
   png_write_info(png, info);
 
   rows = static_cast<png_bytep*>(cv_alloc_impl(sizeof(png_bytep) * height_, 1));
-  if (!rows) png_error(png, "Out of memory for the PNG rows");
+  if (!rows)
+    png_error(png, "Out of memory for the PNG rows");
   for (uint32_t r = 0; r < height_; ++r) {
     rows[r] = const_cast<unsigned char*>(data_) + r * width_ * channels_;
   }

@@ -33,9 +33,11 @@ FILE* log_file = nullptr;  // Guarded by log_lock().
 void write_to_log_file(const std::string& text) {
   MutexLock hold(log_lock());
   if (!log_file) {
-    if (!log_file_name) log_file_name = "debug.log";
+    if (!log_file_name)
+      log_file_name = "debug.log";
     log_file = std::fopen(log_file_name->c_str(), "a");
-    if (!log_file) return;  // Skipped silently; the next record tries again.
+    if (!log_file)
+      return;  // Skipped silently; the next record tries again.
   }
   std::fwrite(text.data(), 1, text.size(), log_file);
   std::fflush(log_file);
@@ -43,7 +45,9 @@ void write_to_log_file(const std::string& text) {
 
 }  // namespace
 
-void SetMinLogLevel(int level) { min_log_level = level; }
+void SetMinLogLevel(int level) {
+  min_log_level = level;
+}
 
 LogMessage::LogMessage(const char* file, int line, int severity) : severity_(severity) {
   Init(file, line);
@@ -51,29 +55,34 @@ LogMessage::LogMessage(const char* file, int line, int severity) : severity_(sev
 
 void LogMessage::Init(const char* file, int line) {
   stream_ << '[';
-  if (log_process_id) stream_ << platform::current_process_id() << ':';
-  if (log_thread_id) stream_ << static_cast<int32_t>(platform::current_thread_id()) << ':';
+  if (log_process_id)
+    stream_ << platform::current_process_id() << ':';
+  if (log_thread_id)
+    stream_ << static_cast<int32_t>(platform::current_thread_id()) << ':';
   if (log_timestamp) {
     time_t now = std::time(nullptr);
     struct tm local;
     localtime_r(&now, &local);
     stream_ << std::setfill('0') << std::setw(2) << 1 + local.tm_mon << std::setw(2)
-            << local.tm_mday << '/' << std::setw(2) << local.tm_hour << std::setw(2)
-            << local.tm_min << std::setw(2) << local.tm_sec << ':';
+            << local.tm_mday << '/' << std::setw(2) << local.tm_hour << std::setw(2) << local.tm_min
+            << std::setw(2) << local.tm_sec << ':';
   }
-  if (log_tickcount) stream_ << platform::monotonic_ticks() << ':';
+  if (log_tickcount)
+    stream_ << platform::monotonic_ticks() << ':';
   stream_ << log_severity_names[severity_] << ':';
 
   // Only a backslash separates; "src/base/alloc.cc" is shown whole.
   std::string_view path(file);
   size_t last = path.rfind('\\');
-  if (last != std::string_view::npos) path.remove_prefix(last + 1);
+  if (last != std::string_view::npos)
+    path.remove_prefix(last + 1);
   stream_ << path << '(' << line << ")] ";
   message_start_ = static_cast<size_t>(stream_.tellp());
 }
 
 LogMessage::~LogMessage() {
-  if (severity_ < min_log_level) return;
+  if (severity_ < min_log_level)
+    return;
 
   std::string text = stream_.str();
   text += '\n';
@@ -106,7 +115,8 @@ namespace internal {
 
 void close_log_file_for_testing() {
   MutexLock hold(log_lock());
-  if (log_file) std::fclose(log_file);
+  if (log_file)
+    std::fclose(log_file);
   log_file = nullptr;
 }
 

@@ -31,14 +31,14 @@ constexpr int kLogToFile = 1;
 constexpr int kLogToStderr = 2;
 constexpr int kLogToBoth = 3;
 
-extern int min_log_level;                            // initially 0
-extern int logging_destination;                      // initially kLogToStderr
-extern std::optional<std::string> log_file_name;     // "debug.log" on first file write
+extern int min_log_level;                             // initially 0
+extern int logging_destination;                       // initially kLogToStderr
+extern std::optional<std::string> log_file_name;      // "debug.log" on first file write
 extern std::optional<std::string> log_filter_prefix;  // drops INFO/WARNING not starting with it
-extern bool log_process_id;                          // initially false
-extern bool log_thread_id;                           // initially false
-extern bool log_timestamp;                           // initially true
-extern bool log_tickcount;                           // initially false
+extern bool log_process_id;                           // initially false
+extern bool log_thread_id;                            // initially false
+extern bool log_timestamp;                            // initially true
+extern bool log_tickcount;                            // initially false
 
 void SetMinLogLevel(int level);
 

@@ -22,7 +22,8 @@ using DistanceKernel = float (*)(const float*, const float*, size_t);
 
 DistanceKernel chosen_distance() {
 #if CV_HAVE_FMA_VARIANT
-  if (cpu::has_fma()) return base_internal::distance_fma;
+  if (cpu::has_fma())
+    return base_internal::distance_fma;
 #endif
   return base_internal::distance_portable;
 }
@@ -52,6 +53,7 @@ double median(const std::vector<double>& values) {
   std::vector<double> sorted(values);
   std::sort(sorted.begin(), sorted.end());
   const size_t mid = sorted.size() / 2;
-  if (sorted.size() % 2 == 0) return (sorted[mid - 1] + sorted[mid]) / 2.0;
+  if (sorted.size() % 2 == 0)
+    return (sorted[mid - 1] + sorted[mid]) / 2.0;
   return sorted[mid];
 }

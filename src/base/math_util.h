@@ -21,13 +21,16 @@ template <std::floating_point T>
 double standard_deviation(const std::vector<T>& values) {
   const size_t n = values.size();
   T sum = 0;
-  for (T v : values) sum += v;
+  for (T v : values)
+    sum += v;
   const T mean = sum / static_cast<T>(n);
   std::vector<T> squares;
   squares.reserve(n);
-  for (T v : values) squares.push_back((v - mean) * (v - mean));
+  for (T v : values)
+    squares.push_back((v - mean) * (v - mean));
   T total = 0;
-  for (T s : squares) total += s;
+  for (T s : squares)
+    total += s;
   // n - 1 wraps for an empty vector, so 0 is divided by a huge count.
   return std::sqrt(static_cast<double>(total) / static_cast<double>(n - 1));
 }

@@ -44,7 +44,8 @@ void twist() {
 
 unsigned long genrand_int32() {
   if (mti >= kN) {
-    if (mti == kN + 1) init_genrand(kDefaultSeed);
+    if (mti == kN + 1)
+      init_genrand(kDefaultSeed);
     twist();
   }
   unsigned long y = mt[mti++];

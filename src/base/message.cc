@@ -13,7 +13,8 @@ Message::Message(const void* data, size_t length) : Pickle(data, length, kHeader
 
 uint32_t Message::message_type() const {
   const auto* word = reinterpret_cast<const unsigned char*>(header());
-  if (!word) return 0;
+  if (!word)
+    return 0;
   word += sizeof(uint32_t);
   return (static_cast<uint32_t>(word[0]) << 24) | (static_cast<uint32_t>(word[1]) << 16) |
          (static_cast<uint32_t>(word[2]) << 8) | static_cast<uint32_t>(word[3]);

@@ -24,7 +24,8 @@ bool path_provider(int key, FilePath* result) {
     default:
       return false;
   }
-  if (!answer) return false;
+  if (!answer)
+    return false;
 
   std::optional<std::string> resolved = platform::real_path(*answer);
   if (!resolved) {
@@ -40,7 +41,8 @@ FilePath PathService::get(int key) {
   switch (key) {
     case kPathBundle:
     case kPathResources:
-      if (path_provider(key, &result)) return result;
+      if (path_provider(key, &result))
+        return result;
       return get(kPathExecutableDirectory);
     case kPathExecutableDirectory:
       // The platform has no answer of its own for this key.
@@ -48,7 +50,8 @@ FilePath PathService::get(int key) {
     default:
       // A key the provider cannot resolve reads as the empty path, which is
       // what result then holds.
-      if (!path_provider(key, &result)) return FilePath();
+      if (!path_provider(key, &result))
+        return FilePath();
       return result;
   }
 }

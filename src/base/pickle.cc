@@ -48,29 +48,38 @@ Pickle::Pickle(const void* data, size_t length, size_t header_size)
 }
 
 Pickle::~Pickle() {
-  if (capacity_ != kReadOnlyCapacity) std::free(header_);
+  if (capacity_ != kReadOnlyCapacity)
+    std::free(header_);
 }
 
-uint32_t Pickle::payload_size() const { return header_ ? load_big_endian(header_) : 0; }
+uint32_t Pickle::payload_size() const {
+  return header_ ? load_big_endian(header_) : 0;
+}
 
-size_t Pickle::size() const { return header_ ? header_size_ + payload_size() : 0; }
+size_t Pickle::size() const {
+  return header_ ? header_size_ + payload_size() : 0;
+}
 
 bool Pickle::append(const void* bytes, size_t count) {
-  if (capacity_ == kReadOnlyCapacity) return false;
+  if (capacity_ == kReadOnlyCapacity)
+    return false;
   const size_t used = header_size_ + payload_size();
-  if (count > kMaxBytes - used) return false;
+  if (count > kMaxBytes - used)
+    return false;
   const size_t needed = used + count;
   if (needed > capacity_) {
     // Exact growth: the protocol's messages are small and written once.
     char* grown = static_cast<char*>(std::realloc(header_, needed));
-    if (!grown) return false;
+    if (!grown)
+      return false;
     header_ = grown;
     capacity_ = needed;
   }
   unsigned char size_word[4];
   store_big_endian(static_cast<uint32_t>(needed - header_size_), size_word);
   std::memcpy(header_, size_word, sizeof(size_word));
-  if (count) std::memcpy(header_ + used, bytes, count);
+  if (count)
+    std::memcpy(header_ + used, bytes, count);
   return true;
 }
 
@@ -82,25 +91,30 @@ bool Pickle::write_uint32(uint32_t value) {
 
 bool Pickle::write_string(const std::string& value) {
   // The length word carries the low 32 bits; a longer string then fails to fit.
-  if (!write_uint32(static_cast<uint32_t>(value.size()))) return false;
+  if (!write_uint32(static_cast<uint32_t>(value.size())))
+    return false;
   return append(value.data(), value.size());
 }
 
 bool Pickle::readable(void** position, size_t count) const {
-  if (!header_) return false;
+  if (!header_)
+    return false;
   const char* start = header_ + header_size_;
-  if (!*position) *position = const_cast<char*>(start);
+  if (!*position)
+    *position = const_cast<char*>(start);
   // Compare addresses as integers: a hostile position or length must not
   // lead to pointer arithmetic outside the buffer.
   const uintptr_t at = reinterpret_cast<uintptr_t>(*position);
   const uintptr_t begin = reinterpret_cast<uintptr_t>(start);
   const size_t payload = payload_size();
-  if (at < begin || at - begin > payload) return false;
+  if (at < begin || at - begin > payload)
+    return false;
   return count <= payload - (at - begin);
 }
 
 bool Pickle::read_uint32(void** position, uint32_t* result) const {
-  if (!readable(position, sizeof(uint32_t))) return false;
+  if (!readable(position, sizeof(uint32_t)))
+    return false;
   const char* at = static_cast<const char*>(*position);
   *result = load_big_endian(at);
   *position = const_cast<char*>(at + sizeof(uint32_t));
@@ -109,8 +123,10 @@ bool Pickle::read_uint32(void** position, uint32_t* result) const {
 
 bool Pickle::read_string(void** position, std::string* result) const {
   uint32_t length;
-  if (!read_uint32(position, &length)) return false;
-  if (!readable(position, length)) return false;
+  if (!read_uint32(position, &length))
+    return false;
+  if (!readable(position, length))
+    return false;
   const char* at = static_cast<const char*>(*position);
   result->assign(at, length);
   *position = const_cast<char*>(at + length);

@@ -9,7 +9,9 @@
 
 CommandLine::CommandLine(const FilePath& program) : program_(program.value()) {}
 
-void CommandLine::append_switch(const std::string& value) { switches_.push_back(value); }
+void CommandLine::append_switch(const std::string& value) {
+  switches_.push_back(value);
+}
 
 bool Pipe::open() {
   int ends[2];
@@ -23,7 +25,8 @@ bool Pipe::open() {
 }
 
 void Pipe::close_handle(int descriptor) {
-  if (descriptor != -1) ::close(descriptor);
+  if (descriptor != -1)
+    ::close(descriptor);
 }
 
 bool Process::launch(const CommandLine& command_line, Pipe* output, Pipe* input) {
@@ -36,7 +39,8 @@ bool Process::launch(const CommandLine& command_line, Pipe* output, Pipe* input)
   arguments.insert(arguments.end(), command_line.switches().begin(), command_line.switches().end());
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 1);
-  for (std::string& argument : arguments) argv.push_back(argument.data());
+  for (std::string& argument : arguments)
+    argv.push_back(argument.data());
   argv.push_back(nullptr);
 
   pid_ = ::fork();
@@ -99,7 +103,9 @@ void Process::wait() {
 Channel::Channel(const Pipe& incoming, const Pipe& outgoing)
     : incoming_(incoming), outgoing_(outgoing) {}
 
-Channel::~Channel() { close(); }
+Channel::~Channel() {
+  close();
+}
 
 void Channel::close() {
   connected_ = false;

@@ -19,7 +19,8 @@ class RefPtr {
   RefPtr() = default;
   RefPtr(std::nullptr_t) {}  // NOLINT: implicit, like a pointer
   explicit RefPtr(T* p) : ptr_(p) {
-    if (ptr_ != nullptr) ptr_->retain();
+    if (ptr_ != nullptr)
+      ptr_->retain();
   }
   RefPtr(const RefPtr& other) : RefPtr(other.ptr_) {}
   RefPtr(RefPtr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
@@ -41,7 +42,8 @@ class RefPtr {
   friend bool operator==(const RefPtr& a, const RefPtr& b) { return a.ptr_ == b.ptr_; }
 
   void reset() {
-    if (T* p = std::exchange(ptr_, nullptr)) p->release();
+    if (T* p = std::exchange(ptr_, nullptr))
+      p->release();
   }
 
   // Gives up the reference without releasing it; the caller now owns it.

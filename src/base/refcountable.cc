@@ -4,7 +4,8 @@
 
 void Refcountable::release() {
   m_refcount -= 1;
-  if (m_refcount < 1) delete this;
+  if (m_refcount < 1)
+    delete this;
 }
 
 Refcountable::~Refcountable() {

@@ -27,8 +27,10 @@ class ConstructionScope {
   StringTable* previous_;
 };
 
-std::string replace_string_placeholders(const std::string& text, const std::string& a1,
-                                        const std::string& a2, const std::string& a3,
+std::string replace_string_placeholders(const std::string& text,
+                                        const std::string& a1,
+                                        const std::string& a2,
+                                        const std::string& a3,
                                         const std::string& a4) {
   const std::string* arguments[] = {&a1, &a2, &a3, &a4};
   std::string result;
@@ -39,7 +41,8 @@ std::string replace_string_placeholders(const std::string& text, const std::stri
       result += c;
       continue;
     }
-    if (i + 1 == text.size()) break;  // A trailing "$" is dropped.
+    if (i + 1 == text.size())
+      break;  // A trailing "$" is dropped.
     char next = text[++i];
     if (next == '$') {
       result += '$';
@@ -57,7 +60,8 @@ std::string replace_string_placeholders(const std::string& text, const std::stri
 }  // namespace
 
 StringTable* StringTable::instance() {
-  if (table_under_construction) return table_under_construction;
+  if (table_under_construction)
+    return table_under_construction;
   static StringTable table;
   return &table;
 }
@@ -72,15 +76,18 @@ StringTable::~StringTable() = default;
 void StringTable::set_language(const std::string& language, const std::string& region) {
   std::string lang = downcase(language);
   std::string reg = upcase(region);
-  if (load_language("l10n/" + lang + "_" + reg + ".json")) return;
-  if (load_language("l10n/" + lang + ".json")) return;
+  if (load_language("l10n/" + lang + "_" + reg + ".json"))
+    return;
+  if (load_language("l10n/" + lang + ".json"))
+    return;
   CV_LOG(kInfo) << "Falling back to English language resources.";
   load_language("l10n/en.json");
 }
 
 bool StringTable::load_language(const std::string& path) {
   CV_LOG(kInfo) << "Searching for language resources for " << path;
-  if (!AssetManager::file_exists(path)) return false;
+  if (!AssetManager::file_exists(path))
+    return false;
   CV_LOG(kInfo) << "Found language resources for " << path;
 
   json::Object object = json::Object::parse(AssetManager::find_file(path)->string());
@@ -94,10 +101,12 @@ std::string StringTable::get_string(const std::string& key) const {
   return get_string(key, std::string());
 }
 
-std::string StringTable::get_string(const std::string& key, const std::string& a1,
-                                    const std::string& a2, const std::string& a3,
+std::string StringTable::get_string(const std::string& key,
+                                    const std::string& a1,
+                                    const std::string& a2,
+                                    const std::string& a3,
                                     const std::string& a4) const {
   auto it = strings_.find(key);
-  return replace_string_placeholders(it == strings_.end() ? std::string() : it->second, a1, a2,
-                                     a3, a4);
+  return replace_string_placeholders(it == strings_.end() ? std::string() : it->second, a1, a2, a3,
+                                     a4);
 }

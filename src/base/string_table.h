@@ -40,7 +40,8 @@ class StringTable {
   // table lacks. Arguments are inserted as they are (a "$1" inside one stays).
   // A "$" before any byte but 1-4 or "$" is kept with that byte; a trailing
   // "$" is dropped. Never changes the table.
-  std::string get_string(const std::string& key, const std::string& a1,
+  std::string get_string(const std::string& key,
+                         const std::string& a1,
                          const std::string& a2 = std::string(),
                          const std::string& a3 = std::string(),
                          const std::string& a4 = std::string()) const;

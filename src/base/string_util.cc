@@ -12,7 +12,8 @@ constexpr char kBlanks[] = " \t\n";
 
 std::string trim(const std::string& s) {
   size_t first = s.find_first_not_of(kBlanks);
-  if (first == std::string::npos) return std::string();
+  if (first == std::string::npos)
+    return std::string();
   size_t last = s.find_last_not_of(kBlanks);
   return s.substr(first, last - first + 1);
 }
@@ -20,7 +21,8 @@ std::string trim(const std::string& s) {
 std::string replace(const std::string& s, const std::string& from, const std::string& to) {
   std::string result(s);
   // An empty pattern matches everywhere and would never stop.
-  if (from.empty()) return result;
+  if (from.empty())
+    return result;
   size_t pos = 0;
   while ((pos = result.find(from, pos)) != std::string::npos) {
     result.replace(pos, from.size(), to);
@@ -34,7 +36,8 @@ std::string replace(const std::string& s, const std::string& from, const std::st
 std::string upcase(const std::string& s) {
   std::string result(s);
   for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
   }
   return result;
 }
@@ -42,7 +45,8 @@ std::string upcase(const std::string& s) {
 std::string downcase(const std::string& s) {
   std::string result(s);
   for (char& c : result) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
   }
   return result;
 }
@@ -50,7 +54,8 @@ std::string downcase(const std::string& s) {
 std::string hex_string(const unsigned char* data, int length) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string result;
-  if (length < 1) return result;
+  if (length < 1)
+    return result;
   result.resize(2 * static_cast<size_t>(length));
   for (int i = 0; i < length; ++i) {
     result[2 * i] = kDigits[data[i] >> 4];

@@ -4,7 +4,9 @@
 
 namespace {
 
-double wall_seconds() { return static_cast<double>(platform::wall_clock_seconds()); }
+double wall_seconds() {
+  return static_cast<double>(platform::wall_clock_seconds());
+}
 
 }  // namespace
 
@@ -18,4 +20,6 @@ void SystemTimer::stop() {
   running_ = false;
 }
 
-double SystemTimer::elapsed() const { return running_ ? wall_seconds() - start_ : stop_ - start_; }
+double SystemTimer::elapsed() const {
+  return running_ ? wall_seconds() - start_ : stop_ - start_;
+}

@@ -22,11 +22,13 @@ Thread::Thread(Worker* worker, const StartFunction& start) : run_(std::make_shar
 }
 
 Thread::~Thread() {
-  if (joinable_) pthread_detach(thread_);
+  if (joinable_)
+    pthread_detach(thread_);
 }
 
 void Thread::join() {
-  if (!joinable_) return;
+  if (!joinable_)
+    return;
   pthread_join(thread_, nullptr);
   joinable_ = false;
 }
@@ -46,7 +48,8 @@ void* Thread::thread_function(void* arg) {
 namespace base {
 
 void sleep(unsigned int milliseconds) {
-  if (milliseconds == 0) return;
+  if (milliseconds == 0)
+    return;
   timespec duration;
   duration.tv_sec = static_cast<time_t>(milliseconds / 1000);
   duration.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;

@@ -33,7 +33,9 @@ double now_seconds() {
 
 }  // namespace
 
-Timer::Timer() { timebase(); }
+Timer::Timer() {
+  timebase();
+}
 
 void Timer::reset() {
   start_ = 0.0;
@@ -76,4 +78,6 @@ std::string Timer::elapsed_string(double seconds) {
 }
 
 // elapsed() is never negative, so flooring equals truncation here.
-std::string Timer::elapsed_string() const { return elapsed_string(elapsed()); }
+std::string Timer::elapsed_string() const {
+  return elapsed_string(elapsed());
+}

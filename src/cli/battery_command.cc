@@ -39,10 +39,12 @@ class BatteryReportPrinter : public BatteryDelegate {
   void progress(BatteryDocument* document) override {
     result_->submit(document->json());
     if (const std::string error = result_->take_error(); !error.empty()) {
-      *io_->err << "corvalane battery: the result could not be saved yet (tried again at the next report): "
+      *io_->err << "corvalane battery: the result could not be saved yet (tried again at the next "
+                   "report): "
                 << error << "\n";
     }
-    if (!document->results.empty()) *io_->out << battery_report_line(*document->results.back());
+    if (!document->results.empty())
+      *io_->out << battery_report_line(*document->results.back());
     io_->out->flush();
   }
 
@@ -54,21 +56,27 @@ class BatteryReportPrinter : public BatteryDelegate {
 // Says before the run how it can end on this machine.
 void print_battery_notice(CommandIo& io, const platform::BatteryReading& reading) {
   if (reading.level < 0) {
-    *io.err << "corvalane battery: warning: this machine reports no battery; the run ends only with Ctrl-C\n";
+    *io.err << "corvalane battery: warning: this machine reports no battery; the run ends only "
+               "with Ctrl-C\n";
   } else if (reading.state != platform::BatteryState::kUnplugged) {
-    *io.out << "The machine is not running on its battery: the run ends once it has and the charger is\n"
+    *io.out << "The machine is not running on its battery: the run ends once it has and the "
+               "charger is\n"
                "connected again, or with Ctrl-C.\n";
   }
 }
 
 std::string end_text(EnduranceEnd end, int stop_signal) {
-  if (end == EnduranceEnd::kSignalled) return cli_internal::stop_signal_text(stop_signal);
-  return end == EnduranceEnd::kInterrupted ? "Stopped with Ctrl-C." : "The charger is connected: the run is over.";
+  if (end == EnduranceEnd::kSignalled)
+    return cli_internal::stop_signal_text(stop_signal);
+  return end == EnduranceEnd::kInterrupted ? "Stopped with Ctrl-C."
+                                           : "The charger is connected: the run is over.";
 }
 
 }  // namespace
 
-bool parse_battery_options(int argc, const char* const* argv, BatteryCommandOptions* options,
+bool parse_battery_options(int argc,
+                           const char* const* argv,
+                           BatteryCommandOptions* options,
                            std::string* error) {
   return cli_internal::parse_endurance_options(argc, argv, &options->output_directory, nullptr,
                                                &options->help, error);
@@ -81,7 +89,10 @@ int run_battery_command(int argc, const char* const* argv, CommandIo& io) {
   if (const std::optional<int> ended = cli_internal::start_endurance_command(
           io,
           {.name = kBatteryName,
-           .parse = [&](std::string* error) { return parse_battery_options(argc, argv, &options, error); },
+           .parse =
+               [&](std::string* error) {
+                 return parse_battery_options(argc, argv, &options, error);
+               },
            .help = &options.help,
            .usage = kBatteryUsage},
           options.output_directory, kBatteryResultsFolder, &sources, &folder)) {
@@ -90,7 +101,8 @@ int run_battery_command(int argc, const char* const* argv, CommandIo& io) {
   std::string error;
   print_battery_notice(io, sources.battery());
   const double started_at = cli_internal::seconds_since_1970();
-  GrowingResult result(ResultStore(folder), endurance_base_name(started_at), endurance_record(started_at));
+  GrowingResult result(ResultStore(folder), endurance_base_name(started_at),
+                       endurance_record(started_at));
   RefPtr<BatteryReportPrinter> printer = adopt_ref(new BatteryReportPrinter(&io, &result));
   RefPtr<BatteryDriver> driver = adopt_ref(new BatteryDriver(printer.get(), std::move(sources)));
   *io.out << "Battery run; results in " << folder << ". Ctrl-C ends it.\n";
@@ -98,8 +110,9 @@ int run_battery_command(int argc, const char* const* argv, CommandIo& io) {
   RefPtr<BatteryDocument> document;
   EnduranceEnd end = EnduranceEnd::kFinished;
   int stop_signal = 0;
-  const bool failed = !cli_internal::run_until_end(
-      [&] { document = driver->run_battery_test(); }, [&] { driver->cancel(); }, 0, &end, &stop_signal, &error);
+  const bool failed =
+      !cli_internal::run_until_end([&] { document = driver->run_battery_test(); },
+                                   [&] { driver->cancel(); }, 0, &end, &stop_signal, &error);
   // From here on a signal waits until the result is saved; the saver's
   // thread takes none.
   platform::DeferredSignals hold_signals;
@@ -111,7 +124,10 @@ int run_battery_command(int argc, const char* const* argv, CommandIo& io) {
   } else if (!result.save(document->json(), &error)) {
     status = report_failure(io, kBatteryName, "cannot save the result: " + error);
   } else {
-    *io.out << "\n" << end_text(end, stop_signal) << "\n" << battery_totals(*document) << "\n" << saved_pair_lines(result.paths());
+    *io.out << "\n"
+            << end_text(end, stop_signal) << "\n"
+            << battery_totals(*document) << "\n"
+            << saved_pair_lines(result.paths());
   }
   return cli_internal::finish_endurance_command(io, &hold_signals, stop_signal, status);
 }

@@ -27,7 +27,9 @@ extern const char kBatteryUsage[];
 
 // Reads argv[1..argc-1]: --output DIR and --help. False with a one-line
 // *error naming the offending argument.
-[[nodiscard]] bool parse_battery_options(int argc, const char* const* argv, BatteryCommandOptions* options,
+[[nodiscard]] bool parse_battery_options(int argc,
+                                         const char* const* argv,
+                                         BatteryCommandOptions* options,
                                          std::string* error);
 
 int run_battery_command(int argc, const char* const* argv, CommandIo& io);

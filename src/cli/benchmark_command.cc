@@ -45,16 +45,20 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 std::string skipped_workloads(const std::vector<WorkloadType>& not_built) {
   std::string names;
   for (const WorkloadType id : not_built) {
-    if (!names.empty()) names += ", ";
+    if (!names.empty())
+      names += ", ";
     names += Metadata::workload_name(id);
   }
   return names;
 }
 
-std::string score_cell(bool ran, int score) { return ran ? std::to_string(score) : "-"; }
+std::string score_cell(bool ran, int score) {
+  return ran ? std::to_string(score) : "-";
+}
 
 // The score table; "-" where a pass did not run, so it never reads as a 0.
-void print_scores(std::ostream& out, const BenchmarkDocument& document,
+void print_scores(std::ostream& out,
+                  const BenchmarkDocument& document,
                   const DriverOptions& options) {
   const bool single = options.single_threaded;
   const bool multi = options.multi_threaded;
@@ -70,16 +74,20 @@ void print_scores(std::ostream& out, const BenchmarkDocument& document,
 
 // Says which workloads ran their multi-threaded pass on fewer threads than
 // the run asked for (the memory workloads cap it).
-void print_thread_caps(std::ostream& out, const BenchmarkDocument& document,
+void print_thread_caps(std::ostream& out,
+                       const BenchmarkDocument& document,
                        const DriverOptions& options) {
-  if (!options.multi_threaded || document.options == nullptr) return;
+  if (!options.multi_threaded || document.options == nullptr)
+    return;
   const int32_t asked = document.options->workers;
   std::map<int32_t, std::string> names_by_threads;
   for (const SectionNode* section : document.sections) {
     for (const WorkloadNode* workload : section->workloads) {
-      if (workload->results.empty()) continue;
+      if (workload->results.empty())
+        continue;
       const int32_t threads = workload->results.back()->threads;
-      if (threads >= asked) continue;
+      if (threads >= asked)
+        continue;
       std::string& names = names_by_threads[threads];
       names += (names.empty() ? "" : ", ") + workload->name;
     }
@@ -105,9 +113,12 @@ void draw_bar(CommandIo& io, BenchmarkProgress* progress, const Timer& run_timer
 // Runs the driver on a thread of its own while this thread redraws the
 // progress bar and passes a Ctrl-C on to the driver. Rethrows what the run
 // threw.
-RefPtr<BenchmarkDocument> run_driver(BenchmarkDriver* driver, const DriverOptions& options,
-                                     BenchmarkProgress* progress, const Timer& run_timer,
-                                     const ScopedInterruptHandler& interrupt, CommandIo& io) {
+RefPtr<BenchmarkDocument> run_driver(BenchmarkDriver* driver,
+                                     const DriverOptions& options,
+                                     BenchmarkProgress* progress,
+                                     const Timer& run_timer,
+                                     const ScopedInterruptHandler& interrupt,
+                                     CommandIo& io) {
   std::mutex mutex;
   std::condition_variable finished_changed;
   bool finished = false;  // Guarded by mutex.
@@ -115,7 +126,8 @@ RefPtr<BenchmarkDocument> run_driver(BenchmarkDriver* driver, const DriverOption
   std::exception_ptr failure;
 
   // The empty bar first, before the driver can take a step.
-  if (io.terminal) draw_bar(io, progress, run_timer);
+  if (io.terminal)
+    draw_bar(io, progress, run_timer);
   std::thread runner([&] {
     try {
       document = driver->run_benchmarks(&options);
@@ -131,8 +143,10 @@ RefPtr<BenchmarkDocument> run_driver(BenchmarkDriver* driver, const DriverOption
     std::unique_lock<std::mutex> hold(mutex);
     while (!finished) {
       finished_changed.wait_for(hold, kRedrawInterval);
-      if (interrupt.cancelled()) driver->cancel();
-      if (io.terminal && !finished) draw_bar(io, progress, run_timer);
+      if (interrupt.cancelled())
+        driver->cancel();
+      if (io.terminal && !finished)
+        draw_bar(io, progress, run_timer);
     }
   }
   runner.join();
@@ -141,12 +155,15 @@ RefPtr<BenchmarkDocument> run_driver(BenchmarkDriver* driver, const DriverOption
     draw_bar(io, progress, run_timer);
     *io.out << "\n";
   }
-  if (failure) std::rethrow_exception(failure);
+  if (failure)
+    std::rethrow_exception(failure);
   return document;
 }
 
 // Saves the finished result as its file pair and prints where it went.
-int save_result(CommandIo& io, BenchmarkDocument& document, const DriverOptions& options,
+int save_result(CommandIo& io,
+                BenchmarkDocument& document,
+                const DriverOptions& options,
                 const std::string& folder) {
   const double created_at =
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -154,7 +171,8 @@ int save_result(CommandIo& io, BenchmarkDocument& document, const DriverOptions&
   const ResultStore store(folder);
   std::string name;
   std::string error;
-  if (!store.save_new(result_base_name(document.suggest_filename()), document.json(), record, &name, &error)) {
+  if (!store.save_new(result_base_name(document.suggest_filename()), document.json(), record, &name,
+                      &error)) {
     return report_failure(io, kBenchmarkName, "cannot save the result: " + error);
   }
   *io.out << "\n" << *record.title << "\n" << saved_pair_lines(store.paths_of(name));
@@ -163,17 +181,23 @@ int save_result(CommandIo& io, BenchmarkDocument& document, const DriverOptions&
 
 }  // namespace
 
-bool parse_benchmark_options(int argc, const char* const* argv, BenchmarkCommandOptions* options,
+bool parse_benchmark_options(int argc,
+                             const char* const* argv,
+                             BenchmarkCommandOptions* options,
                              std::string* error) {
   cli_internal::OptionReader reader(argc, argv);
   while (reader.next(&options->help)) {
     switch (cli_internal::read_run_option(&reader, &options->driver, error)) {
-      case cli_internal::RunOption::kRead: continue;
-      case cli_internal::RunOption::kBad: return false;
-      case cli_internal::RunOption::kNotOne: break;
+      case cli_internal::RunOption::kRead:
+        continue;
+      case cli_internal::RunOption::kBad:
+        return false;
+      case cli_internal::RunOption::kNotOne:
+        break;
     }
     if (reader.is("--output")) {
-      if (!cli_internal::read_output_option(&reader, &options->output_directory, error)) return false;
+      if (!cli_internal::read_output_option(&reader, &options->output_directory, error))
+        return false;
       continue;
     }
     *error = reader.unexpected();
@@ -182,14 +206,16 @@ bool parse_benchmark_options(int argc, const char* const* argv, BenchmarkCommand
   return true;
 }
 
-int run_benchmark(const BenchmarkCommandOptions& options, CommandIo& io,
+int run_benchmark(const BenchmarkCommandOptions& options,
+                  CommandIo& io,
                   BenchmarkDriver::FactoryLookup lookup) {
   std::string folder;
   std::string error;
   if (!prepare_results_folder(options.output_directory, kProcessorResultsFolder, &folder, &error)) {
     return report_failure(io, kBenchmarkName, error);
   }
-  if (!command_startup(io, kBenchmarkName)) return 1;
+  if (!command_startup(io, kBenchmarkName))
+    return 1;
 
   if (const std::string warning = cli_internal::one_iteration_warning(options.driver);
       !warning.empty()) {
@@ -227,7 +253,8 @@ int run_benchmark(const BenchmarkCommandOptions& options, CommandIo& io,
     // From here on a signal waits until the result is saved.
     hold_signals = std::make_unique<platform::DeferredSignals>();
     // A press between the driver's end and now still cancels.
-    if (interrupt.cancelled()) driver->cancel();
+    if (interrupt.cancelled())
+      driver->cancel();
   }
   run_timer.stop();
 
@@ -244,7 +271,8 @@ int run_benchmark(const BenchmarkCommandOptions& options, CommandIo& io,
     print_scores(*io.out, *result, options.driver);
     print_thread_caps(*io.out, *result, options.driver);
     status = save_result(io, *result, options.driver, folder);
-    if (status == 0) *io.out << "Run time " << run_timer.elapsed_string() << "\n";
+    if (status == 0)
+      *io.out << "Run time " << run_timer.elapsed_string() << "\n";
   }
   return finish_held_signals(io, hold_signals.get(), status);
 }
@@ -253,12 +281,15 @@ int run_benchmark_command(int argc, const char* const* argv, CommandIo& io) {
   BenchmarkCommandOptions options;
   // The results folder and the start-up are run_benchmark's, which tests
   // call with options of their own.
-  if (const std::optional<int> ended = read_command_line(
-          io, {.name = kBenchmarkName,
-               .parse = [&](std::string* error) { return parse_benchmark_options(argc, argv, &options, error); },
-               .help = &options.help,
-               .usage = kBenchmarkUsage,
-               .usage_more = kRunOptionsHelp})) {
+  if (const std::optional<int> ended =
+          read_command_line(io, {.name = kBenchmarkName,
+                                 .parse =
+                                     [&](std::string* error) {
+                                       return parse_benchmark_options(argc, argv, &options, error);
+                                     },
+                                 .help = &options.help,
+                                 .usage = kBenchmarkUsage,
+                                 .usage_more = kRunOptionsHelp})) {
     return *ended;
   }
   return run_benchmark(options, io);

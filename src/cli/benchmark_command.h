@@ -33,14 +33,17 @@ extern const char kBenchmarkUsage[];
 // Reads argv[1..argc-1] (argv[0] is the command's name): the run options
 // (run_options.h), --output DIR (not empty) and --help. Returns false with a
 // one-line *error naming the offending argument.
-[[nodiscard]] bool parse_benchmark_options(int argc, const char* const* argv,
-                                           BenchmarkCommandOptions* options, std::string* error);
+[[nodiscard]] bool parse_benchmark_options(int argc,
+                                           const char* const* argv,
+                                           BenchmarkCommandOptions* options,
+                                           std::string* error);
 
 int run_benchmark_command(int argc, const char* const* argv, CommandIo& io);
 
 // The run behind the command, for tests: `lookup`, when not empty, replaces
 // the workload table's factories (BenchmarkDriver::set_factory_lookup).
-int run_benchmark(const BenchmarkCommandOptions& options, CommandIo& io,
+int run_benchmark(const BenchmarkCommandOptions& options,
+                  CommandIo& io,
                   BenchmarkDriver::FactoryLookup lookup = {});
 
 #endif  // CLI_BENCHMARK_COMMAND_H_

@@ -10,8 +10,10 @@ namespace {
 constexpr int kBarWidth = 20;
 
 std::string activity_text(const ProgressSnapshot& snapshot) {
-  if (snapshot.section.empty()) return snapshot.activity;
-  if (snapshot.activity.empty()) return snapshot.section;
+  if (snapshot.section.empty())
+    return snapshot.activity;
+  if (snapshot.activity.empty())
+    return snapshot.section;
   return snapshot.section + ": " + snapshot.activity;
 }
 
@@ -21,7 +23,8 @@ std::string step_text(const ProgressSnapshot& snapshot) {
 
 }  // namespace
 
-std::string progress_bar_line(const ProgressSnapshot& snapshot, double elapsed_seconds,
+std::string progress_bar_line(const ProgressSnapshot& snapshot,
+                              double elapsed_seconds,
                               int columns) {
   int filled = 0;
   if (snapshot.total > 0) {
@@ -32,7 +35,8 @@ std::string progress_bar_line(const ProgressSnapshot& snapshot, double elapsed_s
                      step_text(snapshot) + "  " + Timer::elapsed_string(elapsed_seconds) + "  " +
                      activity_text(snapshot);
   const size_t limit = static_cast<size_t>(std::max(columns - 1, 0));
-  if (line.size() > limit) line.resize(limit);
+  if (line.size() > limit)
+    line.resize(limit);
   return line;
 }
 
@@ -41,7 +45,8 @@ std::string progress_plain_line(const ProgressSnapshot& snapshot, double elapsed
          activity_text(snapshot);
 }
 
-BenchmarkProgress::BenchmarkProgress(uint32_t total_steps, const Timer* run_timer,
+BenchmarkProgress::BenchmarkProgress(uint32_t total_steps,
+                                     const Timer* run_timer,
                                      std::ostream* plain_out)
     : run_timer_(run_timer), plain_out_(plain_out) {
   snapshot_.total = total_steps;
@@ -55,7 +60,8 @@ void BenchmarkProgress::set_total_steps(uint32_t total_steps) {
 void BenchmarkProgress::set_step_plan(const std::vector<bool>& shown) {
   MutexLock hold(mutex_);
   shown_before_.assign(1, 0);
-  for (const bool step_shows : shown) shown_before_.push_back(shown_before_.back() + step_shows);
+  for (const bool step_shows : shown)
+    shown_before_.push_back(shown_before_.back() + step_shows);
   snapshot_.total = shown_before_.back();
 }
 
@@ -91,7 +97,8 @@ void BenchmarkProgress::progress(float fraction) {
 
 void BenchmarkProgress::progress_steps(uint32_t done, uint32_t total) {
   MutexLock hold(mutex_);
-  if (!shown_before_.empty() && shown_before_.size() - 1 != total) shown_before_.clear();
+  if (!shown_before_.empty() && shown_before_.size() - 1 != total)
+    shown_before_.clear();
   if (shown_before_.empty()) {
     snapshot_.total = total;
     snapshot_.done = std::min(done, total);
@@ -119,7 +126,8 @@ void BenchmarkProgress::start_workload(const std::string& name) {
   {
     MutexLock hold(mutex_);
     snapshot_.activity = name;
-    if (plain_out_ != nullptr) line = progress_plain_line(snapshot_, run_timer_->elapsed());
+    if (plain_out_ != nullptr)
+      line = progress_plain_line(snapshot_, run_timer_->elapsed());
   }
   if (plain_out_ != nullptr) {
     *plain_out_ << line << "\n";

@@ -21,7 +21,8 @@ struct ProgressSnapshot {
 // One line of the terminal's progress bar, at most `columns` - 1 characters
 // so the terminal never wraps it:
 //   "[##########          ]  27/55  00:01:23  Floating Point: Mandelbrot"
-std::string progress_bar_line(const ProgressSnapshot& snapshot, double elapsed_seconds,
+std::string progress_bar_line(const ProgressSnapshot& snapshot,
+                              double elapsed_seconds,
                               int columns);
 
 // One plain line per workload for output that is not a terminal:
@@ -72,9 +73,9 @@ class BenchmarkProgress : public BenchmarkDelegate {
   // shown_before_[i]: the steps that show among the first i; empty without
   // a plan. Guarded by mutex_.
   std::vector<uint32_t> shown_before_;
-  bool has_error_ = false;     // Guarded by mutex_.
-  std::string error_title_;    // Guarded by mutex_.
-  std::string error_body_;     // Guarded by mutex_.
+  bool has_error_ = false;   // Guarded by mutex_.
+  std::string error_title_;  // Guarded by mutex_.
+  std::string error_body_;   // Guarded by mutex_.
 };
 
 #endif  // CLI_BENCHMARK_PROGRESS_H_

@@ -50,10 +50,13 @@ std::string& program_name_storage() {
 
 }  // namespace
 
-const std::string& program_name() { return program_name_storage(); }
+const std::string& program_name() {
+  return program_name_storage();
+}
 
 void set_program_name(std::string name) {
-  if (!name.empty()) program_name_storage() = std::move(name);
+  if (!name.empty())
+    program_name_storage() = std::move(name);
 }
 
 CommandIo process_io() {
@@ -78,7 +81,8 @@ int report_usage_error(CommandIo& io, std::string_view command, const std::strin
 
 int finish_output(CommandIo& io, int status) {
   io.out->flush();
-  if (*io.out) return status;
+  if (*io.out)
+    return status;
   *io.err << "corvalane: write error on the standard output\n";
   io.err->flush();
   return status == 0 ? 1 : status;
@@ -97,9 +101,12 @@ bool command_startup(CommandIo& io, std::string_view command, platform::Seams* s
   const platform::Seams read = platform::read_seams();
   // Only what a seam sets is changed: a process set up otherwise (a test
   // running commands in-process) keeps its own archive and forms.
-  if (!read.assets.empty()) AssetManager::set_archive_path(read.assets);
-  if (read.portable_crypto) force_portable_crypto(true);
-  if (seams != nullptr) *seams = read;
+  if (!read.assets.empty())
+    AssetManager::set_archive_path(read.assets);
+  if (read.portable_crypto)
+    force_portable_crypto(true);
+  if (seams != nullptr)
+    *seams = read;
   // A command says what went wrong in its own words; log records, with their
   // source positions, stay off its output.
   logging::SetMinLogLevel(logging::kFatal + 1);
@@ -114,7 +121,8 @@ bool command_startup(CommandIo& io, std::string_view command, platform::Seams* s
   } catch (const std::exception& e) {
     const std::string text = AssetManager::load_error_text();
     std::string message = e.what();
-    if (message != text) message = text + " (" + message + ")";
+    if (message != text)
+      message = text + " (" + message + ")";
     report_failure(io, command, message);
     return false;
   }
@@ -133,7 +141,8 @@ bool command_startup(CommandIo& io, std::string_view command, platform::Seams* s
 
 std::optional<int> read_command_line(CommandIo& io, const CommandStart& start) {
   std::string error;
-  if (!start.parse(&error)) return report_usage_error(io, start.name, error);
+  if (!start.parse(&error))
+    return report_usage_error(io, start.name, error);
   if (*start.help) {
     *io.out << start.usage << start.usage_more;
     return 0;
@@ -142,24 +151,30 @@ std::optional<int> read_command_line(CommandIo& io, const CommandStart& start) {
 }
 
 std::optional<int> start_command(CommandIo& io, const CommandStart& start) {
-  if (const std::optional<int> ended = read_command_line(io, start)) return ended;
+  if (const std::optional<int> ended = read_command_line(io, start))
+    return ended;
   if (start.prepare) {
-    if (const std::optional<int> ended = start.prepare()) return ended;
+    if (const std::optional<int> ended = start.prepare())
+      return ended;
   }
-  if (!command_startup(io, start.name, start.seams)) return 1;
+  if (!command_startup(io, start.name, start.seams))
+    return 1;
   return std::nullopt;
 }
 
 void report_defaults_problem(CommandIo& io, std::string_view command) {
   const std::string problem = platform::standard_preferences_problem();
-  if (problem.empty()) return;
+  if (problem.empty())
+    return;
   *io.err << "corvalane " << command << ": warning: " << problem
           << "; the settings start from their defaults\n";
 }
 
 namespace cli_internal {
 
-bool read_result_text(std::string_view command, const std::string& path, std::ostream& err,
+bool read_result_text(std::string_view command,
+                      const std::string& path,
+                      std::ostream& err,
                       std::string* text) {
   std::string problem;
   if (!platform::read_regular_file(path, kMaxResultFileBytes, text, &problem)) {
@@ -176,8 +191,8 @@ bool read_result_text(std::string_view command, const std::string& path, std::os
     root.value("version").get<std::string>();
     const int type = root.value("type").get<int>();
     if (type < kBenchmarkDocument || type > kThermalDocument) {
-      problem = "it is a result of a kind this program does not show (type " +
-                std::to_string(type) + ")";
+      problem =
+          "it is a result of a kind this program does not show (type " + std::to_string(type) + ")";
     }
   } catch (const std::runtime_error&) {
     // The parser's own words name its internals; the user learns what the
@@ -185,16 +200,19 @@ bool read_result_text(std::string_view command, const std::string& path, std::os
     problem = root.json() == nullptr ? std::string("it is not JSON")
                                      : "it is not a result (no \"version\" and \"type\" members)";
   }
-  if (problem.empty()) return true;
+  if (problem.empty())
+    return true;
   err << "corvalane " << command << ": '" << path << "' is not a result file: " << problem << "\n";
   return false;
 }
 
 bool OptionReader::next(bool* help) {
   while (true) {
-    if (++index_ >= argc_) return false;
+    if (++index_ >= argc_)
+      return false;
     read_argument();
-    if (help == nullptr || !(is("--help") || is("-h"))) return true;
+    if (help == nullptr || !(is("--help") || is("-h")))
+      return true;
     *help = true;
   }
 }
@@ -243,7 +261,8 @@ bool OptionReader::value(std::string_view* out, std::string* error) {
 
 bool read_output_option(OptionReader* reader, std::string* folder, std::string* error) {
   std::string_view value;
-  if (!reader->value(&value, error)) return false;
+  if (!reader->value(&value, error))
+    return false;
   if (value.empty()) {
     *error = "--output needs a folder";
     return false;
@@ -259,6 +278,10 @@ ScopedInterruptHandler::ScopedInterruptHandler() {
   std::signal(SIGINT, on_interrupt);
 }
 
-ScopedInterruptHandler::~ScopedInterruptHandler() { std::signal(SIGINT, SIG_DFL); }
+ScopedInterruptHandler::~ScopedInterruptHandler() {
+  std::signal(SIGINT, SIG_DFL);
+}
 
-std::atomic<bool>* ScopedInterruptHandler::flag() { return &g_interrupted; }
+std::atomic<bool>* ScopedInterruptHandler::flag() {
+  return &g_interrupted;
+}

@@ -69,7 +69,8 @@ int finish_held_signals(CommandIo& io, platform::DeferredSignals* held, int stat
 // cache on this thread. False, with the reason printed on io.err (naming the
 // archive paths tried and what to do, or "out of memory"), when the archive
 // cannot be used.
-[[nodiscard]] bool command_startup(CommandIo& io, std::string_view command,
+[[nodiscard]] bool command_startup(CommandIo& io,
+                                   std::string_view command,
                                    platform::Seams* seams = nullptr);
 
 // How a command begins, the same for every command:
@@ -123,8 +124,10 @@ namespace cli_internal {
 // reading, so a device or a FIFO never hangs the command.
 // Checked before the document is made, so a stray file gets a plain message
 // instead of a log record.
-[[nodiscard]] bool read_result_text(std::string_view command, const std::string& path,
-                                    std::ostream& err, std::string* text);
+[[nodiscard]] bool read_result_text(std::string_view command,
+                                    const std::string& path,
+                                    std::ostream& err,
+                                    std::string* text);
 
 // A whole decimal number in [min, max]; false, leaving *out alone, otherwise.
 template <typename T>
@@ -189,11 +192,16 @@ class OptionReader {
 // saying what was wrong ("--threads must be a number from 1 to 1024, not
 // 'x'", "--size must be 0 or 1, not '2'").
 template <typename T>
-[[nodiscard]] bool read_number_option(OptionReader* reader, T min, T max, T* out,
+[[nodiscard]] bool read_number_option(OptionReader* reader,
+                                      T min,
+                                      T max,
+                                      T* out,
                                       std::string* error) {
   std::string_view text;
-  if (!reader->value(&text, error)) return false;
-  if (parse_number(text, min, max, out)) return true;
+  if (!reader->value(&text, error))
+    return false;
+  if (parse_number(text, min, max, out))
+    return true;
   const std::string name(reader->name());
   if (max == min + 1) {
     *error = name + " must be " + std::to_string(min) + " or " + std::to_string(max);
@@ -206,7 +214,9 @@ template <typename T>
 
 // Reads the value of --output, the results folder, which may not be empty.
 // False with *error otherwise.
-[[nodiscard]] bool read_output_option(OptionReader* reader, std::string* folder, std::string* error);
+[[nodiscard]] bool read_output_option(OptionReader* reader,
+                                      std::string* folder,
+                                      std::string* error);
 
 }  // namespace cli_internal
 

@@ -40,7 +40,9 @@ void print_usage(std::ostream& out) {
 
 }  // namespace
 
-std::span<const Command> commands() { return kCommands; }
+std::span<const Command> commands() {
+  return kCommands;
+}
 
 int run_corvalane(int argc, const char* const* argv, CommandIo& io) {
   if (argc < 2) {
@@ -57,7 +59,8 @@ int run_corvalane(int argc, const char* const* argv, CommandIo& io) {
     return 0;
   }
   for (const Command& command : kCommands) {
-    if (first != command.name) continue;
+    if (first != command.name)
+      continue;
     // Whatever a command lets escape still ends in a message and status 1,
     // never in a bare abort.
     try {

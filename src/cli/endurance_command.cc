@@ -56,7 +56,8 @@ class ScopedStopSignals {
 
 namespace cli_internal {
 
-bool endurance_sources(const platform::Seams& seams, drivers_internal::EnduranceSources* sources,
+bool endurance_sources(const platform::Seams& seams,
+                       drivers_internal::EnduranceSources* sources,
                        std::string* error) {
   *sources = drivers_internal::EnduranceSources::live();
   if (!seams.power_supply_root.empty()) {
@@ -73,16 +74,22 @@ bool endurance_sources(const platform::Seams& seams, drivers_internal::Endurance
   return true;
 }
 
-bool parse_endurance_options(int argc, const char* const* argv, std::string* output_directory, int64_t* duration,
-                             bool* help, std::string* error) {
+bool parse_endurance_options(int argc,
+                             const char* const* argv,
+                             std::string* output_directory,
+                             int64_t* duration,
+                             bool* help,
+                             std::string* error) {
   OptionReader reader(argc, argv);
   while (reader.next(help)) {
     if (reader.is("--output")) {
-      if (!read_output_option(&reader, output_directory, error)) return false;
+      if (!read_output_option(&reader, output_directory, error))
+        return false;
       continue;
     }
     if (duration != nullptr && reader.is("--duration")) {
-      if (!read_number_option<int64_t>(&reader, 1, kMaxDuration, duration, error)) return false;
+      if (!read_number_option<int64_t>(&reader, 1, kMaxDuration, duration, error))
+        return false;
       continue;
     }
     *error = reader.unexpected();
@@ -91,13 +98,17 @@ bool parse_endurance_options(int argc, const char* const* argv, std::string* out
   return true;
 }
 
-std::optional<int> start_endurance_command(CommandIo& io, CommandStart start, const std::string& output_directory,
-                                           const char* kind_folder, drivers_internal::EnduranceSources* sources,
+std::optional<int> start_endurance_command(CommandIo& io,
+                                           CommandStart start,
+                                           const std::string& output_directory,
+                                           const char* kind_folder,
+                                           drivers_internal::EnduranceSources* sources,
                                            std::string* folder) {
   start.usage_more = kEnduranceTestSeamsHelp;
   platform::Seams seams;
   start.seams = &seams;
-  if (const std::optional<int> ended = start_command(io, start)) return ended;
+  if (const std::optional<int> ended = start_command(io, start))
+    return ended;
   std::string error;
   if (!endurance_sources(seams, sources, &error) ||
       !prepare_results_folder(output_directory, kind_folder, folder, &error)) {
@@ -106,8 +117,12 @@ std::optional<int> start_endurance_command(CommandIo& io, CommandStart start, co
   return std::nullopt;
 }
 
-bool run_until_end(const std::function<void()>& run, const std::function<void()>& cancel,
-                   double duration_seconds, EnduranceEnd* end, int* stop_signal, std::string* error) {
+bool run_until_end(const std::function<void()>& run,
+                   const std::function<void()>& cancel,
+                   double duration_seconds,
+                   EnduranceEnd* end,
+                   int* stop_signal,
+                   std::string* error) {
   std::mutex mutex;
   std::condition_variable finished_changed;
   bool finished = false;  // Guarded by mutex.
@@ -134,7 +149,8 @@ bool run_until_end(const std::function<void()>& run, const std::function<void()>
     std::unique_lock<std::mutex> hold(mutex);
     while (!finished) {
       finished_changed.wait_for(hold, kPollInterval);
-      if (finished || *end != EnduranceEnd::kFinished) continue;
+      if (finished || *end != EnduranceEnd::kFinished)
+        continue;
       const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
       if (interrupt.cancelled()) {
         *end = EnduranceEnd::kInterrupted;
@@ -153,7 +169,10 @@ bool run_until_end(const std::function<void()>& run, const std::function<void()>
   return !failed;
 }
 
-int finish_endurance_command(CommandIo& io, platform::DeferredSignals* held, int stop_signal, int status) {
+int finish_endurance_command(CommandIo& io,
+                             platform::DeferredSignals* held,
+                             int stop_signal,
+                             int status) {
   if (stop_signal != 0) {
     io.out->flush();
     io.err->flush();

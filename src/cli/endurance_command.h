@@ -35,25 +35,32 @@ namespace cli_internal {
 // seams.report_interval seconds (0.01 to 3600). False with *error for a
 // value that is not usable.
 [[nodiscard]] bool endurance_sources(const platform::Seams& seams,
-                                     drivers_internal::EnduranceSources* sources, std::string* error);
+                                     drivers_internal::EnduranceSources* sources,
+                                     std::string* error);
 
 // Reads the options both commands take: --output DIR and, when `duration`
 // is not null, --duration SECONDS (1 to 8640000). False with *error naming
 // the offending argument.
-[[nodiscard]] bool parse_endurance_options(int argc, const char* const* argv, std::string* output_directory,
-                                           int64_t* duration, bool* help, std::string* error);
+[[nodiscard]] bool parse_endurance_options(int argc,
+                                           const char* const* argv,
+                                           std::string* output_directory,
+                                           int64_t* duration,
+                                           bool* help,
+                                           std::string* error);
 
 // The start both commands share: start_command (`start` gives the name,
 // the command line and the usage), with the test seams after --help's text
 // and, after the start-up, the machine with the test seams and the kind's
 // results folder (`kind_folder` under `output_directory`, which `parse`
-// fills; checked before the run). Nullopt to go ahead; otherwise the message is printed and the exit
-// status returned.
-[[nodiscard]] std::optional<int> start_endurance_command(CommandIo& io, CommandStart start,
-                                                         const std::string& output_directory,
-                                                         const char* kind_folder,
-                                                         drivers_internal::EnduranceSources* sources,
-                                                         std::string* folder);
+// fills; checked before the run). Nullopt to go ahead; otherwise the message is printed and the
+// exit status returned.
+[[nodiscard]] std::optional<int> start_endurance_command(
+    CommandIo& io,
+    CommandStart start,
+    const std::string& output_directory,
+    const char* kind_folder,
+    drivers_internal::EnduranceSources* sources,
+    std::string* folder);
 
 // Calls `run` on a thread of its own while the calling thread waits for it,
 // passing on the first Ctrl-C, SIGTERM or SIGHUP, and the end of
@@ -63,8 +70,11 @@ namespace cli_internal {
 // or SIGHUP that ended the run (*end is then kSignalled), else 0. False with
 // *error when `run` threw. Call it on the main thread with no other thread
 // running.
-[[nodiscard]] bool run_until_end(const std::function<void()>& run, const std::function<void()>& cancel,
-                                 double duration_seconds, EnduranceEnd* end, int* stop_signal,
+[[nodiscard]] bool run_until_end(const std::function<void()>& run,
+                                 const std::function<void()>& cancel,
+                                 double duration_seconds,
+                                 EnduranceEnd* end,
+                                 int* stop_signal,
                                  std::string* error);
 
 // The end of an endurance command once its result is saved or the save
@@ -72,7 +82,10 @@ namespace cli_internal {
 // signal (the status a parent expects of it), after the output is flushed;
 // otherwise a signal held back during the save is delivered, else `status`
 // is returned.
-int finish_endurance_command(CommandIo& io, platform::DeferredSignals* held, int stop_signal, int status);
+int finish_endurance_command(CommandIo& io,
+                             platform::DeferredSignals* held,
+                             int stop_signal,
+                             int status);
 
 // How a run that `stop_signal` ended says so: "Stopped by SIGTERM." or
 // "Stopped by SIGHUP.".

@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
   CommandIo io = process_io();
   // "Show it with: ..." names the program as it was started, so the line
   // works whether it is on the PATH or not.
-  if (argc > 0 && argv[0] != nullptr) set_program_name(argv[0]);
+  if (argc > 0 && argv[0] != nullptr)
+    set_program_name(argv[0]);
   const int status = run_corvalane(argc, argv, io);
   return finish_output(io, status);
 }

@@ -41,7 +41,8 @@ RunOption read_run_option(OptionReader* reader, DriverOptions* options, std::str
 }
 
 std::string one_iteration_warning(const DriverOptions& options) {
-  if (options.iterations != 1) return {};
+  if (options.iterations != 1)
+    return {};
   return "warning: with one iteration only the first, cold iteration is timed, so the "
          "results run low; use --iterations 2 or more to measure";
 }

@@ -52,24 +52,31 @@ void open_in_browser(const std::string& url, std::shared_ptr<std::atomic<int>> f
   }
   std::thread([process, failed] {
     process->wait();
-    if (process->exit_code() != 0) failed->store(process->exit_code());
+    if (process->exit_code() != 0)
+      failed->store(process->exit_code());
   }).detach();
 }
 
 }  // namespace
 
-bool parse_serve_options(int argc, const char* const* argv, ServeCommandOptions* options,
+bool parse_serve_options(int argc,
+                         const char* const* argv,
+                         ServeCommandOptions* options,
                          std::string* error) {
   cli_internal::OptionReader reader(argc, argv);
   while (reader.next(&options->help)) {
     if (reader.is("--port")) {
-      if (!cli_internal::read_number_option(&reader, 0, 65535, &options->port, error)) return false;
+      if (!cli_internal::read_number_option(&reader, 0, 65535, &options->port, error))
+        return false;
     } else if (reader.is("--listen")) {
       std::string_view value;
-      if (!reader.value(&value, error)) return false;
+      if (!reader.value(&value, error))
+        return false;
       if (is_wildcard(value)) {
-        *error = "--listen takes one of this machine's addresses (such as 127.0.0.1 or the "
-                 "address of one network card), not the wildcard '" + std::string(value) + "'";
+        *error =
+            "--listen takes one of this machine's addresses (such as 127.0.0.1 or the "
+            "address of one network card), not the wildcard '" +
+            std::string(value) + "'";
         return false;
       }
       options->listen_address = std::string(value);
@@ -87,18 +94,20 @@ int run_serve_command(int argc, const char* const* argv, CommandIo& io) {
   ServeCommandOptions options;
   platform::Seams seams;
   if (const std::optional<int> ended = start_command(
-          io, {.name = "serve",
-               .parse = [&](std::string* error) { return parse_serve_options(argc, argv, &options, error); },
-               .help = &options.help,
-               .usage = kServeUsage,
-               .prepare = []() -> std::optional<int> {
-                 // The export's settings decide where results go: a damaged
-                 // defaults file is left as it is, and uploads are refused
-                 // until it is mended.
-                 platform::leave_damaged_standard_file();
-                 return std::nullopt;
-               },
-               .seams = &seams})) {
+          io,
+          {.name = "serve",
+           .parse =
+               [&](std::string* error) { return parse_serve_options(argc, argv, &options, error); },
+           .help = &options.help,
+           .usage = kServeUsage,
+           .prepare = []() -> std::optional<int> {
+             // The export's settings decide where results go: a damaged
+             // defaults file is left as it is, and uploads are refused
+             // until it is mended.
+             platform::leave_damaged_standard_file();
+             return std::nullopt;
+           },
+           .seams = &seams})) {
     return *ended;
   }
   std::string error;
@@ -132,7 +141,9 @@ int run_serve_command(int argc, const char* const* argv, CommandIo& io) {
   if (!server.start(&error)) {
     shut_down();
     if (options.port > 0) {
-      error += " (it may be in use or need privileges: choose another with --port, or --port 0 for any free one)";
+      error +=
+          " (it may be in use or need privileges: choose another with --port, or --port 0 for any "
+          "free one)";
     }
     return report_failure(io, "serve", error);
   }
@@ -146,7 +157,8 @@ int run_serve_command(int argc, const char* const* argv, CommandIo& io) {
     return 1;  // main() reports the write error
   }
   auto open_failed = std::make_shared<std::atomic<int>>(0);
-  if (options.open) open_in_browser(server.url(), open_failed);
+  if (options.open)
+    open_in_browser(server.url(), open_failed);
 
   bool open_reported = false;
   while (!interrupt.cancelled()) {

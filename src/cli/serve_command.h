@@ -20,8 +20,10 @@ struct ServeCommandOptions {
 
 extern const char kServeUsage[];
 
-[[nodiscard]] bool parse_serve_options(int argc, const char* const* argv,
-                                       ServeCommandOptions* options, std::string* error);
+[[nodiscard]] bool parse_serve_options(int argc,
+                                       const char* const* argv,
+                                       ServeCommandOptions* options,
+                                       std::string* error);
 
 int run_serve_command(int argc, const char* const* argv, CommandIo& io);
 

@@ -30,20 +30,23 @@ const char kShowUsage[] =
 
 namespace {
 
-
 struct FormatFlag {
   std::string_view flag;
   ShowFormat format;
 };
 
 constexpr FormatFlag kFormatFlags[] = {
-    {"--text", ShowFormat::kText},   {"--summary", ShowFormat::kSummary}, {"--html", ShowFormat::kHtml},
-    {"--phone", ShowFormat::kPhone}, {"--email", ShowFormat::kEmail},     {"--xml", ShowFormat::kXml},
+    {"--text", ShowFormat::kText},   {"--summary", ShowFormat::kSummary},
+    {"--html", ShowFormat::kHtml},   {"--phone", ShowFormat::kPhone},
+    {"--email", ShowFormat::kEmail}, {"--xml", ShowFormat::kXml},
     {"--csv", ShowFormat::kCsv},
 };
 
 // Two different formats are an error; the same one twice is harmless.
-bool set_format(ShowFormat format, std::string_view arg, bool* format_set, ShowCommandOptions* options,
+bool set_format(ShowFormat format,
+                std::string_view arg,
+                bool* format_set,
+                ShowCommandOptions* options,
                 std::string* error) {
   if (*format_set && options->format != format) {
     *error = "more than one format given (" + std::string(arg) + ")";
@@ -65,16 +68,21 @@ bool is_text_form(ShowFormat format) {
 bool kind_has(DocumentType type, ShowFormat format) {
   switch (format) {
     case ShowFormat::kText:
-    case ShowFormat::kXml: return true;
-    case ShowFormat::kSummary: return type == kBenchmarkDocument || type == kSectionDocument;
+    case ShowFormat::kXml:
+      return true;
+    case ShowFormat::kSummary:
+      return type == kBenchmarkDocument || type == kSectionDocument;
     case ShowFormat::kHtml:
     case ShowFormat::kPhone:
       return type == kBenchmarkDocument || type == kBatteryDocument || type == kThermalDocument ||
              type == kStressDocument;
-    case ShowFormat::kEmail: return type == kBenchmarkDocument || type == kBatteryDocument;
-    case ShowFormat::kCsv: return type == kThermalDocument;
+    case ShowFormat::kEmail:
+      return type == kBenchmarkDocument || type == kBatteryDocument;
+    case ShowFormat::kCsv:
+      return type == kThermalDocument;
     case ShowFormat::kChartSingle:
-    case ShowFormat::kChartMulti: return type == kBenchmarkDocument;
+    case ShowFormat::kChartMulti:
+      return type == kBenchmarkDocument;
   }
   return false;
 }
@@ -83,10 +91,14 @@ bool kind_has(DocumentType type, ShowFormat format) {
 // which have none, their totals and reports.
 std::string text_of(Document* document) {
   switch (document->type) {
-    case kBatteryDocument: return battery_text(*static_cast<BatteryDocument*>(document));
-    case kThermalDocument: return thermal_text(*static_cast<ThermalDocument*>(document));
-    case kStressDocument: return stress_text(*static_cast<StressDocument*>(document));
-    default: return document->text(false, false);
+    case kBatteryDocument:
+      return battery_text(*static_cast<BatteryDocument*>(document));
+    case kThermalDocument:
+      return thermal_text(*static_cast<ThermalDocument*>(document));
+    case kStressDocument:
+      return stress_text(*static_cast<StressDocument*>(document));
+    default:
+      return document->text(false, false);
   }
 }
 
@@ -97,13 +109,20 @@ std::string render(Document* document, ShowFormat format) {
                              " results");
   }
   switch (format) {
-    case ShowFormat::kText: return text_of(document);
-    case ShowFormat::kSummary: return document->text_summary();
-    case ShowFormat::kXml: return document->xml();
-    case ShowFormat::kHtml: return document->html(kHTMLDesktop);
-    case ShowFormat::kPhone: return document->html(kHTMLPhone);
-    case ShowFormat::kEmail: return document->email_summary();
-    case ShowFormat::kCsv: return document->csv();
+    case ShowFormat::kText:
+      return text_of(document);
+    case ShowFormat::kSummary:
+      return document->text_summary();
+    case ShowFormat::kXml:
+      return document->xml();
+    case ShowFormat::kHtml:
+      return document->html(kHTMLDesktop);
+    case ShowFormat::kPhone:
+      return document->html(kHTMLPhone);
+    case ShowFormat::kEmail:
+      return document->email_summary();
+    case ShowFormat::kCsv:
+      return document->csv();
     case ShowFormat::kChartSingle:
       return static_cast<BenchmarkDocument*>(document)->html_chart(kHTMLChartSingleCore);
     case ShowFormat::kChartMulti:
@@ -114,18 +133,24 @@ std::string render(Document* document, ShowFormat format) {
 
 }  // namespace
 
-bool parse_show_options(int argc, const char* const* argv, ShowCommandOptions* options, std::string* error) {
+bool parse_show_options(int argc,
+                        const char* const* argv,
+                        ShowCommandOptions* options,
+                        std::string* error) {
   bool format_set = false;
   cli_internal::OptionReader reader(argc, argv);
   while (reader.next(&options->help)) {
     const std::string arg(reader.argument());
     bool matched = false;
     for (const FormatFlag& flag : kFormatFlags) {
-      if (arg != flag.flag) continue;
-      if (!set_format(flag.format, arg, &format_set, options, error)) return false;
+      if (arg != flag.flag)
+        continue;
+      if (!set_format(flag.format, arg, &format_set, options, error))
+        return false;
       matched = true;
     }
-    if (matched) continue;
+    if (matched)
+      continue;
     if (reader.is("--chart")) {
       std::string_view value;
       if (!reader.value(&value, error)) {
@@ -136,8 +161,10 @@ bool parse_show_options(int argc, const char* const* argv, ShowCommandOptions* o
         *error = "--chart takes single or multi, not '" + std::string(value) + "'";
         return false;
       }
-      const ShowFormat format = value == "single" ? ShowFormat::kChartSingle : ShowFormat::kChartMulti;
-      if (!set_format(format, arg, &format_set, options, error)) return false;
+      const ShowFormat format =
+          value == "single" ? ShowFormat::kChartSingle : ShowFormat::kChartMulti;
+      if (!set_format(format, arg, &format_set, options, error))
+        return false;
       continue;
     }
     if (!reader.is_positional()) {
@@ -160,7 +187,8 @@ bool parse_show_options(int argc, const char* const* argv, ShowCommandOptions* o
 int show_result(const ShowCommandOptions& options, std::ostream& out, std::ostream& err) {
   const std::string& path = options.path;
   std::string text;
-  if (!cli_internal::read_result_text("show", path, err, &text)) return 1;
+  if (!cli_internal::read_result_text("show", path, err, &text))
+    return 1;
   const RefPtr<Document> holder = adopt_ref(Document::create(text));
   Document* document = holder.get();
   if (document == nullptr) {
@@ -176,9 +204,11 @@ int show_result(const ShowCommandOptions& options, std::ostream& out, std::ostre
     return 1;
   }
   const std::string not_genuine = StringTable::instance()->get_string("document.not_genuine");
-  if (!genuine && is_text_form(options.format)) out << not_genuine << "\n\n";
+  if (!genuine && is_text_form(options.format))
+    out << not_genuine << "\n\n";
   out << rendering;
-  if (!genuine) err << "corvalane show: " << not_genuine << "\n";
+  if (!genuine)
+    err << "corvalane show: " << not_genuine << "\n";
   return genuine ? 0 : 1;
 }
 
@@ -211,17 +241,19 @@ std::string show_command_line(const std::string& path) {
 }
 
 std::string saved_pair_lines(const SavedResultPaths& paths) {
-  return "Saved " + paths.data_path + "\n      " + paths.record_path + "\nShow it with: " +
-         show_command_line(paths.data_path) + "\n";
+  return "Saved " + paths.data_path + "\n      " + paths.record_path +
+         "\nShow it with: " + show_command_line(paths.data_path) + "\n";
 }
 
 int run_show_command(int argc, const char* const* argv, CommandIo& io) {
   ShowCommandOptions options;
   if (const std::optional<int> ended = start_command(
-          io, {.name = "show",
-               .parse = [&](std::string* error) { return parse_show_options(argc, argv, &options, error); },
-               .help = &options.help,
-               .usage = kShowUsage})) {
+          io,
+          {.name = "show",
+           .parse =
+               [&](std::string* error) { return parse_show_options(argc, argv, &options, error); },
+           .help = &options.help,
+           .usage = kShowUsage})) {
     return *ended;
   }
   return show_result(options, *io.out, *io.err);

@@ -43,7 +43,9 @@ extern const char kShowUsage[];
 // Reads argv[1..argc-1] (argv[0] is the subcommand's name): one file and at
 // most one format; "--chart single" and "--chart=single" are the same.
 // Returns false with a one-line *error naming the offending argument.
-[[nodiscard]] bool parse_show_options(int argc, const char* const* argv, ShowCommandOptions* options,
+[[nodiscard]] bool parse_show_options(int argc,
+                                      const char* const* argv,
+                                      ShowCommandOptions* options,
                                       std::string* error);
 
 // Loads the file and writes the rendering to `out`, messages to `err`;

@@ -23,8 +23,10 @@ struct SysinfoCommandOptions {
 extern const char kSysinfoUsage[];
 
 // Reads argv[1..]: only --help (or -h). False with *error otherwise.
-[[nodiscard]] bool parse_sysinfo_options(int argc, const char* const* argv,
-                                         SysinfoCommandOptions* options, std::string* error);
+[[nodiscard]] bool parse_sysinfo_options(int argc,
+                                         const char* const* argv,
+                                         SysinfoCommandOptions* options,
+                                         std::string* error);
 
 // The report's rows, label and value, for every metric `lookup` holds (the
 // metric cache's sysinfo_value in the command).

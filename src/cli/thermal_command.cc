@@ -1,6 +1,5 @@
 #include "cli/thermal_command.h"
 
-
 #include "base/ref_ptr.h"
 #include "base/timer.h"
 #include "cli/endurance_command.h"
@@ -39,16 +38,19 @@ class ThermalReportPrinter : public ThermalDelegate {
 };
 
 std::string end_text(EnduranceEnd end, int stop_signal) {
-  if (end == EnduranceEnd::kSignalled) return cli_internal::stop_signal_text(stop_signal);
+  if (end == EnduranceEnd::kSignalled)
+    return cli_internal::stop_signal_text(stop_signal);
   return end == EnduranceEnd::kDuration ? "The run's time is up." : "Stopped with Ctrl-C.";
 }
 
 }  // namespace
 
-bool parse_thermal_options(int argc, const char* const* argv, ThermalCommandOptions* options,
+bool parse_thermal_options(int argc,
+                           const char* const* argv,
+                           ThermalCommandOptions* options,
                            std::string* error) {
-  return cli_internal::parse_endurance_options(argc, argv, &options->output_directory, &options->duration_seconds,
-                                               &options->help, error);
+  return cli_internal::parse_endurance_options(argc, argv, &options->output_directory,
+                                               &options->duration_seconds, &options->help, error);
 }
 
 int run_thermal_command(int argc, const char* const* argv, CommandIo& io) {
@@ -58,7 +60,10 @@ int run_thermal_command(int argc, const char* const* argv, CommandIo& io) {
   if (const std::optional<int> ended = cli_internal::start_endurance_command(
           io,
           {.name = kThermalName,
-           .parse = [&](std::string* error) { return parse_thermal_options(argc, argv, &options, error); },
+           .parse =
+               [&](std::string* error) {
+                 return parse_thermal_options(argc, argv, &options, error);
+               },
            .help = &options.help,
            .usage = kThermalUsage},
           options.output_directory, kThermalResultsFolder, &sources, &folder)) {
@@ -68,7 +73,8 @@ int run_thermal_command(int argc, const char* const* argv, CommandIo& io) {
   const double started_at = cli_internal::seconds_since_1970();
   RefPtr<ThermalReportPrinter> printer = adopt_ref(new ThermalReportPrinter(&io));
   RefPtr<ThermalDriver> driver = adopt_ref(new ThermalDriver(printer.get(), std::move(sources)));
-  *io.out << "Thermal run; results in " << folder << ". Ctrl-C ends it.\n" << thermal_report_header();
+  *io.out << "Thermal run; results in " << folder << ". Ctrl-C ends it.\n"
+          << thermal_report_header();
   io.out->flush();
 
   RefPtr<ThermalDocument> document;
@@ -89,8 +95,11 @@ int run_thermal_command(int argc, const char* const* argv, CommandIo& io) {
                              endurance_record(started_at), &name, &error)) {
     status = report_failure(io, kThermalName, "cannot save the result: " + error);
   } else {
-    *io.out << "\n" << end_text(end, stop_signal) << " Run time " << Timer::elapsed_string(document->thermal_runtime) << ", "
-            << document->results.size() << " reports.\n" << saved_pair_lines(store.paths_of(name));
+    *io.out << "\n"
+            << end_text(end, stop_signal) << " Run time "
+            << Timer::elapsed_string(document->thermal_runtime) << ", " << document->results.size()
+            << " reports.\n"
+            << saved_pair_lines(store.paths_of(name));
   }
   return cli_internal::finish_endurance_command(io, &hold_signals, stop_signal, status);
 }

@@ -27,7 +27,9 @@ extern const char kThermalUsage[];
 
 // Reads argv[1..argc-1]: --output DIR, --duration SECONDS (1 to 8640000)
 // and --help. False with a one-line *error naming the offending argument.
-[[nodiscard]] bool parse_thermal_options(int argc, const char* const* argv, ThermalCommandOptions* options,
+[[nodiscard]] bool parse_thermal_options(int argc,
+                                         const char* const* argv,
+                                         ThermalCommandOptions* options,
                                          std::string* error);
 
 int run_thermal_command(int argc, const char* const* argv, CommandIo& io);

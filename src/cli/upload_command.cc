@@ -20,11 +20,11 @@ const char kUploadUsage[] =
     "The certificate authorities to trust are the setting \"browser.ca_file\" (the\n"
     "system's unless set); CORVALANE_BROWSER_CA_FILE overrides it.\n";
 
-namespace {
+namespace {}  // namespace
 
-}  // namespace
-
-bool parse_upload_options(int argc, const char* const* argv, UploadCommandOptions* options,
+bool parse_upload_options(int argc,
+                          const char* const* argv,
+                          UploadCommandOptions* options,
                           std::string* error) {
   cli_internal::OptionReader reader(argc, argv);
   while (reader.next(&options->help)) {
@@ -46,11 +46,14 @@ bool parse_upload_options(int argc, const char* const* argv, UploadCommandOption
   return true;
 }
 
-int upload_result(const UploadCommandOptions& options, const BrowserSettings& settings,
-                  std::ostream& out, std::ostream& err) {
+int upload_result(const UploadCommandOptions& options,
+                  const BrowserSettings& settings,
+                  std::ostream& out,
+                  std::ostream& err) {
   const std::string& path = options.path;
   std::string text;
-  if (!cli_internal::read_result_text("upload", path, err, &text)) return 1;
+  if (!cli_internal::read_result_text("upload", path, err, &text))
+    return 1;
   RefPtr<Document> document = adopt_ref(Document::create(text));
   if (document.get() == nullptr) {
     err << "corvalane upload: '" << path << "' is not a result file\n";
@@ -63,7 +66,8 @@ int upload_result(const UploadCommandOptions& options, const BrowserSettings& se
 
   // Said at once: the exchange may take as long as the timeouts allow.
   err << "Uploading to " << settings.scheme << "://" << settings.host << "...\n";
-  if (const BrowserNode* earlier = document->browser(); earlier != nullptr && !earlier->url.empty()) {
+  if (const BrowserNode* earlier = document->browser();
+      earlier != nullptr && !earlier->url.empty()) {
     err << "corvalane upload: notice: '" << path << "' was uploaded before, as " << earlier->url
         << "; it is uploaded again\n";
   }
@@ -82,8 +86,8 @@ int upload_result(const UploadCommandOptions& options, const BrowserSettings& se
   // Saved as Document::save_document writes it, but never half-written.
   std::string error;
   if (!platform::write_file_atomically(path, document.get()->json() + "\n", &error)) {
-    err << "corvalane upload: uploaded, but '" << path << "' could not be updated with the result's URL: "
-        << error << "\n";
+    err << "corvalane upload: uploaded, but '" << path
+        << "' could not be updated with the result's URL: " << error << "\n";
     return 1;
   }
   return 0;
@@ -92,23 +96,28 @@ int upload_result(const UploadCommandOptions& options, const BrowserSettings& se
 int run_upload_command(int argc, const char* const* argv, CommandIo& io) {
   UploadCommandOptions options;
   platform::Seams seams;
-  if (const std::optional<int> ended = start_command(
-          io, {.name = "upload",
-               .parse = [&](std::string* error) { return parse_upload_options(argc, argv, &options, error); },
-               .help = &options.help,
-               .usage = kUploadUsage,
-               .prepare = []() -> std::optional<int> {
-                 // The settings decide where the result goes: a damaged defaults
-                 // file is left as it is and stops this upload and every later
-                 // one until mended.
-                 platform::leave_damaged_standard_file();
-                 return std::nullopt;
-               },
-               .seams = &seams})) {
+  if (const std::optional<int> ended = start_command(io, {.name = "upload",
+                                                          .parse =
+                                                              [&](std::string* error) {
+                                                                return parse_upload_options(
+                                                                    argc, argv, &options, error);
+                                                              },
+                                                          .help = &options.help,
+                                                          .usage = kUploadUsage,
+                                                          .prepare = []() -> std::optional<int> {
+                                                            // The settings decide where the result
+                                                            // goes: a damaged defaults file is left
+                                                            // as it is and stops this upload and
+                                                            // every later one until mended.
+                                                            platform::leave_damaged_standard_file();
+                                                            return std::nullopt;
+                                                          },
+                                                          .seams = &seams})) {
     return *ended;
   }
   const base::StatusOr<BrowserSettings> settings =
       BrowserSettings::from_standard_preferences(BrowserSettings::Overrides::from_seams(seams));
-  if (!settings.ok()) return report_failure(io, "upload", settings.status().message());
+  if (!settings.ok())
+    return report_failure(io, "upload", settings.status().message());
   return upload_result(options, *settings, *io.out, *io.err);
 }

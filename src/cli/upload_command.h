@@ -26,13 +26,17 @@ extern const char kUploadUsage[];
 
 // Reads argv[1..] (argv[0] is the command's name): exactly one file. False
 // with a one-line *error naming the offending argument.
-[[nodiscard]] bool parse_upload_options(int argc, const char* const* argv,
-                                        UploadCommandOptions* options, std::string* error);
+[[nodiscard]] bool parse_upload_options(int argc,
+                                        const char* const* argv,
+                                        UploadCommandOptions* options,
+                                        std::string* error);
 
 // Uploads the file to the result browser of `settings`; output to `out`,
 // messages to `err`; returns the exit code.
-int upload_result(const UploadCommandOptions& options, const BrowserSettings& settings,
-                  std::ostream& out, std::ostream& err);
+int upload_result(const UploadCommandOptions& options,
+                  const BrowserSettings& settings,
+                  std::ostream& out,
+                  std::ostream& err);
 
 int run_upload_command(int argc, const char* const* argv, CommandIo& io);
 

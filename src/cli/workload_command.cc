@@ -31,7 +31,9 @@ constexpr std::string_view kWorkloadName = "workload";
 
 // form_key names the form of a workload that has more than one (empty for
 // the others).
-void print_result(std::ostream& out, const WorkloadResult& r, uint32_t threads_asked,
+void print_result(std::ostream& out,
+                  const WorkloadResult& r,
+                  uint32_t threads_asked,
                   const std::string& form_key) {
   out << "  rate        "
       << format_workload_rate(static_cast<float>(r.rate), static_cast<WorkloadUnit>(r.units))
@@ -68,14 +70,17 @@ void print_list(std::ostream& out) {
     }
   }
   for (const WorkloadType id : Metadata::workload_types()) {
-    if (std::find(listed.begin(), listed.end(), id) != listed.end()) continue;
+    if (std::find(listed.begin(), listed.end(), id) != listed.end())
+      continue;
     print_row(out, id, Metadata::workload_name(id) + " (in no section)");
   }
 }
 
 }  // namespace
 
-bool parse_workload_options(int argc, const char* const* argv, WorkloadCommandOptions* options,
+bool parse_workload_options(int argc,
+                            const char* const* argv,
+                            WorkloadCommandOptions* options,
                             std::string* error) {
   cli_internal::OptionReader reader(argc, argv);
   while (reader.next(&options->help)) {
@@ -84,9 +89,12 @@ bool parse_workload_options(int argc, const char* const* argv, WorkloadCommandOp
       continue;
     }
     switch (cli_internal::read_run_option(&reader, &options->run, error)) {
-      case cli_internal::RunOption::kRead: continue;
-      case cli_internal::RunOption::kBad: return false;
-      case cli_internal::RunOption::kNotOne: break;
+      case cli_internal::RunOption::kRead:
+        continue;
+      case cli_internal::RunOption::kBad:
+        return false;
+      case cli_internal::RunOption::kNotOne:
+        break;
     }
     if (!reader.is_positional()) {
       *error = reader.unexpected();
@@ -123,23 +131,28 @@ int run_workload_command(int argc, const char* const* argv, CommandIo& io) {
     }
     type = static_cast<WorkloadType>(options.id);
     if (!Metadata::has_workload(type)) {
-      return report_usage_error(io, kWorkloadName, "no workload has the id " + std::to_string(options.id));
+      return report_usage_error(io, kWorkloadName,
+                                "no workload has the id " + std::to_string(options.id));
     }
     name = Metadata::workload_name(type);
     factory = Metadata::workload_factory(type);
     if (!factory) {
-      return report_failure(io, kWorkloadName, name + " (" + std::to_string(options.id) +
-                                           ") is not available in this build");
+      return report_failure(
+          io, kWorkloadName,
+          name + " (" + std::to_string(options.id) + ") is not available in this build");
     }
     return std::nullopt;
   };
-  if (const std::optional<int> ended = start_command(
-          io, {.name = kWorkloadName,
-               .parse = [&](std::string* error) { return parse_workload_options(argc, argv, &options, error); },
-               .help = &options.help,
-               .usage = kWorkloadUsage,
-               .usage_more = kRunOptionsHelp,
-               .prepare = prepare})) {
+  if (const std::optional<int> ended = start_command(io, {.name = kWorkloadName,
+                                                          .parse =
+                                                              [&](std::string* error) {
+                                                                return parse_workload_options(
+                                                                    argc, argv, &options, error);
+                                                              },
+                                                          .help = &options.help,
+                                                          .usage = kWorkloadUsage,
+                                                          .usage_more = kRunOptionsHelp,
+                                                          .prepare = prepare})) {
     return *ended;
   }
   if (const std::string warning = cli_internal::one_iteration_warning(options.run);
@@ -169,8 +182,9 @@ int run_workload_command(int argc, const char* const* argv, CommandIo& io) {
       return report_failure(io, kWorkloadName, name + ": " + e.what());
     }
     if (!workload) {
-      return report_failure(io, kWorkloadName, name + " cannot be built for size class " +
-                                           std::to_string(workload_options.size_class));
+      return report_failure(
+          io, kWorkloadName,
+          name + " cannot be built for size class " + std::to_string(workload_options.size_class));
     }
     *io.out << (multithreaded ? "multi-threaded" : "single-threaded") << ":\n";
     io.out->flush();

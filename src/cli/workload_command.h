@@ -29,8 +29,10 @@ extern const char kWorkloadUsage[];
 // Reads argv[1..]: one workload id, the run options (run_options.h), --list
 // and --help. The id is checked only for its form here. False with *error
 // naming what was wrong.
-[[nodiscard]] bool parse_workload_options(int argc, const char* const* argv,
-                                          WorkloadCommandOptions* options, std::string* error);
+[[nodiscard]] bool parse_workload_options(int argc,
+                                          const char* const* argv,
+                                          WorkloadCommandOptions* options,
+                                          std::string* error);
 
 int run_workload_command(int argc, const char* const* argv, CommandIo& io);
 

@@ -2,13 +2,16 @@
 
 namespace cloud {
 
-bool DBBase64EncodeData(const unsigned char* data, size_t length, char* output,
+bool DBBase64EncodeData(const unsigned char* data,
+                        size_t length,
+                        char* output,
                         size_t* output_length) {
   static const char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   const size_t characters = 4 * ((length + 2) / 3);
   const size_t required = characters + 2 * (characters / 72);
-  if (*output_length < required) return false;
+  if (*output_length < required)
+    return false;
   *output_length = required;
 
   size_t out = 0;

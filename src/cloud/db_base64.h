@@ -12,7 +12,9 @@ namespace cloud {
 // size written and returns true. No NUL is written. Stateless.
 //
 // 20 bytes give 28 characters; 54 bytes give 72 characters and "\r\n".
-[[nodiscard]] bool DBBase64EncodeData(const unsigned char* data, size_t length, char* output,
+[[nodiscard]] bool DBBase64EncodeData(const unsigned char* data,
+                                      size_t length,
+                                      char* output,
                                       size_t* output_length);
 
 }  // namespace cloud

@@ -39,19 +39,24 @@ RefPtr<DBConnectController> DBConnectController::initWithUrl(const std::string& 
       new DBConnectController(url, root, session ? session : DBSession::sharedSession(), env));
 }
 
-DBConnectController::DBConnectController(std::string url, DBRootController* root,
-                                         DBSession* session, DBConnectEnvironment& env)
+DBConnectController::DBConnectController(std::string url,
+                                         DBRootController* root,
+                                         DBSession* session,
+                                         DBConnectEnvironment& env)
     : url_(std::move(url)), rootController_(root), session_(session), env_(env) {}
 
 DBConnectController::~DBConnectController() {
-  if (webView_ && webView_->isLoading()) webView_->stopLoading();
-  if (alertView_ && env_.alerts) env_.alerts->clearDelegate();
+  if (webView_ && webView_->isLoading())
+    webView_->stopLoading();
+  if (alertView_ && env_.alerts)
+    env_.alerts->clearDelegate();
 }
 
 std::string DBConnectController::localized(const std::string& english) const {
   if (env_.application && env_.application->localizedString) {
     std::string text = env_.application->localizedString(english);
-    if (!text.empty()) return text;
+    if (!text.empty())
+      return text;
   }
   return english;
 }
@@ -63,18 +68,21 @@ void DBConnectController::viewDidLoad() {
 }
 
 void DBConnectController::viewDidUnload() {
-  if (webView_ && webView_->isLoading()) webView_->stopLoading();
+  if (webView_ && webView_->isLoading())
+    webView_->stopLoading();
   webView_.reset();
 }
 
 bool DBConnectController::shouldAutorotateToInterfaceOrientation(int orientation) const {
-  if (env_.application && env_.application->isPad) return true;
+  if (env_.application && env_.application->isPad)
+    return true;
   return rootController_ ? rootController_->shouldAutorotateToInterfaceOrientation(orientation)
                          : true;
 }
 
 void DBConnectController::loadRequest() {
-  if (webView_) webView_->loadRequest(url_, kTimeoutInterval);
+  if (webView_)
+    webView_->loadRequest(url_, kTimeoutInterval);
 }
 
 bool DBConnectController::openUrl(const std::string& url) {
@@ -87,8 +95,9 @@ bool DBConnectController::openUrl(const std::string& url) {
     app->handleOpenURL(url);
     return true;
   }
-  DBLogError("DropboxSDK: app delegate does not implement "
-             "application:openURL:sourceApplication:annotation:");
+  DBLogError(
+      "DropboxSDK: app delegate does not implement "
+      "application:openURL:sourceApplication:annotation:");
   return false;
 }
 
@@ -98,11 +107,15 @@ void DBConnectController::cancelAnimated(bool animated) {
 }
 
 void DBConnectController::dismissAnimated(bool animated) {
-  if (webView_ && webView_->isLoading()) webView_->stopLoading();
-  if (navigator_) navigator_->dismissModal(animated);
+  if (webView_ && webView_->isLoading())
+    webView_->stopLoading();
+  if (navigator_)
+    navigator_->dismissModal(animated);
 }
 
-void DBConnectController::webViewDidStartLoad() { network_started(); }
+void DBConnectController::webViewDidStartLoad() {
+  network_started();
+}
 
 void DBConnectController::webViewDidFinishLoad() {
   // No callout menu and no text selection on the login page.
@@ -114,7 +127,8 @@ void DBConnectController::webViewDidFinishLoad() {
   network_stopped();
 }
 
-void DBConnectController::webViewDidFailLoadWithError(const std::string& domain, int code,
+void DBConnectController::webViewDidFailLoadWithError(const std::string& domain,
+                                                      int code,
                                                       const std::string& description) {
   network_stopped();
   // A load replaced by another, or cancelled, is no failure.
@@ -146,28 +160,33 @@ void DBConnectController::webViewDidFailLoadWithError(const std::string& domain,
     alert.cancelButton = localized("Cancel");
     alert.otherButtons = {localized("Retry")};
   }
-  if (alertView_ && env_.alerts) env_.alerts->clearDelegate();
+  if (alertView_ && env_.alerts)
+    env_.alerts->clearDelegate();
   alertView_ = alert;
-  if (env_.alerts) env_.alerts->show(alert);
+  if (env_.alerts)
+    env_.alerts->show(alert);
 }
 
 bool DBConnectController::webViewShouldStartLoadWithRequest(const std::string& url) {
   const std::string scheme = scheme_of(url);
   if (scheme == session_->appScheme()) {
     if (openUrl(url) && !session_->isLinked()) {
-      DBLogError("DropboxSDK: credentials not saved. Make sure you call -[DBSession "
-                 "handleOpenUrl:] in your app delegate's "
-                 "application:openURL:sourceApplication:annotation: method");
+      DBLogError(
+          "DropboxSDK: credentials not saved. Make sure you call -[DBSession "
+          "handleOpenUrl:] in your app delegate's "
+          "application:openURL:sourceApplication:annotation: method");
     }
     dismiss();
     return false;
   }
   if (scheme == "itms-apps") {
-    if (env_.application && env_.application->openURL) env_.application->openURL(url);
+    if (env_.application && env_.application->openURL)
+      env_.application->openURL(url);
     cancelAnimated(false);
     return false;
   }
-  if (dbPathComponents(url) == dbPathComponents(url_)) return true;
+  if (dbPathComponents(url) == dbPathComponents(url_))
+    return true;
 
   RefPtr<DBConnectController> next =
       DBConnectController::initWithUrl(url, rootController_, nullptr, env_);
@@ -179,7 +198,8 @@ bool DBConnectController::webViewShouldStartLoadWithRequest(const std::string& u
   next->title_ = embedTitle != fields.end() ? embedTitle->second : title_;
   next->hasCancelButton_ = false;
   next->navigator_ = navigator_;
-  if (navigator_) navigator_->pushController(next, true);
+  if (navigator_)
+    navigator_->pushController(next, true);
   return false;
 }
 

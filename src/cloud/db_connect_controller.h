@@ -84,7 +84,8 @@ class DBRootController {
   virtual ~DBRootController() = default;
   // Presents the controller inside a new navigation stack, modally; the
   // implementation gives the controller its navigator.
-  virtual void presentLogin(const RefPtr<DBConnectController>& controller, bool formSheet,
+  virtual void presentLogin(const RefPtr<DBConnectController>& controller,
+                            bool formSheet,
                             bool animated) = 0;
   virtual bool shouldAutorotateToInterfaceOrientation(int orientation) const { return true; }
 };
@@ -111,8 +112,10 @@ class DBConnectController : public Refcountable {
   static constexpr double kTimeoutInterval = 20.0;
 
   // initWithUrl:fromController:session:; null session means the shared one.
-  static RefPtr<DBConnectController> initWithUrl(const std::string& url, DBRootController* root,
-                                                 DBSession* session, DBConnectEnvironment& env);
+  static RefPtr<DBConnectController> initWithUrl(const std::string& url,
+                                                 DBRootController* root,
+                                                 DBSession* session,
+                                                 DBConnectEnvironment& env);
 
   const std::string& url() const { return url_; }
   const std::string& title() const { return title_; }
@@ -140,7 +143,8 @@ class DBConnectController : public Refcountable {
   // The web view's events.
   void webViewDidStartLoad();
   void webViewDidFinishLoad();
-  void webViewDidFailLoadWithError(const std::string& domain, int code,
+  void webViewDidFailLoadWithError(const std::string& domain,
+                                   int code,
                                    const std::string& description);
   // Whether the page may load here.
   bool webViewShouldStartLoadWithRequest(const std::string& url);
@@ -151,7 +155,9 @@ class DBConnectController : public Refcountable {
   ~DBConnectController() override;
 
  private:
-  DBConnectController(std::string url, DBRootController* root, DBSession* session,
+  DBConnectController(std::string url,
+                      DBRootController* root,
+                      DBSession* session,
                       DBConnectEnvironment& env);
   std::string localized(const std::string& english) const;
 

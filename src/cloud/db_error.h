@@ -12,11 +12,11 @@ namespace cloud {
 extern const char* const DBErrorDomain;
 
 // Client failures (DBErrorDomain).
-constexpr int kDBErrorFileSizeMismatch = 1000;    // download size differs from the body size
-constexpr int kDBErrorFileNotFound = 1001;        // upload source missing or unreadable
-constexpr int kDBErrorFileWriteFailed = 1002;     // the temporary download file
-constexpr int kDBErrorIsDirectory = 1003;         // upload source is a folder
-constexpr int kDBErrorInvalidResponse = 1004;     // reply of the wrong JSON kind
+constexpr int kDBErrorFileSizeMismatch = 1000;  // download size differs from the body size
+constexpr int kDBErrorFileNotFound = 1001;      // upload source missing or unreadable
+constexpr int kDBErrorFileWriteFailed = 1002;   // the temporary download file
+constexpr int kDBErrorIsDirectory = 1003;       // upload source is a folder
+constexpr int kDBErrorInvalidResponse = 1004;   // reply of the wrong JSON kind
 
 // Every failure of the client, as its caller receives it: a domain, a code
 // and a dictionary describing the request. A plain value.

@@ -4,7 +4,9 @@
 
 namespace cloud {
 
-DBJSON::DBJSON() { setMaxDepth(kDefaultMaxDepth); }
+DBJSON::DBJSON() {
+  setMaxDepth(kDefaultMaxDepth);
+}
 
 void DBJSON::setMaxDepth(unsigned depth) {
   DBJsonBase::setMaxDepth(depth);
@@ -14,8 +16,10 @@ void DBJSON::setMaxDepth(unsigned depth) {
 
 void DBJSON::copy_trace(const DBJsonBase& from, DBJsonError* error) {
   clearErrorTrace();
-  for (const DBJsonError& e : from.errorTrace()) addErrorWithCode(e.code, e.message);
-  if (error && !errorTrace().empty()) *error = errorTrace().back();
+  for (const DBJsonError& e : from.errorTrace())
+    addErrorWithCode(e.code, e.message);
+  if (error && !errorTrace().empty())
+    *error = errorTrace().back();
 }
 
 std::optional<std::string> DBJSON::stringWithObject(const JsonValue& value) {
@@ -26,19 +30,23 @@ std::optional<JsonValue> DBJSON::objectWithString(std::optional<std::string_view
   return objectWithString(text, false, nullptr);
 }
 
-std::optional<std::string> DBJSON::stringWithObject(const JsonValue& value, bool allowScalar,
+std::optional<std::string> DBJSON::stringWithObject(const JsonValue& value,
+                                                    bool allowScalar,
                                                     DBJsonError* error) {
   std::optional<std::string> text =
       allowScalar ? writer_.stringWithFragment(value) : writer_.stringWithObject(value);
-  if (!text) copy_trace(writer_, error);
+  if (!text)
+    copy_trace(writer_, error);
   return text;
 }
 
 std::optional<JsonValue> DBJSON::objectWithString(std::optional<std::string_view> text,
-                                                  bool allowScalar, DBJsonError* error) {
+                                                  bool allowScalar,
+                                                  DBJsonError* error) {
   std::optional<JsonValue> value =
       allowScalar ? parser_.fragmentWithString(text) : parser_.objectWithString(text);
-  if (!value) copy_trace(parser_, error);
+  if (!value)
+    copy_trace(parser_, error);
   return value;
 }
 
@@ -63,7 +71,8 @@ std::optional<JsonValue> DBJSON::objectWithString(std::optional<std::string_view
 std::optional<JsonValue> JSONValue(std::optional<std::string_view> text) {
   DBJsonParser parser;
   std::optional<JsonValue> value = parser.objectWithString(text);
-  if (!value) NSLog("-JSONValue failed. Error trace is: %s", parser.errorTraceDescription().c_str());
+  if (!value)
+    NSLog("-JSONValue failed. Error trace is: %s", parser.errorTraceDescription().c_str());
   return value;
 }
 
@@ -71,8 +80,7 @@ std::optional<JsonValue> JSONFragmentValue(std::optional<std::string_view> text)
   DBJsonParser parser;
   std::optional<JsonValue> value = parser.fragmentWithString(text);
   if (!value) {
-    NSLog("-JSONFragmentValue failed. Error trace is: %s",
-          parser.errorTraceDescription().c_str());
+    NSLog("-JSONFragmentValue failed. Error trace is: %s", parser.errorTraceDescription().c_str());
   }
   return value;
 }
@@ -81,8 +89,7 @@ std::optional<std::string> JSONRepresentation(const JsonValue& value) {
   DBJsonWriter writer;
   std::optional<std::string> text = writer.stringWithObject(value);
   if (!text) {
-    NSLog("-JSONRepresentation failed. Error trace is: %s",
-          writer.errorTraceDescription().c_str());
+    NSLog("-JSONRepresentation failed. Error trace is: %s", writer.errorTraceDescription().c_str());
   }
   return text;
 }
@@ -90,7 +97,8 @@ std::optional<std::string> JSONRepresentation(const JsonValue& value) {
 std::optional<std::string> JSONFragment(const JsonValue& value) {
   DBJsonWriter writer;
   std::optional<std::string> text = writer.stringWithFragment(value);
-  if (!text) NSLog("-JSONFragment failed. Error trace is: %s", writer.errorTraceDescription().c_str());
+  if (!text)
+    NSLog("-JSONFragment failed. Error trace is: %s", writer.errorTraceDescription().c_str());
   return text;
 }
 

@@ -23,10 +23,12 @@ class DBJSON : public DBJsonBase {
 
   // allowScalar picks the fragment form; on failure *error (when given)
   // receives the outermost error of the trace.
-  std::optional<std::string> stringWithObject(const JsonValue& value, bool allowScalar,
+  std::optional<std::string> stringWithObject(const JsonValue& value,
+                                              bool allowScalar,
                                               DBJsonError* error);
   std::optional<JsonValue> objectWithString(std::optional<std::string_view> text,
-                                            bool allowScalar, DBJsonError* error);
+                                            bool allowScalar,
+                                            DBJsonError* error);
   std::optional<std::string> stringWithFragment(const JsonValue& value, DBJsonError* error);
   std::optional<JsonValue> fragmentWithString(std::optional<std::string_view> text,
                                               DBJsonError* error);

@@ -11,7 +11,8 @@ void DBJsonBase::addErrorWithCode(int code, std::string description) {
 std::string DBJsonBase::errorTraceDescription() const {
   std::string text = "(";
   for (size_t i = 0; i < errorTrace_.size(); ++i) {
-    if (i > 0) text += ", ";
+    if (i > 0)
+      text += ", ";
     text += std::string("Error Domain=") + DBJSONErrorDomain +
             " Code=" + std::to_string(errorTrace_[i].code) + " \"" + errorTrace_[i].message + "\"";
   }
@@ -20,8 +21,7 @@ std::string DBJsonBase::errorTraceDescription() const {
 
 bool DBJsonBase::enter_container() {
   ++depth_;
-  const unsigned limit =
-      maxDepth_ == 0 || maxDepth_ > kDepthCeiling ? kDepthCeiling : maxDepth_;
+  const unsigned limit = maxDepth_ == 0 || maxDepth_ > kDepthCeiling ? kDepthCeiling : maxDepth_;
   if (depth_ > limit) {
     addErrorWithCode(kDBJsonErrorDepth, "Nested too deep");
     return false;

@@ -9,12 +9,17 @@ namespace cloud {
 
 namespace {
 
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool is_digit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
 
 int hex_value(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
   return -1;
 }
 
@@ -28,7 +33,8 @@ std::optional<JsonValue> DBJsonParser::fragmentWithString(std::optional<std::str
   }
   std::string_view input = *text;
   const size_t nul = input.find('\0');
-  if (nul != std::string_view::npos) input = input.substr(0, nul);
+  if (nul != std::string_view::npos)
+    input = input.substr(0, nul);
   if (input.size() > kMaxInputLength) {
     addErrorWithCode(kDBJsonErrorParse, "Input too long");
     return std::nullopt;
@@ -41,7 +47,8 @@ std::optional<JsonValue> DBJsonParser::fragmentWithString(std::optional<std::str
   cursor_ = input.data();
   end_ = input.data() + input.size();
   JsonValue value;
-  if (!scan_value(&value)) return std::nullopt;
+  if (!scan_value(&value))
+    return std::nullopt;
   skip_whitespace();
   if (!at_end()) {
     addErrorWithCode(kDBJsonErrorGarbage, "Garbage after JSON");
@@ -62,7 +69,8 @@ std::optional<JsonValue> DBJsonParser::objectWithString(std::optional<std::strin
 void DBJsonParser::skip_whitespace() {
   while (!at_end()) {
     const unsigned char c = peek();
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r') return;
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r')
+      return;
     ++cursor_;
   }
 }
@@ -78,7 +86,8 @@ bool DBJsonParser::scan_value(JsonValue* out) {
   switch (c) {
     case '"': {
       std::string text;
-      if (!scan_rest_of_string(&text)) return false;
+      if (!scan_rest_of_string(&text))
+        return false;
       *out = JsonValue(std::move(text));
       return true;
     }
@@ -87,15 +96,18 @@ bool DBJsonParser::scan_value(JsonValue* out) {
     case '{':
       return scan_rest_of_object(out);
     case 't':
-      if (!scan_rest_of_literal("rue", "Expected 'true'")) return false;
+      if (!scan_rest_of_literal("rue", "Expected 'true'"))
+        return false;
       *out = JsonValue(true);
       return true;
     case 'f':
-      if (!scan_rest_of_literal("alse", "Expected 'false'")) return false;
+      if (!scan_rest_of_literal("alse", "Expected 'false'"))
+        return false;
       *out = JsonValue(false);
       return true;
     case 'n':
-      if (!scan_rest_of_literal("ull", "Expected 'null'")) return false;
+      if (!scan_rest_of_literal("ull", "Expected 'null'"))
+        return false;
       *out = JsonValue();
       return true;
     case '+':
@@ -122,7 +134,8 @@ bool DBJsonParser::scan_rest_of_literal(const char* rest, const char* message) {
 }
 
 bool DBJsonParser::scan_rest_of_array(JsonValue* out) {
-  if (!enter_container()) return false;
+  if (!enter_container())
+    return false;
   JsonArray array;
   array.reserve(8);
   for (;;) {
@@ -158,7 +171,8 @@ bool DBJsonParser::scan_rest_of_array(JsonValue* out) {
 }
 
 bool DBJsonParser::scan_rest_of_object(JsonValue* out) {
-  if (!enter_container()) return false;
+  if (!enter_container())
+    return false;
   JsonObject object;
   for (;;) {
     if (at_end()) {
@@ -213,7 +227,8 @@ bool DBJsonParser::scan_rest_of_string(std::string* out) {
     const char* run = cursor_;
     while (!at_end()) {
       const unsigned char c = peek();
-      if (c == '"' || c == '\\' || c < 0x20) break;
+      if (c == '"' || c == '\\' || c < 0x20)
+        break;
       ++cursor_;
     }
     out->append(run, static_cast<size_t>(cursor_ - run));
@@ -223,8 +238,7 @@ bool DBJsonParser::scan_rest_of_string(std::string* out) {
       return true;
     }
     if (c < 0x20) {
-      addErrorWithCode(kDBJsonErrorControl,
-                       string_format("Unescaped control character '0x%x'", c));
+      addErrorWithCode(kDBJsonErrorControl, string_format("Unescaped control character '0x%x'", c));
       return false;
     }
     // A backslash.
@@ -319,7 +333,8 @@ bool DBJsonParser::scan_unicode_escape(std::string* out) {
 
 bool DBJsonParser::scan_number(JsonValue* out) {
   const char* start = cursor_;
-  if (peek() == '-') ++cursor_;
+  if (peek() == '-')
+    ++cursor_;
   if (peek() == '0') {
     ++cursor_;
     if (is_digit(peek())) {
@@ -327,7 +342,8 @@ bool DBJsonParser::scan_number(JsonValue* out) {
       return false;
     }
   } else if (is_digit(peek())) {
-    while (is_digit(peek())) ++cursor_;
+    while (is_digit(peek()))
+      ++cursor_;
   } else {
     addErrorWithCode(kDBJsonErrorNumber, "No digits after initial minus");
     return false;
@@ -338,16 +354,19 @@ bool DBJsonParser::scan_number(JsonValue* out) {
       addErrorWithCode(kDBJsonErrorNumber, "No digits after decimal point");
       return false;
     }
-    while (is_digit(peek())) ++cursor_;
+    while (is_digit(peek()))
+      ++cursor_;
   }
   if (peek() == 'e' || peek() == 'E') {
     ++cursor_;
-    if (peek() == '+' || peek() == '-') ++cursor_;
+    if (peek() == '+' || peek() == '-')
+      ++cursor_;
     if (!is_digit(peek())) {
       addErrorWithCode(kDBJsonErrorNumber, "No digits after exponent");
       return false;
     }
-    while (is_digit(peek())) ++cursor_;
+    while (is_digit(peek()))
+      ++cursor_;
   }
   std::optional<DecimalNumber> number =
       DecimalNumber::from_string(std::string_view(start, static_cast<size_t>(cursor_ - start)));

@@ -13,22 +13,27 @@ std::optional<std::string> DBJsonWriter::stringWithFragment(const JsonValue& val
   proxy_depth_ = 0;
   std::string out;
   out.reserve(128);
-  if (!append_value(value, &out)) return std::nullopt;
+  if (!append_value(value, &out))
+    return std::nullopt;
   return out;
 }
 
 std::optional<std::string> DBJsonWriter::stringWithObject(const JsonValue& value) {
-  if (value.is_object() || value.is_array()) return stringWithFragment(value);
+  if (value.is_object() || value.is_array())
+    return stringWithFragment(value);
   // A chain of proxies that never reaches a container ends at the ceiling.
   const JsonValue* current = &value;
   std::optional<JsonValue> proxy;
   for (unsigned hops = 0; hops < kDepthCeiling; ++hops) {
-    if (current->kind() != JsonValue::Kind::kForeign) break;
+    if (current->kind() != JsonValue::Kind::kForeign)
+      break;
     std::optional<JsonValue> next = current->as_foreign().proxy_for_json();
-    if (!next) break;
+    if (!next)
+      break;
     proxy = std::move(next);
     current = &*proxy;
-    if (current->is_object() || current->is_array()) return stringWithFragment(*current);
+    if (current->is_object() || current->is_array())
+      return stringWithFragment(*current);
   }
   clearErrorTrace();
   addErrorWithCode(kDBJsonErrorFragment, "Not valid type for JSON");
@@ -79,38 +84,46 @@ bool DBJsonWriter::append_value(const JsonValue& value, std::string* out) {
 }
 
 bool DBJsonWriter::append_array(const JsonArray& array, std::string* out) {
-  if (!enter_container()) return false;
+  if (!enter_container())
+    return false;
   *out += '[';
   bool first = true;
   for (const JsonValue& element : array) {
-    if (!first) *out += ',';
+    if (!first)
+      *out += ',';
     first = false;
-    if (humanReadable_) append_indent(out);
-    if (!append_value(element, out)) return false;
+    if (humanReadable_)
+      append_indent(out);
+    if (!append_value(element, out))
+      return false;
   }
   leave_container();
-  if (humanReadable_ && !array.empty()) append_indent(out);
+  if (humanReadable_ && !array.empty())
+    append_indent(out);
   *out += ']';
   return true;
 }
 
 bool DBJsonWriter::append_object(const JsonObject& object, std::string* out) {
-  if (!enter_container()) return false;
+  if (!enter_container())
+    return false;
   *out += '{';
   std::vector<const JsonObject::Entry*> entries;
   entries.reserve(object.size());
-  for (const JsonObject::Entry& entry : object.entries()) entries.push_back(&entry);
+  for (const JsonObject::Entry& entry : object.entries())
+    entries.push_back(&entry);
   if (sortKeys_) {
-    std::sort(entries.begin(), entries.end(),
-              [](const JsonObject::Entry* a, const JsonObject::Entry* b) {
-                return a->first < b->first;
-              });
+    std::sort(
+        entries.begin(), entries.end(),
+        [](const JsonObject::Entry* a, const JsonObject::Entry* b) { return a->first < b->first; });
   }
   bool first = true;
   for (const JsonObject::Entry* entry : entries) {
-    if (!first) *out += ',';
+    if (!first)
+      *out += ',';
     first = false;
-    if (humanReadable_) append_indent(out);
+    if (humanReadable_)
+      append_indent(out);
     if (!cloud_internal::is_valid_utf8(entry->first)) {
       addErrorWithCode(kDBJsonErrorUnsupported, "JSON object key must be string");
       return false;
@@ -124,7 +137,8 @@ bool DBJsonWriter::append_object(const JsonObject& object, std::string* out) {
     }
   }
   leave_container();
-  if (humanReadable_ && !object.empty()) append_indent(out);
+  if (humanReadable_ && !object.empty())
+    append_indent(out);
   *out += '}';
   return true;
 }

@@ -20,17 +20,21 @@ bool is_optional_string(const JsonValue& object, const char* key) {
 
 // Whether every key the session reads holds the kind of value it expects.
 bool has_expected_shape(const JsonValue& stored) {
-  if (!stored.is_object()) return false;
+  if (!stored.is_object())
+    return false;
   if (!is_optional_string(stored, kMPOAuthCredentialConsumerKey) ||
       !is_optional_string(stored, kMPOAuthCredentialAccessToken) ||
       !is_optional_string(stored, kMPOAuthCredentialAccessTokenSecret)) {
     return false;
   }
   const JsonValue* version = stored.get("DBCredentialVersion");
-  if (version && !version->is_number()) return false;
+  if (version && !version->is_number())
+    return false;
   const JsonValue* users = stored.get("kDBDropboxUserCredentials");
-  if (!users) return true;
-  if (!users->is_array()) return false;
+  if (!users)
+    return true;
+  if (!users->is_array())
+    return false;
   for (const JsonValue& user : users->as_array()) {
     if (!user.is_object() || !is_optional_string(user, "kDBDropboxUserId") ||
         !is_optional_string(user, kMPOAuthCredentialAccessToken) ||
@@ -43,7 +47,9 @@ bool has_expected_shape(const JsonValue& stored) {
 
 }  // namespace
 
-std::string DBKeychain::serviceName() { return std::string(kBundleIdentifier) + ".dropbox.auth"; }
+std::string DBKeychain::serviceName() {
+  return std::string(kBundleIdentifier) + ".dropbox.auth";
+}
 
 void DBKeychain::setSecretStore(platform::SecretStore* store) {
   cloud_internal::set_secret_store(store);
@@ -53,7 +59,8 @@ std::optional<JsonObject> DBKeychain::credentials() {
   platform::SecretStore* store = cloud_internal::secret_store();
   std::string data;
   const int status = store ? store->find(serviceName(), &data) : platform::kSecretNotAvailable;
-  if (status == platform::kSecretItemNotFound) return std::nullopt;
+  if (status == platform::kSecretItemNotFound)
+    return std::nullopt;
   if (status != platform::kSecretSuccess) {
     DBLogWarning("DropboxSDK: error reading stored credentials (%i)", status);
     return std::nullopt;

@@ -9,7 +9,8 @@ namespace cloud {
 std::map<std::string, std::string> dictionaryWithQueryString(
     const std::optional<std::string>& query) {
   std::map<std::string, std::string> dictionary;
-  if (!query) return dictionary;
+  if (!query)
+    return dictionary;
   size_t start = 0;
   for (;;) {
     const size_t end = query->find('&', start);
@@ -23,7 +24,8 @@ std::map<std::string, std::string> dictionaryWithQueryString(
         dictionary[std::string(piece.substr(0, equals))] = *unescaped;
       }
     }
-    if (end == std::string::npos) break;
+    if (end == std::string::npos)
+      break;
     start = end + 1;
   }
   return dictionary;
@@ -32,16 +34,19 @@ std::map<std::string, std::string> dictionaryWithQueryString(
 std::string urlRepresentation(const std::vector<std::pair<std::string, std::string>>& pairs) {
   std::string text;
   for (const auto& [key, value] : pairs) {
-    if (!text.empty()) text += "&";
+    if (!text.empty())
+      text += "&";
     text += stringByAddingURIPercentEscapes(key) + "=" + stringByAddingURIPercentEscapes(value);
   }
   return text;
 }
 
 std::string normalizedDropboxPath(std::string_view path) {
-  if (path == "/") return std::string();
+  if (path == "/")
+    return std::string();
   std::optional<std::string> lower = cloud_internal::unicode_lowercase(path);
-  if (!lower) return std::string(path);
+  if (!lower)
+    return std::string(path);
   return cloud_internal::unicode_nfc(*lower).value_or(*lower);
 }
 
@@ -52,13 +57,15 @@ bool isEqualToDropboxPath(std::string_view a, std::string_view b) {
 std::vector<std::string> dbPathComponents(std::string_view url) {
   std::vector<std::string> components;
   std::optional<URL> parsed = URL::URLWithString(url);
-  if (!parsed || parsed->path().empty()) return components;
+  if (!parsed || parsed->path().empty())
+    return components;
   const std::string& path = parsed->path();
   components.push_back("/");
   size_t start = 1;
   while (start < path.size()) {
     size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
+    if (end == std::string::npos)
+      end = path.size();
     if (end > start) {
       std::string component = path.substr(start, end - start);
       components.push_back(stringByReplacingPercentEscapes(component).value_or(component));

@@ -25,7 +25,8 @@ std::string vformat(const char* format, va_list arguments) {
   va_copy(copy, arguments);
   const int length = std::vsnprintf(nullptr, 0, format, copy);
   va_end(copy);
-  if (length <= 0) return std::string();
+  if (length <= 0)
+    return std::string();
   std::string text(static_cast<size_t>(length) + 1, '\0');
   std::vsnprintf(text.data(), text.size(), format, arguments);
   text.resize(static_cast<size_t>(length));
@@ -64,10 +65,9 @@ std::string log_header() {
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   struct tm local;
   localtime_r(&seconds, &local);
-  return string_format("%04d-%02d-%02d %02d:%02d:%02d.%03d corvalane[%d:%d] ",
-                       local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                       local.tm_min, local.tm_sec, static_cast<int>(millis),
-                       static_cast<int>(platform::current_process_id()),
+  return string_format("%04d-%02d-%02d %02d:%02d:%02d.%03d corvalane[%d:%d] ", local.tm_year + 1900,
+                       local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                       static_cast<int>(millis), static_cast<int>(platform::current_process_id()),
                        static_cast<int>(platform::current_thread_id()));
 }
 
@@ -86,7 +86,8 @@ void NSLog(const char* format, ...) {
 }
 
 void DBLogv(int level, const char* format, va_list arguments) {
-  if (level < LogLevel) return;
+  if (level < LogLevel)
+    return;
   emit(std::string("[") + level_word(level) + "] " + vformat(format, arguments));
 }
 

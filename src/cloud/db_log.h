@@ -28,8 +28,7 @@ extern const int LogLevel;
 // feed), whatever its level. The counterpart of the phone's NSLog.
 void NSLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-void DBLogv(int level, const char* format, va_list arguments)
-    __attribute__((format(printf, 2, 0)));
+void DBLogv(int level, const char* format, va_list arguments) __attribute__((format(printf, 2, 0)));
 void DBLogInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DBLogWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DBLogError(const char* format, ...) __attribute__((format(printf, 1, 2)));

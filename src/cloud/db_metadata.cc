@@ -29,20 +29,24 @@ std::optional<DBDate> date(const JsonValue& object, const char* key) {
 // Archived dates are whole seconds since 1970.
 std::optional<DBDate> archived_date(const JsonValue& archive, const char* key) {
   std::optional<DecimalNumber> number = archive.get_number(key);
-  if (!number) return std::nullopt;
+  if (!number)
+    return std::nullopt;
   return DBDate(std::chrono::seconds(number->to_int64()));
 }
 
 void set_optional(JsonObject* archive, const char* key, const std::optional<std::string>& value) {
-  if (value) archive->set(key, JsonValue(*value));
+  if (value)
+    archive->set(key, JsonValue(*value));
 }
 
 bool read_number(std::string_view text, size_t* at, int digits, int* out) {
-  if (*at + static_cast<size_t>(digits) > text.size()) return false;
+  if (*at + static_cast<size_t>(digits) > text.size())
+    return false;
   int value = 0;
   for (int i = 0; i < digits; ++i) {
     const char c = text[*at + static_cast<size_t>(i)];
-    if (c < '0' || c > '9') return false;
+    if (c < '0' || c > '9')
+      return false;
     value = value * 10 + (c - '0');
   }
   *at += static_cast<size_t>(digits);
@@ -51,14 +55,16 @@ bool read_number(std::string_view text, size_t* at, int digits, int* out) {
 }
 
 bool read_literal(std::string_view text, size_t* at, std::string_view literal) {
-  if (text.substr(*at, literal.size()) != literal) return false;
+  if (text.substr(*at, literal.size()) != literal)
+    return false;
   *at += literal.size();
   return true;
 }
 
 int read_name(std::string_view text, size_t* at, const char* const* names, int count) {
   for (int i = 0; i < count; ++i) {
-    if (read_literal(text, at, names[i])) return i;
+    if (read_literal(text, at, names[i]))
+      return i;
   }
   return -1;
 }
@@ -100,12 +106,11 @@ std::string DBMetadata::formatDate(DBDate date) {
   const std::chrono::year_month_day ymd(days);
   const std::chrono::hh_mm_ss<std::chrono::seconds> time(date - days);
   const unsigned weekday = std::chrono::weekday(days).c_encoding();
-  return string_format("%s, %02u %s %04d %02d:%02d:%02d +0000", kDays[weekday],
-                       static_cast<unsigned>(ymd.day()),
-                       kMonths[static_cast<unsigned>(ymd.month()) - 1], static_cast<int>(ymd.year()),
-                       static_cast<int>(time.hours().count()),
-                       static_cast<int>(time.minutes().count()),
-                       static_cast<int>(time.seconds().count()));
+  return string_format(
+      "%s, %02u %s %04d %02d:%02d:%02d +0000", kDays[weekday], static_cast<unsigned>(ymd.day()),
+      kMonths[static_cast<unsigned>(ymd.month()) - 1], static_cast<int>(ymd.year()),
+      static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+      static_cast<int>(time.seconds().count()));
 }
 
 void DBMetadata::set_path(std::optional<std::string> path) {
@@ -114,9 +119,11 @@ void DBMetadata::set_path(std::optional<std::string> path) {
   // immutable record is never written after it is made.
   if (path_) {
     std::string_view p(*path_);
-    while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+    while (p.size() > 1 && p.back() == '/')
+      p.remove_suffix(1);
     const size_t slash = p.rfind('/');
-    filename_ = std::string(slash == std::string_view::npos || p.size() == 1 ? p : p.substr(slash + 1));
+    filename_ =
+        std::string(slash == std::string_view::npos || p.size() == 1 ? p : p.substr(slash + 1));
   }
 }
 
@@ -134,10 +141,10 @@ struct DBMetadata::Keys {
 
 namespace {
 
-const DBMetadata::Keys kServiceKeys = {"thumb_exists", "bytes",  "modified",  "client_mtime",
-                                       "is_dir",       "size",   "is_deleted", date};
-const DBMetadata::Keys kArchiveKeys = {"thumbnailExists", "totalBytes",        "lastModifiedDate",
-                                       "clientMtime",     "isDirectory",       "humanReadableSize",
+const DBMetadata::Keys kServiceKeys = {"thumb_exists", "bytes", "modified",   "client_mtime",
+                                       "is_dir",       "size",  "is_deleted", date};
+const DBMetadata::Keys kArchiveKeys = {"thumbnailExists", "totalBytes",  "lastModifiedDate",
+                                       "clientMtime",     "isDirectory", "humanReadableSize",
                                        "isDeleted",       archived_date};
 
 }  // namespace
@@ -152,7 +159,8 @@ RefPtr<DBMetadata> DBMetadata::read(const JsonValue& source, const Keys& keys) {
   m->isDirectory_ = boolean(source, keys.isDirectory);
   if (const JsonArray* contents = source.get_array("contents")) {
     m->contents_.emplace();
-    for (const JsonValue& element : *contents) m->contents_->push_back(read(element, keys));
+    for (const JsonValue& element : *contents)
+      m->contents_->push_back(read(element, keys));
   }
   m->hash_ = source.get_string("hash");
   m->humanReadableSize_ = source.get_string(keys.humanReadableSize);
@@ -202,7 +210,8 @@ JsonObject DBMetadata::encodeWithCoder() const {
 }
 
 bool DBMetadata::isEqual(const DBMetadata* other) const {
-  if (other == this) return true;
+  if (other == this)
+    return true;
   return other && rev_ && other->rev_ && *rev_ == *other->rev_;
 }
 
@@ -242,7 +251,8 @@ RefPtr<DBAccountInfo> DBAccountInfo::initWithDictionary(const JsonValue& diction
     info->userId_ = uid->to_string();
   }
   info->referralLink_ = dictionary.get_string("referral_link");
-  if (dictionary.is_object()) info->original_ = dictionary.as_object();
+  if (dictionary.is_object())
+    info->original_ = dictionary.as_object();
   return info;
 }
 

@@ -52,7 +52,8 @@ DBNetworkRequestDelegate* DBRequest::networkRequestDelegate() {
   return g_network_delegate.load(std::memory_order_acquire);
 }
 
-RefPtr<DBRequest> DBRequest::initWithURLRequest(const URLRequest& request, Selector selector,
+RefPtr<DBRequest> DBRequest::initWithURLRequest(const URLRequest& request,
+                                                Selector selector,
                                                 const DBNetworkContext& context) {
   RefPtr<DBRequest> made = adopt_ref(new DBRequest(request, std::move(selector), context));
   made->start(context);
@@ -66,16 +67,19 @@ DBRequest::DBRequest(const URLRequest& request, Selector selector, const DBNetwo
 
 DBRequest::~DBRequest() {
   // A request dropped while running still balances its start.
-  if (exchange_) exchange_->cancel();
-  if (fileHandle_ != nullptr) std::fclose(fileHandle_);
-  if (!tempFilename_.empty()) std::remove(tempFilename_.c_str());
+  if (exchange_)
+    exchange_->cancel();
+  if (fileHandle_ != nullptr)
+    std::fclose(fileHandle_);
+  if (!tempFilename_.empty())
+    std::remove(tempFilename_.c_str());
   send_stopped();
 }
 
 void DBRequest::start(const DBNetworkContext& context) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
-  exchange_ = context.transport->start(cloud_internal::http_request_for(request_), *context.loop,
-                                       this);
+  exchange_ =
+      context.transport->start(cloud_internal::http_request_for(request_), *context.loop, this);
   if (DBNetworkRequestDelegate* delegate = networkRequestDelegate()) {
     delegate->networkRequestStarted();
   }
@@ -83,14 +87,17 @@ void DBRequest::start(const DBNetworkContext& context) {
 
 void DBRequest::cancel() {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
-  if (stopped_) return;
-  if (exchange_) exchange_->cancel();
+  if (stopped_)
+    return;
+  if (exchange_)
+    exchange_->cancel();
   selector_ = nullptr;
   failureSelector_ = nullptr;
   downloadProgressSelector_ = nullptr;
   uploadProgressSelector_ = nullptr;
   if (!tempFilename_.empty()) {
-    if (fileHandle_ != nullptr) std::fclose(fileHandle_);
+    if (fileHandle_ != nullptr)
+      std::fclose(fileHandle_);
     fileHandle_ = nullptr;
     remove_temp_file("DBRequest#cancel Error removing temp file: %s");
   }
@@ -98,14 +105,18 @@ void DBRequest::cancel() {
 }
 
 std::optional<JsonValue> DBRequest::parseResponseAsType(JsonValue::Kind kind) {
-  if (error_) return std::nullopt;
+  if (error_)
+    return std::nullopt;
   std::optional<JsonValue> value = resultJSON();
-  if (value && value->kind() == kind) return value;
+  if (value && value->kind() == kind)
+    return value;
   setError(make_error(DBErrorDomain, kDBErrorInvalidResponse));
   return std::nullopt;
 }
 
-std::optional<JsonValue> DBRequest::resultJSON() const { return JSONValue(resultData_); }
+std::optional<JsonValue> DBRequest::resultJSON() const {
+  return JSONValue(resultData_);
+}
 
 int64_t DBRequest::responseBodySize() const {
   if (response_) {
@@ -113,7 +124,8 @@ int64_t DBRequest::responseBodySize() const {
     if (!length.empty()) {
       char* end = nullptr;
       const long long value = std::strtoll(length.c_str(), &end, 10);
-      if (end != length.c_str() && value > 0) return value;
+      if (end != length.c_str() && value > 0)
+        return value;
     }
   }
   if (xDropboxMetadataJSON_) {
@@ -126,12 +138,13 @@ int64_t DBRequest::responseBodySize() const {
 
 void DBRequest::setError(DBError error) {
   error_ = std::move(error);
-  if (error_->domain == DBErrorDomain && error_->code == 304) return;
+  if (error_->domain == DBErrorDomain && error_->code == 304)
+    return;
   const JsonValue* message = error_->userInfo.find("error");
-  const std::string text = message != nullptr && message->is_string() ? message->as_string()
-                                                                      : error_->description();
-  DBLogWarning("DropboxSDK: error making request to %s - (%ld) %s",
-               url_path(request_.url).c_str(), static_cast<long>(error_->code), text.c_str());
+  const std::string text =
+      message != nullptr && message->is_string() ? message->as_string() : error_->description();
+  DBLogWarning("DropboxSDK: error making request to %s - (%ld) %s", url_path(request_.url).c_str(),
+               static_cast<long>(error_->code), text.c_str());
 }
 
 DBError DBRequest::make_error(std::string domain, int code) const {
@@ -141,9 +154,11 @@ DBError DBRequest::make_error(std::string domain, int code) const {
 void DBRequest::http_upload_progress(int64_t, int64_t total_sent, int64_t total_expected) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   RefPtr<DBRequest> keep(this);
-  if (total_expected <= 0) return;
+  if (total_expected <= 0)
+    return;
   uploadProgress_ = static_cast<double>(total_sent) / static_cast<double>(total_expected);
-  if (uploadProgressSelector_) uploadProgressSelector_(this);
+  if (uploadProgressSelector_)
+    uploadProgressSelector_(this);
 }
 
 void DBRequest::http_response(const platform::HttpResponse& response) {
@@ -153,7 +168,8 @@ void DBRequest::http_response(const platform::HttpResponse& response) {
   if (response.has_header("X-Dropbox-Metadata")) {
     xDropboxMetadataJSON_ = JSONValue(response.header("X-Dropbox-Metadata"));
   }
-  if (resultFilename_.empty() || response.status != 200) return;
+  if (resultFilename_.empty() || response.status != 200)
+    return;
 
   // The temporary file stands beside the destination, so the final rename
   // never crosses file systems and the old file stays until it succeeds.
@@ -183,7 +199,8 @@ void DBRequest::http_data(std::string_view data) {
   } else {
     if (static_cast<int64_t>(resultData_.size() + data.size()) > max_result_data()) {
       // A reply kept in memory may not grow without bound.
-      if (exchange_) exchange_->cancel();
+      if (exchange_)
+        exchange_->cancel();
       setError(make_error(platform::kURLErrorDomain, platform::kURLErrorDataLengthExceedsMaximum));
       call_back();
       send_stopped();
@@ -195,15 +212,19 @@ void DBRequest::http_data(std::string_view data) {
   const int64_t size = responseBodySize();
   if (size > 0) {
     downloadProgress_ = static_cast<double>(bytesDownloaded_) / static_cast<double>(size);
-    if (downloadProgressSelector_) downloadProgressSelector_(this);
+    if (downloadProgressSelector_)
+      downloadProgressSelector_(this);
   }
 }
 
 void DBRequest::abort_with_file_error() {
-  if (exchange_) exchange_->cancel();
-  if (fileHandle_ != nullptr) std::fclose(fileHandle_);
+  if (exchange_)
+    exchange_->cancel();
+  if (fileHandle_ != nullptr)
+    std::fclose(fileHandle_);
   fileHandle_ = nullptr;
-  if (!tempFilename_.empty()) remove_temp_file("DBRequest: error removing temp file: %s");
+  if (!tempFilename_.empty())
+    remove_temp_file("DBRequest: error removing temp file: %s");
   setError(make_error(DBErrorDomain, kDBErrorFileWriteFailed));
   call_back();
   send_stopped();
@@ -226,7 +247,8 @@ void DBRequest::http_finished() {
       // The reader reports failure instead of raising, so a body that is
       // no JSON object adds nothing.
       if (body && body->is_object()) {
-        for (const auto& [key, value] : body->as_object().entries()) error.userInfo.set(key, value);
+        for (const auto& [key, value] : body->as_object().entries())
+          error.userInfo.set(key, value);
       }
     }
     setError(std::move(error));
@@ -261,9 +283,10 @@ void DBRequest::finish_download() {
   // rename() replaces the old file in one step: it is never missing.
   if (std::rename(tempFilename_.c_str(), resultFilename_.c_str()) != 0) {
     const int error_number = errno;
-    DBLogError("DBRequest#connectionDidFinishLoading: error moving temp file to desired "
-               "location: %s",
-               std::strerror(error_number));
+    DBLogError(
+        "DBRequest#connectionDidFinishLoading: error moving temp file to desired "
+        "location: %s",
+        std::strerror(error_number));
     remove_temp_file("DBRequest: error removing temp file: %s");
     setError(make_error(kPOSIXErrorDomain, error_number));
     return;
@@ -274,7 +297,8 @@ void DBRequest::finish_download() {
 void DBRequest::http_failed(int code, const std::string&) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   RefPtr<DBRequest> keep(this);
-  if (fileHandle_ != nullptr) std::fclose(fileHandle_);
+  if (fileHandle_ != nullptr)
+    std::fclose(fileHandle_);
   fileHandle_ = nullptr;
   setError(make_error(platform::kURLErrorDomain, code));
   bytesDownloaded_ = 0;
@@ -294,11 +318,13 @@ void DBRequest::call_back() {
   failureSelector_ = nullptr;
   downloadProgressSelector_ = nullptr;
   uploadProgressSelector_ = nullptr;
-  if (selector) selector(this);
+  if (selector)
+    selector(this);
 }
 
 void DBRequest::send_stopped() {
-  if (stopped_) return;
+  if (stopped_)
+    return;
   stopped_ = true;
   if (DBNetworkRequestDelegate* delegate = networkRequestDelegate()) {
     delegate->networkRequestStopped();

@@ -51,7 +51,8 @@ class DBRequest : public Refcountable, private platform::HttpListener {
 
   // initWithURLRequest:andInformTarget:selector:. REQUIRES: called on the
   // context's loop thread.
-  static RefPtr<DBRequest> initWithURLRequest(const URLRequest& request, Selector selector,
+  static RefPtr<DBRequest> initWithURLRequest(const URLRequest& request,
+                                              Selector selector,
                                               const DBNetworkContext& context);
 
   // Class-wide; not owned. Set it before requests start.
@@ -113,7 +114,8 @@ class DBRequest : public Refcountable, private platform::HttpListener {
   DBRequest(const URLRequest& request, Selector selector, const DBNetworkContext& context);
   void start(const DBNetworkContext& context);
 
-  void http_upload_progress(int64_t bytes_sent, int64_t total_sent,
+  void http_upload_progress(int64_t bytes_sent,
+                            int64_t total_sent,
                             int64_t total_expected) override;
   void http_response(const platform::HttpResponse& response) override;
   void http_data(std::string_view data) override;

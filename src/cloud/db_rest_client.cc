@@ -32,8 +32,10 @@ std::string info_string(const DBRequest* request, const char* key) {
 // Appends a path component as the phone's path helpers do: "/" and "r.cv3"
 // give "/r.cv3", "/a/" and "b" give "/a/b".
 std::string append_path_component(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  if (folder.back() == '/') return folder + name;
+  if (folder.empty())
+    return name;
+  if (folder.back() == '/')
+    return folder + name;
   return folder + "/" + name;
 }
 
@@ -54,16 +56,20 @@ RefPtr<DBRestClient> DBRestClient::initWithSession(DBSession* session,
   std::optional<std::string> userId;
   if (session != nullptr) {
     std::vector<std::string> ids = session->userIds();
-    if (!ids.empty()) userId = ids.front();
+    if (!ids.empty())
+      userId = ids.front();
   }
   return initWithSessionUserId(session, std::move(userId), context);
 }
 
-DBRestClient::DBRestClient(DBSession* session, std::optional<std::string> userId,
+DBRestClient::DBRestClient(DBSession* session,
+                           std::optional<std::string> userId,
                            const DBNetworkContext& context)
     : session_(session), userId_(std::move(userId)), root_(session->root()), context_(context) {}
 
-DBRestClient::~DBRestClient() { cancelAllRequests(); }
+DBRestClient::~DBRestClient() {
+  cancelAllRequests();
+}
 
 RefPtr<MPOAuthCredentialConcreteStore> DBRestClient::credentialStore() const {
   return session_->credentialStoreForUserId(userId_);
@@ -96,7 +102,8 @@ std::string DBRestClient::bestLanguage() {
     preferred = preferred.substr(0, preferred.find(':'));
     preferred = preferred.substr(0, preferred.find_first_of("_.@"));
     for (const char* localization : kBundleLocalizations) {
-      if (preferred == localization) return preferred;
+      if (preferred == localization)
+        return preferred;
     }
     return std::string("en");
   }();
@@ -113,23 +120,28 @@ std::string DBRestClient::userAgent() {
 }
 
 std::string DBRestClient::url_for(const std::string& host, const std::string& path) const {
-  return context_.endpoints.protocol + "://" + host + "/" + kDBDropboxAPIVersion +
-         escapePath(path);
+  return context_.endpoints.protocol + "://" + host + "/" + kDBDropboxAPIVersion + escapePath(path);
 }
 
 std::optional<URLRequest> DBRestClient::requestWithHost(
-    const std::string& host, const std::string& path, const ParameterDictionary& parameters,
+    const std::string& host,
+    const std::string& path,
+    const ParameterDictionary& parameters,
     const std::optional<std::string>& method) const {
   RefPtr<MPOAuthCredentialConcreteStore> store = credentialStore();
-  if (!store) return std::nullopt;
+  if (!store)
+    return std::nullopt;
   ParameterDictionary params{{"locale", bestLanguage()}};
-  for (const auto& [name, value] : parameters) params[name] = value;
+  for (const auto& [name, value] : parameters)
+    params[name] = value;
   std::vector<MPURLRequestParameter> list = store->oauthParameters();
-  for (const MPURLRequestParameter& parameter : MPURLRequestParameter::parametersFromDictionary(params)) {
+  for (const MPURLRequestParameter& parameter :
+       MPURLRequestParameter::parametersFromDictionary(params)) {
     list.push_back(parameter);
   }
   MPOAuthURLRequest oauthRequest(*URL::URLWithString(url_for(host, path)), std::move(list));
-  if (method) oauthRequest.setHTTPMethod(*method);
+  if (method)
+    oauthRequest.setHTTPMethod(*method);
   URLRequest request = oauthRequest.urlRequestSignedWithSecret(
       store->signingKey(), store->signatureMethod().value_or("PLAINTEXT"));
   request.timeoutInterval = 20.0;
@@ -170,8 +182,10 @@ URLRequest DBRestClient::requestForParams(const std::vector<MPURLRequestParamete
 // ---------------------------------------------------------------------------
 // Keeping requests
 
-RefPtr<DBRequest> DBRestClient::start(const URLRequest& request, JsonObject userInfo,
-                                      Completion completion, Bucket bucket,
+RefPtr<DBRequest> DBRestClient::start(const URLRequest& request,
+                                      JsonObject userInfo,
+                                      Completion completion,
+                                      Bucket bucket,
                                       const std::string& key) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   RefPtr<DBRequest> made = DBRequest::initWithURLRequest(request, std::move(completion), context_);
@@ -211,17 +225,20 @@ void DBRestClient::forget(const DBRequest* request) {
     requests_.erase(it);
     return;
   }
-  if (erase_from(loadRequests_) || erase_from(imageLoadRequests_)) return;
+  if (erase_from(loadRequests_) || erase_from(imageLoadRequests_))
+    return;
   erase_from(uploadRequests_);
 }
 
 DBRequest* DBRestClient::held(uint64_t serial) const {
   for (const RefPtr<DBRequest>& request : requests_) {
-    if (request->serial() == serial) return request.get();
+    if (request->serial() == serial)
+      return request.get();
   }
   for (const auto* map : {&loadRequests_, &imageLoadRequests_, &uploadRequests_}) {
     for (const auto& entry : *map) {
-      if (entry.second->serial() == serial) return entry.second.get();
+      if (entry.second->serial() == serial)
+        return entry.second.get();
     }
   }
   return nullptr;
@@ -238,11 +255,13 @@ void DBRestClient::cancelAllRequests() {
   // change while they are walked.
   std::vector<RefPtr<DBRequest>> requests;
   requests.swap(requests_);
-  for (const RefPtr<DBRequest>& request : requests) request->cancel();
+  for (const RefPtr<DBRequest>& request : requests)
+    request->cancel();
   for (auto* map : {&loadRequests_, &imageLoadRequests_, &uploadRequests_}) {
     std::multimap<std::string, RefPtr<DBRequest>> held;
     held.swap(*map);
-    for (const auto& entry : held) entry.second->cancel();
+    for (const auto& entry : held)
+      entry.second->cancel();
   }
 }
 
@@ -250,14 +269,20 @@ void DBRestClient::cancel_keyed(std::multimap<std::string, RefPtr<DBRequest>>& r
                                 const std::string& key) {
   auto [first, last] = requests.equal_range(key);
   std::vector<RefPtr<DBRequest>> held;
-  for (auto it = first; it != last; ++it) held.push_back(it->second);
+  for (auto it = first; it != last; ++it)
+    held.push_back(it->second);
   requests.erase(first, last);
-  for (const RefPtr<DBRequest>& request : held) request->cancel();
+  for (const RefPtr<DBRequest>& request : held)
+    request->cancel();
 }
 
-void DBRestClient::cancelFileUpload(const std::string& path) { cancel_keyed(uploadRequests_, path); }
+void DBRestClient::cancelFileUpload(const std::string& path) {
+  cancel_keyed(uploadRequests_, path);
+}
 
-void DBRestClient::cancelFileLoad(const std::string& path) { cancel_keyed(loadRequests_, path); }
+void DBRestClient::cancelFileLoad(const std::string& path) {
+  cancel_keyed(loadRequests_, path);
+}
 
 void DBRestClient::cancelThumbnailLoad(const std::string& path, const std::string& size) {
   cancel_keyed(imageLoadRequests_, thumbnailKeyForPath(path, size));
@@ -272,19 +297,24 @@ std::string DBRestClient::thumbnailKeyForPath(const std::string& path, const std
 
 void DBRestClient::checkForAuthenticationFailure(const DBRequest* request) {
   const std::optional<DBError>& error = request->error();
-  if (!error || error->code != 401 || error->domain != DBErrorDomain) return;
+  if (!error || error->code != 401 || error->domain != DBErrorDomain)
+    return;
   if (DBSessionDelegate* delegate = session_->delegate()) {
     delegate->sessionDidReceiveAuthorizationFailure(session_.get(), userId_);
   }
 }
 
-void DBRestClient::report_failure(DBRequest* request, bool check401,
+void DBRestClient::report_failure(DBRequest* request,
+                                  bool check401,
                                   const ErrorCallback& callback) {
-  if (check401) checkForAuthenticationFailure(request);
-  if (callback && request->error()) callback(this, *request->error());
+  if (check401)
+    checkForAuthenticationFailure(request);
+  if (callback && request->error())
+    callback(this, *request->error());
 }
 
-void DBRestClient::fail_unlinked(JsonObject userInfo, bool check401,
+void DBRestClient::fail_unlinked(JsonObject userInfo,
+                                 bool check401,
                                  const ErrorCallback& callback) {
   DBLogWarning("DropboxSDK: the client's user is not linked; nothing was sent");
   const DBError error{DBErrorDomain, 401, std::move(userInfo)};
@@ -293,27 +323,33 @@ void DBRestClient::fail_unlinked(JsonObject userInfo, bool check401,
       delegate->sessionDidReceiveAuthorizationFailure(session_.get(), userId_);
     }
   }
-  if (callback) callback(this, error);
+  if (callback)
+    callback(this, error);
 }
 
 // ---------------------------------------------------------------------------
 // files_put
 
-void DBRestClient::uploadFile(const std::string& filename, const std::string& toPath,
+void DBRestClient::uploadFile(const std::string& filename,
+                              const std::string& toPath,
                               const std::optional<std::string>& parentRev,
                               const std::string& fromPath) {
   ParameterDictionary params{{"overwrite", "false"}};
-  if (parentRev) params["parent_rev"] = *parentRev;
+  if (parentRev)
+    params["parent_rev"] = *parentRev;
   uploadFile(filename, toPath, fromPath, params);
 }
 
-void DBRestClient::uploadFile(const std::string& filename, const std::string& toPath,
+void DBRestClient::uploadFile(const std::string& filename,
+                              const std::string& toPath,
                               const std::string& fromPath) {
   uploadFile(filename, toPath, fromPath, ParameterDictionary{});
 }
 
-void DBRestClient::uploadFile(const std::string& filename, const std::string& toPath,
-                              const std::string& fromPath, const ParameterDictionary& params) {
+void DBRestClient::uploadFile(const std::string& filename,
+                              const std::string& toPath,
+                              const std::string& fromPath,
+                              const ParameterDictionary& params) {
   const std::string destPath = append_path_component(toPath, filename);
   JsonObject info;
   info.set("sourcePath", JsonValue(fromPath));
@@ -329,8 +365,8 @@ void DBRestClient::uploadFile(const std::string& filename, const std::string& to
     readable = !code;
   }
   if (!readable) {
-    DBLogWarning("DropboxSDK: %s (%s)", is_folder ? "Unable to upload folders" : "File does not exist",
-                 fromPath.c_str());
+    DBLogWarning("DropboxSDK: %s (%s)",
+                 is_folder ? "Unable to upload folders" : "File does not exist", fromPath.c_str());
     const DBError error{DBErrorDomain, is_folder ? kDBErrorIsDirectory : kDBErrorFileNotFound,
                         std::move(info)};
     if (delegate_ && delegate_->uploadFileFailedWithError) {
@@ -349,7 +385,8 @@ void DBRestClient::uploadFile(const std::string& filename, const std::string& to
                                 context_.endpoints.apiContentHost + "/" + kDBDropboxAPIVersion +
                                 "/files_put/" + root_ + escapePath(destPath);
   std::vector<MPURLRequestParameter> list = store->oauthParameters();
-  for (const MPURLRequestParameter& parameter : MPURLRequestParameter::parametersFromDictionary(params)) {
+  for (const MPURLRequestParameter& parameter :
+       MPURLRequestParameter::parametersFromDictionary(params)) {
     list.push_back(parameter);
   }
   URLRequest request = requestForParams(list, urlString, signatureForParams(list, urlString));
@@ -359,9 +396,9 @@ void DBRestClient::uploadFile(const std::string& filename, const std::string& to
   request.setValueForHTTPHeaderField("application/octet-stream", "Content-Type");
   request.HTTPBodyStreamPath = fromPath;
 
-  RefPtr<DBRequest> made = start(request, std::move(info),
-                                 [this](DBRequest* r) { requestDidUploadFile(r); },
-                                 Bucket::kUploads, destPath);
+  RefPtr<DBRequest> made = start(
+      request, std::move(info), [this](DBRequest* r) { requestDidUploadFile(r); }, Bucket::kUploads,
+      destPath);
   made->setUploadProgressSelector([this](DBRequest* r) { requestUploadProgress(r); });
   made->setSourcePath(fromPath);
 }
@@ -374,7 +411,8 @@ void DBRestClient::requestDidUploadFile(DBRequest* request) {
   forget(request);
   if (result) {
     RefPtr<DBMetadata> metadata = DBMetadata::initWithDictionary(*result);
-    if (!delegate_) return;
+    if (!delegate_)
+      return;
     if (delegate_->uploadedFileFromMetadata) {
       delegate_->uploadedFileFromMetadata(this, destPath, srcPath, metadata);
     } else if (delegate_->uploadedFileFrom) {

@@ -48,18 +48,20 @@ struct DBRestClientDelegate {
   std::function<void(Client, Path path)> metadataUnchangedAtPath;
   std::function<void(Client, Error)> loadMetadataFailedWithError;
   // delta
-  std::function<void(Client, const std::vector<RefPtr<DBDeltaEntry>>& entries, bool reset,
-                     const std::string& cursor, bool hasMore)>
+  std::function<void(Client,
+                     const std::vector<RefPtr<DBDeltaEntry>>& entries,
+                     bool reset,
+                     const std::string& cursor,
+                     bool hasMore)>
       loadedDeltaEntriesResetCursorHasMore;
   std::function<void(Client, Error)> loadDeltaFailedWithError;
   // file download
   std::function<void(Client, Path destPath)> loadedFile;
   std::function<void(Client, Path destPath, const std::string& contentType, Metadata)>
       loadedFileContentTypeMetadata;
-  std::function<void(Client, Path destPath, const std::string& contentType)>
-      loadedFileContentType;
-  std::function<void(Client, Path destPath, const std::string& contentType,
-                     const std::string& eTag)>
+  std::function<void(Client, Path destPath, const std::string& contentType)> loadedFileContentType;
+  std::function<
+      void(Client, Path destPath, const std::string& contentType, const std::string& eTag)>
       loadedFileContentTypeETag;
   std::function<void(Client, double progress, Path destPath)> loadProgressForFile;
   std::function<void(Client, Error)> loadFileFailedWithError;
@@ -68,11 +70,14 @@ struct DBRestClientDelegate {
   std::function<void(Client, Path destPath)> loadedThumbnail;
   std::function<void(Client, Error)> loadThumbnailFailedWithError;
   // chunked upload and its commit
-  std::function<void(Client, const std::string& uploadId, int64_t newOffset, Path fromPath,
+  std::function<void(Client,
+                     const std::string& uploadId,
+                     int64_t newOffset,
+                     Path fromPath,
                      const std::optional<DBDate>& expires)>
       uploadedFileChunkNewOffsetFromFileExpires;
-  std::function<void(Client, double progress, const std::string& uploadId, int64_t offset,
-                     Path fromPath)>
+  std::function<
+      void(Client, double progress, const std::string& uploadId, int64_t offset, Path fromPath)>
       uploadFileChunkProgressForFileOffsetFromPath;
   std::function<void(Client, Error)> uploadFileChunkFailedWithError;
   std::function<void(Client, Path destPath, const std::string& uploadId, Metadata)>
@@ -101,8 +106,10 @@ struct DBRestClientDelegate {
   std::function<void(Client, const RefPtr<DBAccountInfo>&)> loadedAccountInfo;
   std::function<void(Client, Error)> loadAccountInfoFailedWithError;
   // results is std::nullopt when the reply was not a JSON array.
-  std::function<void(Client, const std::optional<std::vector<RefPtr<DBMetadata>>>& results,
-                     Path path, const std::string& keyword)>
+  std::function<void(Client,
+                     const std::optional<std::vector<RefPtr<DBMetadata>>>& results,
+                     Path path,
+                     const std::string& keyword)>
       loadedSearchResultsForPathKeyword;
   std::function<void(Client, Error)> searchFailedWithError;
   std::function<void(Client, const std::string& link, Path path)> loadedSharableLinkForFile;
@@ -139,8 +146,7 @@ class DBRestClient : public Refcountable {
                                                     std::optional<std::string> userId,
                                                     const DBNetworkContext& context);
   // initWithSession:: the session's first linked user, or none.
-  static RefPtr<DBRestClient> initWithSession(DBSession* session,
-                                              const DBNetworkContext& context);
+  static RefPtr<DBRestClient> initWithSession(DBSession* session, const DBNetworkContext& context);
 
   // Not owned; it must outlive the client or be cleared.
   void setDelegate(DBRestClientDelegate* delegate) { delegate_ = delegate; }
@@ -155,13 +161,18 @@ class DBRestClient : public Refcountable {
 
   // files_put: the application's upload ("overwrite" = "false", and
   // "parent_rev" when given).
-  void uploadFile(const std::string& filename, const std::string& toPath,
-                  const std::optional<std::string>& parentRev, const std::string& fromPath);
-  // files_put with no parameters at all.
-  void uploadFile(const std::string& filename, const std::string& toPath,
+  void uploadFile(const std::string& filename,
+                  const std::string& toPath,
+                  const std::optional<std::string>& parentRev,
                   const std::string& fromPath);
-  void uploadFile(const std::string& filename, const std::string& toPath,
-                  const std::string& fromPath, const ParameterDictionary& params);
+  // files_put with no parameters at all.
+  void uploadFile(const std::string& filename,
+                  const std::string& toPath,
+                  const std::string& fromPath);
+  void uploadFile(const std::string& filename,
+                  const std::string& toPath,
+                  const std::string& fromPath,
+                  const ParameterDictionary& params);
   void cancelFileUpload(const std::string& path);
 
   void loadMetadata(const std::string& path);
@@ -170,16 +181,18 @@ class DBRestClient : public Refcountable {
   void loadMetadataAtRev(const std::string& path, const std::optional<std::string>& rev);
   void loadDelta(const std::optional<std::string>& cursor);
   void loadFile(const std::string& path, const std::string& destPath);
-  void loadFile(const std::string& path, const std::optional<std::string>& rev,
+  void loadFile(const std::string& path,
+                const std::optional<std::string>& rev,
                 const std::string& destPath);
   void cancelFileLoad(const std::string& path);
-  void loadThumbnail(const std::string& path, const std::string& size,
-                     const std::string& destPath);
+  void loadThumbnail(const std::string& path, const std::string& size, const std::string& destPath);
   void cancelThumbnailLoad(const std::string& path, const std::string& size);
   static std::string thumbnailKeyForPath(const std::string& path, const std::string& size);
-  void uploadFileChunk(const std::optional<std::string>& uploadId, int64_t offset,
+  void uploadFileChunk(const std::optional<std::string>& uploadId,
+                       int64_t offset,
                        const std::string& fromPath);
-  void uploadFileFromUploadId(const std::string& filename, const std::string& toPath,
+  void uploadFileFromUploadId(const std::string& filename,
+                              const std::string& toPath,
                               const std::optional<std::string>& parentRev,
                               const std::string& uploadId);
   void loadRevisionsForFile(const std::string& path);
@@ -206,8 +219,10 @@ class DBRestClient : public Refcountable {
   void loadAccessToken();
   // Reads "oauth_token=..&oauth_token_secret=..&uid=.." by name; values
   // as they stand. Stops at a piece without exactly one "=".
-  static void parse(const std::string& result, std::optional<std::string>* token,
-                    std::optional<std::string>* secret, std::optional<std::string>* userId);
+  static void parse(const std::string& result,
+                    std::optional<std::string>* token,
+                    std::optional<std::string>* secret,
+                    std::optional<std::string>* userId);
 
   // Cancels every request, in the order requests, file loads, thumbnail
   // loads, uploads.
@@ -216,17 +231,19 @@ class DBRestClient : public Refcountable {
 
   // The general signed request (GET unless a method is given); std::nullopt
   // when the user is no longer linked.
-  std::optional<URLRequest> requestWithHost(const std::string& host, const std::string& path,
-                                            const ParameterDictionary& parameters,
-                                            const std::optional<std::string>& method =
-                                                std::nullopt) const;
+  std::optional<URLRequest> requestWithHost(
+      const std::string& host,
+      const std::string& path,
+      const ParameterDictionary& parameters,
+      const std::optional<std::string>& method = std::nullopt) const;
   // "oauth_signature=<escaped signature>" of the sorted list for a POST to
   // url; empty (with a warning) when the client's user is no longer linked.
   std::string signatureForParams(const std::vector<MPURLRequestParameter>& params,
                                  const std::string& url) const;
   // A POST whose query is the sorted list followed by the signature.
   static URLRequest requestForParams(const std::vector<MPURLRequestParameter>& params,
-                                     const std::string& urlString, const std::string& signature);
+                                     const std::string& urlString,
+                                     const std::string& signature);
   // Tells the session's delegate when the request failed with 401 in
   // DBErrorDomain.
   void checkForAuthenticationFailure(const DBRequest* request);
@@ -247,12 +264,16 @@ class DBRestClient : public Refcountable {
   using ErrorCallback = std::function<void(DBRestClient*, const DBError&)>;
   enum class Bucket { kRequests, kLoads, kImageLoads, kUploads };
 
-  DBRestClient(DBSession* session, std::optional<std::string> userId,
+  DBRestClient(DBSession* session,
+               std::optional<std::string> userId,
                const DBNetworkContext& context);
 
   // Starts the request and keeps it in its collection.
-  RefPtr<DBRequest> start(const URLRequest& request, JsonObject userInfo, Completion completion,
-                          Bucket bucket = Bucket::kRequests, const std::string& key = "");
+  RefPtr<DBRequest> start(const URLRequest& request,
+                          JsonObject userInfo,
+                          Completion completion,
+                          Bucket bucket = Bucket::kRequests,
+                          const std::string& key = "");
   // Removes this request (and only it) from whichever collection holds it.
   void forget(const DBRequest* request);
   // The held request with this serial; null once it was forgotten.
@@ -267,11 +288,15 @@ class DBRestClient : public Refcountable {
   // A general request's operation: starts it and, at its end, forgets it
   // and answers. With a kind the reply must be JSON of that kind (else error
   // 1004) and success gets it; without one only a failed request fails.
-  void simple_operation(const std::string& host, const std::string& path,
-                        const ParameterDictionary& params, const std::string& method,
-                        JsonObject userInfo, bool check401,
+  void simple_operation(const std::string& host,
+                        const std::string& path,
+                        const ParameterDictionary& params,
+                        const std::string& method,
+                        JsonObject userInfo,
+                        bool check401,
                         ErrorCallback DBRestClientDelegate::*failure,
-                        std::optional<JsonValue::Kind> kind, Success success);
+                        std::optional<JsonValue::Kind> kind,
+                        Success success);
   // Cancels and forgets every request held under the key.
   static void cancel_keyed(std::multimap<std::string, RefPtr<DBRequest>>& requests,
                            const std::string& key);

@@ -32,7 +32,8 @@ void DBRestClient::requestDidLoadRequestToken(DBRequest* request) {
     store->setRequestToken(token);
     store->setRequestTokenSecret(secret);
   }
-  if (delegate_ && delegate_->loadedRequestToken) delegate_->loadedRequestToken(this);
+  if (delegate_ && delegate_->loadedRequestToken)
+    delegate_->loadedRequestToken(this);
 }
 
 bool DBRestClient::requestTokenLoaded() const {
@@ -53,8 +54,9 @@ std::optional<std::string> DBRestClient::authorizeURL() const {
 
 void DBRestClient::loadAccessToken() {
   if (!requestTokenLoaded()) {
-    DBLogError("DBRestClient: You must get a request token and authorize it before getting an "
-               "access token");
+    DBLogError(
+        "DBRestClient: You must get a request token and authorize it before getting an "
+        "access token");
     return;
   }
   std::optional<URLRequest> request =
@@ -85,12 +87,16 @@ void DBRestClient::requestDidLoadAccessToken(DBRequest* request) {
   std::optional<std::string> userId;
   parse(request->resultString(), &token, &secret, &userId);
   session_->updateAccessToken(token, secret, userId);
-  if (!userId_) userId_ = userId;
-  if (delegate_ && delegate_->loadedAccessToken) delegate_->loadedAccessToken(this);
+  if (!userId_)
+    userId_ = userId;
+  if (delegate_ && delegate_->loadedAccessToken)
+    delegate_->loadedAccessToken(this);
 }
 
-void DBRestClient::parse(const std::string& result, std::optional<std::string>* token,
-                         std::optional<std::string>* secret, std::optional<std::string>* userId) {
+void DBRestClient::parse(const std::string& result,
+                         std::optional<std::string>* token,
+                         std::optional<std::string>* secret,
+                         std::optional<std::string>* userId) {
   size_t start = 0;
   for (;;) {
     const size_t end = result.find('&', start);
@@ -107,11 +113,13 @@ void DBRestClient::parse(const std::string& result, std::optional<std::string>* 
     } else if (name == "oauth_token_secret") {
       *secret = value;
     } else if (name == "uid") {
-      if (userId != nullptr) *userId = value;
+      if (userId != nullptr)
+        *userId = value;
     } else {
       DBLogError("DBRestClient+Dropbox: unknown parameter received");
     }
-    if (end == std::string::npos) return;
+    if (end == std::string::npos)
+      return;
     start = end + 1;
   }
 }

@@ -17,7 +17,8 @@ namespace {
 
 JsonObject info_from(const ParameterDictionary& params) {
   JsonObject info;
-  for (const auto& [name, value] : params) info.set(name, JsonValue(value));
+  for (const auto& [name, value] : params)
+    info.set(name, JsonValue(value));
   return info;
 }
 
@@ -32,7 +33,8 @@ int64_t info_number(const DBRequest* request, const char* key) {
 }
 
 std::string json_string(const std::optional<JsonValue>& value, const char* key) {
-  if (!value) return std::string();
+  if (!value)
+    return std::string();
   return value->get_string(key).value_or(std::string());
 }
 
@@ -65,7 +67,8 @@ cloud_internal::ParseGate parse_gate() {
 }
 
 std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : text)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
 
@@ -74,15 +77,18 @@ std::string upper(std::string text) {
 // ---------------------------------------------------------------------------
 // The common shapes
 
-void DBRestClient::simple_operation(const std::string& host, const std::string& path,
-                                    const ParameterDictionary& params, const std::string& method,
-                                    JsonObject userInfo, bool check401,
+void DBRestClient::simple_operation(const std::string& host,
+                                    const std::string& path,
+                                    const ParameterDictionary& params,
+                                    const std::string& method,
+                                    JsonObject userInfo,
+                                    bool check401,
                                     ErrorCallback DBRestClientDelegate::*failure,
-                                    std::optional<JsonValue::Kind> kind, Success success) {
+                                    std::optional<JsonValue::Kind> kind,
+                                    Success success) {
   std::optional<URLRequest> request = requestWithHost(host, path, params, method);
   if (!request) {
-    fail_unlinked(std::move(userInfo), check401,
-                  delegate_ ? delegate_->*failure : ErrorCallback());
+    fail_unlinked(std::move(userInfo), check401, delegate_ ? delegate_->*failure : ErrorCallback());
     return;
   }
   start(*request, std::move(userInfo),
@@ -90,7 +96,8 @@ void DBRestClient::simple_operation(const std::string& host, const std::string& 
           RefPtr<DBRequest> keep(r);
           forget(r);
           std::optional<JsonValue> value;
-          if (kind) value = r->parseResponseAsType(*kind);
+          if (kind)
+            value = r->parseResponseAsType(*kind);
           if (r->error()) {
             report_failure(r, check401, delegate_ ? delegate_->*failure : ErrorCallback());
           } else if (delegate_) {
@@ -100,7 +107,8 @@ void DBRestClient::simple_operation(const std::string& host, const std::string& 
 }
 
 void DBRestClient::parse_off_thread(
-    DBRequest* request, std::function<std::function<void()>(const std::string& body)> parse) {
+    DBRequest* request,
+    std::function<std::function<void()>(const std::string& body)> parse) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   // The request stays held until the answer is back; a cancel meanwhile
   // forgets it, and then the answer is dropped.
@@ -133,7 +141,8 @@ void DBRestClient::loadMetadataWithHash(const std::string& path, const std::stri
 void DBRestClient::loadMetadataAtRev(const std::string& path,
                                      const std::optional<std::string>& rev) {
   ParameterDictionary params;
-  if (rev) params["rev"] = *rev;
+  if (rev)
+    params["rev"] = *rev;
   loadMetadata(path, params);
 }
 
@@ -169,13 +178,16 @@ void DBRestClient::requestDidLoadMetadata(DBRequest* request) {
   parse_off_thread(request, [this, serial](const std::string& body) -> std::function<void()> {
     std::optional<JsonValue> value = JSONValue(body);
     RefPtr<DBMetadata> metadata;
-    if (value && value->is_object()) metadata = DBMetadata::initWithDictionary(*value);
+    if (value && value->is_object())
+      metadata = DBMetadata::initWithDictionary(*value);
     return [this, serial, metadata] {
       RefPtr<DBRequest> keep(held(serial));
-      if (!keep) return;
+      if (!keep)
+        return;
       forget(keep.get());
       if (metadata) {
-        if (delegate_ && delegate_->loadedMetadata) delegate_->loadedMetadata(this, metadata);
+        if (delegate_ && delegate_->loadedMetadata)
+          delegate_->loadedMetadata(this, metadata);
         return;
       }
       DBLogWarning("DropboxSDK: error parsing metadata");
@@ -189,7 +201,8 @@ void DBRestClient::requestDidLoadMetadata(DBRequest* request) {
 
 void DBRestClient::loadDelta(const std::optional<std::string>& cursor) {
   ParameterDictionary params;
-  if (cursor) params["cursor"] = *cursor;
+  if (cursor)
+    params["cursor"] = *cursor;
   JsonObject info = info_from(params);
   std::optional<URLRequest> request =
       requestWithHost(context_.endpoints.apiHost, "/delta", params, std::string("POST"));
@@ -215,7 +228,8 @@ void DBRestClient::requestDidLoadDelta(DBRequest* request) {
     if (!value || !value->is_object()) {
       return [this, serial] {
         RefPtr<DBRequest> keep(held(serial));
-        if (!keep) return;
+        if (!keep)
+          return;
         forget(keep.get());
         DBLogWarning("DropboxSDK: error parsing metadata");
         if (delegate_ && delegate_->loadDeltaFailedWithError) {
@@ -227,7 +241,8 @@ void DBRestClient::requestDidLoadDelta(DBRequest* request) {
     std::vector<RefPtr<DBDeltaEntry>> entries;
     if (const JsonArray* list = value->get_array("entries")) {
       for (const JsonValue& pair : *list) {
-        if (pair.is_array()) entries.push_back(DBDeltaEntry::initWithArray(pair.as_array()));
+        if (pair.is_array())
+          entries.push_back(DBDeltaEntry::initWithArray(pair.as_array()));
       }
     }
     const bool reset = value->get_bool("reset").value_or(false);
@@ -235,7 +250,8 @@ void DBRestClient::requestDidLoadDelta(DBRequest* request) {
     const bool hasMore = value->get_bool("has_more").value_or(false);
     return [this, serial, entries, reset, cursor, hasMore] {
       RefPtr<DBRequest> keep(held(serial));
-      if (!keep) return;
+      if (!keep)
+        return;
       forget(keep.get());
       if (delegate_ && delegate_->loadedDeltaEntriesResetCursorHasMore) {
         delegate_->loadedDeltaEntriesResetCursorHasMore(this, entries, reset, cursor, hasMore);
@@ -251,14 +267,17 @@ void DBRestClient::loadFile(const std::string& path, const std::string& destPath
   loadFile(path, std::nullopt, destPath);
 }
 
-void DBRestClient::loadFile(const std::string& path, const std::optional<std::string>& rev,
+void DBRestClient::loadFile(const std::string& path,
+                            const std::optional<std::string>& rev,
                             const std::string& destPath) {
   ParameterDictionary params;
-  if (rev) params["rev"] = *rev;
+  if (rev)
+    params["rev"] = *rev;
   JsonObject info;
   info.set("path", JsonValue(path));
   info.set("destinationPath", JsonValue(destPath));
-  if (rev) info.set("rev", JsonValue(*rev));
+  if (rev)
+    info.set("rev", JsonValue(*rev));
   std::optional<URLRequest> request =
       requestWithHost(context_.endpoints.apiContentHost, "/files/" + root_ + path, params);
   if (!request) {
@@ -266,9 +285,9 @@ void DBRestClient::loadFile(const std::string& path, const std::optional<std::st
                   delegate_ ? delegate_->loadFileFailedWithError : ErrorCallback());
     return;
   }
-  RefPtr<DBRequest> made = start(*request, std::move(info),
-                                 [this](DBRequest* r) { requestDidLoadFile(r); },
-                                 Bucket::kLoads, path);
+  RefPtr<DBRequest> made = start(
+      *request, std::move(info), [this](DBRequest* r) { requestDidLoadFile(r); }, Bucket::kLoads,
+      path);
   made->setResultFilename(destPath);
   made->setDownloadProgressSelector([this](DBRequest* r) { requestLoadProgress(r); });
 }
@@ -287,7 +306,8 @@ void DBRestClient::requestDidLoadFile(DBRequest* request) {
     report_failure(request, true, delegate_ ? delegate_->loadFileFailedWithError : ErrorCallback());
     return;
   }
-  if (!delegate_) return;
+  if (!delegate_)
+    return;
   const std::string destPath = info_string(request, "destinationPath");
   const std::string contentType = request->response()->header("Content-Type");
   if (delegate_->loadedFile) {
@@ -303,13 +323,15 @@ void DBRestClient::requestDidLoadFile(DBRequest* request) {
   }
 }
 
-void DBRestClient::loadThumbnail(const std::string& path, const std::string& size,
+void DBRestClient::loadThumbnail(const std::string& path,
+                                 const std::string& size,
                                  const std::string& destPath) {
   ParameterDictionary params;
   const bool png = path.size() > 4 && (upper(path.substr(path.size() - 4)) == ".PNG" ||
                                        upper(path.substr(path.size() - 4)) == ".GIF");
   params["format"] = png ? "PNG" : "JPEG";
-  if (!size.empty()) params["size"] = size;
+  if (!size.empty())
+    params["size"] = size;
   JsonObject info;
   info.set("root", JsonValue(root_));
   info.set("path", JsonValue(path));
@@ -322,9 +344,9 @@ void DBRestClient::loadThumbnail(const std::string& path, const std::string& siz
                   delegate_ ? delegate_->loadThumbnailFailedWithError : ErrorCallback());
     return;
   }
-  RefPtr<DBRequest> made = start(*request, std::move(info),
-                                 [this](DBRequest* r) { requestDidLoadThumbnail(r); },
-                                 Bucket::kImageLoads, thumbnailKeyForPath(path, size));
+  RefPtr<DBRequest> made = start(
+      *request, std::move(info), [this](DBRequest* r) { requestDidLoadThumbnail(r); },
+      Bucket::kImageLoads, thumbnailKeyForPath(path, size));
   made->setResultFilename(destPath);
 }
 
@@ -336,7 +358,8 @@ void DBRestClient::requestDidLoadThumbnail(DBRequest* request) {
                    delegate_ ? delegate_->loadThumbnailFailedWithError : ErrorCallback());
     return;
   }
-  if (!delegate_) return;
+  if (!delegate_)
+    return;
   const std::string destPath = info_string(request, "destinationPath");
   if (delegate_->loadedThumbnailMetadata) {
     delegate_->loadedThumbnailMetadata(this, destPath,
@@ -349,12 +372,14 @@ void DBRestClient::requestDidLoadThumbnail(DBRequest* request) {
 // ---------------------------------------------------------------------------
 // Chunked upload and its commit
 
-void DBRestClient::uploadFileChunk(const std::optional<std::string>& uploadId, int64_t offset,
+void DBRestClient::uploadFileChunk(const std::optional<std::string>& uploadId,
+                                   int64_t offset,
                                    const std::string& fromPath) {
   JsonObject info;
   info.set("offset", JsonValue(offset));
   info.set("fromPath", JsonValue(fromPath));
-  if (uploadId) info.set("upload_id", JsonValue(*uploadId));
+  if (uploadId)
+    info.set("upload_id", JsonValue(*uploadId));
 
   std::ifstream file(fromPath, std::ios::binary);
   if (!file) {
@@ -362,9 +387,10 @@ void DBRestClient::uploadFileChunk(const std::optional<std::string>& uploadId, i
       delegate_->uploadFileChunkFailedWithError(
           this, DBError{DBErrorDomain, kDBErrorFileNotFound, std::move(info)});
     } else {
-      DBLogWarning("DropboxSDK: unable to read file in -[DBRestClient uploadFileChunk:offset:"
-                   "fromPath:] (fromPath=%s)",
-                   fromPath.c_str());
+      DBLogWarning(
+          "DropboxSDK: unable to read file in -[DBRestClient uploadFileChunk:offset:"
+          "fromPath:] (fromPath=%s)",
+          fromPath.c_str());
     }
     return;
   }
@@ -384,7 +410,8 @@ void DBRestClient::uploadFileChunk(const std::optional<std::string>& uploadId, i
     return;
   }
   ParameterDictionary params{{"offset", std::to_string(static_cast<uint64_t>(offset))}};
-  if (uploadId) params["upload_id"] = *uploadId;
+  if (uploadId)
+    params["upload_id"] = *uploadId;
   const std::string urlString = context_.endpoints.protocol + "://" +
                                 context_.endpoints.apiContentHost + "/" + kDBDropboxAPIVersion +
                                 "/chunked_upload";
@@ -424,34 +451,37 @@ void DBRestClient::requestDidUploadChunk(DBRequest* request) {
       expires = DBMetadata::parseDate(*text);
     }
     const std::optional<DecimalNumber> offset = result->get_number("offset");
-    delegate_->uploadedFileChunkNewOffsetFromFileExpires(
-        this, json_string(result, "upload_id"), offset ? offset->to_int64() : 0,
-        info_string(request, "fromPath"), expires);
+    delegate_->uploadedFileChunkNewOffsetFromFileExpires(this, json_string(result, "upload_id"),
+                                                         offset ? offset->to_int64() : 0,
+                                                         info_string(request, "fromPath"), expires);
   }
 }
 
-void DBRestClient::uploadFileFromUploadId(const std::string& filename, const std::string& toPath,
+void DBRestClient::uploadFileFromUploadId(const std::string& filename,
+                                          const std::string& toPath,
                                           const std::optional<std::string>& parentRev,
                                           const std::string& uploadId) {
   std::string folder = toPath;
-  if (folder.empty() || folder.back() != '/') folder += "/";
+  if (folder.empty() || folder.back() != '/')
+    folder += "/";
   const std::string destPath = folder + filename;
   ParameterDictionary params{{"upload_id", uploadId}, {"overwrite", "false"}};
-  if (parentRev) params["parent_rev"] = *parentRev;
+  if (parentRev)
+    params["parent_rev"] = *parentRev;
   JsonObject info;
   info.set("uploadId", JsonValue(uploadId));
   info.set("destPath", JsonValue(destPath));
-  if (parentRev) info.set("parentRev", JsonValue(*parentRev));
-  simple_operation(context_.endpoints.apiContentHost, "/commit_chunked_upload/" + root_ + destPath,
-                   params, "POST", std::move(info), false,
-                   &DBRestClientDelegate::uploadFromUploadIdFailedWithError,
-                   JsonValue::Kind::kObject,
-                   [this](DBRequest* r, const std::optional<JsonValue>& result) {
-                     if (!delegate_->uploadedFileFromUploadIdMetadata) return;
-                     delegate_->uploadedFileFromUploadIdMetadata(
-                         this, info_string(r, "destPath"), info_string(r, "uploadId"),
-                         metadata_from(result));
-                   });
+  if (parentRev)
+    info.set("parentRev", JsonValue(*parentRev));
+  simple_operation(
+      context_.endpoints.apiContentHost, "/commit_chunked_upload/" + root_ + destPath, params,
+      "POST", std::move(info), false, &DBRestClientDelegate::uploadFromUploadIdFailedWithError,
+      JsonValue::Kind::kObject, [this](DBRequest* r, const std::optional<JsonValue>& result) {
+        if (!delegate_->uploadedFileFromUploadIdMetadata)
+          return;
+        delegate_->uploadedFileFromUploadIdMetadata(
+            this, info_string(r, "destPath"), info_string(r, "uploadId"), metadata_from(result));
+      });
 }
 
 // ---------------------------------------------------------------------------
@@ -469,7 +499,8 @@ void DBRestClient::loadRevisionsForFile(const std::string& path, long limit) {
                    {{"rev_limit", std::to_string(limit)}}, "GET", std::move(info), false,
                    &DBRestClientDelegate::loadRevisionsFailedWithError, JsonValue::Kind::kArray,
                    [this](DBRequest* r, const std::optional<JsonValue>& result) {
-                     if (!delegate_->loadedRevisionsForFile) return;
+                     if (!delegate_->loadedRevisionsForFile)
+                       return;
                      delegate_->loadedRevisionsForFile(this, metadata_list(*result),
                                                        info_string(r, "path"));
                    });
@@ -483,7 +514,8 @@ void DBRestClient::restoreFile(const std::string& path, const std::string& rev) 
                    std::move(info), false, &DBRestClientDelegate::restoreFileFailedWithError,
                    JsonValue::Kind::kObject,
                    [this](DBRequest*, const std::optional<JsonValue>& result) {
-                     if (delegate_->restoredFile) delegate_->restoredFile(this, metadata_from(result));
+                     if (delegate_->restoredFile)
+                       delegate_->restoredFile(this, metadata_from(result));
                    });
 }
 
@@ -492,7 +524,8 @@ void DBRestClient::moveFrom(const std::string& fromPath, const std::string& toPa
   simple_operation(context_.endpoints.apiHost, "/fileops/move", params, "POST", info_from(params),
                    true, &DBRestClientDelegate::movePathFailedWithError, std::nullopt,
                    [this](DBRequest* r, const std::optional<JsonValue>&) {
-                     if (!delegate_->movedPathTo) return;
+                     if (!delegate_->movedPathTo)
+                       return;
                      delegate_->movedPathTo(this, info_string(r, "from_path"),
                                             metadata_from(r->resultJSON()));
                    });
@@ -503,7 +536,8 @@ void DBRestClient::copyFrom(const std::string& fromPath, const std::string& toPa
   simple_operation(context_.endpoints.apiHost, "/fileops/copy", params, "POST", info_from(params),
                    true, &DBRestClientDelegate::copyPathFailedWithError, std::nullopt,
                    [this](DBRequest* r, const std::optional<JsonValue>&) {
-                     if (!delegate_->copiedPathTo) return;
+                     if (!delegate_->copiedPathTo)
+                       return;
                      delegate_->copiedPathTo(this, info_string(r, "from_path"),
                                              metadata_from(r->resultJSON()));
                    });
@@ -526,31 +560,33 @@ void DBRestClient::createCopyRef(const std::string& path) {
 }
 
 void DBRestClient::copyFromRef(const std::string& copyRef, const std::string& toPath) {
-  const ParameterDictionary params{{"from_copy_ref", copyRef}, {"root", root_}, {"to_path", toPath}};
-  simple_operation(context_.endpoints.apiHost, "/fileops/copy/", params, "POST", info_from(params),
-                   true, &DBRestClientDelegate::copyFromRefFailedWithError,
-                   JsonValue::Kind::kObject,
-                   [this](DBRequest* r, const std::optional<JsonValue>& result) {
-                     if (!delegate_->copiedRefTo) return;
-                     delegate_->copiedRefTo(this, info_string(r, "from_copy_ref"),
-                                            metadata_from(result));
-                   });
+  const ParameterDictionary params{
+      {"from_copy_ref", copyRef}, {"root", root_}, {"to_path", toPath}};
+  simple_operation(
+      context_.endpoints.apiHost, "/fileops/copy/", params, "POST", info_from(params), true,
+      &DBRestClientDelegate::copyFromRefFailedWithError, JsonValue::Kind::kObject,
+      [this](DBRequest* r, const std::optional<JsonValue>& result) {
+        if (!delegate_->copiedRefTo)
+          return;
+        delegate_->copiedRefTo(this, info_string(r, "from_copy_ref"), metadata_from(result));
+      });
 }
 
 void DBRestClient::deletePath(const std::string& path) {
   const ParameterDictionary params{{"root", root_}, {"path", path}};
-  simple_operation(context_.endpoints.apiHost, "/fileops/delete", params, "POST",
-                   info_from(params), true, &DBRestClientDelegate::deletePathFailedWithError, std::nullopt,
+  simple_operation(context_.endpoints.apiHost, "/fileops/delete", params, "POST", info_from(params),
+                   true, &DBRestClientDelegate::deletePathFailedWithError, std::nullopt,
                    [this](DBRequest* r, const std::optional<JsonValue>&) {
-                     if (delegate_->deletedPath) delegate_->deletedPath(this, info_string(r, "path"));
+                     if (delegate_->deletedPath)
+                       delegate_->deletedPath(this, info_string(r, "path"));
                    });
 }
 
 void DBRestClient::createFolder(const std::string& path) {
   const ParameterDictionary params{{"root", root_}, {"path", path}};
   simple_operation(context_.endpoints.apiHost, "/fileops/create_folder", params, "POST",
-                   info_from(params), true, &DBRestClientDelegate::createFolderFailedWithError, std::nullopt,
-                   [this](DBRequest* r, const std::optional<JsonValue>&) {
+                   info_from(params), true, &DBRestClientDelegate::createFolderFailedWithError,
+                   std::nullopt, [this](DBRequest* r, const std::optional<JsonValue>&) {
                      if (delegate_->createdFolder) {
                        delegate_->createdFolder(this, metadata_from(r->resultJSON()));
                      }
@@ -564,8 +600,10 @@ void DBRestClient::loadAccountInfo() {
   JsonObject info;
   info.set("root", JsonValue(root_));
   simple_operation(context_.endpoints.apiHost, "/account/info", {}, "GET", std::move(info), true,
-                   &DBRestClientDelegate::loadAccountInfoFailedWithError, std::nullopt, [this](DBRequest* r, const std::optional<JsonValue>&) {
-                     if (!delegate_->loadedAccountInfo) return;
+                   &DBRestClientDelegate::loadAccountInfoFailedWithError, std::nullopt,
+                   [this](DBRequest* r, const std::optional<JsonValue>&) {
+                     if (!delegate_->loadedAccountInfo)
+                       return;
                      std::optional<JsonValue> result = r->resultJSON();
                      delegate_->loadedAccountInfo(
                          this, DBAccountInfo::initWithDictionary(result ? *result : JsonValue()));
@@ -577,12 +615,14 @@ void DBRestClient::searchPath(const std::string& path, const std::string& keywor
   info.set("path", JsonValue(path));
   info.set("keyword", JsonValue(keyword));
   simple_operation(context_.endpoints.apiHost, "/search/" + root_ + path, {{"query", keyword}},
-                   "GET", std::move(info), true, &DBRestClientDelegate::searchFailedWithError, std::nullopt,
-                   [this](DBRequest* r, const std::optional<JsonValue>&) {
-                     if (!delegate_->loadedSearchResultsForPathKeyword) return;
+                   "GET", std::move(info), true, &DBRestClientDelegate::searchFailedWithError,
+                   std::nullopt, [this](DBRequest* r, const std::optional<JsonValue>&) {
+                     if (!delegate_->loadedSearchResultsForPathKeyword)
+                       return;
                      std::optional<JsonValue> result = r->resultJSON();
                      std::optional<std::vector<RefPtr<DBMetadata>>> list;
-                     if (result && result->is_array()) list = metadata_list(*result);
+                     if (result && result->is_array())
+                       list = metadata_list(*result);
                      delegate_->loadedSearchResultsForPathKeyword(
                          this, list, info_string(r, "path"), info_string(r, "keyword"));
                    });
@@ -597,8 +637,10 @@ void DBRestClient::loadSharableLinkForFile(const std::string& path, bool shortUr
   info.set("path", JsonValue(path));
   simple_operation(context_.endpoints.apiHost, "/shares/" + root_ + path,
                    {{"short_url", shortUrl ? "true" : "false"}}, "GET", std::move(info), true,
-                   &DBRestClientDelegate::loadSharableLinkFailedWithError, std::nullopt, [this](DBRequest* r, const std::optional<JsonValue>&) {
-                     if (!delegate_->loadedSharableLinkForFile) return;
+                   &DBRestClientDelegate::loadSharableLinkFailedWithError, std::nullopt,
+                   [this](DBRequest* r, const std::optional<JsonValue>&) {
+                     if (!delegate_->loadedSharableLinkForFile)
+                       return;
                      delegate_->loadedSharableLinkForFile(this, json_string(r->resultJSON(), "url"),
                                                           info_string(r, "path"));
                    });
@@ -607,10 +649,11 @@ void DBRestClient::loadSharableLinkForFile(const std::string& path, bool shortUr
 void DBRestClient::loadStreamableURLForFile(const std::string& path) {
   JsonObject info;
   info.set("path", JsonValue(path));
-  simple_operation(context_.endpoints.apiHost, "/media/" + root_ + path, {}, "GET",
-                   std::move(info), true, &DBRestClientDelegate::loadStreamableURLFailedWithError, std::nullopt,
+  simple_operation(context_.endpoints.apiHost, "/media/" + root_ + path, {}, "GET", std::move(info),
+                   true, &DBRestClientDelegate::loadStreamableURLFailedWithError, std::nullopt,
                    [this](DBRequest* r, const std::optional<JsonValue>&) {
-                     if (!delegate_->loadedStreamableURLForFile) return;
+                     if (!delegate_->loadedStreamableURLForFile)
+                       return;
                      delegate_->loadedStreamableURLForFile(
                          this, json_string(r->resultJSON(), "url"), info_string(r, "path"));
                    });

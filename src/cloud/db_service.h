@@ -10,9 +10,9 @@ class HttpTransport;
 
 namespace cloud {
 
-extern const char* const kDBProtocolHTTPS;  // "https"
+extern const char* const kDBProtocolHTTPS;      // "https"
 extern const char* const kDBDropboxAPIVersion;  // "1"
-extern const char* const kDBSDKVersion;  // "1.3.9"
+extern const char* const kDBSDKVersion;         // "1.3.9"
 // The service's published version-1 hosts: the defaults of ServiceEndpoints.
 extern const char* const kDBDropboxAPIHost;
 extern const char* const kDBDropboxAPIContentHost;

@@ -30,10 +30,12 @@ RefPtr<DBSession>& shared_session() {
 std::optional<JsonValue> defaults_dictionary(const platform::Preferences& defaults,
                                              const char* key) {
   std::optional<std::string> json = defaults.json_for_key(key);
-  if (!json) return std::nullopt;
+  if (!json)
+    return std::nullopt;
   DBJsonParser parser;
   std::optional<JsonValue> value = parser.objectWithString(*json);
-  if (!value || !value->is_object()) return std::nullopt;
+  if (!value || !value->is_object())
+    return std::nullopt;
   return value;
 }
 
@@ -45,11 +47,14 @@ void remove_and_synchronize(platform::Preferences& defaults, const char* key) {
   }
 }
 
-bool is_present(const std::optional<std::string>& text) { return text && !text->empty(); }
+bool is_present(const std::optional<std::string>& text) {
+  return text && !text->empty();
+}
 
 }  // namespace
 
-DBSession::DBSession(const std::string& appKey, const std::string& appSecret,
+DBSession::DBSession(const std::string& appKey,
+                     const std::string& appSecret,
                      const std::string& root)
     : root_(root) {
   baseCredentials_[kMPOAuthCredentialConsumerKey] = appKey;
@@ -57,25 +62,31 @@ DBSession::DBSession(const std::string& appKey, const std::string& appSecret,
   baseCredentials_[kMPOAuthSignatureMethod] = "PLAINTEXT";
 }
 
-RefPtr<DBSession> DBSession::create(const std::string& appKey, const std::string& appSecret,
-                                    const std::string& root, platform::Preferences* defaults) {
+RefPtr<DBSession> DBSession::create(const std::string& appKey,
+                                    const std::string& appSecret,
+                                    const std::string& root,
+                                    platform::Preferences* defaults) {
   RefPtr<DBSession> session = adopt_ref(new DBSession(appKey, appSecret, root));
   session->defaults_ = defaults ? defaults : &platform::standard_preferences();
   session->migrate_and_load(*session->defaults_);
   return session;
 }
 
-DBSession* DBSession::sharedSession() { return shared_session().get(); }
+DBSession* DBSession::sharedSession() {
+  return shared_session().get();
+}
 
 void DBSession::setSharedSession(DBSession* session) {
-  if (session != shared_session().get()) shared_session() = RefPtr<DBSession>(session);
+  if (session != shared_session().get())
+    shared_session() = RefPtr<DBSession>(session);
 }
 
 void DBSession::migrate_and_load(platform::Preferences& defaults) {
   const std::string& appKey = baseCredentials_[kMPOAuthCredentialConsumerKey];
 
   // The oldest form: one account in the user defaults.
-  if (std::optional<JsonValue> saved = defaults_dictionary(defaults, kDBDropboxSavedCredentialsKey)) {
+  if (std::optional<JsonValue> saved =
+          defaults_dictionary(defaults, kDBDropboxSavedCredentialsKey)) {
     if (saved->get_string(kMPOAuthCredentialConsumerKey) == appKey) {
       updateAccessToken(saved->get_string(kMPOAuthCredentialAccessToken),
                         saved->get_string(kMPOAuthCredentialAccessTokenSecret),
@@ -105,7 +116,8 @@ void DBSession::migrate_and_load(platform::Preferences& defaults) {
 
   // The stored item.
   std::optional<JsonObject> stored = DBKeychain::credentials();
-  if (!stored) return;
+  if (!stored)
+    return;
   const JsonValue item(std::move(*stored));
   if (item.get_string(kMPOAuthCredentialConsumerKey) != appKey) {
     // Made with another app key: none of it can sign for this one.
@@ -121,7 +133,8 @@ void DBSession::migrate_and_load(platform::Preferences& defaults) {
     return;
   }
   const JsonArray* users = item.get_array(kDBDropboxUserCredentials);
-  if (!users) return;
+  if (!users)
+    return;
   for (const JsonValue& user : *users) {
     const std::optional<std::string> token = user.get_string(kMPOAuthCredentialAccessToken);
     const std::optional<std::string> secret = user.get_string(kMPOAuthCredentialAccessTokenSecret);
@@ -137,13 +150,15 @@ void DBSession::migrate_and_load(platform::Preferences& defaults) {
 std::vector<std::string> DBSession::userIds() const {
   std::vector<std::string> ids;
   ids.reserve(credentialStores_.size());
-  for (const auto& [id, store] : credentialStores_) ids.push_back(id);
+  for (const auto& [id, store] : credentialStores_)
+    ids.push_back(id);
   return ids;
 }
 
 RefPtr<MPOAuthCredentialConcreteStore>* DBSession::find_store(const std::string& userId) {
   for (auto& [id, store] : credentialStores_) {
-    if (id == userId) return &store;
+    if (id == userId)
+      return &store;
   }
   return nullptr;
 }
@@ -151,7 +166,8 @@ RefPtr<MPOAuthCredentialConcreteStore>* DBSession::find_store(const std::string&
 RefPtr<MPOAuthCredentialConcreteStore> DBSession::credentialStoreForUserId(
     const std::optional<std::string>& userId) {
   if (!userId) {
-    if (!anonymousStore_) anonymousStore_ = MPOAuthCredentialConcreteStore::create(baseCredentials_);
+    if (!anonymousStore_)
+      anonymousStore_ = MPOAuthCredentialConcreteStore::create(baseCredentials_);
     return anonymousStore_;
   }
   RefPtr<MPOAuthCredentialConcreteStore>* store = find_store(*userId);
@@ -164,12 +180,15 @@ bool DBSession::store_pair(const std::optional<std::string>& token,
   if (!is_present(userId) || !is_present(token) || !is_present(secret)) {
     // Which part is missing is enough to go on; the values stay out of logs.
     DBLogWarning("DropboxSDK: refusing to store credentials without %s",
-                 !is_present(userId) ? "a user id" : !is_present(token) ? "a token" : "a secret");
+                 !is_present(userId)  ? "a user id"
+                 : !is_present(token) ? "a token"
+                                      : "a secret");
     return false;
   }
   RefPtr<MPOAuthCredentialConcreteStore>* found = find_store(*userId);
   if (!found) {
-    credentialStores_.emplace_back(*userId, MPOAuthCredentialConcreteStore::create(baseCredentials_));
+    credentialStores_.emplace_back(*userId,
+                                   MPOAuthCredentialConcreteStore::create(baseCredentials_));
     found = &credentialStores_.back().second;
     if (*userId != kDBDropboxUnknownUserId) {
       // A real user id replaces the account saved without one.
@@ -196,7 +215,8 @@ void DBSession::setAccessToken(const std::optional<std::string>& token,
 void DBSession::updateAccessToken(const std::optional<std::string>& token,
                                   const std::optional<std::string>& secret,
                                   const std::optional<std::string>& userId) {
-  if (store_pair(token, secret, userId)) saveCredentials();
+  if (store_pair(token, secret, userId))
+    saveCredentials();
 }
 
 void DBSession::unlinkUserId(const std::string& userId) {
@@ -216,7 +236,8 @@ void DBSession::unlinkAll() {
 
 void DBSession::saveCredentials() {
   JsonObject item;
-  item.set(kMPOAuthCredentialConsumerKey, JsonValue(baseCredentials_[kMPOAuthCredentialConsumerKey]));
+  item.set(kMPOAuthCredentialConsumerKey,
+           JsonValue(baseCredentials_[kMPOAuthCredentialConsumerKey]));
   item.set(kDBCredentialVersion, JsonValue(kCurrentCredentialVersion));
   JsonArray users;
   for (const auto& [id, store] : credentialStores_) {

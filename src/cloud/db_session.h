@@ -53,7 +53,8 @@ class DBSession : public Refcountable {
  public:
   // initWithAppKey:appSecret:root:, with the process's user defaults unless
   // others are given (which must outlive the call).
-  static RefPtr<DBSession> create(const std::string& appKey, const std::string& appSecret,
+  static RefPtr<DBSession> create(const std::string& appKey,
+                                  const std::string& appSecret,
                                   const std::string& root,
                                   platform::Preferences* defaults = nullptr);
 
@@ -94,10 +95,13 @@ class DBSession : public Refcountable {
   // Starts a link: through the service's application when it can open
   // its connect URL, else through the web login presented from root.
   // A user id other than "unknown" asks for that user.
-  void linkFromController(DBRootController* root, DBConnectEnvironment& env,
+  void linkFromController(DBRootController* root,
+                          DBConnectEnvironment& env,
                           const ServiceEndpoints& endpoints);
-  void linkUserId(const std::optional<std::string>& userId, DBRootController* root,
-                  DBConnectEnvironment& env, const ServiceEndpoints& endpoints);
+  void linkUserId(const std::optional<std::string>& userId,
+                  DBRootController* root,
+                  DBConnectEnvironment& env,
+                  const ServiceEndpoints& endpoints);
   // Takes a link reply "db-<key>://1/<action>?...": false when the URL is
   // not one, or a "connect" reply whose state is not the stored nonce;
   // a matching reply links its user. Every "connect" reply consumes the

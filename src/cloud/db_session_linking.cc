@@ -35,7 +35,8 @@ std::string DBSession::appScheme() const {
 bool DBSession::appConformsToScheme(const DBApplication& application) const {
   const std::string scheme = appScheme();
   for (const std::string& registered : application.urlSchemes) {
-    if (registered == scheme) return true;
+    if (registered == scheme)
+      return true;
   }
   return false;
 }
@@ -58,13 +59,15 @@ std::string DBSession::connectTag(const std::string& appSecret) {
 
 bool DBSession::handleOpenURL(const std::string& url) {
   const std::string prefix = appScheme() + "://" + kDBDropboxAPIVersion + "/";
-  if (url.compare(0, prefix.size(), prefix) != 0) return false;
+  if (url.compare(0, prefix.size(), prefix) != 0)
+    return false;
   std::optional<URL> parsed = URL::URLWithString(url);
   const std::vector<std::string> components = dbPathComponents(url);
   const std::string action = components.size() >= 2 ? components[1] : std::string();
 
   if (action == "connect") {
-    std::map<std::string, std::string> fields = parseURLParams(parsed ? parsed->query() : std::nullopt);
+    std::map<std::string, std::string> fields =
+        parseURLParams(parsed ? parsed->query() : std::nullopt);
     auto field = [&fields](const char* name) -> std::optional<std::string> {
       auto it = fields.find(name);
       return it == fields.end() ? std::nullopt : std::optional<std::string>(it->second);
@@ -82,17 +85,21 @@ bool DBSession::handleOpenURL(const std::string& url) {
     updateAccessToken(field("oauth_token"), field("oauth_token_secret"), field("uid"));
     return true;
   }
-  if (action == "cancel") DBLogInfo("DropboxSDK: user cancelled Dropbox link");
+  if (action == "cancel")
+    DBLogInfo("DropboxSDK: user cancelled Dropbox link");
   return true;
 }
 
-void DBSession::linkFromController(DBRootController* root, DBConnectEnvironment& env,
+void DBSession::linkFromController(DBRootController* root,
+                                   DBConnectEnvironment& env,
                                    const ServiceEndpoints& endpoints) {
   linkUserId(std::nullopt, root, env, endpoints);
 }
 
-void DBSession::linkUserId(const std::optional<std::string>& userId, DBRootController* root,
-                           DBConnectEnvironment& env, const ServiceEndpoints& endpoints) {
+void DBSession::linkUserId(const std::optional<std::string>& userId,
+                           DBRootController* root,
+                           DBConnectEnvironment& env,
+                           const ServiceEndpoints& endpoints) {
   DBApplication* app = env.application;
   if (app == nullptr || !appConformsToScheme(*app)) {
     DBLogError("DropboxSDK: unable to link; app isn't registered for correct URL scheme (%s)",
@@ -118,7 +125,8 @@ void DBSession::linkUserId(const std::optional<std::string>& userId, DBRootContr
                            kDBDropboxAPIVersion + "/connect_login?k=" + appKey + "&s=" + tag +
                            "&state=" + nonce + "&easl=1" + userPart;
   RefPtr<DBConnectController> login = DBConnectController::initWithUrl(page, root, this, env);
-  if (root) root->presentLogin(login, app->isPad, true);
+  if (root)
+    root->presentLogin(login, app->isPad, true);
 }
 
 }  // namespace cloud

@@ -11,16 +11,20 @@ using uint128 = unsigned __int128;
 
 uint128 power_of_ten(int n) {
   uint128 p = 1;
-  for (int i = 0; i < n; ++i) p *= 10;
+  for (int i = 0; i < n; ++i)
+    p *= 10;
   return p;
 }
 
 const uint128 kMantissaLimit = power_of_ten(DecimalNumber::kMaxDigits);  // 10^38
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 std::string mantissa_digits(uint128 m) {
-  if (m == 0) return "0";
+  if (m == 0)
+    return "0";
   std::string digits;
   while (m != 0) {
     digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(m % 10)));
@@ -49,54 +53,67 @@ std::optional<DecimalNumber> DecimalNumber::from_string(std::string_view text) {
     ++i;
   }
   uint128 mantissa = 0;
-  int kept = 0;             // significant digits in the mantissa
-  int64_t exponent = 0;     // of the last kept digit
-  bool round_up = false;    // the first dropped digit was 5 or more
+  int kept = 0;           // significant digits in the mantissa
+  int64_t exponent = 0;   // of the last kept digit
+  bool round_up = false;  // the first dropped digit was 5 or more
   bool dropped = false;
   bool any_digit = false;
   auto take = [&](char c, bool after_point) {
     any_digit = true;
     const int digit = c - '0';
     if (kept == 0 && digit == 0) {
-      if (after_point) --exponent;
+      if (after_point)
+        --exponent;
       return;
     }
     if (kept < kMaxDigits) {
       mantissa = mantissa * 10 + static_cast<uint128>(digit);
       ++kept;
-      if (after_point) --exponent;
+      if (after_point)
+        --exponent;
     } else {
-      if (!dropped) round_up = digit >= 5;
+      if (!dropped)
+        round_up = digit >= 5;
       dropped = true;
-      if (!after_point) ++exponent;
+      if (!after_point)
+        ++exponent;
     }
   };
-  while (i < text.size() && is_digit(text[i])) take(text[i++], false);
-  if (!any_digit) return std::nullopt;
+  while (i < text.size() && is_digit(text[i]))
+    take(text[i++], false);
+  if (!any_digit)
+    return std::nullopt;
   if (i < text.size() && text[i] == '.') {
     ++i;
     const size_t start = i;
-    while (i < text.size() && is_digit(text[i])) take(text[i++], true);
-    if (i == start) return std::nullopt;
+    while (i < text.size() && is_digit(text[i]))
+      take(text[i++], true);
+    if (i == start)
+      return std::nullopt;
   }
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
     bool exponent_negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) exponent_negative = text[i++] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+      exponent_negative = text[i++] == '-';
     const size_t start = i;
     int64_t written = 0;
     while (i < text.size() && is_digit(text[i])) {
       // Far beyond any range we keep; saturate instead of overflowing.
-      if (written < 1000000000) written = written * 10 + (text[i] - '0');
+      if (written < 1000000000)
+        written = written * 10 + (text[i] - '0');
       ++i;
     }
-    if (i == start) return std::nullopt;
+    if (i == start)
+      return std::nullopt;
     exponent += exponent_negative ? -written : written;
   }
-  if (i != text.size()) return std::nullopt;
+  if (i != text.size())
+    return std::nullopt;
 
   DecimalNumber result;
-  if (mantissa == 0) return result;  // zero, whatever its exponent
+  if (mantissa == 0)
+    return result;  // zero, whatever its exponent
   if (round_up) {
     mantissa += 1;
     if (mantissa == kMantissaLimit) {
@@ -112,7 +129,8 @@ std::optional<DecimalNumber> DecimalNumber::from_string(std::string_view text) {
     mantissa *= 10;
     --exponent;
   }
-  if (exponent > kMaxExponent) return std::nullopt;
+  if (exponent > kMaxExponent)
+    return std::nullopt;
   // Too many places after the point: give up low digits, rounding half up.
   bool half = false;
   while (exponent < kMinExponent && mantissa != 0) {
@@ -120,8 +138,10 @@ std::optional<DecimalNumber> DecimalNumber::from_string(std::string_view text) {
     mantissa /= 10;
     ++exponent;
   }
-  if (half) mantissa += 1;
-  if (mantissa == 0) return std::nullopt;
+  if (half)
+    mantissa += 1;
+  if (mantissa == 0)
+    return std::nullopt;
   while (mantissa % 10 == 0 && exponent < kMaxExponent) {
     mantissa /= 10;
     ++exponent;
@@ -137,7 +157,8 @@ std::string DecimalNumber::to_string() const {
   std::string text = negative_ ? "-" : "";
   if (exponent_ >= 0) {
     text += digits;
-    if (mantissa_ != 0) text.append(static_cast<size_t>(exponent_), '0');
+    if (mantissa_ != 0)
+      text.append(static_cast<size_t>(exponent_), '0');
     return text;
   }
   const size_t places = static_cast<size_t>(-exponent_);
@@ -158,16 +179,21 @@ int64_t DecimalNumber::to_int64() const {
   const uint128 limit = negative_ ? static_cast<uint128>(std::numeric_limits<int64_t>::max()) + 1
                                   : static_cast<uint128>(std::numeric_limits<int64_t>::max());
   if (exponent_ < 0) {
-    for (int i = 0; i < -exponent_ && magnitude != 0; ++i) magnitude /= 10;
+    for (int i = 0; i < -exponent_ && magnitude != 0; ++i)
+      magnitude /= 10;
   } else {
     for (int i = 0; i < exponent_ && magnitude != 0; ++i) {
-      if (magnitude > limit) break;
+      if (magnitude > limit)
+        break;
       magnitude *= 10;
     }
   }
-  if (magnitude > limit) magnitude = limit;
-  if (!negative_) return static_cast<int64_t>(magnitude);
-  if (magnitude == limit) return std::numeric_limits<int64_t>::min();
+  if (magnitude > limit)
+    magnitude = limit;
+  if (!negative_)
+    return static_cast<int64_t>(magnitude);
+  if (magnitude == limit)
+    return std::numeric_limits<int64_t>::min();
   return -static_cast<int64_t>(magnitude);
 }
 

@@ -38,8 +38,7 @@ class DecimalNumber {
   bool is_zero() const { return mantissa_ == 0; }
 
   friend bool operator==(const DecimalNumber& a, const DecimalNumber& b) {
-    return a.negative_ == b.negative_ && a.mantissa_ == b.mantissa_ &&
-           a.exponent_ == b.exponent_;
+    return a.negative_ == b.negative_ && a.mantissa_ == b.mantissa_ && a.exponent_ == b.exponent_;
   }
 
  private:

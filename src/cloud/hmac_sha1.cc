@@ -27,13 +27,16 @@ std::array<unsigned char, 20> hmac_sha1(std::string_view key, std::string_view m
   }
 
   std::vector<unsigned char> inner(kBlockSize + message.size());
-  for (size_t i = 0; i < kBlockSize; ++i) inner[i] = key_block[i] ^ 0x36;
-  if (!message.empty()) std::memcpy(inner.data() + kBlockSize, message.data(), message.size());
+  for (size_t i = 0; i < kBlockSize; ++i)
+    inner[i] = key_block[i] ^ 0x36;
+  if (!message.empty())
+    std::memcpy(inner.data() + kBlockSize, message.data(), message.size());
   unsigned char inner_digest[crypto::kSha1DigestLength];
   sha1_of(inner.data(), inner.size(), inner_digest);
 
   unsigned char outer[kBlockSize + crypto::kSha1DigestLength];
-  for (size_t i = 0; i < kBlockSize; ++i) outer[i] = key_block[i] ^ 0x5c;
+  for (size_t i = 0; i < kBlockSize; ++i)
+    outer[i] = key_block[i] ^ 0x5c;
   std::memcpy(outer + kBlockSize, inner_digest, sizeof inner_digest);
   std::array<unsigned char, 20> tag;
   sha1_of(outer, sizeof outer, tag.data());

@@ -4,7 +4,9 @@
 
 namespace cloud {
 
-std::optional<JsonValue> JsonConvertible::proxy_for_json() const { return std::nullopt; }
+std::optional<JsonValue> JsonConvertible::proxy_for_json() const {
+  return std::nullopt;
+}
 
 JsonObject::JsonObject() = default;
 JsonObject::JsonObject(const JsonObject& other) = default;
@@ -30,7 +32,8 @@ const JsonValue* JsonObject::find(const std::string& key) const {
 
 bool JsonObject::remove(const std::string& key) {
   auto it = index_.find(key);
-  if (it == index_.end()) return false;
+  if (it == index_.end())
+    return false;
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(it->second));
   rebuild_index();
   return true;
@@ -38,14 +41,17 @@ bool JsonObject::remove(const std::string& key) {
 
 void JsonObject::rebuild_index() {
   index_.clear();
-  for (size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
+  for (size_t i = 0; i < entries_.size(); ++i)
+    index_.emplace(entries_[i].first, i);
 }
 
 bool operator==(const JsonObject& a, const JsonObject& b) {
-  if (a.size() != b.size()) return false;
+  if (a.size() != b.size())
+    return false;
   for (const auto& [key, value] : a.entries_) {
     const JsonValue* other = b.find(key);
-    if (!other || !(*other == value)) return false;
+    if (!other || !(*other == value))
+      return false;
   }
   return true;
 }
@@ -54,7 +60,8 @@ JsonValue::JsonValue(JsonArray value) : value_(cloud_internal::Box<JsonArray>(st
 JsonValue::JsonValue(JsonObject value)
     : value_(cloud_internal::Box<JsonObject>(std::move(value))) {}
 JsonValue::JsonValue(std::shared_ptr<const JsonConvertible> value) : value_(std::move(value)) {
-  if (!std::get<std::shared_ptr<const JsonConvertible>>(value_)) value_ = std::monostate();
+  if (!std::get<std::shared_ptr<const JsonConvertible>>(value_))
+    value_ = std::monostate();
 }
 
 bool JsonValue::as_bool() const {
@@ -103,19 +110,22 @@ const JsonValue* JsonValue::get(const std::string& key) const {
 
 std::optional<std::string> JsonValue::get_string(const std::string& key) const {
   const JsonValue* value = get(key);
-  if (!value || !value->is_string()) return std::nullopt;
+  if (!value || !value->is_string())
+    return std::nullopt;
   return value->as_string();
 }
 
 std::optional<bool> JsonValue::get_bool(const std::string& key) const {
   const JsonValue* value = get(key);
-  if (!value || !value->is_bool()) return std::nullopt;
+  if (!value || !value->is_bool())
+    return std::nullopt;
   return value->as_bool();
 }
 
 std::optional<DecimalNumber> JsonValue::get_number(const std::string& key) const {
   const JsonValue* value = get(key);
-  if (!value || !value->is_number()) return std::nullopt;
+  if (!value || !value->is_number())
+    return std::nullopt;
   return value->as_number();
 }
 
@@ -130,7 +140,8 @@ const JsonArray* JsonValue::get_array(const std::string& key) const {
 }
 
 bool operator==(const JsonValue& a, const JsonValue& b) {
-  if (a.kind() != b.kind()) return false;
+  if (a.kind() != b.kind())
+    return false;
   switch (a.kind()) {
     case JsonValue::Kind::kNull:
       return true;

@@ -23,7 +23,8 @@ class Box {
   Box(const Box& other) : p_(std::make_unique<T>(*other.p_)) {}
   Box(Box&&) noexcept = default;
   Box& operator=(const Box& other) {
-    if (this != &other) p_ = std::make_unique<T>(*other.p_);
+    if (this != &other)
+      p_ = std::make_unique<T>(*other.p_);
     return *this;
   }
   Box& operator=(Box&&) noexcept = default;
@@ -85,7 +86,6 @@ class JsonObject {
 
 using JsonArray = std::vector<JsonValue>;
 
-
 // One JSON value: null, a boolean, a decimal number, a UTF-8 string, an array
 // or an object, or (for writing only) a foreign object that may convert. A
 // plain value: copies are deep, and any thread may use its own copies.
@@ -135,8 +135,12 @@ class JsonValue {
 
  private:
   // The alternatives are in the order of Kind.
-  std::variant<std::monostate, bool, DecimalNumber, std::string,
-               cloud_internal::Box<JsonArray>, cloud_internal::Box<JsonObject>,
+  std::variant<std::monostate,
+               bool,
+               DecimalNumber,
+               std::string,
+               cloud_internal::Box<JsonArray>,
+               cloud_internal::Box<JsonObject>,
                std::shared_ptr<const JsonConvertible>>
       value_;
 };

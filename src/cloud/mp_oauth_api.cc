@@ -10,17 +10,21 @@
 
 namespace cloud {
 
-const char* const MPOAuthNotificationRequestTokenReceived = "MPOAuthNotificationRequestTokenReceived";
-const char* const MPOAuthNotificationRequestTokenRejected = "MPOAuthNotificationRequestTokenRejected";
+const char* const MPOAuthNotificationRequestTokenReceived =
+    "MPOAuthNotificationRequestTokenReceived";
+const char* const MPOAuthNotificationRequestTokenRejected =
+    "MPOAuthNotificationRequestTokenRejected";
 const char* const MPOAuthNotificationAccessTokenReceived = "MPOAuthNotificationAccessTokenReceived";
 const char* const MPOAuthNotificationAccessTokenRejected = "MPOAuthNotificationAccessTokenRejected";
-const char* const MPOAuthNotificationAccessTokenRefreshed = "MPOAuthNotificationAccessTokenRefreshed";
+const char* const MPOAuthNotificationAccessTokenRefreshed =
+    "MPOAuthNotificationAccessTokenRefreshed";
 const char* const MPOAuthNotificationErrorHasOccurred = "MPOAuthNotificationErrorHasOccurred";
 
 namespace {
 
 void require(bool condition, const char* message) {
-  if (!condition) throw OAuthException("NSInternalInconsistencyException", message);
+  if (!condition)
+    throw OAuthException("NSInternalInconsistencyException", message);
 }
 
 bool starts_with(const std::string& text, const char* prefix) {
@@ -68,23 +72,29 @@ MPOAuthNotificationCenter::Token MPOAuthNotificationCenter::addObserver(const st
   return token;
 }
 
-void MPOAuthNotificationCenter::removeObserver(Token token) { observers_.erase(token); }
+void MPOAuthNotificationCenter::removeObserver(Token token) {
+  observers_.erase(token);
+}
 
 void MPOAuthNotificationCenter::post(const std::string& name, const ParameterDictionary& userInfo) {
   // Copied first: an observer may add or remove observers.
   std::vector<Observer> matching;
   for (const auto& [token, entry] : observers_) {
-    if (entry.name == name) matching.push_back(entry.observer);
+    if (entry.name == name)
+      matching.push_back(entry.observer);
   }
-  for (const Observer& observer : matching) observer(userInfo);
+  for (const Observer& observer : matching)
+    observer(userInfo);
 }
 
 // ---------------------------------------------------------------------------
 // Connection
 
 std::unique_ptr<platform::HttpTransport::Exchange> MPOAuthConnection::connectionWithRequest(
-    MPOAuthURLRequest& request, platform::HttpListener* delegate,
-    MPOAuthCredentialConcreteStore& credentials, const DBNetworkContext& context) {
+    MPOAuthURLRequest& request,
+    platform::HttpListener* delegate,
+    MPOAuthCredentialConcreteStore& credentials,
+    const DBNetworkContext& context) {
   request.addParameters(credentials.oauthParameters());
   const URLRequest signed_request = request.urlRequestSignedWithSecret(
       credentials.signingKey(), credentials.signatureMethod().value_or("HMAC-SHA1"));
@@ -105,7 +115,8 @@ std::string MPOAuthConnection::sendSynchronousRequest(MPOAuthURLRequest& request
   std::unique_ptr<platform::HttpTransport::Exchange> exchange =
       connectionWithRequest(request, &listener, credentials, own);
   while (!listener.done_) {
-    if (loop.run_until_idle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (loop.run_until_idle() == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   exchange.reset();
   *response = wrap(listener.response_);
@@ -116,7 +127,8 @@ std::string MPOAuthConnection::sendSynchronousRequest(MPOAuthURLRequest& request
 // ---------------------------------------------------------------------------
 // Loader
 
-RefPtr<MPOAuthAPIRequestLoader> MPOAuthAPIRequestLoader::initWithRequest(MPOAuthURLRequest request) {
+RefPtr<MPOAuthAPIRequestLoader> MPOAuthAPIRequestLoader::initWithRequest(
+    MPOAuthURLRequest request) {
   return adopt_ref(new MPOAuthAPIRequestLoader(std::move(request)));
 }
 
@@ -143,15 +155,18 @@ void MPOAuthAPIRequestLoader::loadSynchronously(bool synchronously,
                                                     &oauthResponse_, &error);
   if (error) {
     finished_ = true;
-    if (target_.didFailWithError) target_.didFailWithError(this, *error);
-    if (done_) done_(this);
+    if (target_.didFailWithError)
+      target_.didFailWithError(this, *error);
+    if (done_)
+      done_(this);
     return;
   }
   finish_loading();
 }
 
 void MPOAuthAPIRequestLoader::cancel() {
-  if (connection_) connection_->cancel();
+  if (connection_)
+    connection_->cancel();
   target_ = MPOAuthTarget();
   done_ = nullptr;
 }
@@ -160,7 +175,9 @@ void MPOAuthAPIRequestLoader::http_response(const platform::HttpResponse& respon
   oauthResponse_ = wrap(response);
 }
 
-void MPOAuthAPIRequestLoader::http_data(std::string_view data) { data_.append(data); }
+void MPOAuthAPIRequestLoader::http_data(std::string_view data) {
+  data_.append(data);
+}
 
 void MPOAuthAPIRequestLoader::http_finished() {
   RefPtr<MPOAuthAPIRequestLoader> keep(this);
@@ -175,7 +192,8 @@ void MPOAuthAPIRequestLoader::http_failed(int code, const std::string&) {
   if (target_.didFailWithError) {
     target_.didFailWithError(this, DBError{platform::kURLErrorDomain, code, JsonObject()});
   }
-  if (done_) done_(this);
+  if (done_)
+    done_(this);
 }
 
 void MPOAuthAPIRequestLoader::finish_loading() {
@@ -186,18 +204,21 @@ void MPOAuthAPIRequestLoader::finish_loading() {
   } else if (target_.action) {
     target_.action(oauthRequest_.url().absoluteString(), responseString());
   }
-  if (done_) done_(this);
+  if (done_)
+    done_(this);
 }
 
 void MPOAuthAPIRequestLoader::inspect_reply() {
   const std::string& body = data_;
-  if (body.size() < 6 || !starts_with(body, "oauth")) return;
+  if (body.size() < 6 || !starts_with(body, "oauth"))
+    return;
   const ParameterDictionary pairs = MPURLRequestParameter::parameterDictionaryFromString(body);
   oauthResponse_.oauthParameters = pairs;
   MPOAuthNotificationCenter& center = MPOAuthNotificationCenter::defaultCenter();
   MPOAuthCredentialConcreteStore& store = *credentials_;
 
-  if (oauthResponse_.statusCode == 401 || (body.size() >= 14 && starts_with(body, "oauth_problem"))) {
+  if (oauthResponse_.statusCode == 401 ||
+      (body.size() >= 14 && starts_with(body, "oauth_problem"))) {
     auto problem = pairs.find("oauth_problem");
     if (problem != pairs.end() && problem->second == "token_rejected") {
       if (store.requestToken() && !store.accessToken()) {
@@ -208,12 +229,15 @@ void MPOAuthAPIRequestLoader::inspect_reply() {
         center.post(MPOAuthNotificationAccessTokenRejected, pairs);
       }
     }
-    if (problem != pairs.end()) center.post(MPOAuthNotificationErrorHasOccurred, pairs);
+    if (problem != pairs.end())
+      center.post(MPOAuthNotificationErrorHasOccurred, pairs);
     return;
   }
-  if (body.size() < 12 || !starts_with(body, "oauth_token")) return;
+  if (body.size() < 12 || !starts_with(body, "oauth_token"))
+    return;
   auto token = pairs.find("oauth_token");
-  if (token == pairs.end()) return;
+  if (token == pairs.end())
+    return;
   auto secret = pairs.find("oauth_token_secret");
   const std::optional<std::string> secret_value =
       secret == pairs.end() ? std::nullopt : std::optional<std::string>(secret->second);
@@ -238,8 +262,11 @@ void MPOAuthAPIRequestLoader::inspect_reply() {
 // API
 
 MPOAuthAPI::MPOAuthAPI(const MPOAuthCredentialConcreteStore::Credentials& credentials,
-                       const URL& authenticationURL, const URL& baseURL, bool autoStart,
-                       const DBNetworkContext& context, std::optional<JsonObject> configuration,
+                       const URL& authenticationURL,
+                       const URL& baseURL,
+                       bool autoStart,
+                       const DBNetworkContext& context,
+                       std::optional<JsonObject> configuration,
                        platform::Preferences* defaults,
                        std::function<void(const std::string&)> openURL,
                        MPOAuthAuthenticationMethodOAuthDelegate* delegate)
@@ -253,18 +280,20 @@ MPOAuthAPI::MPOAuthAPI(const MPOAuthCredentialConcreteStore::Credentials& creden
       MPOAuthAuthenticationMethod::create(this, authenticationURL, configuration, delegate);
   setSignatureScheme(kSignatureSchemeHMACSHA1);
   activeLoaders_.reserve(10);
-  if (autoStart) authenticate();
+  if (autoStart)
+    authenticate();
 }
 
 MPOAuthAPI::~MPOAuthAPI() {
-  for (const RefPtr<MPOAuthAPIRequestLoader>& loader : activeLoaders_) loader->cancel();
+  for (const RefPtr<MPOAuthAPIRequestLoader>& loader : activeLoaders_)
+    loader->cancel();
   // The method goes first: its observers and timer refer to this object.
   authenticationMethod_.reset();
 }
 
 void MPOAuthAPI::setSignatureScheme(int scheme) {
   signatureScheme_ = scheme;
-  credentials_->setSignatureMethod(scheme == kSignatureSchemePlainText  ? "PLAINTEXT"
+  credentials_->setSignatureMethod(scheme == kSignatureSchemePlainText ? "PLAINTEXT"
                                    : scheme == kSignatureSchemeRSASHA1 ? "RSA-SHA1"
                                                                        : "HMAC-SHA1");
 }
@@ -275,11 +304,13 @@ void MPOAuthAPI::authenticate() {
 }
 
 URL MPOAuthAPI::resolve(const std::string& method, const URL& url) {
-  if (std::optional<URL> absolute = URL::URLWithString(method)) return *absolute;
+  if (std::optional<URL> absolute = URL::URLWithString(method))
+    return *absolute;
   const std::string& text = url.absoluteString();
   const size_t authority = text.find("://") + 3;
   size_t path_start = text.find_first_of("/?#", authority);
-  if (path_start == std::string::npos) path_start = text.size();
+  if (path_start == std::string::npos)
+    path_start = text.size();
   if (!method.empty() && method[0] == '/') {
     return *URL::URLWithString(text.substr(0, path_start) + method);
   }
@@ -288,16 +319,17 @@ URL MPOAuthAPI::resolve(const std::string& method, const URL& url) {
   return *URL::URLWithString(text.substr(0, path_start) + (folder.empty() ? "/" : folder) + method);
 }
 
-void MPOAuthAPI::performMethod(const std::optional<std::string>& method, const URL& url,
+void MPOAuthAPI::performMethod(const std::optional<std::string>& method,
+                               const URL& url,
                                const std::vector<MPURLRequestParameter>& parameters,
-                               MPOAuthTarget target, const std::string& httpMethod) {
+                               MPOAuthTarget target,
+                               const std::string& httpMethod) {
   URL requestURL = url;
   if (method) {
     requestURL = resolve(*method, url);
   } else if (url.path().empty() && !url.query()) {
     throw OAuthException("MPOAuthNilMethodRequestException",
-                         "Nil was passed as the method to be performed on " +
-                             url.absoluteString());
+                         "Nil was passed as the method to be performed on " + url.absoluteString());
   }
   perform(requestURL, parameters, std::move(target), httpMethod, false);
 }
@@ -306,7 +338,8 @@ void MPOAuthAPI::performMethod(const std::optional<std::string>& method, MPOAuth
   performMethod(method, baseURL_, {}, std::move(target), "GET");
 }
 
-void MPOAuthAPI::performPOSTMethod(const std::optional<std::string>& method, const URL& url,
+void MPOAuthAPI::performPOSTMethod(const std::optional<std::string>& method,
+                                   const URL& url,
                                    const std::vector<MPURLRequestParameter>& parameters,
                                    MPOAuthTarget target) {
   performMethod(method, url, parameters, std::move(target), "POST");
@@ -331,13 +364,16 @@ std::string MPOAuthAPI::dataForMethod(const std::string& method,
   return dataForURL(baseURL_, method, parameters);
 }
 
-std::string MPOAuthAPI::dataForURL(const URL& url, const std::optional<std::string>& method,
+std::string MPOAuthAPI::dataForURL(const URL& url,
+                                   const std::optional<std::string>& method,
                                    const std::vector<MPURLRequestParameter>& parameters) {
   return perform(method ? resolve(*method, url) : url, parameters, MPOAuthTarget(), "GET", true);
 }
 
-std::string MPOAuthAPI::perform(const URL& url, const std::vector<MPURLRequestParameter>& parameters,
-                                MPOAuthTarget target, const std::string& httpMethod,
+std::string MPOAuthAPI::perform(const URL& url,
+                                const std::vector<MPURLRequestParameter>& parameters,
+                                MPOAuthTarget target,
+                                const std::string& httpMethod,
                                 bool synchronously) {
   MPOAuthURLRequest request(url, parameters);
   request.setHTTPMethod(httpMethod);

@@ -82,8 +82,10 @@ class MPOAuthConnection {
   // Adds the store's protocol parameters, signs, and starts the exchange;
   // events go to delegate on the context's loop.
   static std::unique_ptr<platform::HttpTransport::Exchange> connectionWithRequest(
-      MPOAuthURLRequest& request, platform::HttpListener* delegate,
-      MPOAuthCredentialConcreteStore& credentials, const DBNetworkContext& context);
+      MPOAuthURLRequest& request,
+      platform::HttpListener* delegate,
+      MPOAuthCredentialConcreteStore& credentials,
+      const DBNetworkContext& context);
   // The same, waiting for the whole reply on the calling thread. Returns
   // the body; *response and *error tell the rest.
   static std::string sendSynchronousRequest(MPOAuthURLRequest& request,
@@ -165,9 +167,13 @@ class MPOAuthAPI {
   // openURL opens the user's authorisation page in a browser. The context,
   // the defaults and the delegate must outlive the API.
   MPOAuthAPI(const MPOAuthCredentialConcreteStore::Credentials& credentials,
-             const URL& authenticationURL, const URL& baseURL, bool autoStart,
-             const DBNetworkContext& context, std::optional<JsonObject> configuration,
-             platform::Preferences* defaults, std::function<void(const std::string&)> openURL,
+             const URL& authenticationURL,
+             const URL& baseURL,
+             bool autoStart,
+             const DBNetworkContext& context,
+             std::optional<JsonObject> configuration,
+             platform::Preferences* defaults,
+             std::function<void(const std::string&)> openURL,
              MPOAuthAuthenticationMethodOAuthDelegate* delegate = nullptr);
   MPOAuthAPI(const MPOAuthAPI&) = delete;
   MPOAuthAPI& operator=(const MPOAuthAPI&) = delete;
@@ -180,11 +186,14 @@ class MPOAuthAPI {
   // Signed asynchronous calls: the method resolved against the URL (the
   // URL itself when there is none; a URL with neither path nor query then
   // throws "MPOAuthNilMethodRequestException").
-  void performMethod(const std::optional<std::string>& method, const URL& url,
-                     const std::vector<MPURLRequestParameter>& parameters, MPOAuthTarget target,
+  void performMethod(const std::optional<std::string>& method,
+                     const URL& url,
+                     const std::vector<MPURLRequestParameter>& parameters,
+                     MPOAuthTarget target,
                      const std::string& httpMethod = "GET");
   void performMethod(const std::optional<std::string>& method, MPOAuthTarget target);
-  void performPOSTMethod(const std::optional<std::string>& method, const URL& url,
+  void performPOSTMethod(const std::optional<std::string>& method,
+                         const URL& url,
                          const std::vector<MPURLRequestParameter>& parameters,
                          MPOAuthTarget target);
   // A prepared request; throws for a request without a URL.
@@ -193,7 +202,8 @@ class MPOAuthAPI {
   std::string dataForMethod(const std::string& method);
   std::string dataForMethod(const std::string& method,
                             const std::vector<MPURLRequestParameter>& parameters);
-  std::string dataForURL(const URL& url, const std::optional<std::string>& method,
+  std::string dataForURL(const URL& url,
+                         const std::optional<std::string>& method,
                          const std::vector<MPURLRequestParameter>& parameters);
 
   std::optional<std::string> credentialNamed(const std::string& name) const;
@@ -220,8 +230,11 @@ class MPOAuthAPI {
   static URL resolve(const std::string& method, const URL& url);
 
  private:
-  std::string perform(const URL& url, const std::vector<MPURLRequestParameter>& parameters,
-                      MPOAuthTarget target, const std::string& httpMethod, bool synchronously);
+  std::string perform(const URL& url,
+                      const std::vector<MPURLRequestParameter>& parameters,
+                      MPOAuthTarget target,
+                      const std::string& httpMethod,
+                      bool synchronously);
 
   DBNetworkContext context_;
   platform::Preferences* defaults_;
@@ -242,7 +255,9 @@ class MPOAuthAuthenticationMethod {
   // initWithAPI:forURL:: the method the configuration names for the URL's
   // domain (the OAuth method when none matches).
   static std::unique_ptr<MPOAuthAuthenticationMethod> create(
-      MPOAuthAPI* api, const URL& url, const std::optional<JsonObject>& configuration,
+      MPOAuthAPI* api,
+      const URL& url,
+      const std::optional<JsonObject>& configuration,
       MPOAuthAuthenticationMethodOAuthDelegate* delegate);
   virtual ~MPOAuthAuthenticationMethod();
 
@@ -267,7 +282,8 @@ class MPOAuthAuthenticationMethodOAuth : public MPOAuthAuthenticationMethod {
  public:
   // Throws OAuthException when the configuration holds fewer than three
   // entries ("Incorrect number of oauth authorization methods").
-  MPOAuthAuthenticationMethodOAuth(MPOAuthAPI* api, const JsonObject& configuration,
+  MPOAuthAuthenticationMethodOAuth(MPOAuthAPI* api,
+                                   const JsonObject& configuration,
                                    MPOAuthAuthenticationMethodOAuthDelegate* delegate);
   ~MPOAuthAuthenticationMethodOAuth() override;
 

@@ -23,7 +23,8 @@ double seconds_since_reference_date() {
 
 std::optional<URL> url_entry(const JsonObject& configuration, const char* key) {
   const JsonValue* value = configuration.find(key);
-  if (value == nullptr || !value->is_string()) return std::nullopt;
+  if (value == nullptr || !value->is_string())
+    return std::nullopt;
   return URL::URLWithString(value->as_string());
 }
 
@@ -38,17 +39,21 @@ std::optional<std::string> pair(const ParameterDictionary& pairs, const char* na
 // The base method
 
 std::unique_ptr<MPOAuthAuthenticationMethod> MPOAuthAuthenticationMethod::create(
-    MPOAuthAPI* api, const URL& url, const std::optional<JsonObject>& configuration,
+    MPOAuthAPI* api,
+    const URL& url,
+    const std::optional<JsonObject>& configuration,
     MPOAuthAuthenticationMethodOAuthDelegate* delegate) {
   JsonObject chosen;
   if (configuration) {
     for (const auto& [domain, entry] : configuration->entries()) {
-      if (!entry.is_object() || !domainMatches(url, domain)) continue;
+      if (!entry.is_object() || !domainMatches(url, domain))
+        continue;
       const JsonArray* preferred = entry.get_array(kPreferredMethods);
       if (preferred != nullptr && !preferred->empty()) {
         // The OAuth method is the one concrete method there is.
         if ((*preferred)[0].is_string() && (*preferred)[0].as_string() == kOAuthMethodClass) {
-          if (const JsonObject* method = entry.get_object(kOAuthMethodClass)) chosen = *method;
+          if (const JsonObject* method = entry.get_object(kOAuthMethodClass))
+            chosen = *method;
         }
       } else {
         chosen = entry.as_object();
@@ -68,13 +73,15 @@ void MPOAuthAuthenticationMethod::authenticate() {
 }
 
 void MPOAuthAuthenticationMethod::setTokenRefreshInterval(double seconds) {
-  if (refreshTimer_.valid() || seconds <= 0) return;
+  if (refreshTimer_.valid() || seconds <= 0)
+    return;
   refreshTimer_ = platform::ScopedTimer(*oauthAPI_->context().loop, seconds, true,
                                         [this] { refreshAccessToken(); });
 }
 
 void MPOAuthAuthenticationMethod::refreshAccessToken() {
-  if (!oauthGetAccessTokenURL_) return;
+  if (!oauthGetAccessTokenURL_)
+    return;
   std::vector<MPURLRequestParameter> parameters;
   if (std::optional<std::string> handle = oauthAPI_->credentials().sessionHandle()) {
     parameters.emplace_back("oauth_session_handle", *handle);
@@ -86,7 +93,8 @@ void MPOAuthAuthenticationMethod::refreshAccessToken() {
 // OAuth
 
 MPOAuthAuthenticationMethodOAuth::MPOAuthAuthenticationMethodOAuth(
-    MPOAuthAPI* api, const JsonObject& configuration,
+    MPOAuthAPI* api,
+    const JsonObject& configuration,
     MPOAuthAuthenticationMethodOAuthDelegate* delegate)
     : MPOAuthAuthenticationMethod(api), delegate_(delegate) {
   if (configuration.size() < 3) {
@@ -127,7 +135,8 @@ MPOAuthTarget MPOAuthAuthenticationMethodOAuth::self_target() {
 void MPOAuthAuthenticationMethodOAuth::authenticate() {
   MPOAuthCredentialConcreteStore& store = oauthAPI_->credentials();
   if (!store.requestToken() && !store.accessToken()) {
-    if (!oauthRequestTokenURL_) return;
+    if (!oauthRequestTokenURL_)
+      return;
     std::optional<std::string> callback;
     if (delegate_ && delegate_->callbackURLForCompletedUserAuthorization) {
       callback = delegate_->callbackURLForCompletedUserAuthorization();
@@ -145,7 +154,8 @@ void MPOAuthAuthenticationMethodOAuth::authenticate() {
       refreshAccessToken();
     }
   } else {
-    if (!oauthGetAccessTokenURL_) return;
+    if (!oauthGetAccessTokenURL_)
+      return;
     std::vector<MPURLRequestParameter> parameters;
     if (delegate_ && delegate_->oauthVerifierForCompletedUserAuthorization) {
       if (std::optional<std::string> verifier =
@@ -160,30 +170,36 @@ void MPOAuthAuthenticationMethodOAuth::authenticate() {
 void MPOAuthAuthenticationMethodOAuth::request_token_answer(MPOAuthAPIRequestLoader* loader) {
   const ParameterDictionary& pairs = loader->oauthResponse().oauthParameters;
   auto token = pairs.find("oauth_token");
-  if (token == pairs.end()) return;
+  if (token == pairs.end())
+    return;
   std::optional<URL> page;
   if (std::optional<std::string> given = pair(pairs, "xoauth_request_auth_url")) {
     page = URL::URLWithString(*given);
   }
-  if (!page) page = oauthAuthorizeTokenURL_;
-  if (!page) return;
+  if (!page)
+    page = oauthAuthorizeTokenURL_;
+  if (!page)
+    return;
   std::optional<std::string> callback;
   if (delegate_ && delegate_->callbackURLForCompletedUserAuthorization) {
     callback = delegate_->callbackURLForCompletedUserAuthorization();
   }
   ParameterDictionary added{{"oauth_token", token->second}};
-  if (!oauth10aModeActive_ && callback) added["oauth_callback"] = *callback;
+  if (!oauth10aModeActive_ && callback)
+    added["oauth_callback"] = *callback;
   const URL authorization = urlByAddingParameterDictionary(*page, added);
   if (delegate_ && delegate_->automaticallyRequestAuthenticationFromURL &&
       !delegate_->automaticallyRequestAuthenticationFromURL(authorization.absoluteString(),
                                                             callback)) {
     return;
   }
-  if (oauthAPI_->openURL()) oauthAPI_->openURL()(authorization.absoluteString());
+  if (oauthAPI_->openURL())
+    oauthAPI_->openURL()(authorization.absoluteString());
 }
 
 void MPOAuthAuthenticationMethodOAuth::request_token_received(const ParameterDictionary& pairs) {
-  if (pairs.count("oauth_callback_confirmed") != 0) oauth10aModeActive_ = true;
+  if (pairs.count("oauth_callback_confirmed") != 0)
+    oauth10aModeActive_ = true;
   if (std::optional<std::string> token = pair(pairs, "oauth_token")) {
     oauthAPI_->setCredential(*token, kMPOAuthCredentialRequestToken);
   }
@@ -220,7 +236,8 @@ void MPOAuthAuthenticationMethodOAuth::access_token_received(const ParameterDict
           kExpiryDefault, std::to_string(seconds_since_reference_date() + seconds))) {
     return;
   }
-  if (seconds > 0) setTokenRefreshInterval(static_cast<double>(seconds));
+  if (seconds > 0)
+    setTokenRefreshInterval(static_cast<double>(seconds));
 }
 
 }  // namespace cloud

@@ -31,9 +31,9 @@ int64_t system_seconds() {
 
 }  // namespace
 
-MPOAuthCredentialConcreteStore::MPOAuthCredentialConcreteStore(
-    const Credentials& credentials, std::optional<URL> baseURL,
-    std::optional<URL> authenticationURL)
+MPOAuthCredentialConcreteStore::MPOAuthCredentialConcreteStore(const Credentials& credentials,
+                                                               std::optional<URL> baseURL,
+                                                               std::optional<URL> authenticationURL)
     : store_(credentials),
       baseURL_(std::move(baseURL)),
       authenticationURL_(std::move(authenticationURL)),
@@ -41,20 +41,23 @@ MPOAuthCredentialConcreteStore::MPOAuthCredentialConcreteStore(
       nonce_(platform::random_uuid_string) {}
 
 RefPtr<MPOAuthCredentialConcreteStore> MPOAuthCredentialConcreteStore::create(
-    const Credentials& credentials, std::optional<URL> baseURL,
+    const Credentials& credentials,
+    std::optional<URL> baseURL,
     std::optional<URL> authenticationURL) {
   return adopt_ref(new MPOAuthCredentialConcreteStore(credentials, std::move(baseURL),
                                                       std::move(authenticationURL)));
 }
 
 RefPtr<MPOAuthCredentialConcreteStore> MPOAuthCredentialConcreteStore::createForBaseURL(
-    const Credentials& credentials, const URL& baseURL) {
+    const Credentials& credentials,
+    const URL& baseURL) {
   return create(credentials, baseURL, baseURL);
 }
 
 std::optional<std::string> MPOAuthCredentialConcreteStore::value(const char* key) const {
   auto it = store_.find(key);
-  if (it == store_.end()) return std::nullopt;
+  if (it == store_.end())
+    return std::nullopt;
   return it->second;
 }
 
@@ -143,8 +146,10 @@ void MPOAuthCredentialConcreteStore::discardOAuthCredentials() {
 }
 
 std::string MPOAuthCredentialConcreteStore::tokenSecret() const {
-  if (accessToken()) return accessTokenSecret().value_or("");
-  if (requestToken()) return requestTokenSecret().value_or("");
+  if (accessToken())
+    return accessTokenSecret().value_or("");
+  if (requestToken())
+    return requestTokenSecret().value_or("");
   return std::string();
 }
 
@@ -163,8 +168,10 @@ std::vector<MPURLRequestParameter> MPOAuthCredentialConcreteStore::oauthParamete
   parameters.reserve(6);
   parameters.emplace_back("oauth_consumer_key", consumerKey());
   std::optional<std::string> token = accessToken();
-  if (!token) token = requestToken();
-  if (token) parameters.emplace_back("oauth_token", std::move(token));
+  if (!token)
+    token = requestToken();
+  if (token)
+    parameters.emplace_back("oauth_token", std::move(token));
   parameters.emplace_back("oauth_signature_method", signatureMethod());
   parameters.emplace_back("oauth_timestamp", timestamp());
   parameters.emplace_back("oauth_nonce", nonce_());
@@ -173,7 +180,8 @@ std::vector<MPURLRequestParameter> MPOAuthCredentialConcreteStore::oauthParamete
 }
 
 std::string MPOAuthCredentialConcreteStore::keychainItemName(const std::string& name) const {
-  if (!baseURL_ || !authenticationURL_) return std::string();
+  if (!baseURL_ || !authenticationURL_)
+    return std::string();
   // Security domain, server, account: the three attributes that address an
   // internet-password item.
   return "oauth " + authenticationURL_->host() + " " + baseURL_->host() + " " + name;
@@ -183,7 +191,8 @@ void MPOAuthCredentialConcreteStore::addToKeychainUsingName(const std::string& n
                                                             const std::string& new_value) {
   const std::string item = keychainItemName(name);
   platform::SecretStore* secrets = cloud_internal::secret_store();
-  if (item.empty()) return;
+  if (item.empty())
+    return;
   // The item is named by its address only; its value never enters a text.
   const std::string shown = "{account = " + name + "; server = " + baseURL_->host() +
                             "; securityDomain = " + authenticationURL_->host() + "}";
@@ -208,22 +217,26 @@ std::optional<std::string> MPOAuthCredentialConcreteStore::findValueFromKeychain
     const std::string& name) {
   const std::string item = keychainItemName(name);
   platform::SecretStore* secrets = cloud_internal::secret_store();
-  if (item.empty() || !secrets) return std::nullopt;
+  if (item.empty() || !secrets)
+    return std::nullopt;
   std::string data;
-  if (secrets->find(item, &data) != platform::kSecretSuccess) return std::nullopt;
+  if (secrets->find(item, &data) != platform::kSecretSuccess)
+    return std::nullopt;
   return data;
 }
 
 void MPOAuthCredentialConcreteStore::removeValueFromKeychainUsingName(const std::string& name) {
   const std::string item = keychainItemName(name);
-  if (item.empty()) return;
+  if (item.empty())
+    return;
   platform::SecretStore* secrets = cloud_internal::secret_store();
   const int status = secrets ? secrets->remove(item) : platform::kSecretNotAvailable;
   switch (status) {
     case platform::kSecretParameterError:
       throw OAuthException("Keychain parameter error",
                            "One or more parameters passed to the function were not valid from "
-                           "{account = " + name + "}");
+                           "{account = " +
+                               name + "}");
     case platform::kSecretMemoryError:
       throw OAuthException("Keychain memory error", "Failed to allocate memory");
     case platform::kSecretNotAvailable:

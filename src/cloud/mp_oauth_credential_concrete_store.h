@@ -50,7 +50,8 @@ class MPOAuthCredentialConcreteStore : public Refcountable {
   // initWithCredentials:forBaseURL:withAuthenticationURL:; the shorter forms
   // leave the URLs out, or use the base URL for both.
   static RefPtr<MPOAuthCredentialConcreteStore> create(
-      const Credentials& credentials, std::optional<URL> baseURL = std::nullopt,
+      const Credentials& credentials,
+      std::optional<URL> baseURL = std::nullopt,
       std::optional<URL> authenticationURL = std::nullopt);
   static RefPtr<MPOAuthCredentialConcreteStore> createForBaseURL(const Credentials& credentials,
                                                                  const URL& baseURL);
@@ -103,8 +104,8 @@ class MPOAuthCredentialConcreteStore : public Refcountable {
   void setClock(Clock clock) { clock_ = std::move(clock); }
   void setNonceSource(NonceSource nonce) { nonce_ = std::move(nonce); }
 
-  // Secret-store items of this store's hosts (the store DBKeychain uses). Statuses the phone's keychain
-  // turned into exceptions become OAuthException with the same names.
+  // Secret-store items of this store's hosts (the store DBKeychain uses). Statuses the phone's
+  // keychain turned into exceptions become OAuthException with the same names.
   void addToKeychainUsingName(const std::string& name, const std::string& value);
   std::optional<std::string> findValueFromKeychainUsingName(const std::string& name);
   void removeValueFromKeychainUsingName(const std::string& name);
@@ -115,7 +116,8 @@ class MPOAuthCredentialConcreteStore : public Refcountable {
   ~MPOAuthCredentialConcreteStore() override = default;
 
  private:
-  MPOAuthCredentialConcreteStore(const Credentials& credentials, std::optional<URL> baseURL,
+  MPOAuthCredentialConcreteStore(const Credentials& credentials,
+                                 std::optional<URL> baseURL,
                                  std::optional<URL> authenticationURL);
   std::optional<std::string> value(const char* key) const;
   void set_or_remove(const char* key, std::optional<std::string> value);

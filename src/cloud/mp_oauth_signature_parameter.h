@@ -17,8 +17,10 @@ class MPOAuthSignatureParameter : public MPURLRequestParameter {
   // ("<escaped consumer secret>&<escaped token secret>"); method: "HMAC-SHA1"
   // or "PLAINTEXT". Throws OAuthException ("Unsupported Signature Method")
   // for any other method, "RSA-SHA1" included.
-  MPOAuthSignatureParameter(const std::string& text, const std::string& secret,
-                            const MPOAuthURLRequest& request, const std::string& method);
+  MPOAuthSignatureParameter(const std::string& text,
+                            const std::string& secret,
+                            const MPOAuthURLRequest& request,
+                            const std::string& method);
 
   // "<METHOD>&<escaped normalised URL>&<escaped parameter string>".
   static std::string signatureBaseStringUsingParameterString(const std::string& parameterString,

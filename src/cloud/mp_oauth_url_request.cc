@@ -10,14 +10,15 @@ namespace cloud {
 
 MPOAuthURLRequest::MPOAuthURLRequest(URL url, std::vector<MPURLRequestParameter> parameters)
     : url_(std::move(url)), parameters_(std::move(parameters)) {
-  if (parameters_.empty()) parameters_.reserve(10);
+  if (parameters_.empty())
+    parameters_.reserve(10);
 }
 
 MPOAuthURLRequest::MPOAuthURLRequest(const URLRequest& request)
     : url_(urlByRemovingQuery(*URL::URLWithString(request.url))),
       HTTPMethod_(request.HTTPMethod),
-      parameters_(MPURLRequestParameter::parametersFromString(
-          URL::URLWithString(request.url)->query())) {}
+      parameters_(
+          MPURLRequestParameter::parametersFromString(URL::URLWithString(request.url)->query())) {}
 
 void MPOAuthURLRequest::setParameters(std::vector<MPURLRequestParameter> parameters) {
   parameters_ = std::move(parameters);
@@ -33,7 +34,8 @@ URLRequest MPOAuthURLRequest::urlRequestSignedWithSecret(const std::string& secr
   std::string parameterString = MPURLRequestParameter::parameterStringForParameters(parameters_);
   const MPOAuthSignatureParameter signature(parameterString, secret, *this, method);
   // The signature is always the last pair and takes no part in the sort.
-  if (!parameterString.empty()) parameterString += "&";
+  if (!parameterString.empty())
+    parameterString += "&";
   parameterString += signature.URLEncodedParameterString();
 
   URLRequest request;

@@ -15,9 +15,12 @@ bool is_unreserved(unsigned char c) {
 }
 
 int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
   return -1;
 }
 
@@ -62,14 +65,17 @@ std::optional<std::string> stringByReplacingPercentEscapes(std::string_view text
       out += text[i];
       continue;
     }
-    if (i + 2 >= text.size()) return std::nullopt;
+    if (i + 2 >= text.size())
+      return std::nullopt;
     const int high = hex_value(text[i + 1]);
     const int low = hex_value(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
+    if (high < 0 || low < 0)
+      return std::nullopt;
     out += static_cast<char>(high * 16 + low);
     i += 2;
   }
-  if (!cloud_internal::is_valid_utf8(out)) return std::nullopt;
+  if (!cloud_internal::is_valid_utf8(out))
+    return std::nullopt;
   return out;
 }
 
@@ -80,28 +86,35 @@ bool isIPAddress(std::string_view text) {
     const size_t dot = text.find('.', start);
     const std::string_view part =
         text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-    if (part.empty() || part.size() > 3) return false;
-    if (part.size() > 1 && part[0] == '0') return false;
+    if (part.empty() || part.size() > 3)
+      return false;
+    if (part.size() > 1 && part[0] == '0')
+      return false;
     int value = 0;
     for (const char c : part) {
-      if (c < '0' || c > '9') return false;
+      if (c < '0' || c > '9')
+        return false;
       value = value * 10 + (c - '0');
     }
-    if (value > 255) return false;
+    if (value > 255)
+      return false;
     ++parts;
-    if (dot == std::string_view::npos) break;
+    if (dot == std::string_view::npos)
+      break;
     start = dot + 1;
   }
   return parts == 4;
 }
 
 URL urlByRemovingQuery(const URL& url) {
-  if (!url.query()) return url;
+  if (!url.query())
+    return url;
   return *URL::URLWithString(before_query(url));
 }
 
 std::string absoluteNormalizedString(const URL& url) {
-  if (url.path().empty() && !url.query()) return url.absoluteString() + "/";
+  if (url.path().empty() && !url.query())
+    return url.absoluteString() + "/";
   return url.absoluteString();
 }
 
@@ -127,24 +140,30 @@ URL urlByAddingParameterDictionary(const URL& url, const ParameterDictionary& di
 
 bool domainMatches(const URL& url, std::string_view domain) {
   const std::string& host = url.host();
-  if (isIPAddress(host)) return host == domain;
-  if (!domain.empty() && domain.front() == '.') domain.remove_prefix(1);
-  if (domain.empty() || host.empty()) return false;
+  if (isIPAddress(host))
+    return host == domain;
+  if (!domain.empty() && domain.front() == '.')
+    domain.remove_prefix(1);
+  if (domain.empty() || host.empty())
+    return false;
   const std::string h = lower(host);
   const std::string d = lower(domain);
-  if (h == d) return true;
+  if (h == d)
+    return true;
   return h.size() > d.size() + 1 && h.compare(h.size() - d.size(), d.size(), d) == 0 &&
          h[h.size() - d.size() - 1] == '.';
 }
 
 std::string responseEncoding(std::optional<std::string_view> charset) {
-  if (!charset || charset->empty()) return "UTF-8";
+  if (!charset || charset->empty())
+    return "UTF-8";
   const std::string name(*charset);
   // The MIME name where there is one ("ISO-8859-1" for "latin1"), else IANA's.
   for (const char* standard : {"MIME", "IANA"}) {
     UErrorCode status = U_ZERO_ERROR;
     const char* canonical = ucnv_getStandardName(name.c_str(), standard, &status);
-    if (U_SUCCESS(status) && canonical) return canonical;
+    if (U_SUCCESS(status) && canonical)
+      return canonical;
   }
   return "UTF-8";
 }

@@ -19,7 +19,8 @@ std::string to_utf8(const icu::UnicodeString& text) {
 }  // namespace
 
 std::optional<std::string> unicode_lowercase(std::string_view text) {
-  if (!is_valid_utf8(text)) return std::nullopt;
+  if (!is_valid_utf8(text))
+    return std::nullopt;
   icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
       icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   // The root locale: no Turkish dotless i or other tailoring.
@@ -28,14 +29,17 @@ std::optional<std::string> unicode_lowercase(std::string_view text) {
 }
 
 std::optional<std::string> unicode_nfc(std::string_view text) {
-  if (!is_valid_utf8(text)) return std::nullopt;
+  if (!is_valid_utf8(text))
+    return std::nullopt;
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  if (U_FAILURE(status)) return std::nullopt;
+  if (U_FAILURE(status))
+    return std::nullopt;
   icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
       icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   icu::UnicodeString composed = nfc->normalize(unicode, status);
-  if (U_FAILURE(status)) return std::nullopt;
+  if (U_FAILURE(status))
+    return std::nullopt;
   return to_utf8(composed);
 }
 

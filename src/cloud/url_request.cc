@@ -16,7 +16,8 @@ void URLRequest::setValueForHTTPHeaderField(const std::string& value, const std:
 
 std::string URLRequest::valueForHTTPHeaderField(const std::string& field) const {
   for (const auto& [name, value] : headers) {
-    if (strcasecmp(name.c_str(), field.c_str()) == 0) return value;
+    if (strcasecmp(name.c_str(), field.c_str()) == 0)
+      return value;
   }
   return std::string();
 }

@@ -23,10 +23,12 @@ bool is_valid_utf8(std::string_view text) {
     } else {
       return false;
     }
-    if (n - i <= static_cast<size_t>(extra)) return false;
+    if (n - i <= static_cast<size_t>(extra))
+      return false;
     for (int k = 1; k <= extra; ++k) {
       const unsigned char next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-      if ((next & 0xC0) != 0x80) return false;
+      if ((next & 0xC0) != 0x80)
+        return false;
       code_point = (code_point << 6) | (next & 0x3F);
     }
     if (code_point < minimum || code_point > 0x10FFFF ||

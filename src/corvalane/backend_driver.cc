@@ -25,9 +25,11 @@ constexpr Architecture kArchitectures[] = {
 template <typename DocumentClass, typename MessageClass>
 void keep_document(const Message& message, RefPtr<DocumentClass>* kept) {
   MessageClass decoded;
-  if (!decoded.deserialize_message(message)) return;
+  if (!decoded.deserialize_message(message))
+    return;
   RefPtr<DocumentClass> document = adopt_ref(new DocumentClass());
-  if (!document->parse_document(decoded.document)) return;
+  if (!document->parse_document(decoded.document))
+    return;
   document->update_sysinfo();
   *kept = std::move(document);
 }
@@ -36,7 +38,8 @@ void keep_document(const Message& message, RefPtr<DocumentClass>* kept) {
 
 std::string get_external_architecture(const std::string& architecture) {
   for (const Architecture& row : kArchitectures) {
-    if (architecture == row.id) return row.name;
+    if (architecture == row.id)
+      return row.name;
   }
   return std::string();
 }
@@ -109,12 +112,14 @@ bool BackendDriver::test_backend(const std::string& architecture) {
 
 bool BackendDriver::test_backend_at(const std::string& path) {
   // An empty program name would be searched on $PATH; there is nothing to run.
-  if (path.empty()) return false;
+  if (path.empty())
+    return false;
   CommandLine command_line{FilePath(path)};
   command_line.append_switch("--backend");
   command_line.append_switch("--test");
   Process process;
-  if (!process.launch(command_line, nullptr, nullptr)) return false;
+  if (!process.launch(command_line, nullptr, nullptr))
+    return false;
   process.wait();
   return process.exit_code() == 0;
 }

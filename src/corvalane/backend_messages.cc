@@ -4,14 +4,17 @@ MessageBase::~MessageBase() = default;
 
 std::unique_ptr<Message> MessageBase::serialize_message() const {
   auto message = std::make_unique<Message>(message_type());
-  if (!do_serialize_message(message.get())) return nullptr;
+  if (!do_serialize_message(message.get()))
+    return nullptr;
   return message;
 }
 
 bool MessageBase::deserialize_message(const Message& message) {
-  if (message.message_type() != message_type()) return false;
+  if (message.message_type() != message_type())
+    return false;
   void* position = nullptr;
-  if (!do_deserialize_message(message, &position)) return false;
+  if (!do_deserialize_message(message, &position))
+    return false;
   // Every payload byte must belong to a field.
   const char* end = static_cast<const char*>(message.data()) + message.size();
   return position == end;
@@ -35,14 +38,16 @@ bool ProgressMessage::do_deserialize_message(const Message& message, void** posi
 
 bool StressProgressMessage::do_serialize_message(Message* message) const {
   for (const uint32_t value : {first, second, third, fourth, fifth}) {
-    if (!message->write_uint32(value)) return false;
+    if (!message->write_uint32(value))
+      return false;
   }
   return true;
 }
 
 bool StressProgressMessage::do_deserialize_message(const Message& message, void** position) {
   for (uint32_t* value : {&first, &second, &third, &fourth, &fifth}) {
-    if (!message.read_uint32(position, value)) return false;
+    if (!message.read_uint32(position, value))
+      return false;
   }
   return true;
 }

@@ -25,7 +25,8 @@ RefPtr<BatteryDocument> BatteryDriver::run_battery_test() {
 
   RefPtr<BatteryDocument> document = adopt_ref(new BatteryDocument);
   document->set_platform(PlatformNode::current());
-  if (sources_.gather_sysinfo) document->gather_sysinfo();
+  if (sources_.gather_sysinfo)
+    document->gather_sysinfo();
   document->initial_battery_level = sources_.battery().level;
   // Checksummed once now, so every bracketed report keeps it genuine.
   document->generate_checksum();
@@ -44,7 +45,8 @@ RefPtr<BatteryDocument> BatteryDriver::run_battery_test() {
     load->run_pass();
     const double busy = drivers_internal::seconds_between(pass_started, sources_.clock());
     document->iterations += 1;
-    if (target - busy > 0) sources_.sleep_ms(static_cast<unsigned int>((target - busy) * 1000.0));
+    if (target - busy > 0)
+      sources_.sleep_ms(static_cast<unsigned int>((target - busy) * 1000.0));
     samples.push_back(busy);
 
     if (elapsed() >= next_report) {
@@ -53,7 +55,8 @@ RefPtr<BatteryDocument> BatteryDriver::run_battery_test() {
       const platform::BatteryReading reading = sources_.battery();
       row->battery_level = reading.level;
       row->battery_state = static_cast<int32_t>(reading.state);
-      const drivers_internal::BusyStatistics statistics = drivers_internal::busy_statistics(samples);
+      const drivers_internal::BusyStatistics statistics =
+          drivers_internal::busy_statistics(samples);
       row->runtime_mean = statistics.mean;
       row->runtime_stddev = statistics.stddev;
       row->iterations = static_cast<int32_t>(samples.size());
@@ -77,8 +80,8 @@ RefPtr<BatteryDocument> BatteryDriver::run_battery_test() {
       document->results.push_back(row);
       document->iterations_second = work / static_cast<double>(document->results.size());
       document->battery_runtime = static_cast<int32_t>(elapsed());
-      document->run_score =
-          static_cast<int32_t>(document->battery_runtime * kPerMinute * document->iterations_second);
+      document->run_score = static_cast<int32_t>(document->battery_runtime * kPerMinute *
+                                                 document->iterations_second);
       document->final_battery_level = sources_.battery().level;
       document->end_update();
       delegate_->progress(document.get());
@@ -93,15 +96,16 @@ RefPtr<BatteryDocument> BatteryDriver::run_battery_test() {
         was_unplugged = unplugged;
       }
     }
-    if (cancel_) break;
+    if (cancel_)
+      break;
   }
 
   load.reset();  // stops and joins the workers
   document->begin_update();
   if (!document->results.empty()) {
     document->iterations_second = work / static_cast<double>(document->results.size());
-    document->run_score =
-        static_cast<int32_t>(document->iterations_second * (document->battery_runtime * kPerMinute));
+    document->run_score = static_cast<int32_t>(document->iterations_second *
+                                               (document->battery_runtime * kPerMinute));
   } else {
     document->iterations_second = 0.0;
     document->run_score = 0;

@@ -29,8 +29,9 @@ class BatteryDelegate : public Refcountable {
 class BatteryDriver : public Refcountable {
  public:
   // Takes one reference to the delegate (not null) until destruction.
-  explicit BatteryDriver(BatteryDelegate* delegate,
-                         drivers_internal::EnduranceSources sources = drivers_internal::EnduranceSources::live());
+  explicit BatteryDriver(
+      BatteryDelegate* delegate,
+      drivers_internal::EnduranceSources sources = drivers_internal::EnduranceSources::live());
 
   // The whole run on the calling thread; never null.
   RefPtr<BatteryDocument> run_battery_test();

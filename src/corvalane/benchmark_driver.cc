@@ -35,10 +35,13 @@ constexpr WorkloadType kRunOrder[] = {
     kWorkloadPNGDecompress, kWorkloadSobel,          kWorkloadLua,
     kWorkloadDijkstra,
 
-    kWorkloadBlackScholes, kWorkloadMandelbrot, kWorkloadSharpen, kWorkloadBlur,  kWorkloadSGEMM,
-    kWorkloadDGEMM,        kWorkloadSFFT,       kWorkloadDFFT,    kWorkloadNBody, kWorkloadRaytrace,
+    kWorkloadBlackScholes,  kWorkloadMandelbrot,     kWorkloadSharpen,
+    kWorkloadBlur,          kWorkloadSGEMM,          kWorkloadDGEMM,
+    kWorkloadSFFT,          kWorkloadDFFT,           kWorkloadNBody,
+    kWorkloadRaytrace,
 
-    kWorkloadStreamCopy, kWorkloadStreamScale, kWorkloadStreamAdd, kWorkloadStreamTriad,
+    kWorkloadStreamCopy,    kWorkloadStreamScale,    kWorkloadStreamAdd,
+    kWorkloadStreamTriad,
 };
 
 constexpr char kGatheringSystemInformation[] = "Gathering system information";
@@ -58,7 +61,8 @@ uint32_t enabled_passes(const WorkloadOptions& options) {
 // so that no later integer conversion of it is undefined.
 double score_ratio(int32_t multi, int32_t single) {
   const double ratio = static_cast<double>(multi) / static_cast<double>(single);
-  if (std::isnan(ratio)) return 0.0;
+  if (std::isnan(ratio))
+    return 0.0;
   return std::clamp(ratio, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX));
 }
 
@@ -83,7 +87,8 @@ class SystemRunClocks : public BenchmarkDriver::RunClocks {
 // The program's own factories: the workload table's.
 BenchmarkDriver::WorkloadMaker metadata_maker(WorkloadType type) {
   const WorkloadFactory factory = Metadata::workload_factory(type);
-  if (factory == nullptr) return {};
+  if (factory == nullptr)
+    return {};
   return [factory](const WorkloadParameters* params, const WorkloadOptions* options) {
     return std::unique_ptr<Workload>(factory(params, options));
   };
@@ -96,12 +101,15 @@ BenchmarkDriver::BenchmarkDriver(BenchmarkDelegate* delegate)
 
 BenchmarkDriver::~BenchmarkDriver() = default;
 
-std::span<const SectionType> BenchmarkDriver::section_order() { return kSectionOrder; }
+std::span<const SectionType> BenchmarkDriver::section_order() {
+  return kSectionOrder;
+}
 
 std::vector<WorkloadType> BenchmarkDriver::section_workloads(SectionType type) {
   std::vector<WorkloadType> workloads;
   for (const WorkloadType id : kRunOrder) {
-    if (Metadata::workload_section(id) == type) workloads.push_back(id);
+    if (Metadata::workload_section(id) == type)
+      workloads.push_back(id);
   }
   return workloads;
 }
@@ -114,7 +122,8 @@ std::vector<WorkloadType> BenchmarkDriver::workloads_not_built() const {
   std::vector<WorkloadType> missing;
   for (const SectionType section : section_order()) {
     for (const WorkloadType id : section_workloads(section)) {
-      if (!factory_lookup_(id)) missing.push_back(id);
+      if (!factory_lookup_(id))
+        missing.push_back(id);
     }
   }
   return missing;
@@ -124,7 +133,8 @@ std::vector<WorkloadType> BenchmarkDriver::program_workloads_not_built() {
   std::vector<WorkloadType> missing;
   for (const SectionType section : section_order()) {
     for (const WorkloadType id : section_workloads(section)) {
-      if (Metadata::workload_factory(id) == nullptr) missing.push_back(id);
+      if (Metadata::workload_factory(id) == nullptr)
+        missing.push_back(id);
     }
   }
   return missing;
@@ -133,7 +143,8 @@ std::vector<WorkloadType> BenchmarkDriver::program_workloads_not_built() {
 uint32_t BenchmarkDriver::count_workloads(const WorkloadOptions* options) const {
   uint32_t steps = 1;  // system information, gathered or not
   for (const SectionType type : section_order()) {
-    if (section_skipped(type, *options)) continue;
+    if (section_skipped(type, *options))
+      continue;
     steps += static_cast<uint32_t>(section_workloads(type).size()) * enabled_passes(*options);
   }
   return steps;
@@ -142,7 +153,8 @@ uint32_t BenchmarkDriver::count_workloads(const WorkloadOptions* options) const 
 std::vector<bool> BenchmarkDriver::step_plan(const WorkloadOptions& options) const {
   std::vector<bool> plan = {true};  // system information
   for (const SectionType type : section_order()) {
-    if (section_skipped(type, options)) continue;
+    if (section_skipped(type, options))
+      continue;
     for (const WorkloadType id : section_workloads(type)) {
       plan.insert(plan.end(), enabled_passes(options), static_cast<bool>(factory_lookup_(id)));
     }
@@ -165,7 +177,8 @@ WorkloadOptions BenchmarkDriver::workload_options(const DriverOptions& driver_op
   if (driver_options.iterations >= 1) {
     options.iterations = static_cast<uint32_t>(driver_options.iterations);
   }
-  if (driver_options.threads >= 1) options.threads = static_cast<uint32_t>(driver_options.threads);
+  if (driver_options.threads >= 1)
+    options.threads = static_cast<uint32_t>(driver_options.threads);
   options.size_class = static_cast<uint32_t>(driver_options.size_class);
   options.single_threaded = driver_options.single_threaded;
   options.multi_threaded = driver_options.multi_threaded;
@@ -176,12 +189,12 @@ RefPtr<BenchmarkDocument> BenchmarkDriver::run_benchmarks(const DriverOptions* d
   WorkloadOptions options = workload_options(*driver_options);
   options.cancel = &cancel_;
   RefPtr<BenchmarkDocument> document = run_benchmarks_internal(&options);
-  if (document) document->recalculate_graphs();
+  if (document)
+    document->recalculate_graphs();
   return document;
 }
 
-RefPtr<BenchmarkDocument> BenchmarkDriver::run_benchmarks_internal(
-    const WorkloadOptions* options) {
+RefPtr<BenchmarkDocument> BenchmarkDriver::run_benchmarks_internal(const WorkloadOptions* options) {
   begin_steps(*options);
   RefPtr<BenchmarkDocument> result;
   try {
@@ -236,7 +249,8 @@ TimerCheck BenchmarkDriver::run_sections(BenchmarkDocument* document,
   RunClocks* clocks = run_clocks_ != nullptr ? run_clocks_ : &system_clocks;
   clocks->start();
   for (const SectionType type : section_order()) {
-    if (is_canceled()) break;
+    if (is_canceled())
+      break;
     document->sections.push_back(run_section(type, options).leak_ref());
   }
   clocks->stop();
@@ -256,24 +270,26 @@ RefPtr<BenchmarkDocument> BenchmarkDriver::finish_document(RefPtr<BenchmarkDocum
                             format_timer_number(check.wall), format_timer_number(check.timer)));
     return nullptr;
   }
-  if (is_canceled()) return nullptr;
+  if (is_canceled())
+    return nullptr;
   document->runtime = check.timer;
   document->calculate_scores();
   document->generate_checksum();
   return document;
 }
 
-RefPtr<SectionNode> BenchmarkDriver::run_section(SectionType type,
-                                                 const WorkloadOptions* options) {
+RefPtr<SectionNode> BenchmarkDriver::run_section(SectionType type, const WorkloadOptions* options) {
   RefPtr<SectionNode> section = adopt_ref(new SectionNode());
   section->id = type;
   section->name = Metadata::section_name(type);
   delegate_->start_workload_section(section->name);
   if (!section_skipped(type, *options)) {
     for (const WorkloadType id : section_workloads(type)) {
-      if (is_canceled()) break;
+      if (is_canceled())
+        break;
       RefPtr<WorkloadNode> workload = run_workload(id, options);
-      if (workload) section->workloads.push_back(workload.leak_ref());
+      if (workload)
+        section->workloads.push_back(workload.leak_ref());
     }
   }
   delegate_->finish_workload_section(section.get());
@@ -286,7 +302,8 @@ RefPtr<WorkloadNode> BenchmarkDriver::run_workload(WorkloadType type,
   if (!factory_lookup_(type)) {
     CV_LOG(kWarning) << name << " (" << static_cast<uint32_t>(type)
                      << ") is not built yet and is skipped";
-    for (uint32_t i = enabled_passes(*options); i > 0; --i) step();
+    for (uint32_t i = enabled_passes(*options); i > 0; --i)
+      step();
     return nullptr;
   }
 
@@ -319,7 +336,8 @@ RefPtr<WorkloadNode> BenchmarkDriver::run_workload(WorkloadType type,
     node->multicore_score = multi->score;
     node->results.push_back(RefPtr<WorkloadResultNode>(multi).leak_ref());
   }
-  if (single && multi) node->multicore_rate = score_ratio(multi->score, single->score);
+  if (single && multi)
+    node->multicore_rate = score_ratio(multi->score, single->score);
   delegate_->finish_workload(node.get());
   return node;
 }
@@ -341,7 +359,8 @@ RefPtr<WorkloadResultNode> BenchmarkDriver::run_workload(const WorkloadParameter
   CV_LOG(kInfo) << "factory " << static_cast<uint32_t>(params->type) << " "
                 << factory_timer.elapsed() << "s";
 
-  if (iteration_clock_ != nullptr) workload->set_clock(iteration_clock_);
+  if (iteration_clock_ != nullptr)
+    workload->set_clock(iteration_clock_);
   workload->run();
   RefPtr<WorkloadResultNode> node =
       make_result_node(workload->result(), params->type, factory_timer.elapsed());

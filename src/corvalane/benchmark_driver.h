@@ -51,8 +51,8 @@ class BenchmarkDriver : public Refcountable {
  public:
   // Builds the workload of one pass; null when it cannot be built for the
   // options (an unknown size class).
-  using WorkloadMaker = std::function<std::unique_ptr<Workload>(const WorkloadParameters*,
-                                                                const WorkloadOptions*)>;
+  using WorkloadMaker =
+      std::function<std::unique_ptr<Workload>(const WorkloadParameters*, const WorkloadOptions*)>;
   // Finds the maker of a workload id; an empty function when the program has
   // none (not built yet).
   using FactoryLookup = std::function<WorkloadMaker(WorkloadType type)>;
@@ -95,7 +95,8 @@ class BenchmarkDriver : public Refcountable {
   // The node of one pass from its workload's result: statistics, rate and
   // its text, the score and bar width against the workload's baseline.
   static RefPtr<WorkloadResultNode> make_result_node(const WorkloadResult& result,
-                                                     WorkloadType type, double factory_seconds);
+                                                     WorkloadType type,
+                                                     double factory_seconds);
 
   // Progress steps of a run: one for the system-information stage plus one
   // per enabled pass of every workload of every section that runs (55 with

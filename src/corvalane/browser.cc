@@ -21,7 +21,9 @@ struct JsonDeleter {
 };
 using JsonPtr = std::unique_ptr<json_t, JsonDeleter>;
 
-std::string base_url(const BrowserSettings& settings) { return settings.scheme + "://" + settings.host; }
+std::string base_url(const BrowserSettings& settings) {
+  return settings.scheme + "://" + settings.host;
+}
 
 }  // namespace
 
@@ -33,9 +35,12 @@ std::string upload_hash(const std::string& document_json) {
 
 std::string upload_path(int document_type) {
   switch (document_type) {
-    case kBenchmarkDocument: return "/corvalane3/";
-    case kBatteryDocument: return "/battery3/";
-    default: return std::string();
+    case kBenchmarkDocument:
+      return "/corvalane3/";
+    case kBatteryDocument:
+      return "/battery3/";
+    default:
+      return std::string();
   }
 }
 
@@ -55,16 +60,19 @@ std::string server_message(const std::string& body) {
   }
   // The text reaches a terminal: nothing in it may act as a control code.
   for (char& c : message) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      c = ' ';
   }
   if (message.size() > kMaxServerMessageBytes) {
     size_t cut = kMaxServerMessageBytes;
     // Never end inside a UTF-8 sequence.
-    while (cut > 0 && (static_cast<unsigned char>(message[cut]) & 0xC0) == 0x80) --cut;
+    while (cut > 0 && (static_cast<unsigned char>(message[cut]) & 0xC0) == 0x80)
+      --cut;
     message.resize(cut);
   }
   const size_t first = message.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
+  if (first == std::string::npos)
+    return std::string();
   return message.substr(first, message.find_last_not_of(' ') - first + 1);
 }
 
@@ -83,15 +91,17 @@ BrowserResponse browser_response(const platform::HttpPostReply& reply) {
   }
   const std::string status = std::to_string(reply.status);
   const std::string message = server_message(reply.body);
-  response.error = message.empty() ? strings.get_string("http_status_message", status)
-                                   : strings.get_string("http_status_server_message", status, message);
+  response.error = message.empty()
+                       ? strings.get_string("http_status_message", status)
+                       : strings.get_string("http_status_server_message", status, message);
   return response;
 }
 
 base::StatusOr<Browser::UploadResult> read_upload_reply(const BrowserResponse& response,
                                                         const std::string& base_url,
                                                         const std::string& path) {
-  if (!response.ok) return base::Status::error(response.error);
+  if (!response.ok)
+    return base::Status::error(response.error);
   json_error_t parse_error;
   JsonPtr root(json_loadb(response.body.data(), response.body.size(), 0, &parse_error));
   if (!root) {
@@ -166,15 +176,18 @@ base::StatusOr<Browser::UploadResult> Browser::upload(Document* document) {
   request.url = base_url(settings_) + path + "upload.json";
   request.fields["document"] = json;
   request.fields["hash"] = drivers_internal::upload_hash(json);
-  if (!username_.empty()) request.fields["username"] = username_;
-  if (!password_.empty()) request.fields["password"] = password_;
+  if (!username_.empty())
+    request.fields["username"] = username_;
+  if (!password_.empty())
+    request.fields["password"] = password_;
   request.ca_file = settings_.ca_file;
   request.connect_timeout_seconds = settings_.connect_timeout_seconds;
   request.stall_timeout_seconds = settings_.stall_timeout_seconds;
 
   base::StatusOr<UploadResult> uploaded =
       drivers_internal::read_upload_reply(browser_http_request(request), base_url(settings_), path);
-  if (!uploaded.ok()) return uploaded;
+  if (!uploaded.ok())
+    return uploaded;
   auto* node = new BrowserNode();
   node->url = uploaded->result_url;
   node->claim_url = uploaded->claim_url;

@@ -22,11 +22,14 @@ bool is_ipv6_char(char c) {
 
 // ":1" to ":65535", or nothing.
 bool valid_port(std::string_view text) {
-  if (text.empty()) return true;
-  if (text.front() != ':' || text.size() < 2 || text.size() > 6) return false;
+  if (text.empty())
+    return true;
+  if (text.front() != ':' || text.size() < 2 || text.size() > 6)
+    return false;
   long port = 0;
   for (const char c : text.substr(1)) {
-    if (c < '0' || c > '9') return false;
+    if (c < '0' || c > '9')
+      return false;
     port = port * 10 + (c - '0');
   }
   return port >= 1 && port <= 65535;
@@ -36,23 +39,28 @@ bool valid_port(std::string_view text) {
 // another type is an error, even when the override replaces it: ignored, it
 // would send results somewhere the user did not choose.
 base::StatusOr<std::optional<std::string>> setting(const platform::Preferences& defaults,
-                                                   const char* key, const std::string& given) {
+                                                   const char* key,
+                                                   const std::string& given) {
   const std::optional<std::string> json = defaults.json_for_key(key);
   std::optional<std::string> value = defaults.string_for_key(key);
   if (json && !value) {
     return base::Status::error(std::string("setting ") + key + " must be a string, not " + *json);
   }
-  if (!given.empty()) return std::optional<std::string>(given);
-  if (value && value->empty()) value.reset();
+  if (!given.empty())
+    return std::optional<std::string>(given);
+  if (value && value->empty())
+    value.reset();
   return value;
 }
 
 // A timeout setting: a whole number of seconds from 1 to an hour; `seconds`
 // when it is not set.
-base::StatusOr<long> read_timeout(const platform::Preferences& defaults, const char* key,
+base::StatusOr<long> read_timeout(const platform::Preferences& defaults,
+                                  const char* key,
                                   long seconds) {
   const std::optional<std::string> text = defaults.json_for_key(key);
-  if (!text) return seconds;
+  if (!text)
+    return seconds;
   // The compact JSON text of a whole number is its decimal digits.
   long value = 0;
   const auto [end, failure] = std::from_chars(text->data(), text->data() + text->size(), value);
@@ -78,7 +86,8 @@ base::Status BrowserSettings::set_url(std::string_view url) {
       break;
     }
   }
-  if (!url.empty() && url.back() == '/') url.remove_suffix(1);
+  if (!url.empty() && url.back() == '/')
+    url.remove_suffix(1);
   std::string_view host_only;
   std::string_view port;
   if (!url.empty() && url.front() == '[') {
@@ -87,7 +96,8 @@ base::Status BrowserSettings::set_url(std::string_view url) {
       host_only = url.substr(0, close + 1);
       port = url.substr(close + 1);
       for (const char c : host_only.substr(1, host_only.size() - 2)) {
-        if (!is_ipv6_char(c)) host_only = {};
+        if (!is_ipv6_char(c))
+          host_only = {};
       }
     }
   } else {
@@ -95,7 +105,8 @@ base::Status BrowserSettings::set_url(std::string_view url) {
     host_only = url.substr(0, colon);
     port = colon == std::string_view::npos ? std::string_view() : url.substr(colon);
     for (const char c : host_only) {
-      if (!is_host_char(c)) host_only = {};
+      if (!is_host_char(c))
+        host_only = {};
     }
   }
   if (new_scheme.empty() || host_only.empty() || !valid_port(port)) {
@@ -115,14 +126,17 @@ base::Status BrowserSettings::set_url(std::string_view url) {
 }
 
 base::StatusOr<BrowserSettings> BrowserSettings::from_preferences(
-    const platform::Preferences& defaults, const Overrides& overrides) {
+    const platform::Preferences& defaults,
+    const Overrides& overrides) {
   BrowserSettings read;
   const base::StatusOr<std::optional<std::string>> url =
       setting(defaults, kUrlPreference, overrides.url);
-  if (!url.ok()) return url.status();
+  if (!url.ok())
+    return url.status();
   const base::StatusOr<std::optional<std::string>> ca_file =
       setting(defaults, kCaFilePreference, overrides.ca_file);
-  if (!ca_file.ok()) return ca_file.status();
+  if (!ca_file.ok())
+    return ca_file.status();
   // The file's address is checked even when the override replaces it: a
   // wrong one is refused, not passed over.
   if (const std::optional<std::string> stored = defaults.string_for_key(kUrlPreference);
@@ -133,14 +147,17 @@ base::StatusOr<BrowserSettings> BrowserSettings::from_preferences(
                                  status.message());
     }
   }
-  if (base::Status status = read.set_url(url->value_or(kDefaultUrl)); !status.ok()) return status;
+  if (base::Status status = read.set_url(url->value_or(kDefaultUrl)); !status.ok())
+    return status;
   read.ca_file = ca_file->value_or("");
   const base::StatusOr<long> connect =
       read_timeout(defaults, kConnectTimeoutPreference, read.connect_timeout_seconds);
-  if (!connect.ok()) return connect.status();
+  if (!connect.ok())
+    return connect.status();
   const base::StatusOr<long> stall =
       read_timeout(defaults, kStallTimeoutPreference, read.stall_timeout_seconds);
-  if (!stall.ok()) return stall.status();
+  if (!stall.ok())
+    return stall.status();
   read.connect_timeout_seconds = *connect;
   read.stall_timeout_seconds = *stall;
   return read;
@@ -154,7 +171,8 @@ base::StatusOr<BrowserSettings> BrowserSettings::from_standard_preferences(
   }
   base::StatusOr<BrowserSettings> read =
       from_preferences(platform::standard_preferences(), overrides);
-  if (read.ok()) return read;
+  if (read.ok())
+    return read;
   if (const std::string path = platform::standard_preferences_path(); !path.empty()) {
     return base::Status::error("defaults file " + path + ": " + read.status().message());
   }

@@ -58,11 +58,17 @@ class StartGate {
 class EnduranceWorker : public Thread::Worker {
  public:
   EnduranceWorker(StartGate* gate, Barrier* start, Barrier* end, const bool* stop)
-      : gate_(gate), start_(start), end_(end), stop_(stop), bzip2_(kBZip2Length), sharpen_(kSharpenScale),
+      : gate_(gate),
+        start_(start),
+        end_(end),
+        stop_(stop),
+        bzip2_(kBZip2Length),
+        sharpen_(kSharpenScale),
         stream_(kStreamFloats) {}
 
   void thread_main() override {
-    if (!gate_->wait()) return;
+    if (!gate_->wait())
+      return;
     // The stop flag is read only after the start barrier, whose mutex orders
     // the driver's write before this read.
     start_->wait();
@@ -99,8 +105,8 @@ class WorkerLoad : public EnduranceLoad {
         threads_.push_back(std::make_unique<Thread>(workers_[i].get(), start));
         if (const int error = threads_.back()->start_error(); error != 0) {
           std::system_error failure(error, std::generic_category(),
-                                    "pthread_create failed for worker thread " + std::to_string(i + 1) +
-                                        " of " + std::to_string(kWorkers));
+                                    "pthread_create failed for worker thread " +
+                                        std::to_string(i + 1) + " of " + std::to_string(kWorkers));
           throw failure;
         }
       }
@@ -108,7 +114,8 @@ class WorkerLoad : public EnduranceLoad {
       // The workers that started go home before their barriers and workers
       // are destroyed.
       gate_.open(false);
-      for (auto& thread : threads_) thread->join();
+      for (auto& thread : threads_)
+        thread->join();
       throw;
     }
     gate_.open(true);
@@ -117,7 +124,8 @@ class WorkerLoad : public EnduranceLoad {
   ~WorkerLoad() override {
     stop_ = true;
     start_.wait();
-    for (auto& thread : threads_) thread->join();
+    for (auto& thread : threads_)
+      thread->join();
   }
 
   void run_pass() override {
@@ -160,8 +168,10 @@ EnduranceSources EnduranceSources::live(const platform::SystemSource& system) {
     std::optional<uint64_t> estimate;
     for (size_t i = 0; i < hz.size(); ++i) {
       hz[i] = platform::current_cpu_frequency(system, static_cast<int>(i));
-      if (hz[i] != 0) continue;
-      if (!estimate) estimate = estimate_processor_clock(kCurrentClockRuns);
+      if (hz[i] != 0)
+        continue;
+      if (!estimate)
+        estimate = estimate_processor_clock(kCurrentClockRuns);
       hz[i] = *estimate;
     }
     return hz;
@@ -170,28 +180,35 @@ EnduranceSources EnduranceSources::live(const platform::SystemSource& system) {
 }
 
 std::string failure_text(const std::exception& e) {
-  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return "out of memory";
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr)
+    return "out of memory";
   return *e.what() != '\0' ? e.what() : "the run failed";
 }
 
-double seconds_between(uint64_t from, uint64_t to) { return static_cast<double>(to - from) / 1e9; }
+double seconds_between(uint64_t from, uint64_t to) {
+  return static_cast<double>(to - from) / 1e9;
+}
 
 BusyStatistics busy_statistics(const std::vector<double>& samples) {
   BusyStatistics statistics;
-  if (samples.empty()) return statistics;
+  if (samples.empty())
+    return statistics;
   // Neumaier's compensated sum.
   double sum = 0.0;
   double compensation = 0.0;
   for (double sample : samples) {
     const double next = sum + sample;
-    compensation += std::fabs(sum) >= std::fabs(sample) ? (sum - next) + sample : (sample - next) + sum;
+    compensation +=
+        std::fabs(sum) >= std::fabs(sample) ? (sum - next) + sample : (sample - next) + sum;
     sum = next;
   }
   statistics.mean = (sum + compensation) / static_cast<double>(samples.size());
-  if (samples.size() < 2) return statistics;
+  if (samples.size() < 2)
+    return statistics;
   // Deviations from the compensated mean, so equal samples deviate by 0.
   double squares = 0.0;
-  for (double sample : samples) squares += (sample - statistics.mean) * (sample - statistics.mean);
+  for (double sample : samples)
+    squares += (sample - statistics.mean) * (sample - statistics.mean);
   statistics.stddev = std::sqrt(squares / static_cast<double>(samples.size() - 1));
   return statistics;
 }

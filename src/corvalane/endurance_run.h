@@ -54,7 +54,8 @@ struct EnduranceSources {
   // The live machine: the monotonic clock, real sleeps, the worker load,
   // and the battery and every processor's clock read under `system`'s root
   // (sys/class/power_supply, cpufreq).
-  static EnduranceSources live(const platform::SystemSource& system = platform::SystemSource::live());
+  static EnduranceSources live(
+      const platform::SystemSource& system = platform::SystemSource::live());
 };
 
 // What a failed run says, in every front-end: "out of memory" for

@@ -33,7 +33,8 @@ void fill_frequencies(ThermalResultNode* row, std::vector<uint64_t> frequencies)
 size_t thermal_sample_reserve(double target) {
   const double expected = kReportInterval / target;
   // Also catches a target of 0 (infinity) and NaN.
-  if (!(expected < static_cast<double>(kMaxThermalSampleReserve))) return kMaxThermalSampleReserve;
+  if (!(expected < static_cast<double>(kMaxThermalSampleReserve)))
+    return kMaxThermalSampleReserve;
   return static_cast<size_t>(expected);
 }
 
@@ -49,7 +50,8 @@ RefPtr<ThermalDocument> ThermalDriver::run_thermal_test() {
   auto elapsed = [&] { return drivers_internal::seconds_between(started, sources_.clock()); };
 
   RefPtr<ThermalDocument> document = adopt_ref(new ThermalDocument);
-  if (sources_.gather_sysinfo) document->gather_sysinfo();
+  if (sources_.gather_sysinfo)
+    document->gather_sysinfo();
   std::unique_ptr<drivers_internal::EnduranceLoad> load = sources_.make_load();
   std::vector<double> samples;
   double target = kFirstTarget;
@@ -60,10 +62,12 @@ RefPtr<ThermalDocument> ThermalDriver::run_thermal_test() {
     const uint64_t pass_started = sources_.clock();
     load->run_pass();
     const double busy = drivers_internal::seconds_between(pass_started, sources_.clock());
-    if (target - busy > 0) sources_.sleep_ms(static_cast<unsigned int>((target - busy) * 1000.0));
+    if (target - busy > 0)
+      sources_.sleep_ms(static_cast<unsigned int>((target - busy) * 1000.0));
     samples.push_back(busy);
     document->iterations += 1;
-    if (elapsed() < next_report) continue;
+    if (elapsed() < next_report)
+      continue;
 
     auto* row = new ThermalResultNode;
     row->timestamp = elapsed();
@@ -79,7 +83,8 @@ RefPtr<ThermalDocument> ThermalDriver::run_thermal_test() {
     document->results.push_back(row);
     delegate_->progress(row);
     CV_LOG(kInfo) << target - statistics.mean << " " << 0.01 * statistics.mean;
-    if (std::fabs(target - statistics.mean) > 0.01 * statistics.mean) target -= 0.5 * (target - statistics.mean);
+    if (std::fabs(target - statistics.mean) > 0.01 * statistics.mean)
+      target -= 0.5 * (target - statistics.mean);
   }
 
   load.reset();  // stops and joins the workers

@@ -25,8 +25,9 @@ class ThermalDelegate : public Refcountable {
 class ThermalDriver : public Refcountable {
  public:
   // Takes one reference to the delegate (not null) until destruction.
-  explicit ThermalDriver(ThermalDelegate* delegate,
-                         drivers_internal::EnduranceSources sources = drivers_internal::EnduranceSources::live());
+  explicit ThermalDriver(
+      ThermalDelegate* delegate,
+      drivers_internal::EnduranceSources sources = drivers_internal::EnduranceSources::live());
 
   // The whole run on the calling thread; never null.
   RefPtr<ThermalDocument> run_thermal_test();

@@ -6,25 +6,33 @@
 namespace mustache {
 
 ContainerElement::~ContainerElement() {
-  for (Element* child : children_) delete child;
+  for (Element* child : children_)
+    delete child;
 }
 
 void ContainerElement::render(RenderContext* context, std::ostringstream* out) const {
   for (const Element* child : children_) {
-    if (child != nullptr) child->render(context, out);
+    if (child != nullptr)
+      child->render(context, out);
   }
 }
 
-void TextElement::render(RenderContext* /*context*/, std::ostringstream* out) const { *out << text_; }
+void TextElement::render(RenderContext* /*context*/, std::ostringstream* out) const {
+  *out << text_;
+}
 
 void VariableElement::render(RenderContext* context, std::ostringstream* out) const {
   const Object* value = context->lookup(name_);
-  if (value == nullptr || value->type() != kValueObject) return;
+  if (value == nullptr || value->type() != kValueObject)
+    return;
   static_cast<const detail::Value*>(value)->render(out);
 }
 
-void SectionElement::render_in(const Object* map, RenderContext* context, std::ostringstream* out) const {
-  if (map == nullptr || map->type() != kHashMapObject) return;
+void SectionElement::render_in(const Object* map,
+                               RenderContext* context,
+                               std::ostringstream* out) const {
+  if (map == nullptr || map->type() != kHashMapObject)
+    return;
   context->push(static_cast<const HashMap*>(map));
   body_.render(context, out);
   context->pop();
@@ -32,7 +40,8 @@ void SectionElement::render_in(const Object* map, RenderContext* context, std::o
 
 void SectionElement::render(RenderContext* context, std::ostringstream* out) const {
   const Object* value = context->lookup(name_);
-  if (value == nullptr) return;
+  if (value == nullptr)
+    return;
   switch (value->type()) {
     case kValueObject:
       body_.render(context, out);
@@ -40,7 +49,8 @@ void SectionElement::render(RenderContext* context, std::ostringstream* out) con
     case kArrayObject: {
       const auto* array = static_cast<const Array*>(value);
       // The size is read on every pass, as the body cannot change it anyway.
-      for (size_t i = 0; i < array->size(); ++i) render_in(array->get(i), context, out);
+      for (size_t i = 0; i < array->size(); ++i)
+        render_in(array->get(i), context, out);
       break;
     }
     case kHashMapObject:
@@ -51,15 +61,18 @@ void SectionElement::render(RenderContext* context, std::ostringstream* out) con
 
 void SubscriptElement::render(RenderContext* context, std::ostringstream* out) const {
   const Object* value = context->lookup(name());
-  if (value == nullptr || value->type() != kArrayObject || index_ < 0) return;
+  if (value == nullptr || value->type() != kArrayObject || index_ < 0)
+    return;
   const auto* array = static_cast<const Array*>(value);
   const auto index = static_cast<size_t>(index_);
-  if (index >= array->size()) return;
+  if (index >= array->size())
+    return;
   render_in(array->get(index), context, out);
 }
 
 void InvertedSectionElement::render(RenderContext* context, std::ostringstream* out) const {
-  if (context->lookup(name_) == nullptr) body_.render(context, out);
+  if (context->lookup(name_) == nullptr)
+    body_.render(context, out);
 }
 
 void StringTableElement::render(RenderContext* /*context*/, std::ostringstream* out) const {

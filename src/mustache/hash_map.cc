@@ -3,13 +3,16 @@
 namespace mustache {
 
 HashMap::~HashMap() {
-  for (auto& [key, value] : values_) delete value;
+  for (auto& [key, value] : values_)
+    delete value;
 }
 
 void HashMap::set(const std::string& key, Object* value) {
   auto [it, inserted] = values_.try_emplace(key, value);
-  if (inserted) return;
-  if (it->second != value) delete it->second;
+  if (inserted)
+    return;
+  if (it->second != value)
+    delete it->second;
   it->second = value;
 }
 
@@ -21,7 +24,8 @@ Object* HashMap::get(const std::string& key) const {
 std::vector<std::string> HashMap::keys() const {
   std::vector<std::string> keys;
   keys.reserve(values_.size());
-  for (const auto& entry : values_) keys.push_back(entry.first);
+  for (const auto& entry : values_)
+    keys.push_back(entry.first);
   return keys;
 }
 
@@ -30,7 +34,8 @@ std::string HashMap::ono() const {
   for (const auto& [key, value] : values_) {
     text += key;
     text += ": ";
-    if (value != nullptr) text += value->ono();
+    if (value != nullptr)
+      text += value->ono();
     text += "\n";
   }
   return text;

@@ -35,8 +35,8 @@ SectionElement* make_section(const std::string& text) {
 
 ContainerElement* parse_partial(const std::string& path, int depth) {
   if (depth >= kMaxPartialDepth) {
-    throw std::runtime_error("Template partials nest more than " + std::to_string(kMaxPartialDepth) +
-                             " deep at '" + path + "'");
+    throw std::runtime_error("Template partials nest more than " +
+                             std::to_string(kMaxPartialDepth) + " deep at '" + path + "'");
   }
   return parse_at_depth(AssetManager::find_file(path)->string(), depth + 1);
 }
@@ -50,14 +50,18 @@ ContainerElement* parse_at_depth(const std::string& source, int depth) {
   size_t position = 0;
   for (;;) {
     const size_t open = text.find("{{", position);
-    if (open == std::string::npos) break;
+    if (open == std::string::npos)
+      break;
     const size_t end = text.find("}}", open + 2);
-    if (end == std::string::npos) break;  // the rest is text
+    if (end == std::string::npos)
+      break;  // the rest is text
     current->append(new TextElement(text.data() + position, open - position));
     size_t start = open + 2;
     const char sigil = start < end ? text[start] : '\0';
-    const bool has_sigil = sigil == '#' || sigil == '^' || sigil == '/' || sigil == '>' || sigil == '$';
-    if (has_sigil) ++start;
+    const bool has_sigil =
+        sigil == '#' || sigil == '^' || sigil == '/' || sigil == '>' || sigil == '$';
+    if (has_sigil)
+      ++start;
     const std::string tag = trim(text.substr(start, end - start));
     position = end + 2;
     if (!has_sigil) {
@@ -101,7 +105,9 @@ ContainerElement* parse_at_depth(const std::string& source, int depth) {
 
 }  // namespace mustache_internal
 
-ContainerElement* parse(const std::string& text) { return mustache_internal::parse_at_depth(text, 0); }
+ContainerElement* parse(const std::string& text) {
+  return mustache_internal::parse_at_depth(text, 0);
+}
 
 std::string render(const std::string& text, HashMap* map) {
   std::unique_ptr<ContainerElement> root(parse(text));

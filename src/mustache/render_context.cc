@@ -4,7 +4,8 @@ namespace mustache {
 
 Object* RenderContext::lookup(const std::string& name) const {
   for (const HashMap* map : scopes_) {
-    if (Object* value = map->get(name)) return value;
+    if (Object* value = map->get(name))
+      return value;
   }
   return nullptr;
 }

@@ -18,13 +18,16 @@ namespace platform {
 // "rename /a/b.tmp.12.0: No such file or directory"; no temporary file is left
 // behind. Any thread may call it; two writers of one path end with one of
 // the two contents.
-[[nodiscard]] bool write_file_atomically(const std::string& path, std::string_view data,
+[[nodiscard]] bool write_file_atomically(const std::string& path,
+                                         std::string_view data,
                                          std::string* error);
 
 // The same, but the new file gets `mode` (less the umask) instead of 0666:
 // 0600 keeps a file of secrets private from the moment it exists.
-[[nodiscard]] bool write_file_atomically(const std::string& path, std::string_view data,
-                                         unsigned int mode, std::string* error);
+[[nodiscard]] bool write_file_atomically(const std::string& path,
+                                         std::string_view data,
+                                         unsigned int mode,
+                                         std::string* error);
 
 // What write_new_file did.
 enum class NewFileResult {
@@ -38,15 +41,15 @@ enum class NewFileResult {
 // is linked in under the name, which fails when the name is taken; the
 // temporary file is always removed. Of two writers racing for one name exactly
 // one gets kCreated. Any thread may call it.
-[[nodiscard]] NewFileResult write_new_file(const std::string& path, std::string_view data,
+[[nodiscard]] NewFileResult write_new_file(const std::string& path,
+                                           std::string_view data,
                                            std::string* error);
 
 // Creates a new, empty, private temporary file in the directory of `path`,
 // named after it (".<name>.XXXXXX"), open for writing: a download streams
 // into it and renames it over `path` once complete, so `path` never holds a
 // partial file. Null with *error_number set when it cannot be made.
-std::FILE* create_file_beside(const std::string& path, std::string* temp_path,
-                              int* error_number);
+std::FILE* create_file_beside(const std::string& path, std::string* temp_path, int* error_number);
 
 // Removes one file; false when it cannot (errno set).
 [[nodiscard]] bool remove_file(const std::string& path);

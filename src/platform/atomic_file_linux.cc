@@ -19,8 +19,10 @@ std::string failure(const char* call, const std::string& path, int error_number)
 
 std::string directory_of(const std::string& path) {
   const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
+  if (slash == std::string::npos)
+    return ".";
+  if (slash == 0)
+    return "/";
   return path.substr(0, slash);
 }
 
@@ -33,8 +35,10 @@ int open_temporary(const std::string& path, mode_t mode, std::string* temp_path)
     *temp_path =
         path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(counter.fetch_add(1));
     const int fd = open(temp_path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return -1;
+    if (fd >= 0)
+      return fd;
+    if (errno != EEXIST)
+      return -1;
   }
   return -1;
 }
@@ -43,7 +47,8 @@ bool write_all(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t written = write(fd, data.data(), data.size());
     if (written < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       return false;
     }
     data.remove_prefix(static_cast<size_t>(written));
@@ -54,8 +59,11 @@ bool write_all(int fd, std::string_view data) {
 // Writes `data` to a new temporary file beside `path`, created with `mode`
 // (less the umask), and flushes it to the disk; false with *error set and no
 // file left on failure.
-bool write_temporary(const std::string& path, std::string_view data, mode_t mode,
-                     std::string* temp_path, std::string* error) {
+bool write_temporary(const std::string& path,
+                     std::string_view data,
+                     mode_t mode,
+                     std::string* temp_path,
+                     std::string* error) {
   const int fd = open_temporary(path, mode, temp_path);
   if (fd < 0) {
     *error = failure("open", *temp_path, errno);
@@ -107,10 +115,13 @@ bool write_file_atomically(const std::string& path, std::string_view data, std::
   return write_file_atomically(path, data, 0666, error);
 }
 
-bool write_file_atomically(const std::string& path, std::string_view data, unsigned int mode,
+bool write_file_atomically(const std::string& path,
+                           std::string_view data,
+                           unsigned int mode,
                            std::string* error) {
   std::string temp_path;
-  if (!write_temporary(path, data, static_cast<mode_t>(mode), &temp_path, error)) return false;
+  if (!write_temporary(path, data, static_cast<mode_t>(mode), &temp_path, error))
+    return false;
   if (rename(temp_path.c_str(), path.c_str()) != 0) {
     *error = failure("rename", temp_path, errno);
     unlink(temp_path.c_str());
@@ -121,13 +132,15 @@ bool write_file_atomically(const std::string& path, std::string_view data, unsig
 
 NewFileResult write_new_file(const std::string& path, std::string_view data, std::string* error) {
   std::string temp_path;
-  if (!write_temporary(path, data, 0666, &temp_path, error)) return NewFileResult::kFailed;
+  if (!write_temporary(path, data, 0666, &temp_path, error))
+    return NewFileResult::kFailed;
   // link() never replaces: of two writers of one name exactly one gets it.
   const bool linked = link(temp_path.c_str(), path.c_str()) == 0;
   const int saved_errno = errno;  // read only when the link failed
   unlink(temp_path.c_str());
   if (!linked) {
-    if (saved_errno == EEXIST) return NewFileResult::kExists;
+    if (saved_errno == EEXIST)
+      return NewFileResult::kExists;
     *error = failure("link", path, saved_errno);
     return NewFileResult::kFailed;
   }
@@ -138,10 +151,11 @@ NewFileResult write_new_file(const std::string& path, std::string_view data, std
   return NewFileResult::kCreated;
 }
 
-bool remove_file(const std::string& path) { return unlink(path.c_str()) == 0; }
+bool remove_file(const std::string& path) {
+  return unlink(path.c_str()) == 0;
+}
 
-std::FILE* create_file_beside(const std::string& path, std::string* temp_path,
-                              int* error_number) {
+std::FILE* create_file_beside(const std::string& path, std::string* temp_path, int* error_number) {
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

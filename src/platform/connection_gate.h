@@ -129,12 +129,12 @@ class ConnectionGate {
 
   std::mutex lock_;
   std::condition_variable work_ready_;
-  bool stopping_ = false;                                  // Guarded by lock_.
-  std::deque<std::unique_ptr<GateConnection>> queue_;      // Guarded by lock_.
-  std::vector<std::unique_ptr<GateConnection>> resumed_;   // Guarded by lock_.
-  std::set<int> serving_;                                  // Guarded by lock_.
-  std::vector<std::thread> workers_;                       // Guarded by lock_.
-  size_t idle_workers_ = 0;                                // Guarded by lock_.
+  bool stopping_ = false;                                 // Guarded by lock_.
+  std::deque<std::unique_ptr<GateConnection>> queue_;     // Guarded by lock_.
+  std::vector<std::unique_ptr<GateConnection>> resumed_;  // Guarded by lock_.
+  std::set<int> serving_;                                 // Guarded by lock_.
+  std::vector<std::thread> workers_;                      // Guarded by lock_.
+  size_t idle_workers_ = 0;                               // Guarded by lock_.
 };
 
 }  // namespace platform

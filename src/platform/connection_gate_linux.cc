@@ -33,7 +33,8 @@ double monotonic_seconds() {
 }
 
 int to_poll_ms(double seconds) {
-  if (seconds <= 0) return 0;
+  if (seconds <= 0)
+    return 0;
   return static_cast<int>(std::min(seconds * 1000.0 + 1.0, 3600.0 * 1000.0));
 }
 
@@ -41,7 +42,8 @@ bool wait_for(int fd, short events, double seconds) {
   pollfd entry{fd, events, 0};
   for (;;) {
     const int ready = poll(&entry, 1, to_poll_ms(seconds));
-    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 && errno == EINTR)
+      continue;
     return ready > 0;
   }
 }
@@ -52,8 +54,10 @@ size_t head_length(std::string_view data) {
   const size_t crlf = data.find("\r\n\r\n");
   const size_t lf = data.find("\n\n");
   size_t end = std::string_view::npos;
-  if (crlf != std::string_view::npos) end = crlf + 4;
-  if (lf != std::string_view::npos) end = std::min(end, lf + 2);
+  if (crlf != std::string_view::npos)
+    end = crlf + 4;
+  if (lf != std::string_view::npos)
+    end = std::min(end, lf + 2);
   return end == std::string_view::npos ? 0 : end;
 }
 
@@ -64,7 +68,8 @@ void address_of(int fd, bool remote, std::string* ip, int* port) {
                          : getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
   ip->clear();
   *port = 0;
-  if (got != 0) return;
+  if (got != 0)
+    return;
   char text[INET6_ADDRSTRLEN] = {};
   if (address.ss_family == AF_INET) {
     const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
@@ -85,8 +90,10 @@ GateConnection::GateConnection(ConnectionGate* gate, int fd, std::string head, d
 
 GateConnection::~GateConnection() {
   // Leave the gate's list first: once closed, the number may be reused.
-  if (gate_ != nullptr) gate_->forget(fd_);
-  if (fd_ >= 0) close(fd_);
+  if (gate_ != nullptr)
+    gate_->forget(fd_);
+  if (fd_ >= 0)
+    close(fd_);
 }
 
 int GateConnection::release() {
@@ -101,9 +108,11 @@ void GateConnection::set_read_limits(double deadline_seconds_from_now, size_t ma
 }
 
 long GateConnection::read(char* data, size_t size) {
-  if (size == 0) return 0;
+  if (size == 0)
+    return 0;
   if (begin_ == end_) {
-    if (read_total_ >= read_limit_) return -1;
+    if (read_total_ >= read_limit_)
+      return -1;
     begin_ = end_ = 0;
     for (;;) {
       const size_t room = std::min(sizeof buffer_, read_limit_ - read_total_);
@@ -113,12 +122,17 @@ long GateConnection::read(char* data, size_t size) {
         read_total_ += end_;
         break;
       }
-      if (got == 0) return 0;
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+      if (got == 0)
+        return 0;
+      if (errno == EINTR)
+        continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK)
+        return -1;
       double wait = wait_seconds_;
-      if (read_deadline_ > 0) wait = std::min(wait, read_deadline_ - monotonic_seconds());
-      if (wait <= 0 || !wait_for(fd_, POLLIN, wait)) return -1;
+      if (read_deadline_ > 0)
+        wait = std::min(wait, read_deadline_ - monotonic_seconds());
+      if (wait <= 0 || !wait_for(fd_, POLLIN, wait))
+        return -1;
     }
   }
   const size_t taken = std::min(size, end_ - begin_);
@@ -135,8 +149,10 @@ long GateConnection::write(const char* data, size_t size) {
       sent += static_cast<size_t>(put);
       continue;
     }
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(fd_, POLLOUT, wait_seconds_)) {
+    if (put < 0 && errno == EINTR)
+      continue;
+    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+        wait_for(fd_, POLLOUT, wait_seconds_)) {
       continue;
     }
     return -1;
@@ -155,11 +171,15 @@ void GateConnection::finish(double seconds, size_t max_bytes) {
       discarded += static_cast<size_t>(got);
       continue;
     }
-    if (got == 0) return;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return;
+    if (got == 0)
+      return;
+    if (errno == EINTR)
+      continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK)
+      return;
     const double left = deadline - monotonic_seconds();
-    if (left <= 0 || !wait_for(fd_, POLLIN, left)) return;
+    if (left <= 0 || !wait_for(fd_, POLLIN, left))
+      return;
   }
 }
 
@@ -167,7 +187,9 @@ bool GateConnection::wait_readable() const {
   return begin_ != end_ || wait_for(fd_, POLLIN, wait_seconds_);
 }
 
-bool GateConnection::wait_writable() const { return wait_for(fd_, POLLOUT, wait_seconds_); }
+bool GateConnection::wait_writable() const {
+  return wait_for(fd_, POLLOUT, wait_seconds_);
+}
 
 void GateConnection::remote_address(std::string* ip, int* port) const {
   address_of(fd_, true, ip, port);
@@ -186,7 +208,9 @@ struct ConnectionGate::Waiting {
 ConnectionGate::ConnectionGate(int listen_fd, Limits limits, Handler handler)
     : listen_fd_(listen_fd), limits_(limits), handler_(std::move(handler)) {}
 
-ConnectionGate::~ConnectionGate() { stop(); }
+ConnectionGate::~ConnectionGate() {
+  stop();
+}
 
 bool ConnectionGate::start(std::string* error) {
   // A larger backlog than the one the socket was made with: a burst of
@@ -227,22 +251,26 @@ void ConnectionGate::stop() {
   std::vector<std::thread> workers;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    if (stopping_) return;
+    if (stopping_)
+      return;
     stopping_ = true;
     // Wakes every worker blocked on a connection it serves.
-    for (int fd : serving_) shutdown(fd, SHUT_RDWR);
+    for (int fd : serving_)
+      shutdown(fd, SHUT_RDWR);
   }
   work_ready_.notify_all();
   if (wake_fd_ >= 0) {
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t ignored = ::write(wake_fd_, &one, sizeof one);
   }
-  if (loop_thread_.joinable()) loop_thread_.join();
+  if (loop_thread_.joinable())
+    loop_thread_.join();
   {
     std::lock_guard<std::mutex> hold(lock_);
     workers.swap(workers_);
   }
-  for (std::thread& worker : workers) worker.join();
+  for (std::thread& worker : workers)
+    worker.join();
   std::deque<std::unique_ptr<GateConnection>> queued;
   std::vector<std::unique_ptr<GateConnection>> resumed;
   {
@@ -252,8 +280,10 @@ void ConnectionGate::stop() {
   }
   queued.clear();
   resumed.clear();
-  if (epoll_fd_ >= 0) close(epoll_fd_);
-  if (wake_fd_ >= 0) close(wake_fd_);
+  if (epoll_fd_ >= 0)
+    close(epoll_fd_);
+  if (wake_fd_ >= 0)
+    close(wake_fd_);
   epoll_fd_ = wake_fd_ = -1;
   close(listen_fd_);
 }
@@ -261,7 +291,8 @@ void ConnectionGate::stop() {
 void ConnectionGate::resume(std::unique_ptr<GateConnection> connection) {
   {
     std::lock_guard<std::mutex> hold(lock_);
-    if (stopping_) return;  // closes it
+    if (stopping_)
+      return;  // closes it
     serving_.erase(connection->fd_);
     connection->gate_ = nullptr;
     resumed_.push_back(std::move(connection));
@@ -277,7 +308,8 @@ void ConnectionGate::forget(int fd) {
 
 void ConnectionGate::hand_over(std::unique_ptr<GateConnection> connection) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (stopping_) return;
+  if (stopping_)
+    return;
   serving_.insert(connection->fd_);
   connection->gate_ = this;
   queue_.push_back(std::move(connection));
@@ -294,7 +326,8 @@ void ConnectionGate::run_worker() {
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
     work_ready_.wait(hold, [this] { return stopping_ || !queue_.empty(); });
-    if (stopping_) return;
+    if (stopping_)
+      return;
     std::unique_ptr<GateConnection> connection = std::move(queue_.front());
     queue_.pop_front();
     --idle_workers_;
@@ -315,14 +348,16 @@ void ConnectionGate::run_loop() {
 
   auto drop = [&](int fd) {
     auto found = by_fd.find(fd);
-    if (found == by_fd.end()) return;
+    if (found == by_fd.end())
+      return;
     epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
     close(fd);
     waiting.erase(found->second);
     by_fd.erase(found);
   };
   auto hold_connection = [&](int fd) {
-    if (waiting.size() >= limits_.max_waiting && !waiting.empty()) drop(waiting.front().fd);
+    if (waiting.size() >= limits_.max_waiting && !waiting.empty())
+      drop(waiting.front().fd);
     // Edge-triggered: the loop looks again only when more bytes arrive.
     epoll_event event{};
     event.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
@@ -335,16 +370,19 @@ void ConnectionGate::run_loop() {
     by_fd[fd] = std::prev(waiting.end());
   };
   auto look_at = [&](int fd) {
-    if (by_fd.count(fd) == 0) return;
+    if (by_fd.count(fd) == 0)
+      return;
     const ssize_t got = recv(fd, peeked.data(), peeked.size(), MSG_PEEK);
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+      return;
     if (got <= 0) {
       drop(fd);
       return;
     }
     const size_t length = head_length(std::string_view(peeked.data(), static_cast<size_t>(got)));
     if (length == 0) {
-      if (static_cast<size_t>(got) >= limits_.max_head_bytes) drop(fd);
+      if (static_cast<size_t>(got) >= limits_.max_head_bytes)
+        drop(fd);
       return;
     }
     auto found = by_fd.find(fd);
@@ -369,17 +407,20 @@ void ConnectionGate::run_loop() {
       epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, listen_fd_, &listen_event);
     }
     double wait = -1;
-    if (!waiting.empty()) wait = waiting.front().since + limits_.head_seconds - now;
+    if (!waiting.empty())
+      wait = waiting.front().since + limits_.head_seconds - now;
     if (accept_paused_until > 0) {
       const double pause = accept_paused_until - now;
       wait = wait < 0 ? pause : std::min(wait, pause);
     }
     const int count = epoll_wait(epoll_fd_, events.data(), static_cast<int>(events.size()),
                                  wait < 0 ? -1 : to_poll_ms(wait));
-    if (count < 0 && errno != EINTR) break;
+    if (count < 0 && errno != EINTR)
+      break;
     {
       std::lock_guard<std::mutex> hold(lock_);
-      if (stopping_) break;
+      if (stopping_)
+        break;
     }
     for (int i = 0; i < count; ++i) {
       const int fd = events[i].data.fd;
@@ -394,7 +435,8 @@ void ConnectionGate::run_loop() {
         for (auto& connection : resumed) {
           // Bytes already read belong to a next request nobody parses: a
           // client that pipelines loses its connection.
-          if (connection->buffered() != 0) continue;
+          if (connection->buffered() != 0)
+            continue;
           hold_connection(connection->release());
         }
       } else if (fd == listen_fd_) {
@@ -404,7 +446,8 @@ void ConnectionGate::run_loop() {
             hold_connection(accepted);
             continue;
           }
-          if (errno == EINTR || errno == ECONNABORTED) continue;
+          if (errno == EINTR || errno == ECONNABORTED)
+            continue;
           if ((errno == EMFILE || errno == ENFILE) && !waiting.empty()) {
             drop(waiting.front().fd);
             continue;
@@ -424,7 +467,8 @@ void ConnectionGate::run_loop() {
       }
     }
   }
-  for (const Waiting& entry : waiting) close(entry.fd);
+  for (const Waiting& entry : waiting)
+    close(entry.fd);
 }
 
 }  // namespace platform

@@ -15,12 +15,12 @@ namespace platform {
 // One "processor" block of /proc/cpuinfo. Fields the block lacks stay unset;
 // x86 kernels give most of them, ARM kernels few.
 struct CpuInfoEntry {
-  int64_t processor = -1;               // "processor"
-  std::string model_name;               // "model name"
-  std::optional<int64_t> physical_id;   // "physical id"
-  std::optional<int64_t> core_id;       // "core id"
-  std::optional<int64_t> siblings;      // "siblings": logical processors per package
-  std::optional<double> mhz;            // "cpu MHz"
+  int64_t processor = -1;              // "processor"
+  std::string model_name;              // "model name"
+  std::optional<int64_t> physical_id;  // "physical id"
+  std::optional<int64_t> core_id;      // "core id"
+  std::optional<int64_t> siblings;     // "siblings": logical processors per package
+  std::optional<double> mhz;           // "cpu MHz"
 };
 
 // Blocks in file order. Lines are "key<tabs>: value"; a block starts at each

@@ -107,11 +107,11 @@ class EventLoop {
   std::shared_ptr<LoopClock> clock_;
   mutable std::mutex lock_;
   std::condition_variable wake_;
-  std::deque<Task> tasks_;                  // Guarded by lock_.
-  std::map<TimerId, Timer> timers_;         // Guarded by lock_.
-  TimerId next_timer_id_ = 1;               // Guarded by lock_.
-  bool quit_ = false;                       // Guarded by lock_.
-  std::thread::id loop_thread_;             // Guarded by lock_.
+  std::deque<Task> tasks_;           // Guarded by lock_.
+  std::map<TimerId, Timer> timers_;  // Guarded by lock_.
+  TimerId next_timer_id_ = 1;        // Guarded by lock_.
+  bool quit_ = false;                // Guarded by lock_.
+  std::thread::id loop_thread_;      // Guarded by lock_.
 };
 
 // An EventLoop running on a thread of its own for the object's lifetime;
@@ -148,7 +148,6 @@ class ScopedTimer {
   EventLoop::TimerId id_ = 0;
 };
 
-
 namespace internal {
 
 // What every weak pointer of one factory shares. `valid` is atomic so a
@@ -175,7 +174,8 @@ class WeakPtr {
 
   // The owner, or null once it is gone.
   T* get() const {
-    if (flag_ == nullptr) return nullptr;
+    if (flag_ == nullptr)
+      return nullptr;
     CORVALANE_CHECK_SEQUENCE_OF(flag_->sequence_checker);
     return flag_->valid.load(std::memory_order_acquire) ? owner_ : nullptr;
   }
@@ -237,7 +237,8 @@ template <typename T, typename F>
 auto bind_to_loop(EventLoop& loop, WeakPtr<T> owner, F reply) {
   return [loop = &loop, owner = std::move(owner), reply = std::move(reply)](auto&&... args) {
     loop->post([owner, reply, ... args = std::forward<decltype(args)>(args)]() mutable {
-      if (T* self = owner.get()) std::invoke(reply, *self, std::move(args)...);
+      if (T* self = owner.get())
+        std::invoke(reply, *self, std::move(args)...);
     });
   };
 }

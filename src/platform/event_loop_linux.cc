@@ -74,7 +74,8 @@ EventLoop::~EventLoop() {
 void EventLoop::post(Task task) {
   {
     std::lock_guard<std::mutex> guard(lock_);
-    if (quit_) return;  // `task` is destroyed outside the lock on return.
+    if (quit_)
+      return;  // `task` is destroyed outside the lock on return.
     tasks_.push_back(std::move(task));
   }
   wake_.notify_one();
@@ -82,7 +83,8 @@ void EventLoop::post(Task task) {
 
 bool EventLoop::post_and_wait(Task task) {
   if (on_loop_thread()) {
-    if (stopped()) return false;
+    if (stopped())
+      return false;
     task();
     return true;
   }
@@ -101,12 +103,14 @@ bool EventLoop::post_and_wait(Task task) {
 }
 
 EventLoop::TimerId EventLoop::add_timer(double delay, bool repeating, Task task) {
-  if (delay < 0 || std::isnan(delay)) delay = 0;
+  if (delay < 0 || std::isnan(delay))
+    delay = 0;
   TimerId id;
   {
     std::lock_guard<std::mutex> guard(lock_);
     id = next_timer_id_++;
-    if (quit_) return id;
+    if (quit_)
+      return id;
     // A repeating timer needs a positive period or it would never let the
     // loop go idle; one millisecond is the floor.
     double interval = repeating ? std::max(delay, 0.001) : 0.0;
@@ -120,7 +124,8 @@ void EventLoop::cancel_timer(TimerId id) {
   Task dropped;
   std::lock_guard<std::mutex> guard(lock_);
   auto it = timers_.find(id);
-  if (it == timers_.end()) return;
+  if (it == timers_.end())
+    return;
   dropped = std::move(it->second.task);
   timers_.erase(it);
 }
@@ -134,9 +139,11 @@ bool EventLoop::take_ready(std::unique_lock<std::mutex>& /*guard*/, Task* task) 
   double now = clock_->now();
   auto earliest = timers_.end();
   for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-    if (earliest == timers_.end() || it->second.due < earliest->second.due) earliest = it;
+    if (earliest == timers_.end() || it->second.due < earliest->second.due)
+      earliest = it;
   }
-  if (earliest == timers_.end() || earliest->second.due > now) return false;
+  if (earliest == timers_.end() || earliest->second.due > now)
+    return false;
   Timer& timer = earliest->second;
   if (timer.interval > 0) {
     // Copy the callback so the timer can cancel itself from inside it.
@@ -155,7 +162,8 @@ double EventLoop::seconds_to_next_timer() const {
   double now = clock_->now();
   for (const auto& [id, timer] : timers_) {
     double wait = std::max(0.0, timer.due - now);
-    if (next < 0 || wait < next) next = wait;
+    if (next < 0 || wait < next)
+      next = wait;
   }
   return next;
 }
@@ -245,10 +253,13 @@ ScopedTimer& ScopedTimer::operator=(ScopedTimer&& other) noexcept {
   return *this;
 }
 
-ScopedTimer::~ScopedTimer() { invalidate(); }
+ScopedTimer::~ScopedTimer() {
+  invalidate();
+}
 
 void ScopedTimer::invalidate() {
-  if (loop_ != nullptr) loop_->cancel_timer(id_);
+  if (loop_ != nullptr)
+    loop_->cancel_timer(id_);
   loop_ = nullptr;
   id_ = 0;
 }

@@ -17,7 +17,9 @@ HttpPostReply failed(HttpFailure failure, std::string error) {
 
 // What happened, in English, for the caller to show: the class's sentence
 // about `host`, then the transport's own detail.
-std::string failure_text(int code, const std::string& host, const HttpPostRequest& request,
+std::string failure_text(int code,
+                         const std::string& host,
+                         const HttpPostRequest& request,
                          const std::string& detail) {
   const std::string why = " (" + detail + ")";
   switch (http_failure_for(code)) {
@@ -78,7 +80,8 @@ HttpPostReply http_post(const HttpPostRequest& request) {
   HttpRequest exchange;
   exchange.url = request.url;
   exchange.method = "POST";
-  if (!request.content_type.empty()) exchange.headers.emplace_back("Content-Type", request.content_type);
+  if (!request.content_type.empty())
+    exchange.headers.emplace_back("Content-Type", request.content_type);
   exchange.body = request.body;
   exchange.connect_timeout = static_cast<double>(request.connect_timeout_seconds);
   exchange.timeout = static_cast<double>(request.stall_timeout_seconds);
@@ -90,7 +93,8 @@ HttpPostReply http_post(const HttpPostRequest& request) {
   HttpResult result = transport.exchange_and_wait(exchange);
   if (result.error != 0) {
     std::string scheme, host;
-    if (!url_scheme_and_host(request.url, &scheme, &host)) host = request.url;
+    if (!url_scheme_and_host(request.url, &scheme, &host))
+      host = request.url;
     return failed(http_failure_for(result.error),
                   failure_text(result.error, host, request, result.message));
   }

@@ -105,7 +105,8 @@ bool url_scheme_and_host(std::string_view url, std::string* scheme, std::string*
 class HttpListener {
  public:
   virtual ~HttpListener() = default;
-  virtual void http_upload_progress(int64_t bytes_sent, int64_t total_sent,
+  virtual void http_upload_progress(int64_t bytes_sent,
+                                    int64_t total_sent,
                                     int64_t total_expected) {}
   virtual void http_response(const HttpResponse& response) {}
   virtual void http_data(std::string_view data) {}
@@ -156,7 +157,8 @@ class HttpTransport {
   // file that cannot be opened, a URL that is not http or https) fails
   // through the listener, on the loop, without contacting anyone.
   // Any thread; the events come on `loop`.
-  std::unique_ptr<Exchange> start(const HttpRequest& request, EventLoop& loop,
+  std::unique_ptr<Exchange> start(const HttpRequest& request,
+                                  EventLoop& loop,
                                   HttpListener* listener);
 
   // Runs one exchange to its end and returns it whole: the calling thread

@@ -28,7 +28,8 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
                            text.back() == '\n')) {
     text.remove_suffix(1);
@@ -64,7 +65,8 @@ int url_error_code(CURLcode code, long os_errno) {
     case CURLE_COULDNT_RESOLVE_PROXY:
       return kURLErrorCannotFindHost;
     case CURLE_COULDNT_CONNECT:
-      if (os_errno == ENETUNREACH || os_errno == ENETDOWN) return kURLErrorNotConnectedToInternet;
+      if (os_errno == ENETUNREACH || os_errno == ENETDOWN)
+        return kURLErrorNotConnectedToInternet;
       return kURLErrorCannotConnectToHost;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
@@ -99,7 +101,8 @@ int url_error_code(CURLcode code, long os_errno) {
 
 bool url_scheme_and_host(std::string_view url, std::string* scheme, std::string* host) {
   CURLU* handle = curl_url();
-  if (handle == nullptr) return false;
+  if (handle == nullptr)
+    return false;
   const std::string text(url);
   bool ok = curl_url_set(handle, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK;
   for (auto [part, out] : {std::pair{CURLUPART_SCHEME, scheme}, std::pair{CURLUPART_HOST, host}}) {
@@ -121,7 +124,8 @@ bool url_scheme_and_host(std::string_view url, std::string* scheme, std::string*
 
 std::string HttpResponse::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (equal_ignoring_case(key, name)) return value;
+    if (equal_ignoring_case(key, name))
+      return value;
   }
   return "";
 }
@@ -177,9 +181,12 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
     char error[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
-      if (easy != nullptr) curl_easy_cleanup(easy);
-      if (headers != nullptr) curl_slist_free_all(headers);
-      if (body_fd >= 0) close(body_fd);
+      if (easy != nullptr)
+        curl_easy_cleanup(easy);
+      if (headers != nullptr)
+        curl_slist_free_all(headers);
+      if (body_fd >= 0)
+        close(body_fd);
     }
   };
 
@@ -189,7 +196,8 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
   }
   ~Worker() {
     transfers.clear();
-    if (multi != nullptr) curl_multi_cleanup(multi);
+    if (multi != nullptr)
+      curl_multi_cleanup(multi);
   }
 
   // Runs `command` on the worker thread soon. Any thread.
@@ -206,7 +214,8 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
   static void deliver(const std::shared_ptr<Exchange::State>& state,
                       std::function<void(HttpListener&)> event) {
     state->loop->post([state, event = std::move(event)] {
-      if (state->cancelled.load(std::memory_order_acquire)) return;
+      if (state->cancelled.load(std::memory_order_acquire))
+        return;
       event(*state->listener);
     });
   }
@@ -217,23 +226,28 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
       {
         std::lock_guard<std::mutex> guard(lock);
         pending.swap(commands);
-        if (stopping) break;
+        if (stopping)
+          break;
       }
-      for (auto& command : pending) command();
+      for (auto& command : pending)
+        command();
       int running = 0;
       curl_multi_perform(multi, &running);
       int left = 0;
       while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-        if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
+        if (message->msg == CURLMSG_DONE)
+          finish(message->easy_handle, message->data.result);
       }
       curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
-    for (auto& [id, transfer] : transfers) curl_multi_remove_handle(multi, transfer->easy);
+    for (auto& [id, transfer] : transfers)
+      curl_multi_remove_handle(multi, transfer->easy);
     transfers.clear();
   }
 
   void add(std::shared_ptr<Transfer> transfer) {
-    if (transfer->state->cancelled.load(std::memory_order_acquire)) return;
+    if (transfer->state->cancelled.load(std::memory_order_acquire))
+      return;
     transfer->last_activity = std::chrono::steady_clock::now();
     curl_multi_add_handle(multi, transfer->easy);
     transfers[transfer->state->id] = transfer;
@@ -241,7 +255,8 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
 
   void remove(uint64_t id) {
     auto it = transfers.find(id);
-    if (it == transfers.end()) return;
+    if (it == transfers.end())
+      return;
     curl_multi_remove_handle(multi, it->second->easy);
     transfers.erase(it);
   }
@@ -258,7 +273,8 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
       long os_errno = 0;
       curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_errno);
       int code = url_error_code(result, os_errno);
-      std::string message = transfer->error[0] != '\0' ? transfer->error : curl_easy_strerror(result);
+      std::string message =
+          transfer->error[0] != '\0' ? transfer->error : curl_easy_strerror(result);
       // A timeout says which limit ran out; the transfers this transport
       // ends itself say why, not "Callback aborted".
       curl_off_t connected = 0;
@@ -273,7 +289,8 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
         code = kURLErrorTimedOut;
       } else if (transfer->too_large || result == CURLE_FILESIZE_EXCEEDED) {
         code = kURLErrorDataLengthExceedsMaximum;
-        message = "the reply is larger than " + std::to_string(transfer->max_reply_bytes) + " bytes";
+        message =
+            "the reply is larger than " + std::to_string(transfer->max_reply_bytes) + " bytes";
       }
       deliver(state, [code, message](HttpListener& l) { l.http_failed(code, message); });
     }
@@ -282,7 +299,8 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
 
   // Reports the body bytes sent so far when they grew.
   static void report_sent(Transfer* transfer, int64_t total_sent) {
-    if (total_sent <= transfer->last_sent || transfer->total_expected <= 0) return;
+    if (total_sent <= transfer->last_sent || transfer->total_expected <= 0)
+      return;
     const int64_t piece = total_sent - transfer->last_sent;
     const int64_t expected = transfer->total_expected;
     transfer->last_sent = total_sent;
@@ -292,7 +310,8 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
   }
 
   static void report_response(Transfer* transfer) {
-    if (transfer->response_sent) return;
+    if (transfer->response_sent)
+      return;
     transfer->response_sent = true;
     curl_off_t sent = 0;
     if (curl_easy_getinfo(transfer->easy, CURLINFO_SIZE_UPLOAD_T, &sent) == CURLE_OK) {
@@ -313,7 +332,8 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
         transfer->response.status = std::atoi(std::string(line.substr(space + 1, 3)).c_str());
       }
     } else if (trim(line).empty()) {
-      if (transfer->response.status >= 200) report_response(transfer);
+      if (transfer->response.status >= 200)
+        report_response(transfer);
     } else {
       const size_t colon = line.find(':');
       if (colon != std::string_view::npos) {
@@ -326,7 +346,8 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
 
   static size_t on_data(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    if (transfer->state->cancelled.load(std::memory_order_acquire)) return 0;
+    if (transfer->state->cancelled.load(std::memory_order_acquire))
+      return 0;
     const size_t bytes = size * count;
     if (transfer->max_reply_bytes > 0 && bytes > transfer->max_reply_bytes - transfer->received) {
       transfer->too_large = true;
@@ -334,9 +355,8 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
     }
     transfer->received += bytes;
     report_response(transfer);
-    deliver(transfer->state, [piece = std::string(data, size * count)](HttpListener& l) {
-      l.http_data(piece);
-    });
+    deliver(transfer->state,
+            [piece = std::string(data, size * count)](HttpListener& l) { l.http_data(piece); });
     return size * count;
   }
 
@@ -346,8 +366,10 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
     if (transfer->body_fd >= 0) {
       for (;;) {
         const ssize_t got = read(transfer->body_fd, buffer, room);
-        if (got >= 0) return static_cast<size_t>(got);
-        if (errno != EINTR) return CURL_READFUNC_ABORT;
+        if (got >= 0)
+          return static_cast<size_t>(got);
+        if (errno != EINTR)
+          return CURL_READFUNC_ABORT;
       }
     }
     const size_t n = std::min(room, transfer->body.size() - transfer->body_offset);
@@ -360,12 +382,14 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
   // request, or when it retries one: it rewinds the body here first.
   static int on_seek(void* user, curl_off_t offset, int origin) {
     auto* transfer = static_cast<Transfer*>(user);
-    if (origin != SEEK_SET || offset < 0) return CURL_SEEKFUNC_CANTSEEK;
+    if (origin != SEEK_SET || offset < 0)
+      return CURL_SEEKFUNC_CANTSEEK;
     if (transfer->body_fd >= 0) {
       return lseek(transfer->body_fd, static_cast<off_t>(offset), SEEK_SET) < 0 ? CURL_SEEKFUNC_FAIL
-                                                                                 : CURL_SEEKFUNC_OK;
+                                                                                : CURL_SEEKFUNC_OK;
     }
-    if (static_cast<uint64_t>(offset) > transfer->body.size()) return CURL_SEEKFUNC_FAIL;
+    if (static_cast<uint64_t>(offset) > transfer->body.size())
+      return CURL_SEEKFUNC_FAIL;
     transfer->body_offset = static_cast<size_t>(offset);
     return CURL_SEEKFUNC_OK;
   }
@@ -373,7 +397,8 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
   // Called by libcurl at least once a second, also while nothing moves.
   static int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* transfer = static_cast<Transfer*>(user);
-    if (transfer->state->cancelled.load(std::memory_order_acquire)) return 1;
+    if (transfer->state->cancelled.load(std::memory_order_acquire))
+      return 1;
     const auto now = std::chrono::steady_clock::now();
     if (ulnow != transfer->last_up || dlnow != transfer->last_down) {
       transfer->last_up = ulnow;
@@ -385,7 +410,8 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
     }
     // Before the reply the body is still going out; after it, the reply's
     // own moment reported what was sent.
-    if (!transfer->response_sent) report_sent(transfer, ulnow);
+    if (!transfer->response_sent)
+      report_sent(transfer, ulnow);
     return 0;
   }
 
@@ -394,15 +420,18 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
   std::map<uint64_t, std::shared_ptr<Transfer>> transfers;  // Worker thread only.
   std::mutex lock;
   std::vector<std::function<void()>> commands;  // Guarded by lock.
-  bool stopping = false;                         // Guarded by lock.
+  bool stopping = false;                        // Guarded by lock.
   std::atomic<uint64_t> next_id{1};
   std::thread thread;
 };
 
-HttpTransport::Exchange::~Exchange() { cancel(); }
+HttpTransport::Exchange::~Exchange() {
+  cancel();
+}
 
 void HttpTransport::Exchange::cancel() {
-  if (state_->cancelled.exchange(true, std::memory_order_acq_rel)) return;
+  if (state_->cancelled.exchange(true, std::memory_order_acq_rel))
+    return;
   if (std::shared_ptr<Worker> worker = state_->worker.lock()) {
     const uint64_t id = state_->id;
     Worker* w = worker.get();
@@ -450,7 +479,8 @@ std::unique_ptr<HttpTransport::Exchange> HttpTransport::start(const HttpRequest&
   }
   const bool loopback = is_loopback_host(host);
   if (scheme == "http" && !loopback) {
-    return refuse(kURLErrorSecureConnectionRequired, "plain http is allowed for loopback hosts only");
+    return refuse(kURLErrorSecureConnectionRequired,
+                  "plain http is allowed for loopback hosts only");
   }
 
   auto transfer = std::make_shared<Worker::Transfer>();
@@ -468,7 +498,8 @@ std::unique_ptr<HttpTransport::Exchange> HttpTransport::start(const HttpRequest&
   }
 
   CURL* easy = curl_easy_init();
-  if (easy == nullptr) return refuse(kURLErrorUnknown, "curl_easy_init failed");
+  if (easy == nullptr)
+    return refuse(kURLErrorUnknown, "curl_easy_init failed");
   transfer->easy = easy;
   curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
@@ -485,13 +516,16 @@ std::unique_ptr<HttpTransport::Exchange> HttpTransport::start(const HttpRequest&
   }
   // A proxy from the environment must never see loopback traffic, nor
   // could it reach this machine's own services.
-  if (loopback) curl_easy_setopt(easy, CURLOPT_PROXY, "");
+  if (loopback)
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
 
   double idle = request.timeout > 0 ? request.timeout : 60.0;
-  if (options_.max_idle_timeout > 0) idle = std::min(idle, options_.max_idle_timeout);
+  if (options_.max_idle_timeout > 0)
+    idle = std::min(idle, options_.max_idle_timeout);
   double connect = request.connect_timeout > 0 ? request.connect_timeout : idle;
-  if (options_.max_idle_timeout > 0) connect = std::min(connect, options_.max_idle_timeout);
+  if (options_.max_idle_timeout > 0)
+    connect = std::min(connect, options_.max_idle_timeout);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(connect * 1000.0)));
   transfer->connect_limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(connect));
@@ -527,15 +561,18 @@ std::unique_ptr<HttpTransport::Exchange> HttpTransport::start(const HttpRequest&
   }
 
   for (const auto& [name, value] : request.headers) {
-    if (equal_ignoring_case(name, "Content-Length")) continue;
+    if (equal_ignoring_case(name, "Content-Length"))
+      continue;
     transfer->headers = curl_slist_append(transfer->headers, (name + ": " + value).c_str());
   }
   transfer->headers = curl_slist_append(transfer->headers, "Expect:");
   // libcurl would call any POST body a form; a body goes out with the type
   // its request names, or none.
-  const bool typed = std::any_of(request.headers.begin(), request.headers.end(),
-                                 [](const auto& h) { return equal_ignoring_case(h.first, "Content-Type"); });
-  if (has_body && !typed) transfer->headers = curl_slist_append(transfer->headers, "Content-Type:");
+  const bool typed = std::any_of(request.headers.begin(), request.headers.end(), [](const auto& h) {
+    return equal_ignoring_case(h.first, "Content-Type");
+  });
+  if (has_body && !typed)
+    transfer->headers = curl_slist_append(transfer->headers, "Content-Type:");
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
 
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Worker::on_header);

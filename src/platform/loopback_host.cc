@@ -15,22 +15,28 @@ bool is_ipv4_loopback(std::string_view host) {
     const char* begin = host.data();
     const char* end = host.data() + host.size();
     const auto [stop, error] = std::from_chars(begin, end, value);
-    if (error != std::errc() || stop == begin || stop - begin > 3 || value > 255) return false;
-    if (first < 0) first = static_cast<int>(value);
+    if (error != std::errc() || stop == begin || stop - begin > 3 || value > 255)
+      return false;
+    if (first < 0)
+      first = static_cast<int>(value);
     ++parts;
     host.remove_prefix(static_cast<size_t>(stop - begin));
-    if (host.empty()) break;
-    if (host.front() != '.') return false;
+    if (host.empty())
+      break;
+    if (host.front() != '.')
+      return false;
     host.remove_prefix(1);
   }
   return parts == 4 && first == 127;
 }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
+  if (a.size() != b.size())
+    return false;
   for (size_t i = 0; i < a.size(); ++i) {
     const char x = (a[i] >= 'A' && a[i] <= 'Z') ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    if (x != b[i]) return false;
+    if (x != b[i])
+      return false;
   }
   return true;
 }

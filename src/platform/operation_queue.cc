@@ -43,13 +43,15 @@ OperationQueue::~OperationQueue() {
   std::vector<std::thread> threads;
   {
     std::unique_lock<std::mutex> guard(lock_);
-    for (auto& operation : queued_) operation->cancel();
+    for (auto& operation : queued_)
+      operation->cancel();
     all_finished_.wait(guard, [&] { return queued_.empty() && running_.empty(); });
     shutting_down_ = true;
     threads.swap(threads_);
   }
   work_ready_.notify_all();
-  for (auto& thread : threads) thread.join();
+  for (auto& thread : threads)
+    thread.join();
 }
 
 void OperationQueue::add(std::shared_ptr<Operation> operation) {
@@ -69,8 +71,10 @@ void OperationQueue::add(std::function<void()> body) {
 
 void OperationQueue::cancel_all() {
   std::lock_guard<std::mutex> guard(lock_);
-  for (auto& operation : queued_) operation->cancel();
-  for (auto& operation : running_) operation->cancel();
+  for (auto& operation : queued_)
+    operation->cancel();
+  for (auto& operation : running_)
+    operation->cancel();
 }
 
 void OperationQueue::wait_until_all_finished() {
@@ -87,7 +91,8 @@ void OperationQueue::worker_loop() {
   std::unique_lock<std::mutex> guard(lock_);
   for (;;) {
     if (queued_.empty()) {
-      if (shutting_down_) return;
+      if (shutting_down_)
+        return;
       ++idle_threads_;
       work_ready_.wait(guard, [&] { return shutting_down_ || !queued_.empty(); });
       --idle_threads_;
@@ -100,7 +105,8 @@ void OperationQueue::worker_loop() {
     operation->start();
     guard.lock();
     running_.erase(std::find(running_.begin(), running_.end(), operation));
-    if (queued_.empty() && running_.empty()) all_finished_.notify_all();
+    if (queued_.empty() && running_.empty())
+      all_finished_.notify_all();
   }
 }
 

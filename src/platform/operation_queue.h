@@ -111,11 +111,11 @@ class OperationQueue {
   mutable std::mutex lock_;
   std::condition_variable work_ready_;
   std::condition_variable all_finished_;
-  std::deque<std::shared_ptr<Operation>> queued_;  // Guarded by lock_.
+  std::deque<std::shared_ptr<Operation>> queued_;    // Guarded by lock_.
   std::vector<std::shared_ptr<Operation>> running_;  // Guarded by lock_.
-  std::vector<std::thread> threads_;               // Guarded by lock_.
-  size_t idle_threads_ = 0;                        // Guarded by lock_.
-  bool shutting_down_ = false;                     // Guarded by lock_.
+  std::vector<std::thread> threads_;                 // Guarded by lock_.
+  size_t idle_threads_ = 0;                          // Guarded by lock_.
+  bool shutting_down_ = false;                       // Guarded by lock_.
 };
 
 }  // namespace platform

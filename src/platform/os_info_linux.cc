@@ -6,7 +6,8 @@ namespace platform {
 
 std::string machine_architecture() {
   utsname names;
-  if (uname(&names) != 0) return "";
+  if (uname(&names) != 0)
+    return "";
   return names.machine;
 }
 

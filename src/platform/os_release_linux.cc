@@ -19,7 +19,8 @@ std::string unquote(std::string_view value) {
     value = value.substr(1, value.size() - 2);
     std::string result;
     for (size_t i = 0; i < value.size(); ++i) {
-      if (value[i] == '\\' && i + 1 < value.size()) ++i;
+      if (value[i] == '\\' && i + 1 < value.size())
+        ++i;
       result += value[i];
     }
     return result;
@@ -37,7 +38,8 @@ std::string parse_os_release_pretty_name(std::string_view text) {
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     constexpr std::string_view kKey = "PRETTY_NAME=";
     // A later assignment wins, as when the file is sourced by a shell.
-    if (line.substr(0, kKey.size()) == kKey) name = unquote(line.substr(kKey.size()));
+    if (line.substr(0, kKey.size()) == kKey)
+      name = unquote(line.substr(kKey.size()));
   }
   return name;
 }
@@ -45,9 +47,11 @@ std::string parse_os_release_pretty_name(std::string_view text) {
 std::string os_description(const SystemSource& source) {
   const std::string release = source.facts().release;
   std::optional<std::string> text = source.read_file("etc/os-release");
-  if (!text) text = source.read_file("usr/lib/os-release");
+  if (!text)
+    text = source.read_file("usr/lib/os-release");
   std::string pretty = text ? parse_os_release_pretty_name(*text) : std::string();
-  if (pretty.empty()) return release.empty() ? "Linux" : "Linux " + release;
+  if (pretty.empty())
+    return release.empty() ? "Linux" : "Linux " + release;
   return release.empty() ? pretty : pretty + " (kernel " + release + ")";
 }
 

@@ -18,7 +18,8 @@ namespace {
 
 std::optional<std::string> environment_value(const char* name) {
   const char* value = std::getenv(name);
-  if (!value || !*value) return std::nullopt;
+  if (!value || !*value)
+    return std::nullopt;
   return std::string(value);
 }
 
@@ -31,9 +32,12 @@ std::optional<std::string> executable_path(const std::string& proc_root) {
   std::vector<char> buffer(256);
   for (;;) {
     ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size());
-    if (length < 0) return std::nullopt;
-    if (static_cast<size_t>(length) < buffer.size()) return std::string(buffer.data(), length);
-    if (buffer.size() >= (1u << 20)) return std::nullopt;
+    if (length < 0)
+      return std::nullopt;
+    if (static_cast<size_t>(length) < buffer.size())
+      return std::string(buffer.data(), length);
+    if (buffer.size() >= (1u << 20))
+      return std::nullopt;
     buffer.resize(buffer.size() * 2);
   }
 }
@@ -57,23 +61,29 @@ std::optional<std::string> password_database_home() {
 
 std::optional<std::string> home_directory() {
   std::optional<std::string> home = environment_value("HOME");
-  if (home) return home;
+  if (home)
+    return home;
   return password_database_home();
 }
 
 std::optional<std::string> application_support_directory() {
   std::optional<std::string> data_home = environment_value("XDG_DATA_HOME");
-  if (data_home && data_home->front() == '/') return *data_home + "/corvalane";
+  if (data_home && data_home->front() == '/')
+    return *data_home + "/corvalane";
   std::optional<std::string> home = home_directory();
-  if (!home) return std::nullopt;
+  if (!home)
+    return std::nullopt;
   return *home + "/.local/share/corvalane";
 }
 
-std::string installed_data_directory() { return CORVALANE_INSTALL_PREFIX "/share/corvalane"; }
+std::string installed_data_directory() {
+  return CORVALANE_INSTALL_PREFIX "/share/corvalane";
+}
 
 std::optional<std::string> real_path(const std::string& path) {
   char* resolved = ::realpath(path.c_str(), nullptr);
-  if (!resolved) return std::nullopt;
+  if (!resolved)
+    return std::nullopt;
   std::string result(resolved);
   std::free(resolved);
   return result;

@@ -8,11 +8,14 @@ namespace platform {
 
 namespace {
 
-json_t* as_json(void* p) { return static_cast<json_t*>(p); }
+json_t* as_json(void* p) {
+  return static_cast<json_t*>(p);
+}
 
 std::string dump(const json_t* value, size_t flags) {
   char* text = json_dumps(value, flags | JSON_ENCODE_ANY);
-  if (!text) return std::string();
+  if (!text)
+    return std::string();
   std::string result(text);
   std::free(text);
   return result;
@@ -22,19 +25,23 @@ std::string dump(const json_t* value, size_t flags) {
 
 Preferences::Preferences(void* root) : root_(root ? root : json_object()) {}
 
-Preferences::~Preferences() { json_decref(as_json(root_)); }
+Preferences::~Preferences() {
+  json_decref(as_json(root_));
+}
 
 std::optional<std::string> Preferences::json_for_key(const std::string& key) const {
   std::lock_guard<std::mutex> hold(lock_);
   const json_t* value = json_object_get(as_json(root_), key.c_str());
-  if (!value) return std::nullopt;
+  if (!value)
+    return std::nullopt;
   return dump(value, JSON_COMPACT);
 }
 
 bool Preferences::set_json_for_key(const std::string& key, const std::string& json) {
   json_error_t error;
   json_t* value = json_loadb(json.data(), json.size(), JSON_DECODE_ANY, &error);
-  if (!value) return false;
+  if (!value)
+    return false;
   std::lock_guard<std::mutex> hold(lock_);
   json_object_set_new(as_json(root_), key.c_str(), value);
   dirty_ = true;
@@ -44,7 +51,8 @@ bool Preferences::set_json_for_key(const std::string& key, const std::string& js
 std::optional<std::string> Preferences::string_for_key(const std::string& key) const {
   std::lock_guard<std::mutex> hold(lock_);
   const json_t* value = json_object_get(as_json(root_), key.c_str());
-  if (!json_is_string(value)) return std::nullopt;
+  if (!json_is_string(value))
+    return std::nullopt;
   return std::string(json_string_value(value), json_string_length(value));
 }
 
@@ -56,19 +64,24 @@ void Preferences::set_string_for_key(const std::string& key, const std::string& 
 
 void Preferences::remove_key(const std::string& key) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (json_object_del(as_json(root_), key.c_str()) == 0) dirty_ = true;
+  if (json_object_del(as_json(root_), key.c_str()) == 0)
+    dirty_ = true;
 }
 
 bool Preferences::synchronize(std::string* error) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (!dirty_) return true;
-  if (!write(dump(as_json(root_), JSON_INDENT(2)) + "\n", error)) return false;
+  if (!dirty_)
+    return true;
+  if (!write(dump(as_json(root_), JSON_INDENT(2)) + "\n", error))
+    return false;
   dirty_ = false;
   return true;
 }
 
 MemoryPreferences::MemoryPreferences() : Preferences(nullptr) {}
 
-bool MemoryPreferences::write(const std::string&, std::string*) { return true; }
+bool MemoryPreferences::write(const std::string&, std::string*) {
+  return true;
+}
 
 }  // namespace platform

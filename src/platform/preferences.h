@@ -74,7 +74,8 @@ class FilePreferences : public Preferences {
 
   // $XDG_CONFIG_HOME/corvalane/defaults.json; null when no configuration
   // directory is known.
-  static std::unique_ptr<FilePreferences> open_default(DamagedFile damaged = DamagedFile::kMoveAside);
+  static std::unique_ptr<FilePreferences> open_default(
+      DamagedFile damaged = DamagedFile::kMoveAside);
 
   const std::string& path() const { return path_; }
   const std::string& load_problem() const { return load_problem_; }

@@ -34,12 +34,14 @@ void* FilePreferences::load(const std::string& path, DamagedFile damaged, std::s
   std::string text, error;
   bool missing = false;
   if (!read_whole_file(path, &text, &missing, &error)) {
-    if (!missing) *problem = "defaults file " + path + " cannot be read (" + error + ")";
+    if (!missing)
+      *problem = "defaults file " + path + " cannot be read (" + error + ")";
     return nullptr;
   }
   json_error_t parse_error;
   json_t* root = json_loadb(text.data(), text.size(), 0, &parse_error);
-  if (json_is_object(root)) return root;
+  if (json_is_object(root))
+    return root;
   json_decref(root);
   if (damaged == DamagedFile::kLeaveInPlace) {
     *problem = "defaults file " + path + " is not a JSON object (" +
@@ -55,7 +57,8 @@ void* FilePreferences::load(const std::string& path, DamagedFile damaged, std::s
 
 std::unique_ptr<FilePreferences> FilePreferences::open_default(DamagedFile damaged) {
   std::optional<std::string> directory = user_config_directory();
-  if (!directory) return nullptr;
+  if (!directory)
+    return nullptr;
   return std::make_unique<FilePreferences>(*directory + "/defaults.json", damaged);
 }
 
@@ -69,7 +72,8 @@ const FilePreferences* g_standard_file = nullptr;
 }  // namespace
 
 Preferences& standard_preferences() {
-  if (g_standard_preferences) return *g_standard_preferences;
+  if (g_standard_preferences)
+    return *g_standard_preferences;
   static Preferences* standard = []() -> Preferences* {
     std::unique_ptr<FilePreferences> file = FilePreferences::open_default(g_standard_damaged);
     if (file) {
@@ -81,9 +85,13 @@ Preferences& standard_preferences() {
   return *standard;
 }
 
-void set_standard_preferences(Preferences* preferences) { g_standard_preferences = preferences; }
+void set_standard_preferences(Preferences* preferences) {
+  g_standard_preferences = preferences;
+}
 
-void leave_damaged_standard_file() { g_standard_damaged = DamagedFile::kLeaveInPlace; }
+void leave_damaged_standard_file() {
+  g_standard_damaged = DamagedFile::kLeaveInPlace;
+}
 
 std::string standard_preferences_path() {
   if (g_standard_preferences) {

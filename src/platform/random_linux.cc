@@ -11,7 +11,8 @@ namespace platform {
 bool random_bytes(unsigned char* out, size_t length) {
   while (length > 0) {
     const int piece = length > INT_MAX ? INT_MAX : static_cast<int>(length);
-    if (RAND_bytes(out, piece) != 1) return false;
+    if (RAND_bytes(out, piece) != 1)
+      return false;
     out += piece;
     length -= static_cast<size_t>(piece);
   }
@@ -30,7 +31,8 @@ std::string random_uuid_string() {
   std::string text;
   text.reserve(36);
   for (int i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+    if (i == 4 || i == 6 || i == 8 || i == 10)
+      text += '-';
     text += kDigits[bytes[i] >> 4];
     text += kDigits[bytes[i] & 0x0f];
   }

@@ -16,7 +16,9 @@ namespace platform {
 // the path: "is a directory", "is not a regular file", "is larger than
 // 64 MiB" (the cap in whole MiB), "does not exist", or "cannot be read: "
 // and the system's reason. Any thread may call it.
-[[nodiscard]] bool read_regular_file(const std::string& path, size_t max_bytes, std::string* data,
+[[nodiscard]] bool read_regular_file(const std::string& path,
+                                     size_t max_bytes,
+                                     std::string* data,
                                      std::string* problem);
 
 }  // namespace platform

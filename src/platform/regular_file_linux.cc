@@ -16,7 +16,9 @@ std::string too_large(size_t max_bytes) {
 
 }  // namespace
 
-bool read_regular_file(const std::string& path, size_t max_bytes, std::string* data,
+bool read_regular_file(const std::string& path,
+                       size_t max_bytes,
+                       std::string* data,
                        std::string* problem) {
   // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -50,12 +52,14 @@ bool read_regular_file(const std::string& path, size_t max_bytes, std::string* d
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       *problem = std::string("cannot be read: ") + strerror(errno);
       ::close(fd);
       return false;
     }
-    if (got == 0) break;
+    if (got == 0)
+      break;
     // The file may grow while it is read.
     if (contents.size() + static_cast<size_t>(got) > max_bytes) {
       *problem = too_large(max_bytes);

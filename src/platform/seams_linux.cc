@@ -12,7 +12,9 @@ std::string text_of(const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
-bool switched_on(const char* name) { return text_of(name) == "1"; }
+bool switched_on(const char* name) {
+  return text_of(name) == "1";
+}
 
 }  // namespace
 

@@ -17,7 +17,8 @@ FileSecretStore::FileSecretStore(std::string directory) : directory_(std::move(d
 
 std::unique_ptr<FileSecretStore> FileSecretStore::open_default() {
   std::optional<std::string> directory = user_config_directory();
-  if (!directory) return nullptr;
+  if (!directory)
+    return nullptr;
   return std::make_unique<FileSecretStore>(*directory);
 }
 
@@ -26,8 +27,8 @@ std::string FileSecretStore::path_for_item(const std::string& item) const {
   std::string name;
   for (size_t i = 0; i < item.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(item[i]);
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                       (c >= '0' && c <= '9') || c == '-' || c == '_' || (c == '.' && i > 0);
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || (c == '.' && i > 0);
     if (plain) {
       name += static_cast<char>(c);
     } else {
@@ -51,7 +52,8 @@ int FileSecretStore::find(const std::string& item, std::string* data) {
 
 int FileSecretStore::write(const std::string& item, std::string_view data) {
   std::string error;
-  if (!make_private_directory(directory_, &error)) return kSecretNotAvailable;
+  if (!make_private_directory(directory_, &error))
+    return kSecretNotAvailable;
   if (!write_file_atomically(path_for_item(item), data, kItemFileMode, &error)) {
     return kSecretIOError;
   }
@@ -60,7 +62,8 @@ int FileSecretStore::write(const std::string& item, std::string_view data) {
 
 int FileSecretStore::add(const std::string& item, std::string_view data) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (::access(path_for_item(item).c_str(), F_OK) == 0) return kSecretDuplicateItem;
+  if (::access(path_for_item(item).c_str(), F_OK) == 0)
+    return kSecretDuplicateItem;
   return write(item, data);
 }
 

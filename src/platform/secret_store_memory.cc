@@ -5,14 +5,16 @@ namespace platform {
 int MemorySecretStore::find(const std::string& item, std::string* data) {
   std::lock_guard<std::mutex> hold(lock_);
   auto it = items_.find(item);
-  if (it == items_.end()) return kSecretItemNotFound;
+  if (it == items_.end())
+    return kSecretItemNotFound;
   *data = it->second;
   return kSecretSuccess;
 }
 
 int MemorySecretStore::add(const std::string& item, std::string_view data) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (items_.count(item) != 0) return kSecretDuplicateItem;
+  if (items_.count(item) != 0)
+    return kSecretDuplicateItem;
   items_.emplace(item, std::string(data));
   return kSecretSuccess;
 }
@@ -20,7 +22,8 @@ int MemorySecretStore::add(const std::string& item, std::string_view data) {
 int MemorySecretStore::update(const std::string& item, std::string_view data) {
   std::lock_guard<std::mutex> hold(lock_);
   auto it = items_.find(item);
-  if (it == items_.end()) return kSecretItemNotFound;
+  if (it == items_.end())
+    return kSecretItemNotFound;
   it->second.assign(data);
   return kSecretSuccess;
 }
@@ -33,7 +36,8 @@ int MemorySecretStore::remove(const std::string& item) {
 int MemorySecretStore::set_aside(const std::string& item) {
   std::lock_guard<std::mutex> hold(lock_);
   auto it = items_.find(item);
-  if (it == items_.end()) return kSecretItemNotFound;
+  if (it == items_.end())
+    return kSecretItemNotFound;
   aside_.push_back(std::move(it->second));
   items_.erase(it);
   return kSecretSuccess;

@@ -9,7 +9,8 @@ namespace platform {
 
 bool SequenceChecker::called_on_valid_sequence() const {
   std::lock_guard<std::mutex> guard(lock_);
-  if (bound_ == std::thread::id()) bound_ = std::this_thread::get_id();
+  if (bound_ == std::thread::id())
+    bound_ = std::this_thread::get_id();
   return bound_ == std::this_thread::get_id();
 }
 
@@ -19,7 +20,8 @@ void SequenceChecker::detach() {
 }
 
 void SequenceChecker::check(const char* file, int line) const {
-  if (called_on_valid_sequence()) return;
+  if (called_on_valid_sequence())
+    return;
   std::fprintf(stderr,
                "FATAL %s:%d: called on the wrong thread: this object belongs to another "
                "thread (its loop's)\n",

@@ -15,7 +15,8 @@ static_assert(sizeof(sigset_t) <= 128, "DeferredSignals keeps the mask in 128 by
 sigset_t deferred_set() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, number);
+  for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    sigaddset(&set, number);
   return set;
 }
 
@@ -52,6 +53,8 @@ void die_by_signal(int signal_number) {
   std::_Exit(128 + signal_number);
 }
 
-void ignore_broken_pipes() { signal(SIGPIPE, SIG_IGN); }
+void ignore_broken_pipes() {
+  signal(SIGPIPE, SIG_IGN);
+}
 
 }  // namespace platform

@@ -42,9 +42,11 @@ void wake_all_on_word(const std::atomic<uint32_t>* word) {
 namespace internal {
 
 void check_word_call(long result, int error_number, const char* call) {
-  if (result != -1) return;
+  if (result != -1)
+    return;
   // The word had moved on before the sleep, or a signal cut it short.
-  if (error_number == EAGAIN || error_number == EINTR) return;
+  if (error_number == EAGAIN || error_number == EINTR)
+    return;
   std::fprintf(stderr, "%s failed: %s\n", call, std::strerror(error_number));
   std::abort();
 }

@@ -29,7 +29,9 @@ std::string preferred_languages_text();
 
 // Reads the whole file. False when it cannot be opened or read; *missing
 // tells whether it simply does not exist, *error names the call and reason.
-[[nodiscard]] bool read_whole_file(const std::string& path, std::string* data, bool* missing,
+[[nodiscard]] bool read_whole_file(const std::string& path,
+                                   std::string* data,
+                                   bool* missing,
                                    std::string* error);
 
 // Renames a damaged file to "<path>.damaged-<seconds since 1970>", with "-2",

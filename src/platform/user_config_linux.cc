@@ -23,16 +23,19 @@ std::string failure(const char* call, const std::string& path, int error_number)
 std::string preferred_languages_text() {
   for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return value;
+    if (value != nullptr && *value != '\0')
+      return value;
   }
   return std::string();
 }
 
 std::optional<std::string> user_config_directory() {
   const char* config_home = std::getenv("XDG_CONFIG_HOME");
-  if (config_home && config_home[0] == '/') return std::string(config_home) + "/corvalane";
+  if (config_home && config_home[0] == '/')
+    return std::string(config_home) + "/corvalane";
   const char* home = std::getenv("HOME");
-  if (!home || !*home) return std::nullopt;
+  if (!home || !*home)
+    return std::nullopt;
   return std::string(home) + "/.config/corvalane";
 }
 
@@ -48,7 +51,8 @@ bool make_private_directory(const std::string& path, std::string* error) {
       *error = failure("mkdir", prefix, errno);
       return false;
     }
-    if (end == std::string::npos) break;
+    if (end == std::string::npos)
+      break;
   }
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) {
@@ -62,7 +66,9 @@ bool make_private_directory(const std::string& path, std::string* error) {
   return true;
 }
 
-bool read_whole_file(const std::string& path, std::string* data, bool* missing,
+bool read_whole_file(const std::string& path,
+                     std::string* data,
+                     bool* missing,
                      std::string* error) {
   *missing = false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -76,12 +82,14 @@ bool read_whole_file(const std::string& path, std::string* data, bool* missing,
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       *error = failure("read", path, errno);
       ::close(fd);
       return false;
     }
-    if (got == 0) break;
+    if (got == 0)
+      break;
     contents.append(buffer, static_cast<size_t>(got));
   }
   ::close(fd);
@@ -90,7 +98,8 @@ bool read_whole_file(const std::string& path, std::string* data, bool* missing,
 }
 
 std::optional<std::string> move_aside(const std::string& path, std::string* error) {
-  const std::string base = path + ".damaged-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+  const std::string base =
+      path + ".damaged-" + std::to_string(static_cast<long long>(std::time(nullptr)));
   for (int attempt = 1; attempt < 1000; ++attempt) {
     const std::string target = attempt == 1 ? base : base + "-" + std::to_string(attempt);
     // RENAME_NOREPLACE refuses an existing target, so nothing kept earlier

@@ -67,8 +67,12 @@ constexpr DeviceRow kDevices[] = {
     {"iPad5,1", "iPad mini 4", "Apple A8", 1295},
 };
 
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_letter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool is_ascii_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Letters, digits, a comma, digits: the shape of every Mac identifier.
 bool looks_like_model_id(const std::string& id) {
@@ -76,7 +80,8 @@ bool looks_like_model_id(const std::string& id) {
   for (char c : id) {
     switch (state) {
       case 0:
-        if (!is_ascii_letter(c)) return false;
+        if (!is_ascii_letter(c))
+          return false;
         state = 1;
         break;
       case 1:
@@ -94,7 +99,8 @@ bool looks_like_model_id(const std::string& id) {
         }
         break;
       default:
-        if (!is_ascii_digit(c)) return false;
+        if (!is_ascii_digit(c))
+          return false;
         state = 4;
         break;
     }
@@ -106,7 +112,8 @@ bool looks_like_model_id(const std::string& id) {
 
 void iOSModel::initialize_model_information() {
   static bool initialized = false;
-  if (initialized) return;
+  if (initialized)
+    return;
   for (const DeviceRow& row : kDevices) {
     iOSModel& model = s_models[row.id];
     model.id = row.id;
@@ -126,6 +133,7 @@ iOSModel iOSModel::find_model(const std::string& id) {
 }
 
 std::string MacModel::lookup_name(const std::string& model_id, const std::string& cpu_brand) {
-  if (const MacModel* model = lookup(model_id, cpu_brand)) return model->name;
+  if (const MacModel* model = lookup(model_id, cpu_brand))
+    return model->name;
   return looks_like_model_id(model_id) ? model_id : "Hackintosh";
 }

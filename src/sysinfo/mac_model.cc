@@ -20,7 +20,8 @@ std::vector<std::unique_ptr<MacModel>>& records() {
 
 void MacModel::initialize_models() {
   static bool initialized = false;
-  if (initialized) return;
+  if (initialized)
+    return;
   for (size_t row = 0; row < mac_model_internal::kRowCount; ++row) {
     const mac_model_internal::Row& source = mac_model_internal::kRows[row];
     auto model = std::make_unique<MacModel>();
@@ -30,7 +31,8 @@ void MacModel::initialize_models() {
     MacModel* record = model.get();
     records().push_back(std::move(model));
     for (const char* brand : source.brands) {
-      if (brand) models[{source.id, brand}] = record;
+      if (brand)
+        models[{source.id, brand}] = record;
     }
   }
   initialized = true;

@@ -21,9 +21,12 @@ constexpr const char kProcessorId[] = "unknown";
 #endif
 
 uint32_t vendor_code(const std::string& vendor) {
-  if (vendor == "AuthenticAMD") return 0;
-  if (vendor == "GenuineIntel") return 2;
-  if (vendor == "CentaurHauls") return 4;
+  if (vendor == "AuthenticAMD")
+    return 0;
+  if (vendor == "GenuineIntel")
+    return 2;
+  if (vendor == "CentaurHauls")
+    return 4;
   return 5;
 }
 
@@ -31,9 +34,11 @@ uint32_t vendor_code(const std::string& vendor) {
 // kernel's brand string (phones have none, PCs always do); else the family.
 std::string get_processor_brand() {
   iOSModel model = iOSModel::find_model(call_sysctl_string("hw.machine"));
-  if (!model.processor.empty()) return model.processor;
+  if (!model.processor.empty())
+    return model.processor;
   std::string brand = call_sysctl_string("machdep.cpu.brand_string");
-  if (!brand.empty()) return brand;
+  if (!brand.empty())
+    return brand;
   return kProcessorId;
 }
 
@@ -41,16 +46,20 @@ std::string get_processor_brand() {
 // much of the field the kernel wrote.
 bool query_count(const char* name, uint32_t* field) {
   size_t size = sizeof(*field);
-  if (platform::sysctlbyname(name, field, &size) == -1) return false;
-  if (size == 1) *field &= 0xffu;
-  if (size == 2) *field &= 0xffffu;
+  if (platform::sysctlbyname(name, field, &size) == -1)
+    return false;
+  if (size == 1)
+    *field &= 0xffu;
+  if (size == 2)
+    *field &= 0xffffu;
   return true;
 }
 
 bool query_wide(const char* name, uint64_t* value) {
   unsigned char buffer[8] = {};
   size_t size = sizeof(buffer);
-  if (platform::sysctlbyname(name, buffer, &size) == -1) return false;
+  if (platform::sysctlbyname(name, buffer, &size) == -1)
+    return false;
   if (size == 1) {
     *value = buffer[0];
   } else if (size == 2) {
@@ -70,7 +79,8 @@ bool query_wide(const char* name, uint64_t* value) {
 uint32_t cache_count(uint32_t threads, uint32_t packages, uint32_t sharing) {
   uint32_t per_package = packages == 0 ? 0 : threads / packages;
   uint32_t shared_by = sharing != 0 ? sharing : per_package;
-  if (per_package < shared_by) return 1;
+  if (per_package < shared_by)
+    return 1;
   return shared_by == 0 ? 0 : per_package / shared_by;
 }
 
@@ -115,9 +125,11 @@ void Processor::gather_processor_count() {
   if (!query_count("hw.logicalcpu", &thread_count) && !query_count("hw.ncpu", &thread_count)) {
     thread_count = 1;
   }
-  if (!query_count("hw.physicalcpu", &core_count)) core_count = thread_count;
+  if (!query_count("hw.physicalcpu", &core_count))
+    core_count = thread_count;
 
-  if (query_count("hw.packages", &package_count)) return;
+  if (query_count("hw.packages", &package_count))
+    return;
   uint64_t ncpu = 0;
   uint64_t logical_per_package = 0;
   if (query_wide("hw.ncpu", &ncpu) &&
@@ -126,8 +138,10 @@ void Processor::gather_processor_count() {
         logical_per_package == 0 ? 0 : static_cast<uint32_t>(ncpu / logical_per_package);
     return;
   }
-  if (query_count("hw.physicalcpu", &package_count)) return;
-  if (query_count("hw.ncpu", &package_count)) return;
+  if (query_count("hw.physicalcpu", &package_count))
+    return;
+  if (query_count("hw.ncpu", &package_count))
+    return;
   package_count = core_count;
 }
 

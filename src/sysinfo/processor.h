@@ -28,14 +28,14 @@ class Processor {
   uint32_t l3_cache_count() const;
   uint32_t l4_cache_count() const;
 
-  uint32_t vendor;         // 0 AMD, 2 Intel, 4 Centaur, 5 other
-  std::string id;          // the processor family: "ARM" on ARM machines
+  uint32_t vendor;  // 0 AMD, 2 Intel, 4 Centaur, 5 other
+  std::string id;   // the processor family: "ARM" on ARM machines
   std::string brand;
   std::string name;
-  uint64_t frequency;      // nominal clock, Hz; 0 when unknown
-  uint32_t thread_count;   // logical processors
-  uint32_t core_count;     // physical cores
-  uint32_t package_count;  // processor packages
+  uint64_t frequency;       // nominal clock, Hz; 0 when unknown
+  uint32_t thread_count;    // logical processors
+  uint32_t core_count;      // physical cores
+  uint32_t package_count;   // processor packages
   uint32_t l1i_cache_size;  // bytes
   uint32_t l1d_cache_size;
   uint32_t l2_cache_size;

@@ -9,14 +9,14 @@
 // neither fold the chain into one addition nor compute the pass count
 // directly. The step sits in a register the compiler cannot see into, which
 // keeps each addition a plain register add.
-#define CV_CLOCK_ADD                 \
-  sum += step;                       \
+#define CV_CLOCK_ADD \
+  sum += step;       \
   __asm__ volatile("" : "+r"(sum));
 #define CV_CLOCK_ADD4 CV_CLOCK_ADD CV_CLOCK_ADD CV_CLOCK_ADD CV_CLOCK_ADD
-#define CV_CLOCK_ADD52                                                                  \
-  CV_CLOCK_ADD4 CV_CLOCK_ADD4 CV_CLOCK_ADD4 CV_CLOCK_ADD4 CV_CLOCK_ADD4 CV_CLOCK_ADD4 \
-  CV_CLOCK_ADD4 CV_CLOCK_ADD4 CV_CLOCK_ADD4 CV_CLOCK_ADD4 CV_CLOCK_ADD4 CV_CLOCK_ADD4 \
-  CV_CLOCK_ADD4
+#define CV_CLOCK_ADD52                                                                    \
+  CV_CLOCK_ADD4 CV_CLOCK_ADD4 CV_CLOCK_ADD4 CV_CLOCK_ADD4 CV_CLOCK_ADD4 CV_CLOCK_ADD4     \
+      CV_CLOCK_ADD4 CV_CLOCK_ADD4 CV_CLOCK_ADD4 CV_CLOCK_ADD4 CV_CLOCK_ADD4 CV_CLOCK_ADD4 \
+          CV_CLOCK_ADD4
 
 void ios_processor_clock(uint64_t n) {
   uint64_t sum = 0;
@@ -32,10 +32,12 @@ void ios_processor_clock(uint64_t n) {
 #undef CV_CLOCK_ADD
 
 uint64_t processor_clock_from_time(double best_seconds) {
-  if (!(best_seconds > 0.0)) return 0;
+  if (!(best_seconds > 0.0))
+    return 0;
   double megahertz = 10.009 / best_seconds;
   // Beyond 64 bits the conversion would be undefined; no real run is that fast.
-  if (!(megahertz < 1.8e13)) return 0;
+  if (!(megahertz < 1.8e13))
+    return 0;
   return static_cast<uint64_t>(megahertz) * 1000000;
 }
 

@@ -7,7 +7,8 @@
 uint64_t call_sysctl(const char* name) {
   unsigned char buffer[8] = {};
   size_t size = sizeof(buffer);
-  if (platform::sysctlbyname(name, buffer, &size) == -1) return 0;
+  if (platform::sysctlbyname(name, buffer, &size) == -1)
+    return 0;
   switch (size) {
     case 1:
       return buffer[0];
@@ -32,8 +33,11 @@ uint64_t call_sysctl(const char* name) {
 std::string call_sysctl_string(const char* name) {
   char buffer[512];
   size_t size = sizeof(buffer);
-  if (platform::sysctlbyname(name, buffer, &size) == -1) return std::string();
+  if (platform::sysctlbyname(name, buffer, &size) == -1)
+    return std::string();
   return std::string(buffer, strnlen(buffer, size < sizeof(buffer) ? size : sizeof(buffer)));
 }
 
-std::string sysctlbynamestring(const char* name) { return call_sysctl_string(name); }
+std::string sysctlbynamestring(const char* name) {
+  return call_sysctl_string(name);
+}

@@ -46,13 +46,15 @@ void set_integer(SystemMetric& entry, int64_t value, SystemMetricUnitType unit) 
 }
 
 void fill_if_needed() {
-  if (!sysinfo_cache_filled) initialize_sysinfo_cache();
+  if (!sysinfo_cache_filled)
+    initialize_sysinfo_cache();
 }
 
 }  // namespace
 
 LinuxSystem* system_instance() {
-  if (!system_object) system_object = new LinuxSystem();
+  if (!system_object)
+    system_object = new LinuxSystem();
   return system_object;
 }
 
@@ -98,7 +100,8 @@ void initialize_sysinfo_cache() {
       {M::busfrequency, &BaseSystem::bus_frequency, U::hertz},
       {M::memory, &BaseSystem::memory_size, U::bytes},
   };
-  for (const TextRow& row : kTexts) store_text(row.metric, system, row.operation);
+  for (const TextRow& row : kTexts)
+    store_text(row.metric, system, row.operation);
   for (const IntegerRow& row : kIntegers) {
     SystemMetric& entry = sysinfo_cache[row.metric];
     // Unsigned answers are kept bit for bit as signed 64-bit integers.
@@ -113,7 +116,8 @@ void initialize_sysinfo_cache() {
 bool sysinfo_value(SystemMetricType type, SystemMetric& metric) {
   fill_if_needed();
   auto it = sysinfo_cache.find(type);
-  if (it == sysinfo_cache.end()) return false;
+  if (it == sysinfo_cache.end())
+    return false;
   metric.integer = it->second.integer;
   metric.string = it->second.string;
   return true;
@@ -134,7 +138,8 @@ uint32_t threads_available() {
   size_t size = sizeof(buffer);
   if (platform::sysctlbyname("hw.logicalcpu", buffer, &size) == -1) {
     size = sizeof(buffer);
-    if (platform::sysctlbyname("hw.ncpu", buffer, &size) == -1) return 1;
+    if (platform::sysctlbyname("hw.ncpu", buffer, &size) == -1)
+      return 1;
   }
   uint64_t value = 0;
   if (size == 1) {
@@ -153,4 +158,6 @@ uint32_t threads_available() {
   return static_cast<uint32_t>(value);
 }
 
-uint64_t memory_size() { return call_sysctl("hw.memsize"); }
+uint64_t memory_size() {
+  return call_sysctl("hw.memsize");
+}

@@ -67,7 +67,8 @@ constexpr const char* kPrefixes[] = {"", "K", "M", "G", "T", "P", "E", "Z", "Y"}
 
 std::string sysinfo_name(SystemMetricType metric) {
   int32_t number = static_cast<int32_t>(metric);
-  if (number < 1 || number > 44 || !kMetricKeys[number]) return std::string();
+  if (number < 1 || number > 44 || !kMetricKeys[number])
+    return std::string();
   return StringTable::instance()->get_string(kMetricKeys[number]);
 }
 
@@ -84,8 +85,10 @@ std::string sysinfo_format(long long value, SystemMetricUnitType unit) {
   }
 
   double x = static_cast<double>(value);
-  if (unit == SystemMetricUnitType::millivolts) x = x * 0.001;
-  if (unit == SystemMetricUnitType::microamps) x = x * 0.000001;
+  if (unit == SystemMetricUnitType::millivolts)
+    x = x * 0.001;
+  if (unit == SystemMetricUnitType::microamps)
+    x = x * 0.000001;
   const double divisor = unit == SystemMetricUnitType::bytes ? 1024.0 : 1000.0;
   int prefix = 0;
   // A 64-bit value needs at most six divisions; the bound keeps the index
@@ -98,12 +101,23 @@ std::string sysinfo_format(long long value, SystemMetricUnitType unit) {
   int digits = magnitude > 100.0 ? 0 : (magnitude > 10.0 ? 1 : 2);
   text << std::fixed << std::setprecision(digits) << x << " " << kPrefixes[prefix];
   switch (unit) {
-    case SystemMetricUnitType::hertz: text << "Hz"; break;
-    case SystemMetricUnitType::bytes: text << "B"; break;
-    case SystemMetricUnitType::millivolts: text << "V"; break;
-    case SystemMetricUnitType::microamps: text << "Amps"; break;
-    case SystemMetricUnitType::celsius: text << "C"; break;
-    default: break;
+    case SystemMetricUnitType::hertz:
+      text << "Hz";
+      break;
+    case SystemMetricUnitType::bytes:
+      text << "B";
+      break;
+    case SystemMetricUnitType::millivolts:
+      text << "V";
+      break;
+    case SystemMetricUnitType::microamps:
+      text << "Amps";
+      break;
+    case SystemMetricUnitType::celsius:
+      text << "C";
+      break;
+    default:
+      break;
   }
   return text.str();
 }

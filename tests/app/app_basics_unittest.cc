@@ -53,8 +53,10 @@ TEST(BatteryStateTest, LevelsIconsAndTexts) {
   struct Icon {
     float level;
     int32_t icon;
-  } icons[] = {{0.94f, 90}, {0.95f, 100}, {0.05f, 10}, {0.04f, 0}, {0.0f, 0}, {1.0f, 100}, {-1.0f, -100}};
-  for (const Icon& icon : icons) EXPECT_EQ(battery_icon_level(icon.level), icon.icon) << icon.level;
+  } icons[] = {{0.94f, 90}, {0.95f, 100}, {0.05f, 10},  {0.04f, 0},
+               {0.0f, 0},   {1.0f, 100},  {-1.0f, -100}};
+  for (const Icon& icon : icons)
+    EXPECT_EQ(battery_icon_level(icon.level), icon.icon) << icon.level;
   EXPECT_EQ(battery_level_line(0.57f), "Battery level: 57%");
   EXPECT_EQ(battery_level_line(1.0f), "Battery level: 100%");
   EXPECT_EQ(battery_level_line(-1.0f), "Battery level: -");
@@ -67,7 +69,8 @@ TEST(FileUrlTest, PathsRoundTripAndOddURLsAreRefused) {
   EXPECT_EQ(file_url_from_path(path), url);
   EXPECT_EQ(path_from_file_url(url), path);
   EXPECT_EQ(path_from_file_url("file://localhost/tmp/x%2fy"), "/tmp/x/y");
-  for (const char* bad : {"http://host/x", "file://host/x", "file:relative", "file:///a%00b", "file:///a%2", "file:///a%zz"}) {
+  for (const char* bad : {"http://host/x", "file://host/x", "file:relative", "file:///a%00b",
+                          "file:///a%2", "file:///a%zz"}) {
     EXPECT_FALSE(path_from_file_url(bad)) << bad;
   }
 }
@@ -103,7 +106,8 @@ TEST(BatteryRecoveryTest, TheKeyIsTakenOnceAndForGood) {
   EXPECT_FALSE(later.json_for_key(kBatteryPathKey));
 
   // A result that cannot be read is still handed over, unread, once.
-  later.set_string_for_key(kBatteryPathKey, file_url_from_path(folder.path().string() + "/missing.cv3i"));
+  later.set_string_for_key(kBatteryPathKey,
+                           file_url_from_path(folder.path().string() + "/missing.cv3i"));
   std::shared_ptr<VXBatteryDocument> missing = take_interrupted_battery_result(later);
   ASSERT_TRUE(missing);
   EXPECT_FALSE(missing->document());

@@ -62,7 +62,9 @@ struct FakeEndurance {
     drivers_internal::EnduranceSources sources;
     sources.clock = [this] { return now_ns.load(); };
     sources.sleep_ms = [this](unsigned int ms) { now_ns += uint64_t{ms} * 1000000; };
-    sources.make_load = [this] { return std::unique_ptr<drivers_internal::EnduranceLoad>(new Load(this)); };
+    sources.make_load = [this] {
+      return std::unique_ptr<drivers_internal::EnduranceLoad>(new Load(this));
+    };
     sources.battery = [battery] { return battery->read(); };
     sources.frequencies = [] { return std::vector<uint64_t>{1800000000, 2400000000}; };
     sources.gather_sysinfo = false;
@@ -73,9 +75,10 @@ struct FakeEndurance {
 // The real two-worker load, whose second worker thread cannot start.
 inline std::unique_ptr<drivers_internal::EnduranceLoad> load_whose_second_worker_cannot_start() {
   int attempts = 0;
-  return drivers_internal::make_worker_load([&attempts](pthread_t* thread, void* (*body)(void*), void* arg) {
-    return attempts++ == 0 ? pthread_create(thread, nullptr, body, arg) : EAGAIN;
-  });
+  return drivers_internal::make_worker_load(
+      [&attempts](pthread_t* thread, void* (*body)(void*), void* arg) {
+        return attempts++ == 0 ? pthread_create(thread, nullptr, body, arg) : EAGAIN;
+      });
 }
 // What that load throws, as the commands print it (glibc's text for EAGAIN).
 inline constexpr char kSecondWorkerCannotStart[] =
@@ -87,7 +90,8 @@ inline bool pump_until(platform::EventLoop& loop, const std::function<bool()>& d
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (true) {
     loop.run_until_idle();
-    if (done()) return true;
+    if (done())
+      return true;
     if (std::chrono::steady_clock::now() > deadline) {
       ADD_FAILURE() << "timed out";
       return false;

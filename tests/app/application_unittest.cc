@@ -9,12 +9,15 @@ namespace {
 
 class CountingScreen : public ScreenController {
  public:
-  explicit CountingScreen(std::string id, std::vector<std::string>* log) : ScreenController(std::move(id)), log_(log) {}
+  explicit CountingScreen(std::string id, std::vector<std::string>* log)
+      : ScreenController(std::move(id)), log_(log) {}
   SnapshotJson snapshot() const override { return SnapshotJson::object({{"n", 1}}); }
   bool handle_action(const std::string& action, const SnapshotJson& args) override {
     log_->push_back(id() + ":" + action);
-    if (action == "close") application()->dismiss(this);  // closes itself from its own tap
-    if (action == "ask") reply(SnapshotJson::object({{"answer", 42}}));
+    if (action == "close")
+      application()->dismiss(this);  // closes itself from its own tap
+    if (action == "ask")
+      reply(SnapshotJson::object({{"answer", 42}}));
     return action != "unknown";
   }
   void did_appear() override { log_->push_back(id() + ":appear"); }
@@ -64,16 +67,17 @@ TEST(ApplicationTest, AlertButtonIndices) {
   platform::EventLoop loop(std::make_shared<platform::ManualClock>());
   Application application(loop);
   std::vector<std::string> taps;
-  application.show_alert(AlertView::make("Open?", "", "No", {"Yes", "Later"},
-                                         [&](int index) { taps.push_back("dismiss " + std::to_string(index)); },
-                                         [&] { taps.push_back("cancel"); }));
+  application.show_alert(AlertView::make(
+      "Open?", "", "No", {"Yes", "Later"},
+      [&](int index) { taps.push_back("dismiss " + std::to_string(index)); },
+      [&] { taps.push_back("cancel"); }));
   application.show_alert(AlertView::make("Plain", "no blocks"));
   const SnapshotJson alert = application.snapshot()["alert"];
   EXPECT_EQ(alert["buttons"], SnapshotJson::array({"No", "Yes", "Later"}));
   const uint64_t id = static_cast<uint64_t>(alert["id"].as_number());
-  EXPECT_FALSE(application.tap_alert_button(id, 3));       // past the buttons
-  EXPECT_FALSE(application.tap_alert_button(id + 1, 0));   // not the alert in front
-  EXPECT_TRUE(application.tap_alert_button(id, 1));        // "Yes" is other button 0
+  EXPECT_FALSE(application.tap_alert_button(id, 3));      // past the buttons
+  EXPECT_FALSE(application.tap_alert_button(id + 1, 0));  // not the alert in front
+  EXPECT_TRUE(application.tap_alert_button(id, 1));       // "Yes" is other button 0
   EXPECT_EQ(taps, std::vector<std::string>{"dismiss 0"});
   // The plain alert's one button is "Dismiss" and calls nothing.
   const SnapshotJson plain = application.snapshot()["alert"];
@@ -82,8 +86,9 @@ TEST(ApplicationTest, AlertButtonIndices) {
   EXPECT_EQ(taps.size(), 1u);
   EXPECT_TRUE(application.snapshot()["alert"].is_null());
 
-  AlertView no_yes = AlertView::make("Q", "", "No", {"Yes"}, [&](int i) { taps.push_back(std::to_string(i)); },
-                                     [&] { taps.push_back("no"); });
+  AlertView no_yes = AlertView::make(
+      "Q", "", "No", {"Yes"}, [&](int i) { taps.push_back(std::to_string(i)); },
+      [&] { taps.push_back("no"); });
   no_yes.dismiss_with_button_index(0);
   no_yes.dismiss_with_button_index(1);
   EXPECT_EQ(taps, (std::vector<std::string>{"dismiss 0", "no", "0"}));

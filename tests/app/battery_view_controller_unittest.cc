@@ -40,16 +40,18 @@ class BatteryViewControllerTest : public testing::Test {
     auto screen = std::make_unique<VXBatteryViewController>(loop_, monitor_, defaults_, [this] {
       EnduranceRunSetup setup;
       setup.sources = run_.sources(&battery_);
-      if (load_cannot_start_) setup.sources.make_load = app_test::load_whose_second_worker_cannot_start;
+      if (load_cannot_start_)
+        setup.sources.make_load = app_test::load_whose_second_worker_cannot_start;
       setup.clock = [this] { return clock_->now(); };
       setup.wall_clock = [] { return 1700000000.4; };
       ++operations_made_;
       return std::make_shared<VXBatteryOperation>(setup);
     });
-    screen->set_completion_handler([this](std::shared_ptr<VXDocument> document, const std::string&) {
-      completions_ += 1;
-      result_ = std::move(document);
-    });
+    screen->set_completion_handler(
+        [this](std::shared_ptr<VXDocument> document, const std::string&) {
+          completions_ += 1;
+          result_ = std::move(document);
+        });
     return screen;
   }
 
@@ -78,7 +80,8 @@ TEST_F(BatteryViewControllerTest, PreflightAdviceByBatteryState) {
     BatteryState state;
     const char* advice;
   } cases[] = {
-      {BatteryState::kUnknown, "Battery status unknown! Wait for battery to charge, unplug device and start the test"},
+      {BatteryState::kUnknown,
+       "Battery status unknown! Wait for battery to charge, unplug device and start the test"},
       {BatteryState::kUnplugged, "Plug device in and charge to 100%"},
       {BatteryState::kCharging, "Wait for battery to reach 100%"},
       {BatteryState::kFull, "Unplug device to start test!"},
@@ -155,7 +158,8 @@ TEST_F(BatteryViewControllerTest, AutoStartsOnFullToUnpluggedOnly) {
   EXPECT_EQ(operations_made_, 1);
 
   // The start handler keeps the result's URL for a recovery.
-  ASSERT_TRUE(pump_until(loop_, [&] { return defaults_.string_for_key(kBatteryPathKey).has_value(); }));
+  ASSERT_TRUE(
+      pump_until(loop_, [&] { return defaults_.string_for_key(kBatteryPathKey).has_value(); }));
   EXPECT_EQ(*defaults_.string_for_key(kBatteryPathKey),
             file_url_from_path(folder_.string() + "/1700000000.cv3i"));
 

@@ -61,10 +61,11 @@ TEST(BenchmarkOperationTest, ElapsedTimeRoundsToTheNearestSecond) {
     double seconds;
     const char* text;
   } rows[] = {
-      {0.0, "00:00:00"},     {0.49, "00:00:00"},    {0.5, "00:00:01"},
-      {59.4, "00:00:59"},    {59.6, "00:01:00"},    {3725.5, "01:02:06"},
+      {0.0, "00:00:00"},  {0.49, "00:00:00"}, {0.5, "00:00:01"},
+      {59.4, "00:00:59"}, {59.6, "00:01:00"}, {3725.5, "01:02:06"},
   };
-  for (const Row& row : rows) EXPECT_EQ(VXBenchmarkOperation::elapsed_text(row.seconds), row.text) << row.seconds;
+  for (const Row& row : rows)
+    EXPECT_EQ(VXBenchmarkOperation::elapsed_text(row.seconds), row.text) << row.seconds;
   EXPECT_EQ(Timer::elapsed_string(59.6), "00:00:59");  // the timer itself keeps truncating
 
   // A run stopped 59.6 s of its clock after it started.
@@ -75,7 +76,8 @@ TEST(BenchmarkOperationTest, ElapsedTimeRoundsToTheNearestSecond) {
   auto operation = std::make_shared<VXBenchmarkOperation>(options, clock);
   operation->set_workloads(short_run_workloads());
   operation->workload_start_handler = [clock, raw = operation.get()](const std::string&) {
-    if (raw->is_cancelled()) return;
+    if (raw->is_cancelled())
+      return;
     clock->advance(59.6);
     raw->cancel();
   };
@@ -125,14 +127,15 @@ TEST_F(RunScreenTest, CompletedRunHandsATitledDocument) {
   std::vector<std::string> workloads;
   bool saved_before = false;
   std::string save_error = "not called";
-  screen->set_completion_handler([&](std::shared_ptr<VXDocument> document, const std::string& error) {
-    done = true;
-    // The run's completion has saved the pair before the result is handed on.
-    saved_before = document != nullptr && std::filesystem::exists(document->file_path()) &&
-                   std::filesystem::exists(document->data_file_path());
-    save_error = error;
-    result = std::move(document);
-  });
+  screen->set_completion_handler(
+      [&](std::shared_ptr<VXDocument> document, const std::string& error) {
+        done = true;
+        // The run's completion has saved the pair before the result is handed on.
+        saved_before = document != nullptr && std::filesystem::exists(document->file_path()) &&
+                       std::filesystem::exists(document->data_file_path());
+        save_error = error;
+        result = std::move(document);
+      });
   application_.present(std::move(screen));
   EXPECT_EQ(run->elapsed_label(), "00:00:00");
   EXPECT_EQ(run->progress_label(), "Running benchmarks\xE2\x80\xA6");
@@ -148,7 +151,9 @@ TEST_F(RunScreenTest, CompletedRunHandsATitledDocument) {
   ASSERT_NE(result, nullptr);
   EXPECT_TRUE(saved_before);
   EXPECT_EQ(save_error, "");
-  EXPECT_EQ(result->file_path().rfind((root_.path() / "corvalane" / "Processor Benchmarks").string() + "/", 0), 0u);
+  EXPECT_EQ(result->file_path().rfind(
+                (root_.path() / "corvalane" / "Processor Benchmarks").string() + "/", 0),
+            0u);
   EXPECT_TRUE(std::regex_match(*result->title(),
                                std::regex(R"(Benchmark on \d{1,2} [A-Z][a-z]{2} \d{4} \d\d:\d\d)")))
       << *result->title();
@@ -167,7 +172,8 @@ TEST_F(RunScreenTest, AFailedRunSaysWhyInAnAlert) {
    protected:
     void main() override { throw std::bad_alloc(); }
   };
-  auto screen = std::make_unique<VXBenchmarkViewController>([] { return std::make_shared<OutOfMemoryOperation>(); });
+  auto screen = std::make_unique<VXBenchmarkViewController>(
+      [] { return std::make_shared<OutOfMemoryOperation>(); });
   bool done = false;
   bool got_document = true;
   screen->set_completion_handler([&](std::shared_ptr<VXDocument> document, const std::string&) {

@@ -53,7 +53,8 @@ TEST_F(DocumentViewControllerTest, SegmentsAndLayout) {
 TEST_F(DocumentViewControllerTest, EmptyTitleIsPutBackAndANewOneIsSaved) {
   VXDocumentViewController viewer(document_, true);
   int reported = 0;
-  viewer.set_document_title_did_change_handler([&](const std::shared_ptr<VXDocument>&) { ++reported; });
+  viewer.set_document_title_did_change_handler(
+      [&](const std::shared_ptr<VXDocument>&) { ++reported; });
   const double revision = viewer.snapshot()["title_revision"].as_number();
   ASSERT_TRUE(viewer.handle_action("end-editing", SnapshotJson::object({{"text", ""}})));
   EXPECT_EQ(document_->title(), "Old");
@@ -62,7 +63,8 @@ TEST_F(DocumentViewControllerTest, EmptyTitleIsPutBackAndANewOneIsSaved) {
 
   ASSERT_TRUE(viewer.handle_action("end-editing", SnapshotJson::object({{"text", "New <title>"}})));
   EXPECT_EQ(reported, 1);
-  std::unique_ptr<VXBenchmarkDocument> reread = VXBenchmarkDocument::from_file(document_->file_path());
+  std::unique_ptr<VXBenchmarkDocument> reread =
+      VXBenchmarkDocument::from_file(document_->file_path());
   std::string error;
   ASSERT_TRUE(reread->read(&error));
   EXPECT_EQ(reread->title(), "New <title>");
@@ -70,7 +72,8 @@ TEST_F(DocumentViewControllerTest, EmptyTitleIsPutBackAndANewOneIsSaved) {
   // A title past the limit is not stored, and the viewer says why; one at
   // the limit is (200 characters of two bytes each).
   std::string longest;
-  for (size_t i = 0; i < VXDocumentViewController::kMaxTitleCharacters; ++i) longest += "\xC3\xA9";
+  for (size_t i = 0; i < VXDocumentViewController::kMaxTitleCharacters; ++i)
+    longest += "\xC3\xA9";
   viewer.text_field_did_end_editing(longest + "x");
   EXPECT_EQ(document_->title(), "New <title>");
   EXPECT_EQ(reported, 1);
@@ -99,7 +102,8 @@ namespace {
 // A result read without its checksum is renamed and saved as it was: the
 // rename gives it no checksum, so it stays not genuine.
 TEST_F(DocumentViewControllerTest, RenamingAResultThatIsNotGenuineKeepsItSo) {
-  std::ifstream in(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/benchmark.cv3");
+  std::ifstream in(std::string(CORVALANE_SOURCE_DIR) +
+                   "/tests/corvalane/document/data/benchmark.cv3");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const size_t at = text.find("\"checksum\": \"");
   ASSERT_NE(at, std::string::npos);
@@ -108,7 +112,8 @@ TEST_F(DocumentViewControllerTest, RenamingAResultThatIsNotGenuineKeepsItSo) {
   const std::string data_path = home_.results("Processor Benchmarks") + "/Forged.cv3";
   const std::string path = data_path + "i";
   std::ofstream(data_path, std::ios::binary) << text;
-  std::ofstream(path, std::ios::binary) << R"({"Title": "Forged", "CreatedAt": 0, "Score": "99999"})";
+  std::ofstream(path, std::ios::binary)
+      << R"({"Title": "Forged", "CreatedAt": 0, "Score": "99999"})";
   std::unique_ptr<VXBenchmarkDocument> forged = VXBenchmarkDocument::from_file(path);
   std::string error;
   ASSERT_TRUE(forged->read(&error)) << error;
@@ -136,14 +141,17 @@ TEST_F(DocumentViewControllerTest, RenamingAResultThatIsNotGenuineKeepsItSo) {
 // then: a title changed in another tab stays, and a result deleted meanwhile
 // is not written again.
 TEST_F(DocumentViewControllerTest, ALateUploadKeepsTheNewTitleAndNeverBringsBackADeletedResult) {
-  std::unique_ptr<VXBenchmarkDocument> other_tab = VXBenchmarkDocument::from_file(document_->file_path());
+  std::unique_ptr<VXBenchmarkDocument> other_tab =
+      VXBenchmarkDocument::from_file(document_->file_path());
   std::string error;
   ASSERT_TRUE(other_tab->read(&error)) << error;
   ASSERT_TRUE(other_tab->rename("Renamed elsewhere", &error)) << error;
 
-  ASSERT_TRUE(document_->record_upload("https://results.example/1", "https://results.example/claim/1", &error))
+  ASSERT_TRUE(document_->record_upload("https://results.example/1",
+                                       "https://results.example/claim/1", &error))
       << error;
-  std::unique_ptr<VXBenchmarkDocument> reread = VXBenchmarkDocument::from_file(document_->file_path());
+  std::unique_ptr<VXBenchmarkDocument> reread =
+      VXBenchmarkDocument::from_file(document_->file_path());
   ASSERT_TRUE(reread->read(&error)) << error;
   EXPECT_EQ(reread->title(), "Renamed elsewhere");
   EXPECT_EQ(document_->title(), "Renamed elsewhere");
@@ -154,7 +162,8 @@ TEST_F(DocumentViewControllerTest, ALateUploadKeepsTheNewTitleAndNeverBringsBack
 
   // Deleted in another tab: the upload writes nothing, and is no failure.
   ASSERT_TRUE(document_->store().remove(document_->result_name(), &error)) << error;
-  ASSERT_TRUE(document_->record_upload("https://results.example/2", "https://results.example/claim/2", &error))
+  ASSERT_TRUE(document_->record_upload("https://results.example/2",
+                                       "https://results.example/claim/2", &error))
       << error;
   EXPECT_FALSE(std::filesystem::exists(document_->file_path()));
   EXPECT_FALSE(std::filesystem::exists(document_->data_file_path()));

@@ -15,7 +15,10 @@ TEST(ExportMenuTest, EntriesByKindMailAndLink) {
   } cases[] = {
       // Neither mail nor a linked account: the website and Cancel only.
       {kBenchmarkDocument, false, false, {Entry::kWebsite, Entry::kCancel}},
-      {kBenchmarkDocument, true, true, {Entry::kWebsite, Entry::kEmail, Entry::kDropbox, Entry::kCancel}},
+      {kBenchmarkDocument,
+       true,
+       true,
+       {Entry::kWebsite, Entry::kEmail, Entry::kDropbox, Entry::kCancel}},
       {kBatteryDocument, true, false, {Entry::kWebsite, Entry::kEmail, Entry::kCancel}},
       // The result browser takes no thermal result: its entry is left out.
       {kThermalDocument, true, true, {Entry::kEmail, Entry::kDropbox, Entry::kCancel}},

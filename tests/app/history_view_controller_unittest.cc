@@ -27,10 +27,13 @@ void write_file(const fs::path& path, const std::string& text) {
 }
 
 // A saved battery result with a real document, made the way a run saves it.
-void save_battery_result(const fs::path& folder, double created_at, std::optional<std::string> title) {
+void save_battery_result(const fs::path& folder,
+                         double created_at,
+                         std::optional<std::string> title) {
   char name[64];
   std::snprintf(name, sizeof(name), "%0.0f.cv3i", created_at);
-  std::unique_ptr<VXBatteryDocument> result = VXBatteryDocument::from_file((folder / name).string());
+  std::unique_ptr<VXBatteryDocument> result =
+      VXBatteryDocument::from_file((folder / name).string());
   result->set_created_at(created_at);
   result->set_title(std::move(title));
   RefPtr<Document> document = adopt_ref(Document::create_by_type(kBatteryDocument));
@@ -43,7 +46,8 @@ class HistoryTest : public testing::Test {
  protected:
   HistoryTest() : root_("history"), tz_("TZ", "UTC") {
     tzset();
-    for (const char* kind : {kProcessorResultsFolder, kBatteryResultsFolder, kThermalResultsFolder}) {
+    for (const char* kind :
+         {kProcessorResultsFolder, kBatteryResultsFolder, kThermalResultsFolder}) {
       fs::create_directories(root_.path() / kind);
     }
     battery_ = root_.path() / kBatteryResultsFolder;
@@ -56,8 +60,9 @@ class HistoryTest : public testing::Test {
 };
 
 TEST(HistoryNamesTest, KeepsRecordsNewestFirst) {
-  std::vector<std::string> names = {"1700000000.cv3i", "1700000000.cv3", "notes.txt", "1700000100.cv3i",
-                                    "OLD.CV3I",        ".cv3i",          "b.cv3i",    "A.cv3i"};
+  std::vector<std::string> names = {"1700000000.cv3i", "1700000000.cv3", "notes.txt",
+                                    "1700000100.cv3i", "OLD.CV3I",       ".cv3i",
+                                    "b.cv3i",          "A.cv3i"};
   EXPECT_EQ(history_record_names(names),
             (std::vector<std::string>{"b.cv3i", "A.cv3i", "1700000100.cv3i", "1700000000.cv3i"}));
 }
@@ -84,7 +89,8 @@ TEST_F(HistoryTest, ListsTheChosenKindNewestFirst) {
   HistoryRow second = history.row(1);
   EXPECT_EQ(second.title, "Benchmark Result");
 
-  EXPECT_EQ(VXHistoryViewController::segment_titles(), (std::vector<std::string>{"Processor", "Battery"}));
+  EXPECT_EQ(VXHistoryViewController::segment_titles(),
+            (std::vector<std::string>{"Processor", "Battery"}));
   // Thermal results are never listed, and no other index lists anything;
   // the visibility stays as it was.
   for (int index : {2, 7, -1}) {
@@ -95,7 +101,8 @@ TEST_F(HistoryTest, ListsTheChosenKindNewestFirst) {
 }
 
 TEST_F(HistoryTest, AnUnreadableRowOpensNothing) {
-  write_file(battery_ / "1700000300.cv3i", R"({"Title": "Lost", "CreatedAt": 1700000300})");  // no data file
+  write_file(battery_ / "1700000300.cv3i",
+             R"({"Title": "Lost", "CreatedAt": 1700000300})");  // no data file
   write_file(battery_ / "1700000200.cv3i", R"({"Title": "Broken", "CreatedAt": 1700000200})");
   write_file(battery_ / "1700000200.cv3", "not json");
   save_battery_result(battery_, 1700000100.0, std::nullopt);
@@ -128,7 +135,8 @@ TEST_F(HistoryTest, DeletingRemovesBothFilesAndClosesTheShownResult) {
   save_battery_result(battery_, 1700000100.0, std::nullopt);
   // The viewer shows a result made by a run: its path is spelled another
   // way than the list's (through a link and a "."), but names the same file.
-  fs::create_directory_symlink(root_.path(), root_.path().parent_path() / (root_.path().filename().string() + "-link"));
+  fs::create_directory_symlink(
+      root_.path(), root_.path().parent_path() / (root_.path().filename().string() + "-link"));
   std::string shown = (root_.path().parent_path() / (root_.path().filename().string() + "-link") /
                        kBatteryResultsFolder / "." / "1700000100.cv3i")
                           .string();
@@ -169,7 +177,8 @@ TEST_F(HistoryTest, ATapActsOnlyOnTheResultItNames) {
   save_battery_result(battery_, 1700000200.0, std::nullopt);
   VXHistoryViewController tab_a(root_.path().string());
   VXHistoryViewController tab_b(root_.path().string());
-  for (VXHistoryViewController* tab : {&tab_a, &tab_b}) tab->select_segment(1);
+  for (VXHistoryViewController* tab : {&tab_a, &tab_b})
+    tab->select_segment(1);
   const SnapshotJson rows_a = tab_a.snapshot()["rows"];
   const SnapshotJson rows_b = tab_b.snapshot()["rows"];
   EXPECT_EQ(rows_a.items()[0]["name"].as_string(), "1700000200");
@@ -190,7 +199,8 @@ TEST_F(HistoryTest, ATapActsOnlyOnTheResultItNames) {
   const SnapshotJson refused[] = {
       SnapshotJson::object({{"row", 0.0}}),
       SnapshotJson::object({{"name", "1700000999"}, {"created_at", 1700000999.0}}),
-      SnapshotJson::object({{"name", "../Battery Benchmarks/1700000100"}, {"created_at", 1700000100.0}}),
+      SnapshotJson::object(
+          {{"name", "../Battery Benchmarks/1700000100"}, {"created_at", 1700000100.0}}),
       SnapshotJson::object({{"name", "1700000100"}}),
   };
   for (const SnapshotJson& args : refused) {

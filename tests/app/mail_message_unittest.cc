@@ -27,7 +27,8 @@ void expect_wire_form(const std::string& message) {
     ASSERT_NE(end, std::string::npos) << "message does not end with a line break";
     ASSERT_GT(end, start) << "bare LF at line " << line;
     EXPECT_EQ(message[end - 1], '\r') << "bare LF at line " << line;
-    EXPECT_LE(end - 1 - start, 76u) << "line " << line << ": " << message.substr(start, end - start);
+    EXPECT_LE(end - 1 - start, 76u)
+        << "line " << line << ": " << message.substr(start, end - start);
     EXPECT_EQ(message.substr(start, end - 1 - start).find('\r'), std::string::npos)
         << "bare CR at line " << line;
     start = end + 1;
@@ -99,16 +100,24 @@ TEST(MailMessageTest, PythonReadsBackEveryPart) {
   std::string html = draft.html_body;  // Python gives LF line ends back
   EXPECT_EQ(parsed,
             "type multipart/mixed\n"
-            "subject " + hex(draft.subject) + "\n"
-            "unsent 1\n"
-            "date 1797120000.0\n"
-            "parts 2\n"
-            "part text/html None\n"
-            "html " + hex(html) + "\n"
-            "part text/json attachment\n"
-            "file " + hex(json.file_name) + "\n"
-            "data " + hex(json.data) + "\n"
-            "defects 0");
+            "subject " +
+                hex(draft.subject) +
+                "\n"
+                "unsent 1\n"
+                "date 1797120000.0\n"
+                "parts 2\n"
+                "part text/html None\n"
+                "html " +
+                hex(html) +
+                "\n"
+                "part text/json attachment\n"
+                "file " +
+                hex(json.file_name) +
+                "\n"
+                "data " +
+                hex(json.data) +
+                "\n"
+                "defects 0");
 }
 
 TEST(MailMessageTest, ShortAsciiNamesStayReadable) {
@@ -122,7 +131,8 @@ TEST(MailMessageTest, ShortAsciiNamesStayReadable) {
   EXPECT_NE(message.find("Content-Disposition: attachment;\r\n filename=\"r.cv3\"\r\n"),
             std::string::npos);
   EXPECT_NE(message.find("\r\n--b1\r\nContent-Type: text/html"), std::string::npos);
-  EXPECT_TRUE(message.size() > 10 && message.compare(message.size() - 10, 10, "\r\n--b1--\r\n") == 0);
+  EXPECT_TRUE(message.size() > 10 &&
+              message.compare(message.size() - 10, 10, "\r\n--b1--\r\n") == 0);
   expect_wire_form(message);
 }
 
@@ -157,7 +167,8 @@ TEST(MailMessageTest, QuotedPrintableTable) {
       // An escape is never split by a soft break.
       {std::string(74, 'x') + "=", std::string(74, 'x') + "=\r\n=3D"},
   };
-  for (const Case& c : cases) EXPECT_EQ(quoted_printable(c.in), c.out) << "in: " << c.in;
+  for (const Case& c : cases)
+    EXPECT_EQ(quoted_printable(c.in), c.out) << "in: " << c.in;
 }
 
 TEST(MailMessageTest, HeaderTextEncodesOnlyWhenNeeded) {
@@ -188,8 +199,9 @@ TEST(MailMessageTest, DateFieldInTheLocalZone) {
 }
 
 TEST(MailMessageTest, MailtoLink) {
-  EXPECT_EQ(mailto_link(result_mail_subject("Mac Pro"), "Score: 100\nA&B é"),
-            "mailto:?subject=Mac%20Pro%20Corvalane%20Result&body=Score%3A%20100%0D%0AA%26B%20%C3%A9");
+  EXPECT_EQ(
+      mailto_link(result_mail_subject("Mac Pro"), "Score: 100\nA&B é"),
+      "mailto:?subject=Mac%20Pro%20Corvalane%20Result&body=Score%3A%20100%0D%0AA%26B%20%C3%A9");
   EXPECT_EQ(mailto_link("a+b?", ""), "mailto:?subject=a%2Bb%3F");
 }
 

@@ -65,7 +65,8 @@ TEST(VXBatteryOperationTest, CancelBeforeTheFirstReportStillHandsOverTheDocument
     operation->cancel();  // before any load ran
   });
   operation->set_progress_handler([&](const std::shared_ptr<VXBatteryDocument>&) { ++progress; });
-  operation->set_completion_handler([&](const std::shared_ptr<VXBatteryDocument>& document) { finished = document; });
+  operation->set_completion_handler(
+      [&](const std::shared_ptr<VXBatteryDocument>& document) { finished = document; });
   operation->start();
   ASSERT_TRUE(started);
   EXPECT_EQ(started, finished);
@@ -91,7 +92,8 @@ TEST(VXThermalOperationTest, RunsUntilCancelledAndCallsOnlyTheCompletion) {
     ++completions;
   });
   queue.add(operation);
-  while (run.passes.load() < 120) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  while (run.passes.load() < 120)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_EQ(completions.load(), 0);
   operation->cancel();
   queue.wait_until_all_finished();
@@ -133,7 +135,8 @@ TEST(EnduranceOperationTest, AWorkerThatCannotStartFailsTheRun) {
   EXPECT_FALSE(had_document);
   EXPECT_EQ(thermal_operation.error(), app_test::kSecondWorkerCannotStart);
   // Nothing was saved: no report had been taken.
-  EXPECT_FALSE(std::filesystem::exists(root.path() / "corvalane" / "Battery Benchmarks" / "1700000000.cv3"));
+  EXPECT_FALSE(
+      std::filesystem::exists(root.path() / "corvalane" / "Battery Benchmarks" / "1700000000.cv3"));
 }
 
 // The battery screen's saves while a run grows go through the store's

@@ -31,7 +31,8 @@ class FileResult : public ExportableResult {
   std::string text_summary() override { return "Score 1"; }
   std::string suggest_filename() override { return "Test Machine - now.cv3"; }
   std::string data_file_path() const override { return path_; }
-  bool record_upload(const std::string& url, const std::string& claim_url,
+  bool record_upload(const std::string& url,
+                     const std::string& claim_url,
                      std::string* error) override {
     ++records;
     auto* node = new BrowserNode();
@@ -59,19 +60,21 @@ class FileResult : public ExportableResult {
 class FakeResultBrowser {
  public:
   FakeResultBrowser(int status, std::string body) {
-    server_.Post(R"(/(corvalane3|battery3)/upload\.json)",
-                 [this, status, body](const httplib::Request& request, httplib::Response& response) {
-                   ++uploads;
-                   document = request.get_file_value("document").content;
-                   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                   while (hold && !(held_too_long = std::chrono::steady_clock::now() > give_up))
-                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                   response.status = status;
-                   response.set_content(body, "application/json");
-                 });
+    server_.Post(
+        R"(/(corvalane3|battery3)/upload\.json)",
+        [this, status, body](const httplib::Request& request, httplib::Response& response) {
+          ++uploads;
+          document = request.get_file_value("document").content;
+          const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+          while (hold && !(held_too_long = std::chrono::steady_clock::now() > give_up))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          response.status = status;
+          response.set_content(body, "application/json");
+        });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!server_.is_running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~FakeResultBrowser() {
     server_.stop();
@@ -106,11 +109,13 @@ class ResultExportTest : public cloud_test::NetworkTestBase {
         view_(std::make_shared<hud::View>("top", hud::Rect{0, 0, 320, 480})) {}
 
   static RefPtr<Document> load(const std::string& name) {
-    return adopt_ref(Document::create(read_file(std::string(CORVALANE_SOURCE_DIR) +
-                                                "/tests/corvalane/document/data/" + name)));
+    return adopt_ref(Document::create(
+        read_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/" + name)));
   }
   std::string text(const char* key) { return StringTable::instance()->get_string(key); }
-  bool wait_hidden() { return spin([&] { return hud_->hidden(); }); }
+  bool wait_hidden() {
+    return spin([&] { return hud_->hidden(); });
+  }
   // Controller calls run on the main loop, as the application makes them.
   void on_loop(std::function<void()> call) {
     loop_.post(std::move(call));
@@ -187,7 +192,8 @@ TEST_F(ResultExportTest, AFailedSaveAfterTheUploadSaysSoAndStillOffersTheClaimPa
 
 TEST_F(ResultExportTest, FailedUploadShowsTheUploadersTextAndLeavesTheFile) {
   FakeResultBrowser browser(500, R"({"error":"Storage is full"})");
-  auto result = std::make_shared<FileResult>(adopt_ref(Document::create_by_type(kBatteryDocument)), write_file("b.cv3", ""));
+  auto result = std::make_shared<FileResult>(adopt_ref(Document::create_by_type(kBatteryDocument)),
+                                             write_file("b.cv3", ""));
   const std::string before = read_file(result->path_);
   VXResultExport exporter(loop_, uploads_, hud_, view_, result);
   exporter.setBrowserSettings(browser.settings());
@@ -221,12 +227,16 @@ TEST_F(ResultExportTest, ThermalResultsAreNotUploaded) {
 // `corvalane upload`, and the file stays as it was.
 TEST_F(ResultExportTest, AResultThatIsNotGenuineIsSentNowhere) {
   FakeResultBrowser browser(200, R"({"id":1,"key":2})");
-  fake_.on("POST", "/1/files_put/sandbox/r.cv3", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content(R"({"path":"/r.cv3","bytes":3,"is_dir":false})", "application/json");
-  });
-  std::string text = read_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/benchmark.cv3");
+  fake_.on("POST", "/1/files_put/sandbox/r.cv3",
+           [](const httplib::Request&, httplib::Response& response) {
+             response.set_content(R"({"path":"/r.cv3","bytes":3,"is_dir":false})",
+                                  "application/json");
+           });
+  std::string text =
+      read_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/benchmark.cv3");
   text.replace(text.find("\"score\": 4333,"), 14, "\"score\": 9999,");
-  auto result = std::make_shared<FileResult>(adopt_ref(Document::create(text)), write_file("r.cv3", ""));
+  auto result =
+      std::make_shared<FileResult>(adopt_ref(Document::create(text)), write_file("r.cv3", ""));
   ASSERT_FALSE(result->genuine());
   const std::string before = read_file(result->path_);
   VXResultExport exporter(loop_, uploads_, hud_, view_, result);
@@ -282,7 +292,8 @@ TEST_F(ResultExportTest, ASettingsProblemStopsTheUpload) {
 // the export its reason, and every upload is refused with it.
 TEST_F(ResultExportTest, ADamagedSettingsFileRefusesEveryUpload) {
   FakeResultBrowser browser(200, R"({"id":1,"key":2})");
-  const std::string path = write_file("defaults.json", "{\"browser.url\": \"" + browser.base() + "\",}");
+  const std::string path =
+      write_file("defaults.json", "{\"browser.url\": \"" + browser.base() + "\",}");
   platform::FilePreferences defaults(path, platform::DamagedFile::kLeaveInPlace);
   platform::set_standard_preferences(&defaults);
   const base::StatusOr<BrowserSettings> settings =

@@ -8,13 +8,12 @@ namespace {
 TEST(SnapshotJsonTest, DumpsSortedAndEscapedForScripts) {
   SnapshotJson value = SnapshotJson::object({{"b", 1}, {"a", "x</script>&\u2028"}});
   value.set("c", SnapshotJson::array({true, nullptr, 2.5}));
-  EXPECT_EQ(value.dump(),
-            R"({"a":"x\u003c/script\u003e\u0026\u2028","b":1,"c":[true,null,2.5]})");
+  EXPECT_EQ(value.dump(), R"({"a":"x\u003c/script\u003e\u0026\u2028","b":1,"c":[true,null,2.5]})");
 }
 
 TEST(SnapshotJsonTest, ParseRoundTrips) {
-  const char* texts[] = {R"({"a":[1,2,{"b":"\u00e9\ud83d\ude00"}],"c":null,"d":-0.125})", "[]", "{}",
-                         R"("line\nbreak")"};
+  const char* texts[] = {R"({"a":[1,2,{"b":"\u00e9\ud83d\ude00"}],"c":null,"d":-0.125})", "[]",
+                         "{}", R"("line\nbreak")"};
   for (const char* text : texts) {
     const std::optional<SnapshotJson> value = SnapshotJson::parse(text);
     ASSERT_TRUE(value) << text;

@@ -15,31 +15,34 @@ namespace app {
 namespace {
 
 std::unique_ptr<VXCorvalaneService> service(std::map<SystemMetricType, std::string> metrics) {
-  return std::make_unique<VXCorvalaneService>(
-      [metrics](SystemMetricType type) {
-        const auto it = metrics.find(type);
-        return it == metrics.end() ? std::string() : it->second;
-      });
+  return std::make_unique<VXCorvalaneService>([metrics](SystemMetricType type) {
+    const auto it = metrics.find(type);
+    return it == metrics.end() ? std::string() : it->second;
+  });
 }
 
-SnapshotJson run(const char* text, bool bold) { return SnapshotJson::object({{"text", text}, {"bold", bold}}); }
+SnapshotJson run(const char* text, bool bold) {
+  return SnapshotJson::object({{"text", text}, {"bold", bold}});
+}
 
 TEST(SystemInformationViewControllerTest, ModelRowForms) {
-  VXSystemInformationViewController named(service(
-      {{SystemMetricType::model, "iPhone 6"}, {SystemMetricType::modelid, "iPhone7,2"}}));
+  VXSystemInformationViewController named(
+      service({{SystemMetricType::model, "iPhone 6"}, {SystemMetricType::modelid, "iPhone7,2"}}));
   EXPECT_EQ(named.system_information_text(1),
             SnapshotJson::array({run("iPhone 6", true), run(" (iPhone7,2)", false)}));
-  VXSystemInformationViewController unnamed(service(
-      {{SystemMetricType::model, "iPhone9,9"}, {SystemMetricType::modelid, "iPhone9,9"}}));
+  VXSystemInformationViewController unnamed(
+      service({{SystemMetricType::model, "iPhone9,9"}, {SystemMetricType::modelid, "iPhone9,9"}}));
   EXPECT_EQ(unnamed.system_information_text(1), SnapshotJson::array({run("iPhone9,9", true)}));
 }
 
 TEST(SystemInformationViewControllerTest, JoinedTexts) {
-  VXSystemInformationViewController screen(service({{SystemMetricType::processor, "AMD EPYC"},
-                                                    {SystemMetricType::processorfrequency, "3.65 GHz"},
-                                                    {SystemMetricType::memory, "23.5 GB"},
-                                                    {SystemMetricType::os, "Debian 12"}}));
-  EXPECT_EQ(screen.system_information_text(3), SnapshotJson::array({run("AMD EPYC @ 3.65 GHz", true)}));
+  VXSystemInformationViewController screen(
+      service({{SystemMetricType::processor, "AMD EPYC"},
+               {SystemMetricType::processorfrequency, "3.65 GHz"},
+               {SystemMetricType::memory, "23.5 GB"},
+               {SystemMetricType::os, "Debian 12"}}));
+  EXPECT_EQ(screen.system_information_text(3),
+            SnapshotJson::array({run("AMD EPYC @ 3.65 GHz", true)}));
   // The memory type is empty here, so the text ends in the blank.
   EXPECT_EQ(screen.system_information_text(4), SnapshotJson::array({run("23.5 GB ", true)}));
   EXPECT_EQ(screen.system_information_text(2), SnapshotJson::array({run("Debian 12", true)}));
@@ -54,10 +57,13 @@ TEST(SystemInformationViewControllerTest, TableShape) {
   EXPECT_EQ(screen.number_of_rows_in_section(1), 6);
   EXPECT_EQ(screen.number_of_rows_in_section(2), 3);
   EXPECT_EQ(screen.number_of_rows_in_section(3), 0);
-  const char* cells[] = {"SystemInformationSpacerTopCell", "SystemInformationCell", "SystemInformationCell",
-                         "SystemInformationCell", "SystemInformationCell", "SystemInformationSpacerBottomCell"};
-  for (int r = 0; r < 6; ++r) EXPECT_EQ(screen.row(1, r)["cell"].as_string(), cells[r]) << r;
-  const char* titles[] = {"Run Processor Benchmark", "Run Battery Benchmark", "Previous Benchmarks"};
+  const char* cells[] = {"SystemInformationSpacerTopCell", "SystemInformationCell",
+                         "SystemInformationCell",          "SystemInformationCell",
+                         "SystemInformationCell",          "SystemInformationSpacerBottomCell"};
+  for (int r = 0; r < 6; ++r)
+    EXPECT_EQ(screen.row(1, r)["cell"].as_string(), cells[r]) << r;
+  const char* titles[] = {"Run Processor Benchmark", "Run Battery Benchmark",
+                          "Previous Benchmarks"};
   const char* icons[] = {"processorIconSmall", "batteryIconSmall", "folderIconSmall"};
   for (int r = 0; r < 3; ++r) {
     const SnapshotJson menu = screen.row(2, r);
@@ -143,7 +149,8 @@ TEST_F(MainScreenFlowTest, OneRunAtATime) {
   ASSERT_EQ(application_.alert_count(), 2u);  // one for each refused start
   const SnapshotJson alert = application_.snapshot()["alert"];
   EXPECT_EQ(alert["title"].as_string(), "A benchmark is running");
-  EXPECT_EQ(alert["message"].as_string(), "Wait until it ends, or cancel it, before you start another one.");
+  EXPECT_EQ(alert["message"].as_string(),
+            "Wait until it ends, or cancel it, before you start another one.");
 
   // Once the run ends, a run starts again.
   first->handler_(nullptr, std::string());
@@ -172,7 +179,8 @@ TEST_F(MainScreenFlowTest, CancelledRunClosesWithoutViewer) {
 
 TEST_F(MainScreenFlowTest, FinishedRunIsSavedAndShown) {
   main_->did_select_row(2, 0);
-  RefPtr<BenchmarkDocument> result = adopt_ref<BenchmarkDocument>(new NamedBenchmarkDocument("R.cv3"));
+  RefPtr<BenchmarkDocument> result =
+      adopt_ref<BenchmarkDocument>(new NamedBenchmarkDocument("R.cv3"));
   auto document = std::make_shared<VXBenchmarkDocument>(result.get());
   // The run's completion saves (as the run screens do) before handing over.
   run_->handler_(document, save_finished_result(document.get()));
@@ -188,7 +196,8 @@ TEST_F(MainScreenFlowTest, FinishedRunIsSavedAndShown) {
 TEST_F(MainScreenFlowTest, FailedSaveStillShowsTheResultAndSaysSo) {
   main_->did_select_row(2, 0);
   std::filesystem::remove_all(home_.results("Processor Benchmarks"));
-  RefPtr<BenchmarkDocument> result = adopt_ref<BenchmarkDocument>(new NamedBenchmarkDocument("S.cv3"));
+  RefPtr<BenchmarkDocument> result =
+      adopt_ref<BenchmarkDocument>(new NamedBenchmarkDocument("S.cv3"));
   auto document = std::make_shared<VXBenchmarkDocument>(result.get());
   const std::string save_error = save_finished_result(document.get());
   EXPECT_FALSE(save_error.empty());
@@ -196,7 +205,8 @@ TEST_F(MainScreenFlowTest, FailedSaveStillShowsTheResultAndSaysSo) {
   EXPECT_EQ(application_.presented(), nullptr);
   auto* viewer = dynamic_cast<VXDocumentViewController*>(application_.detail());
   ASSERT_NE(viewer, nullptr);
-  EXPECT_NE(viewer->snapshot()["save_error"].as_string().find("could not be saved"), std::string::npos);
+  EXPECT_NE(viewer->snapshot()["save_error"].as_string().find("could not be saved"),
+            std::string::npos);
   EXPECT_FALSE(viewer->html_for_segment(0).value_or("").empty());
 }
 

@@ -16,13 +16,17 @@ class ScopedDataHome {
   ScopedDataHome() {
     const char* old = std::getenv("XDG_DATA_HOME");
     had_old_ = old != nullptr;
-    if (had_old_) old_ = old;
+    if (had_old_)
+      old_ = old;
     char pattern[] = "/tmp/corvalane-interface-XXXXXX";
     root_ = mkdtemp(pattern);
     setenv("XDG_DATA_HOME", root_.c_str(), 1);
   }
   ~ScopedDataHome() {
-    if (had_old_) setenv("XDG_DATA_HOME", old_.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+    if (had_old_)
+      setenv("XDG_DATA_HOME", old_.c_str(), 1);
+    else
+      unsetenv("XDG_DATA_HOME");
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
   }

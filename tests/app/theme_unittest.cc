@@ -53,7 +53,10 @@ TEST(ThemeTest, DateFormatterWritesTheResultPattern) {
             "5 Mar 2015 09:07");
   EXPECT_EQ(DateFormatter::vx_previousBenchmarkDateFormatter().string_from_date(1449997200.0),
             "13 Dec 2015 09:00");
-  if (old != nullptr) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+  if (old != nullptr)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
   tzset();
 }
 
@@ -72,8 +75,10 @@ TEST(ThemeTest, BlockTimers) {
   int repeating = 0;
   int never = 0;
   platform::ScopedTimer one = vx_scheduledTimerWithTimeInterval(loop, 2.0, false, [&] { ++once; });
-  platform::ScopedTimer many = vx_scheduledTimerWithTimeInterval(loop, 0.2, true, [&] { ++repeating; });
-  platform::ScopedTimer cancelled = vx_scheduledTimerWithTimeInterval(loop, 0.2, true, [&] { ++never; });
+  platform::ScopedTimer many =
+      vx_scheduledTimerWithTimeInterval(loop, 0.2, true, [&] { ++repeating; });
+  platform::ScopedTimer cancelled =
+      vx_scheduledTimerWithTimeInterval(loop, 0.2, true, [&] { ++never; });
   cancelled.invalidate();
   for (int i = 0; i < 20; ++i) {
     clock->advance(0.2);
@@ -115,7 +120,8 @@ TEST(ImagesTest, EveryNamedImageIsInTheArchive) {
       "processorArchiveIcon", "batteryArchiveIcon",
       // the run screens
       "processorIcon"};
-  for (int level = 0; level <= 100; level += 10) names.push_back("batteryIcon" + std::to_string(level));
+  for (int level = 0; level <= 100; level += 10)
+    names.push_back("batteryIcon" + std::to_string(level));
   EXPECT_EQ(CorvalaneAppDelegate::apply_appearance(), std::vector<std::string>());
   for (const std::string& name : names) {
     const std::string path = "web/images/" + name + ".svg";

@@ -39,10 +39,11 @@ class ThermalViewControllerTest : public testing::Test {
       setup.wall_clock = [] { return 1700000000.6; };
       return std::make_shared<VXThermalOperation>(setup);
     });
-    screen->set_completion_handler([this](std::shared_ptr<VXDocument> document, const std::string&) {
-      completions_ += 1;
-      result_ = std::move(document);
-    });
+    screen->set_completion_handler(
+        [this](std::shared_ptr<VXDocument> document, const std::string&) {
+          completions_ += 1;
+          result_ = std::move(document);
+        });
     return screen;
   }
 

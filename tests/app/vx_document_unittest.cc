@@ -55,16 +55,18 @@ TEST_F(VXDocumentTest, ProcessorNamesKeepBlanksAndColonsButNotSlashes) {
       {"../../etc/passwd.cv3", ".._.._etc_passwd"},
   };
   for (const auto& row : rows) {
-    RefPtr<BenchmarkDocument> result = adopt_ref<BenchmarkDocument>(new NamedBenchmarkDocument(row.suggested));
+    RefPtr<BenchmarkDocument> result =
+        adopt_ref<BenchmarkDocument>(new NamedBenchmarkDocument(row.suggested));
     VXBenchmarkDocument document(result.get());
-    EXPECT_EQ(document.file_path(), home_.results(kProcessorResultsFolder) + "/" + row.base + ".cv3i")
+    EXPECT_EQ(document.file_path(),
+              home_.results(kProcessorResultsFolder) + "/" + row.base + ".cv3i")
         << row.base;
   }
 }
 
 TEST_F(VXDocumentTest, PairRoundTripDataFirstThenPackage) {
-  RefPtr<BenchmarkDocument> result =
-      adopt_ref<BenchmarkDocument>(new NamedBenchmarkDocument("M Benchmark - 2015-03-05 09:07:30.cv3"));
+  RefPtr<BenchmarkDocument> result = adopt_ref<BenchmarkDocument>(
+      new NamedBenchmarkDocument("M Benchmark - 2015-03-05 09:07:30.cv3"));
   VXBenchmarkDocument document(result.get());
   document.set_title("Benchmark on 5 Mar 2015 09:07");
   document.set_created_at(1425546450.25);
@@ -82,7 +84,8 @@ TEST_F(VXDocumentTest, PairRoundTripDataFirstThenPackage) {
   EXPECT_NE(again.file_path(), document.file_path());
 
   // Loaded: the JSON waits as text until the document is asked for, once.
-  std::unique_ptr<VXBenchmarkDocument> loaded = VXBenchmarkDocument::from_file(document.file_path());
+  std::unique_ptr<VXBenchmarkDocument> loaded =
+      VXBenchmarkDocument::from_file(document.file_path());
   ASSERT_TRUE(loaded->read(&error)) << error;
   EXPECT_EQ(loaded->title(), "Benchmark on 5 Mar 2015 09:07");
   EXPECT_EQ(loaded->score(), std::to_string(result->score()));
@@ -95,44 +98,53 @@ TEST_F(VXDocumentTest, PairRoundTripDataFirstThenPackage) {
   // A new title overwrites both files.
   loaded->set_title("Renamed");
   ASSERT_TRUE(loaded->save(VXDocument::SaveOperation::kForOverwriting, &error)) << error;
-  EXPECT_EQ((*SnapshotJson::parse(read_file(document.file_path())))["Title"].as_string(), "Renamed");
+  EXPECT_EQ((*SnapshotJson::parse(read_file(document.file_path())))["Title"].as_string(),
+            "Renamed");
   EXPECT_EQ(read_file(document.data_file_path()), first->json());
 }
 
 TEST_F(VXDocumentTest, LazyCreationHappensOnceAcrossThreads) {
-  RefPtr<BenchmarkDocument> result = adopt_ref<BenchmarkDocument>(new NamedBenchmarkDocument("L.cv3"));
+  RefPtr<BenchmarkDocument> result =
+      adopt_ref<BenchmarkDocument>(new NamedBenchmarkDocument("L.cv3"));
   VXBenchmarkDocument document(result.get());
   std::string error;
   ASSERT_TRUE(document.save(VXDocument::SaveOperation::kForCreating, &error)) << error;
-  std::unique_ptr<VXBenchmarkDocument> loaded = VXBenchmarkDocument::from_file(document.file_path());
+  std::unique_ptr<VXBenchmarkDocument> loaded =
+      VXBenchmarkDocument::from_file(document.file_path());
   ASSERT_TRUE(loaded->read(&error));
   std::vector<Document*> seen(8, nullptr);
   std::vector<std::thread> threads;
   for (size_t i = 0; i < seen.size(); ++i) {
     threads.emplace_back([&, i] { seen[i] = loaded->document(); });
   }
-  for (std::thread& thread : threads) thread.join();
-  for (Document* each : seen) EXPECT_EQ(each, seen[0]);
+  for (std::thread& thread : threads)
+    thread.join();
+  for (Document* each : seen)
+    EXPECT_EQ(each, seen[0]);
   EXPECT_NE(seen[0], nullptr);
 }
 
 TEST_F(VXDocumentTest, MissingDataFileFailsTheReadAndBrokenJsonGivesNoDocument) {
-  RefPtr<BenchmarkDocument> result = adopt_ref<BenchmarkDocument>(new NamedBenchmarkDocument("D.cv3"));
+  RefPtr<BenchmarkDocument> result =
+      adopt_ref<BenchmarkDocument>(new NamedBenchmarkDocument("D.cv3"));
   VXBenchmarkDocument document(result.get());
   std::string error;
   ASSERT_TRUE(document.save(VXDocument::SaveOperation::kForCreating, &error));
   std::ofstream(document.data_file_path()) << "not json";
-  std::unique_ptr<VXBenchmarkDocument> broken = VXBenchmarkDocument::from_file(document.file_path());
+  std::unique_ptr<VXBenchmarkDocument> broken =
+      VXBenchmarkDocument::from_file(document.file_path());
   ASSERT_TRUE(broken->read(&error));
   EXPECT_EQ(broken->document(), nullptr);
   std::filesystem::remove(document.data_file_path());
-  std::unique_ptr<VXBenchmarkDocument> missing = VXBenchmarkDocument::from_file(document.file_path());
+  std::unique_ptr<VXBenchmarkDocument> missing =
+      VXBenchmarkDocument::from_file(document.file_path());
   EXPECT_FALSE(missing->read(&error));
   EXPECT_EQ(missing->document(), nullptr);
 }
 
 TEST_F(VXDocumentTest, FailedSaveLeavesNoFile) {
-  RefPtr<BenchmarkDocument> result = adopt_ref<BenchmarkDocument>(new NamedBenchmarkDocument("F.cv3"));
+  RefPtr<BenchmarkDocument> result =
+      adopt_ref<BenchmarkDocument>(new NamedBenchmarkDocument("F.cv3"));
   VXBenchmarkDocument document(result.get());
   std::filesystem::remove_all(home_.results(kProcessorResultsFolder));
   std::string error;

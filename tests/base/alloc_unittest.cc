@@ -11,7 +11,9 @@
 
 namespace {
 
-uintptr_t address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+uintptr_t address(const void* p) {
+  return reinterpret_cast<uintptr_t>(p);
+}
 
 // Reads the header kept below a block: (recorded size, heap block start).
 std::pair<uint64_t, void*> header(void* p) {
@@ -103,7 +105,8 @@ TEST(AllocTest, ConcurrentAllocationKeepsCountsConsistent) {
       }
     });
   }
-  for (std::thread& thread : threads) thread.join();
+  for (std::thread& thread : threads)
+    thread.join();
   EXPECT_EQ(cv_alloc_stats().first, before.first);
 }
 

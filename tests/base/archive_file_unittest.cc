@@ -26,7 +26,9 @@ using asset_test::plain;
 using asset_test::ScopedArchive;
 using asset_test::u32;
 
-std::string find_text(const std::string& name) { return AssetManager::find_file(name)->string(); }
+std::string find_text(const std::string& name) {
+  return AssetManager::find_file(name)->string();
+}
 
 std::string thrown_by_find(const std::string& name) {
   try {
@@ -39,7 +41,8 @@ std::string thrown_by_find(const std::string& name) {
 
 TEST(ArchiveFileTest, HandMadeArchiveLoads) {
   std::string tag;
-  for (int i = 1; i <= 20; ++i) tag.push_back(static_cast<char>(i));
+  for (int i = 1; i <= 20; ++i)
+    tag.push_back(static_cast<char>(i));
   std::string bytes = "VXAR" + u32(12) + u32(48) + entry("l10n/en.json", 60, 2, 2, tag) + "{}";
   ASSERT_EQ(bytes.size(), 62u);
   ScopedArchive scoped(bytes);
@@ -120,8 +123,7 @@ TEST(ArchiveFileTest, OffsetBeyondTheSeekableRangeIsRefused) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(scoped.load());
   std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("Could not seek to offset 2147483648 in archive."), std::string::npos)
-      << log;
+  EXPECT_NE(log.find("Could not seek to offset 2147483648 in archive."), std::string::npos) << log;
 }
 
 TEST(ArchiveFileTest, RepeatedNameKeepsTheFirstEntry) {
@@ -229,9 +231,11 @@ TEST(ArchiveFileTest, MutatedArchivesFailCleanly) {
   fs::create_directories(folder / "html");
   std::mt19937 random(20240611);
   std::string noise(300, '\0');
-  for (char& c : noise) c = static_cast<char>(random());
+  for (char& c : noise)
+    c = static_cast<char>(random());
   std::string page;
-  for (int i = 0; i < 60; ++i) page += "<p>row " + std::to_string(i * 7 % 13) + "</p>\n";
+  for (int i = 0; i < 60; ++i)
+    page += "<p>row " + std::to_string(i * 7 % 13) + "</p>\n";
   const std::vector<std::pair<std::string, std::string>> files = {
       {"l10n/en.json", R"({"error.asset.load": "broken"})"},
       {"html/page.html", page},
@@ -239,7 +243,8 @@ TEST(ArchiveFileTest, MutatedArchivesFailCleanly) {
       {"empty.txt", ""},
       {"repeat.txt", std::string(2000, 'r')},
   };
-  for (const auto& [name, content] : files) asset_test::write_file((folder / name).string(), content);
+  for (const auto& [name, content] : files)
+    asset_test::write_file((folder / name).string(), content);
   std::string error;
   std::string packed_path = (folder.parent_path() / "corvalane_fuzz.vxar").string();
   ASSERT_TRUE(pack_asset_directory(folder.string(), packed_path, &error)) << error;
@@ -249,27 +254,39 @@ TEST(ArchiveFileTest, MutatedArchivesFailCleanly) {
 
   auto field = [](const std::string& bytes, size_t at) {
     uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    for (int i = 3; i >= 0; --i)
+      value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
     return value;
   };
   // Field positions of the packed index, to mutate lengths and offsets directly.
   const size_t data_start = 12 + field(packed, 8);
   std::vector<size_t> entry_starts;
-  for (size_t at = 12; at < data_start; at += 36 + field(packed, at)) entry_starts.push_back(at);
+  for (size_t at = 12; at < data_start; at += 36 + field(packed, at))
+    entry_starts.push_back(at);
   ASSERT_EQ(entry_starts.size(), files.size());
 
   auto interesting = [&](uint32_t value) -> uint32_t {
     switch (random() % 10) {
-      case 0: return 0;
-      case 1: return value + 1;
-      case 2: return value - 1;
-      case 3: return value * 2;
-      case 4: return 0x7FFFFFFFu;
-      case 5: return 0x80000000u;
-      case 6: return 0xFFFFFFFFu;
-      case 7: return static_cast<uint32_t>(random() % (packed.size() + 64));
-      case 8: return value ^ (1u << (random() % 32));
-      default: return static_cast<uint32_t>(random());
+      case 0:
+        return 0;
+      case 1:
+        return value + 1;
+      case 2:
+        return value - 1;
+      case 3:
+        return value * 2;
+      case 4:
+        return 0x7FFFFFFFu;
+      case 5:
+        return 0x80000000u;
+      case 6:
+        return 0xFFFFFFFFu;
+      case 7:
+        return static_cast<uint32_t>(random() % (packed.size() + 64));
+      case 8:
+        return value ^ (1u << (random() % 32));
+      default:
+        return static_cast<uint32_t>(random());
     }
   };
 
@@ -288,12 +305,14 @@ TEST(ArchiveFileTest, MutatedArchivesFailCleanly) {
           break;
         case 1: {  // index_offset or index_size
           size_t at = 4 + 4 * (random() % 2);
-          if (at + 4 <= bytes.size()) bytes.replace(at, 4, u32(interesting(field(bytes, at))));
+          if (at + 4 <= bytes.size())
+            bytes.replace(at, 4, u32(interesting(field(bytes, at))));
           break;
         }
         case 2: {  // name_length, offset, length or stored_length of an entry
           size_t at = entry_starts[random() % entry_starts.size()] + 4 * (random() % 4);
-          if (at + 4 <= bytes.size()) bytes.replace(at, 4, u32(interesting(field(bytes, at))));
+          if (at + 4 <= bytes.size())
+            bytes.replace(at, 4, u32(interesting(field(bytes, at))));
           break;
         }
         case 3: {  // stored bytes, the bzip2 streams among them
@@ -304,7 +323,8 @@ TEST(ArchiveFileTest, MutatedArchivesFailCleanly) {
           break;
         }
         default: {  // anywhere
-          if (!bytes.empty()) bytes[random() % bytes.size()] = static_cast<char>(random());
+          if (!bytes.empty())
+            bytes[random() % bytes.size()] = static_cast<char>(random());
           break;
         }
       }
@@ -313,7 +333,8 @@ TEST(ArchiveFileTest, MutatedArchivesFailCleanly) {
     loaded += scoped.load();
     for (const auto& [name, content] : files) {
       // Exceptions are slow under the sanitizer; only lookups that may work are made.
-      if (!AssetManager::file_exists(name)) continue;
+      if (!AssetManager::file_exists(name))
+        continue;
       try {
         FileAsset* asset = AssetManager::find_file(name);
         ASSERT_EQ(asset->string().size(), asset->length) << "iteration " << iteration;

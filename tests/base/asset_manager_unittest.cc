@@ -130,9 +130,9 @@ TEST(AssetManagerTest, ScaleIsPartOfTheKey) {
   const struct {
     float scale;
     const char* text;
-  } scales[] = {{0.5f, "0.5"},       {1.0f, "1"},         {0.4f, "0.4"}, {1.0f / 3, "0.333333"},
-                {1e6f, "1e+06"},     {0.0001f, "0.0001"}, {1e-5f, "1e-05"}, {123456.0f, "123456"},
-                {2.25f, "2.25"}};
+  } scales[] = {{0.5f, "0.5"},          {1.0f, "1"},           {0.4f, "0.4"},
+                {1.0f / 3, "0.333333"}, {1e6f, "1e+06"},       {0.0001f, "0.0001"},
+                {1e-5f, "1e-05"},       {123456.0f, "123456"}, {2.25f, "2.25"}};
   for (const auto& row : scales) {
     auto* asset = new FileAsset;
     ASSERT_TRUE(AssetManager::add("Encoded.JPG", row.scale, asset)) << row.text;
@@ -164,7 +164,8 @@ TEST(AssetManagerTest, ImageDecodesARegisteredJpeg) {
   ScopedArchive scoped(archive({}));
   Image picture;
   picture.reset(16, 8, 3);
-  for (uint32_t i = 0; i < 16 * 8 * 3; ++i) picture.data()[i] = static_cast<unsigned char>(i * 7);
+  for (uint32_t i = 0; i < 16 * 8 * 3; ++i)
+    picture.data()[i] = static_cast<unsigned char>(i * 7);
   auto* encoded = new FileAsset;
   ASSERT_TRUE(picture.compress_jpeg(90, &encoded->data, &encoded->length));
   ASSERT_TRUE(AssetManager::add("workload/picture.jpg", 0.5f, encoded));
@@ -189,12 +190,14 @@ TEST(AssetManagerTest, ConcurrentLookupsDecompressOnce) {
       AssetManager::add("derived", static_cast<float>(t + 1), new FileAsset);
     });
   }
-  for (std::thread& thread : threads) thread.join();
+  for (std::thread& thread : threads)
+    thread.join();
   for (FileAsset* asset : seen) {
     EXPECT_EQ(asset, seen[0]);
   }
   EXPECT_EQ(seen[0]->string(), text);
-  for (int t = 1; t <= 4; ++t) EXPECT_TRUE(AssetManager::file_exists("derived", static_cast<float>(t)));
+  for (int t = 1; t <= 4; ++t)
+    EXPECT_TRUE(AssetManager::file_exists("derived", static_cast<float>(t)));
 }
 
 // The first registry call of a process reports a failed load with the text of
@@ -225,7 +228,8 @@ TEST_F(AssetManagerFirstUseTest, FailedLoadThrowsTheLocalisedTextOnce) {
         std::remove(scoped.path().c_str());
         std::_Exit(first == "Archive broken." && second == "(no throw)" && kept ? 0 : 1);
       },
-      testing::ExitedWithCode(0), ":ERROR:src/base/asset_manager.cc\\([0-9]+\\)\\] Archive broken\\.");
+      testing::ExitedWithCode(0),
+      ":ERROR:src/base/asset_manager.cc\\([0-9]+\\)\\] Archive broken\\.");
 }
 
 TEST_F(AssetManagerFirstUseTest, FailureDuringTheTablesOwnConstructionDoesNotDeadlock) {
@@ -245,10 +249,11 @@ TEST_F(AssetManagerFirstUseTest, FailureDuringTheTablesOwnConstructionDoesNotDea
         std::remove(scoped.path().c_str());
         std::_Exit(built_in && again == "(no throw)" && text.empty() ? 0 : 1);
       },
-      testing::ExitedWithCode(0), "first=\\[Unable to load the asset archive corvalane.vxar "
-                                  "\\(looked for [^)]*\\)\\. Reinstall Corvalane, or set "
-                                  "CORVALANE_ASSETS to the archive's path\\.\\] "
-                                  "again=\\[\\(no throw\\)\\]");
+      testing::ExitedWithCode(0),
+      "first=\\[Unable to load the asset archive corvalane.vxar "
+      "\\(looked for [^)]*\\)\\. Reinstall Corvalane, or set "
+      "CORVALANE_ASSETS to the archive's path\\.\\] "
+      "again=\\[\\(no throw\\)\\]");
 }
 
 TEST_F(AssetManagerFirstUseTest, ThreadsRacingTheFirstLookupAllFindTheArchive) {
@@ -271,10 +276,12 @@ TEST_F(AssetManagerFirstUseTest, ThreadsRacingTheFirstLookupAllFindTheArchive) {
           for (int t = 0; t < kThreads; ++t) {
             threads.emplace_back([t, &go, &ready, &seen] {
               ready.fetch_add(1);
-              while (!go.load()) std::this_thread::yield();
+              while (!go.load())
+                std::this_thread::yield();
               // Half start together, the rest come one after another while
               // the first load goes on.
-              if (t >= kThreads / 2) std::this_thread::sleep_for(std::chrono::microseconds(300 * t));
+              if (t >= kThreads / 2)
+                std::this_thread::sleep_for(std::chrono::microseconds(300 * t));
               try {
                 seen[t] = AssetManager::find_file("Entry-4999")->string();
               } catch (const std::exception& error) {
@@ -282,9 +289,11 @@ TEST_F(AssetManagerFirstUseTest, ThreadsRacingTheFirstLookupAllFindTheArchive) {
               }
             });
           }
-          while (ready.load() != kThreads) std::this_thread::yield();
+          while (ready.load() != kThreads)
+            std::this_thread::yield();
           go.store(true);
-          for (std::thread& thread : threads) thread.join();
+          for (std::thread& thread : threads)
+            thread.join();
           bool all = true;
           for (int t = 0; t < kThreads; ++t) {
             if (seen[t] != "content of 4999") {

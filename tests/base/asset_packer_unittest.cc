@@ -65,7 +65,8 @@ TEST_F(AssetPackerTest, SingleSmallFileGivesTheKnownLayout) {
 
 TEST_F(AssetPackerTest, RoundTripOfMadeUpFiles) {
   std::string noise;
-  for (int i = 0; i < 500; ++i) noise.push_back(static_cast<char>((i * 2654435761u) >> 13));
+  for (int i = 0; i < 500; ++i)
+    noise.push_back(static_cast<char>((i * 2654435761u) >> 13));
   const std::vector<std::pair<std::string, std::string>> files = {
       {"abc.txt", "abc"},
       {"Upper/Case.HTML", std::string(4000, 'x') + "end"},
@@ -73,7 +74,8 @@ TEST_F(AssetPackerTest, RoundTripOfMadeUpFiles) {
       {"deep/er/still/noise.bin", noise},
       {"nul.bin", std::string("a\0b\0c", 5)},
   };
-  for (const auto& [name, content] : files) add_file(name, content);
+  for (const auto& [name, content] : files)
+    add_file(name, content);
   ScopedArchive scoped(pack(folder_));
   ASSERT_TRUE(scoped.load());
   for (const auto& [name, content] : files) {
@@ -97,7 +99,8 @@ TEST_F(AssetPackerTest, RoundTripOfTheAssetsFolder) {
   ASSERT_TRUE(scoped.load());
   int count = 0;
   for (const fs::directory_entry& file : fs::recursive_directory_iterator(assets)) {
-    if (!file.is_regular_file()) continue;
+    if (!file.is_regular_file())
+      continue;
     std::string name = file.path().lexically_relative(assets).generic_string();
     EXPECT_EQ(AssetManager::find_file(name)->string(), asset_test::read_file(file.path().string()))
         << name;

@@ -23,13 +23,17 @@ namespace asset_test {
 // Four little-endian bytes.
 inline std::string u32(uint32_t value) {
   std::string bytes;
-  for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>(value >> shift));
+  for (int shift = 0; shift < 32; shift += 8)
+    bytes.push_back(static_cast<char>(value >> shift));
   return bytes;
 }
 
 // One index entry, field by field, so a test can write any malformed layout.
-inline std::string entry(const std::string& name, uint32_t offset, uint32_t length,
-                         uint32_t stored_length, const std::string& tag = std::string(20, '\0')) {
+inline std::string entry(const std::string& name,
+                         uint32_t offset,
+                         uint32_t length,
+                         uint32_t stored_length,
+                         const std::string& tag = std::string(20, '\0')) {
   return u32(static_cast<uint32_t>(name.size())) + u32(offset) + u32(length) + u32(stored_length) +
          tag + name;
 }
@@ -43,7 +47,8 @@ struct Item {
 // A well-formed layout: header, index at 12, then each item's stored bytes.
 inline std::string archive(const std::vector<Item>& items) {
   uint32_t index_size = 0;
-  for (const Item& item : items) index_size += 36 + static_cast<uint32_t>(item.name.size());
+  for (const Item& item : items)
+    index_size += 36 + static_cast<uint32_t>(item.name.size());
   std::string index;
   std::string data;
   uint32_t offset = 12 + index_size;
@@ -74,7 +79,8 @@ inline std::string bzip2_tool(const std::string& content) {
   std::string in = test::unique_temp_path("bzip2-input");
   write_file(in, content);
   std::string command = "bzip2 -c -9 '" + in + "' > '" + in + ".bz2'";
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("bzip2 failed");
+  if (std::system(command.c_str()) != 0)
+    throw std::runtime_error("bzip2 failed");
   std::string compressed = read_file(in + ".bz2");
   std::remove(in.c_str());
   std::remove((in + ".bz2").c_str());
@@ -87,8 +93,7 @@ inline std::string bzip2_tool(const std::string& content) {
 class ScopedArchive {
  public:
   explicit ScopedArchive(const std::string& bytes)
-      : path_(test::unique_temp_path("archive") + ".vxar"),
-        archive_path_(path_) {
+      : path_(test::unique_temp_path("archive") + ".vxar"), archive_path_(path_) {
     write_file(path_, bytes);
     AssetManager::reset_for_testing();
   }

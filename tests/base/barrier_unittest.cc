@@ -17,7 +17,8 @@ using std::chrono::milliseconds;
 bool eventually(const std::function<bool()>& done) {
   auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
+    if (std::chrono::steady_clock::now() > limit)
+      return false;
     std::this_thread::sleep_for(milliseconds(1));
   }
   return true;
@@ -28,7 +29,8 @@ class Arrivals {
  public:
   explicit Arrivals(Barrier& barrier) : barrier_(barrier) {}
   ~Arrivals() {
-    for (std::thread& thread : threads_) thread.join();
+    for (std::thread& thread : threads_)
+      thread.join();
   }
 
   void arrive() {
@@ -69,7 +71,8 @@ class BarrierTest : public testing::TestWithParam<std::chrono::microseconds> {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Waits, BarrierTest,
+INSTANTIATE_TEST_SUITE_P(Waits,
+                         BarrierTest,
                          testing::Values(std::chrono::microseconds(0),
                                          std::chrono::microseconds(200000)),
                          &BarrierTest::name);
@@ -127,7 +130,8 @@ TEST_P(BarrierTest, ManyRoundsWithCoordinator) {
       ready.wait();
       for (;;) {
         start.wait();
-        if (stop) return;
+        if (stop)
+          return;
         output[i] = input * (i + 1);
         end.wait();
       }
@@ -143,12 +147,14 @@ TEST_P(BarrierTest, ManyRoundsWithCoordinator) {
     end.wait();
     end.reset();
     for (int i = 0; i < kWorkers; ++i) {
-      if (output[i] != round * (i + 1)) ++mismatches;
+      if (output[i] != round * (i + 1))
+        ++mismatches;
     }
   }
   stop = true;
   start.wait();
-  for (std::thread& worker : workers) worker.join();
+  for (std::thread& worker : workers)
+    worker.join();
   EXPECT_EQ(mismatches, 0);
 }
 

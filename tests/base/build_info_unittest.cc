@@ -18,7 +18,8 @@ TEST(BuildInfoTest, VersionIsTheProjectVersion) {
   text << file.rdbuf();
   std::smatch match;
   const std::string content = text.str();
-  ASSERT_TRUE(std::regex_search(content, match, std::regex(R"(project\(corvalane VERSION ([0-9.]+))")));
+  ASSERT_TRUE(
+      std::regex_search(content, match, std::regex(R"(project\(corvalane VERSION ([0-9.]+))")));
   EXPECT_EQ(build_info::version(), match[1].str());
 }
 

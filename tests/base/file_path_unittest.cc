@@ -22,8 +22,8 @@ TEST(FilePathTest, Constants) {
 
 TEST(FilePathTest, StripTrailingSeparators) {
   const PathCase cases[] = {
-      {"", ""},       {"/", "/"},       {"//", "//"},   {"///", "/"},   {"////", "/"},
-      {"a", "a"},     {"a/", "a"},      {"a//", "a"},   {"/a//", "/a"}, {"//a/", "//a"},
+      {"", ""},        {"/", "/"},       {"//", "//"},   {"///", "/"},   {"////", "/"},
+      {"a", "a"},      {"a/", "a"},      {"a//", "a"},   {"/a//", "/a"}, {"//a/", "//a"},
       {"a/b/", "a/b"}, {"/a/b", "/a/b"}, {"aa//", "aa"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -35,11 +35,10 @@ TEST(FilePathTest, StripTrailingSeparators) {
 
 TEST(FilePathTest, DirectoryName) {
   const PathCase cases[] = {
-      {"/usr/lib/", "/usr"}, {"/usr/lib", "/usr"}, {"/usr", "/"},    {"usr", "."},
-      {"", "."},             {"a/b", "a"},         {"a/b/", "a"},    {"a/", "."},
-      {"//a", "//"},         {"/", "/"},           {"//", "//"},     {"///", "/"},
-      {"/a/b//", "/a"},      {"/a//b", "/a"},      {"./x", "."},     {"../x", ".."},
-      {"a//b", "a"},         {"//a/b", "//a"},     {"///a", "//"},
+      {"/usr/lib/", "/usr"}, {"/usr/lib", "/usr"}, {"/usr", "/"},    {"usr", "."},    {"", "."},
+      {"a/b", "a"},          {"a/b/", "a"},        {"a/", "."},      {"//a", "//"},   {"/", "/"},
+      {"//", "//"},          {"///", "/"},         {"/a/b//", "/a"}, {"/a//b", "/a"}, {"./x", "."},
+      {"../x", ".."},        {"a//b", "a"},        {"//a/b", "//a"}, {"///a", "//"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     FilePath path(cases[i].input);
@@ -56,10 +55,9 @@ TEST(FilePathTest, Append) {
     const char* expected;
   };
   const AppendCase cases[] = {
-      {"/a//", "b", "/a/b"},  {"", "b", "b"},           {"/", "b", "/b"},
-      {"/a", "", "/a"},       {"//", "b", "//b"},       {"///", "b", "/b"},
-      {".", "x", "./x"},      {"a", "b/c", "a/b/c"},    {"a", "/b", "a//b"},
-      {"a/", "b/", "a/b/"},   {"", "", ""},             {"/a/", "", "/a"},
+      {"/a//", "b", "/a/b"}, {"", "b", "b"},       {"/", "b", "/b"},  {"/a", "", "/a"},
+      {"//", "b", "//b"},    {"///", "b", "/b"},   {".", "x", "./x"}, {"a", "b/c", "a/b/c"},
+      {"a", "/b", "a//b"},   {"a/", "b/", "a/b/"}, {"", "", ""},      {"/a/", "", "/a"},
       {"a", "..", "a/.."},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {

@@ -30,7 +30,8 @@ using image_test::write_file;
 Bytes encode(const Image& image, unsigned int quality) {
   unsigned char* out = nullptr;
   unsigned int length = 0;
-  if (!image.compress_jpeg(quality, &out, &length)) return {};
+  if (!image.compress_jpeg(quality, &out, &length))
+    return {};
   Bytes bytes(out, out + length);
   cv_free(out);
   return bytes;
@@ -45,7 +46,8 @@ class ImageJpegTest : public testing::Test {
   void TearDown() override {
     logging::min_log_level = 0;
     std::error_code ignored;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+    if (!dir_.empty())
+      std::filesystem::remove_all(dir_, ignored);
   }
 
   // Writes `source` as a PPM and compresses it with cjpeg and `options`.
@@ -60,8 +62,8 @@ class ImageJpegTest : public testing::Test {
   Pnm djpeg(const Bytes& jpeg) {
     write_file(dir_ + "djpeg.jpg", jpeg);
     Pnm pnm;
-    EXPECT_TRUE(run("djpeg -ppm -outfile " + dir_ + "djpeg.pnm " + dir_ + "djpeg.jpg 2>/dev/null",
-                    {0, 2}));
+    EXPECT_TRUE(
+        run("djpeg -ppm -outfile " + dir_ + "djpeg.pnm " + dir_ + "djpeg.jpg 2>/dev/null", {0, 2}));
     EXPECT_TRUE(read_pnm(dir_ + "djpeg.pnm", &pnm));
     return pnm;
   }
@@ -122,7 +124,8 @@ TEST_F(ImageJpegTest, EncoderWritesWhatCjpegWrites) {
     if (row.noise == 24) {
       Bytes original = image_bytes(source);
       long total = 0;
-      for (size_t i = 0; i < original.size(); ++i) total += std::abs(original[i] - pnm.rgb[i]);
+      for (size_t i = 0; i < original.size(); ++i)
+        total += std::abs(original[i] - pnm.rgb[i]);
       EXPECT_LT(static_cast<double>(total) / static_cast<double>(original.size()), 10.0);
     }
   }
@@ -206,7 +209,8 @@ TEST_F(ImageJpegTest, HeaderClaimingMoreThanFourGigabytesIsRefused) {
   fill_picture(&source, 8, 8, 3, 1);
   Bytes jpeg = encode(source, 90);
   size_t sof = 2;
-  while (sof + 9 < jpeg.size() && !(jpeg[sof] == 0xFF && jpeg[sof + 1] == 0xC0)) ++sof;
+  while (sof + 9 < jpeg.size() && !(jpeg[sof] == 0xFF && jpeg[sof + 1] == 0xC0))
+    ++sof;
   ASSERT_LT(sof + 9, jpeg.size());
   // After the marker: length (2), precision (1), height (2), width (2).
   for (size_t at : {sof + 5, sof + 7}) {
@@ -258,7 +262,8 @@ TEST_F(ImageJpegTest, ThreadsShareOneSourceAndOneInput) {
       }
     });
   }
-  for (std::thread& thread : threads) thread.join();
+  for (std::thread& thread : threads)
+    thread.join();
   for (size_t t = 0; t < 4; ++t) {
     EXPECT_EQ(encoded[t], input) << "thread " << t;
     EXPECT_EQ(decoded[t], image_bytes(reference)) << "thread " << t;
@@ -288,7 +293,8 @@ TEST_F(ImageJpegTest, DamagedFilesNeverEndTheProcess) {
                                    : static_cast<unsigned char>(bytes[at] ^ (1u << (random() % 8)));
       }
     }
-    if (kind != 1) bytes.resize(random() % bytes.size());
+    if (kind != 1)
+      bytes.resize(random() % bytes.size());
 
     Image image;
     if (image.decompress_jpeg(bytes.data(), static_cast<unsigned int>(bytes.size()))) {

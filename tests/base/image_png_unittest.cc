@@ -31,7 +31,8 @@ Bytes fixture(const std::string& name) {
 Bytes encode(const Image& image) {
   unsigned char* out = nullptr;
   unsigned int length = 0;
-  if (!image.compress_png(&out, &length)) return {};
+  if (!image.compress_png(&out, &length))
+    return {};
   Bytes bytes(out, out + length);
   cv_free(out);
   return bytes;
@@ -201,7 +202,8 @@ uint32_t crc32(const unsigned char* data, size_t length) {
   uint32_t crc = 0xFFFFFFFFu;
   for (size_t i = 0; i < length; ++i) {
     crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
   }
   return ~crc;
 }
@@ -212,7 +214,8 @@ uint32_t get32(const Bytes& bytes, size_t at) {
 }
 
 void put32(Bytes* bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<unsigned char>(value >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i)
+    (*bytes)[at + i] = static_cast<unsigned char>(value >> (24 - 8 * i));
 }
 
 // Recomputes the CRC of every whole chunk, so damage inside chunks reaches
@@ -221,7 +224,8 @@ void fix_crcs(Bytes* png) {
   size_t at = 8;
   while (at + 12 <= png->size()) {
     uint32_t length = get32(*png, at);
-    if (length > png->size() - at - 12) break;
+    if (length > png->size() - at - 12)
+      break;
     put32(png, at + 8 + length, crc32(png->data() + at + 4, length + 4));
     at += 12 + length;
   }
@@ -261,11 +265,13 @@ TEST_F(ImagePngTest, ThreadsShareOneSourceAndOneInput) {
       for (int i = 0; i < 3; ++i) {
         encoded[t] = encode(source);
         Image image;
-        if (decode(input, &image)) decoded[t] = image_bytes(image);
+        if (decode(input, &image))
+          decoded[t] = image_bytes(image);
       }
     });
   }
-  for (std::thread& thread : threads) thread.join();
+  for (std::thread& thread : threads)
+    thread.join();
   for (size_t t = 0; t < 4; ++t) {
     EXPECT_EQ(encoded[t], input) << "thread " << t;
     EXPECT_EQ(decoded[t], image_bytes(reference)) << "thread " << t;
@@ -300,9 +306,11 @@ TEST_F(ImagePngTest, DamagedFilesNeverEndTheProcess) {
         bytes[at] = (random() % 2) ? static_cast<unsigned char>(random())
                                    : static_cast<unsigned char>(bytes[at] ^ (1u << (random() % 8)));
       }
-      if (kind == 2) fix_crcs(&bytes);
+      if (kind == 2)
+        fix_crcs(&bytes);
     }
-    if (kind == 0 || kind == 3) bytes.resize(random() % bytes.size());
+    if (kind == 0 || kind == 3)
+      bytes.resize(random() % bytes.size());
 
     Image image;
     if (decode(bytes, &image)) {

@@ -27,8 +27,12 @@ using Bytes = std::vector<unsigned char>;
 
 // A photo-like picture: smooth gradients plus a little seeded noise, so JPEG
 // output is neither trivial nor pure noise.
-inline void fill_picture(Image* image, uint32_t width, uint32_t height, uint32_t channels,
-                         uint32_t seed, int noise = 24) {
+inline void fill_picture(Image* image,
+                         uint32_t width,
+                         uint32_t height,
+                         uint32_t channels,
+                         uint32_t seed,
+                         int noise = 24) {
   image->reset(width, height, channels);
   std::mt19937 random(seed);
   for (uint32_t y = 0; y < height; ++y) {
@@ -36,7 +40,8 @@ inline void fill_picture(Image* image, uint32_t width, uint32_t height, uint32_t
       for (uint32_t c = 0; c < channels; ++c) {
         int v = static_cast<int>((x * (60 + 40 * c)) / (width ? width : 1) +
                                  (y * (150 - 30 * c)) / (height ? height : 1) + 30 * c);
-        if (noise) v += static_cast<int>(random() % noise);
+        if (noise)
+          v += static_cast<int>(random() % noise);
         image->data()[channels * (y * width + x) + c] = static_cast<unsigned char>(v & 255);
       }
     }
@@ -78,9 +83,11 @@ inline void write_file(const std::string& path, const Bytes& bytes) {
 // Runs a shell command; true when it exits with one of the accepted codes.
 inline bool run(const std::string& command, std::initializer_list<int> accepted = {0}) {
   int status = std::system(command.c_str());
-  if (status == -1 || !WIFEXITED(status)) return false;
+  if (status == -1 || !WIFEXITED(status))
+    return false;
   for (int code : accepted) {
-    if (WEXITSTATUS(status) == code) return true;
+    if (WEXITSTATUS(status) == code)
+      return true;
   }
   return false;
 }
@@ -111,14 +118,17 @@ inline bool read_pnm(const std::string& path, Pnm* pnm) {
   std::string magic;
   int max_value = 0;
   in >> magic >> pnm->width >> pnm->height >> max_value;
-  if (!in || (magic != "P5" && magic != "P6") || max_value != 255) return false;
+  if (!in || (magic != "P5" && magic != "P6") || max_value != 255)
+    return false;
   size_t start = static_cast<size_t>(in.tellg()) + 1;  // One whitespace byte ends the header.
   size_t components = magic == "P6" ? 3 : 1;
   size_t samples = static_cast<size_t>(pnm->width) * pnm->height * components;
-  if (bytes.size() != start + samples) return false;
+  if (bytes.size() != start + samples)
+    return false;
   pnm->rgb.clear();
   const size_t repeat = components == 1 ? 3 : 1;
-  for (size_t i = start; i < bytes.size(); ++i) pnm->rgb.insert(pnm->rgb.end(), repeat, bytes[i]);
+  for (size_t i = start; i < bytes.size(); ++i)
+    pnm->rgb.insert(pnm->rgb.end(), repeat, bytes[i]);
   return true;
 }
 

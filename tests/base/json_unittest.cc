@@ -18,7 +18,8 @@ using test::thrown;
 TEST(JsonTest, ParseErrorsCarryTheLibraryText) {
   for (const char* text : {"", "12", "{\"a\": }", "{\"a\": 1} trailing", "nul"}) {
     std::string message = thrown([&] { json::Object::parse(text); });
-    EXPECT_EQ(message.rfind("json_loads() error: ", 0), 0u) << "text: " << text << " -> " << message;
+    EXPECT_EQ(message.rfind("json_loads() error: ", 0), 0u)
+        << "text: " << text << " -> " << message;
     EXPECT_GT(message.size(), std::string("json_loads() error: ").size()) << "text: " << text;
   }
 }
@@ -50,8 +51,8 @@ TEST(JsonTest, TypedGettersAndTheirMessages) {
   EXPECT_EQ(root.value("n").get<std::string>(), "");
   EXPECT_EQ(root.value("i").get<int>(), 42);
   EXPECT_EQ(root.value("neg").get<int>(), -7);
-  EXPECT_EQ(root.value("big").get<int>(), 1);                       // low 32 bits
-  EXPECT_EQ(root.value("min").get<int>(), -2147483647 - 1);         // two's complement
+  EXPECT_EQ(root.value("big").get<int>(), 1);                // low 32 bits
+  EXPECT_EQ(root.value("min").get<int>(), -2147483647 - 1);  // two's complement
   EXPECT_EQ(root.value("o").get<json::Object>().value("x").get<int>(), 1);
   EXPECT_EQ(root.value("arr").get<json::Array>().size(), 1u);
 
@@ -69,12 +70,10 @@ TEST(JsonTest, TypedGettersAndTheirMessages) {
   auto as_object = [](const json::Value& v) { v.get<json::Object>(); };
   auto as_array = [](const json::Value& v) { v.get<json::Array>(); };
   const Case cases[] = {
-      {"i", as_string, kNotString},   {"t", as_string, kNotString},
-      {"o", as_string, kNotString},   {"n", as_int, kNotInteger},
-      {"r", as_int, kNotInteger},     {"e", as_int, kNotInteger},
-      {"s", as_int, kNotInteger},     {"t", as_int, kNotInteger},
-      {"arr", as_object, kNotObject}, {"n", as_object, kNotObject},
-      {"o", as_array, kNotArray},     {"s", as_array, kNotArray},
+      {"i", as_string, kNotString}, {"t", as_string, kNotString}, {"o", as_string, kNotString},
+      {"n", as_int, kNotInteger},   {"r", as_int, kNotInteger},   {"e", as_int, kNotInteger},
+      {"s", as_int, kNotInteger},   {"t", as_int, kNotInteger},   {"arr", as_object, kNotObject},
+      {"n", as_object, kNotObject}, {"o", as_array, kNotArray},   {"s", as_array, kNotArray},
   };
   for (const Case& c : cases) {
     json::Value value = root.value(c.key);

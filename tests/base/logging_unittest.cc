@@ -24,7 +24,8 @@ class LoggingTest : public testing::Test {
     logging::log_timestamp = true;
     logging::log_tickcount = false;
     logging::internal::close_log_file_for_testing();
-    if (logging::log_file_name) std::remove(logging::log_file_name->c_str());
+    if (logging::log_file_name)
+      std::remove(logging::log_file_name->c_str());
     logging::log_file_name.reset();
   }
 
@@ -41,9 +42,7 @@ class LoggingTest : public testing::Test {
     return s.str();
   }
 
-  std::string temp_log_path() {
-    return test::unique_temp_path("log") + ".log";
-  }
+  std::string temp_log_path() { return test::unique_temp_path("log") + ".log"; }
 };
 
 TEST_F(LoggingTest, ErrorRecordIsOneLineWithHeader) {

@@ -60,8 +60,10 @@ TEST(MathUtilTest, DistanceFusesEachStep) {
     }
     float expected = fused_reference(a, b);
     ASSERT_EQ(distance(a.data(), b.data(), n), expected) << "round: " << round;
-    ASSERT_EQ(base_internal::distance_portable(a.data(), b.data(), n), expected) << "round: " << round;
-    if (unfused(a, b) != expected) ++differs_from_unfused;
+    ASSERT_EQ(base_internal::distance_portable(a.data(), b.data(), n), expected)
+        << "round: " << round;
+    if (unfused(a, b) != expected)
+      ++differs_from_unfused;
   }
   // Proves the reference (and so distance) really differs from a plain loop.
   EXPECT_GT(differs_from_unfused, 0);
@@ -69,7 +71,8 @@ TEST(MathUtilTest, DistanceFusesEachStep) {
 
 TEST(MathUtilTest, FmaVariantEqualsPortable) {
 #if CV_HAVE_FMA_VARIANT
-  if (!cpu::has_fma()) GTEST_SKIP() << "processor has no FMA unit";
+  if (!cpu::has_fma())
+    GTEST_SKIP() << "processor has no FMA unit";
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
   std::uniform_int_distribution<int> exponent(-30, 30);

@@ -25,9 +25,12 @@ class MersenneTwisterTest : public testing::Test {
   int mismatches = 0;
   for (int i = 1; i <= 10000; ++i) {
     unsigned long value = genrand_int32();
-    if (value != reference()) ++mismatches;
-    if (i == 1) first = value;
-    if (i == 10000) last = value;
+    if (value != reference())
+      ++mismatches;
+    if (i == 1)
+      first = value;
+    if (i == 10000)
+      last = value;
   }
   std::fprintf(stderr, "first=%lu 10000th=%lu mismatches=%d\n", first, last, mismatches);
   std::exit(0);

@@ -21,8 +21,8 @@ TEST(MessageTest, Layout) {
   ASSERT_TRUE(message.write_uint32(1));
   EXPECT_EQ(bytes_of(message), (std::vector<uint8_t>{0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 1}));
   ASSERT_TRUE(message.write_string("ok"));
-  EXPECT_EQ(bytes_of(message), (std::vector<uint8_t>{0, 0, 0, 10, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0,
-                                                     0, 2, 'o', 'k'}));
+  EXPECT_EQ(bytes_of(message),
+            (std::vector<uint8_t>{0, 0, 0, 10, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 2, 'o', 'k'}));
 }
 
 TEST(MessageTest, TypeIsTheSecondHeaderWordInHostOrder) {

@@ -19,7 +19,6 @@ using test::ScopedEnvironment;
 
 class PathServiceTest : public testing::Test {
  protected:
-
   std::string make_directory(const std::string& relative) {
     fs::create_directories(root_ / relative);
     return (root_ / relative).string();
@@ -32,9 +31,11 @@ class PathServiceTest : public testing::Test {
 bool has_link_or_dot_component(const std::string& path) {
   fs::path walked("/");
   for (const fs::path& part : fs::path(path).relative_path()) {
-    if (part == "." || part == "..") return true;
+    if (part == "." || part == "..")
+      return true;
     walked /= part;
-    if (fs::is_symlink(walked)) return true;
+    if (fs::is_symlink(walked))
+      return true;
   }
   return false;
 }
@@ -103,8 +104,7 @@ TEST_F(PathServiceTest, ApplicationSupportFollowsXdgDataHome) {
     ScopedEnvironment env("XDG_DATA_HOME", nullptr);
     EXPECT_EQ(PathService::get(kPathApplicationSupport).value(), "");
     make_directory("home/.local/share/corvalane");
-    EXPECT_EQ(PathService::get(kPathApplicationSupport).value(),
-              home + "/.local/share/corvalane");
+    EXPECT_EQ(PathService::get(kPathApplicationSupport).value(), home + "/.local/share/corvalane");
   }
 }
 

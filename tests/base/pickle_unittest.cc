@@ -33,8 +33,8 @@ TEST(PickleTest, StringLayout) {
   ASSERT_TRUE(pickle.write_string(""));
   EXPECT_EQ(bytes_of(pickle), (std::vector<uint8_t>{0, 0, 0, 4, 0, 0, 0, 0}));
   ASSERT_TRUE(pickle.write_string("abc"));
-  EXPECT_EQ(bytes_of(pickle), (std::vector<uint8_t>{0, 0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 3, 'a',
-                                                    'b', 'c'}));
+  EXPECT_EQ(bytes_of(pickle),
+            (std::vector<uint8_t>{0, 0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 3, 'a', 'b', 'c'}));
   // Raw bytes, no terminator, embedded zeros kept.
   Pickle raw;
   ASSERT_TRUE(raw.write_string(std::string("\0\xff", 2)));
@@ -203,8 +203,10 @@ TEST(PickleTest, MutatedBytesNeverReadOutside) {
   for (int round = 0; round < 3000; ++round) {
     std::vector<uint8_t> bytes = clean;
     int flips = 1 + static_cast<int>(random() % 4);
-    for (int f = 0; f < flips; ++f) bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
-    if (random() % 2) bytes.resize(random() % (bytes.size() + 1));
+    for (int f = 0; f < flips; ++f)
+      bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
+    if (random() % 2)
+      bytes.resize(random() % (bytes.size() + 1));
     // An exact-size heap copy, so the sanitizer sees any read past the end.
     std::vector<uint8_t> exact(bytes.begin(), bytes.end());
     Pickle pickle(exact.data(), exact.size());
@@ -212,9 +214,10 @@ TEST(PickleTest, MutatedBytesNeverReadOutside) {
     uint32_t value;
     std::string text;
     for (int item = 0; item < 8; ++item) {
-      bool ok = (item % 2) ? pickle.read_string(&position, &text)
-                           : pickle.read_uint32(&position, &value);
-      if (!ok) break;
+      bool ok =
+          (item % 2) ? pickle.read_string(&position, &text) : pickle.read_uint32(&position, &value);
+      if (!ok)
+        break;
       ASSERT_LE(static_cast<const uint8_t*>(position), exact.data() + exact.size());
     }
   }

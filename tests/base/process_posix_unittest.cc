@@ -15,7 +15,8 @@ namespace {
 
 CommandLine make_command(const std::string& program, std::initializer_list<const char*> switches) {
   CommandLine command(FilePath{program});
-  for (const char* value : switches) command.append_switch(value);
+  for (const char* value : switches)
+    command.append_switch(value);
   return command;
 }
 
@@ -30,11 +31,13 @@ void write_all_and_close(int descriptor, const std::string& bytes) {
 // Reads a descriptor to its end and closes it.
 std::string read_all_and_close(int descriptor) {
   FILE* stream = fdopen(descriptor, "r");
-  if (!stream) return "<fdopen failed>";
+  if (!stream)
+    return "<fdopen failed>";
   std::string bytes;
   char buffer[4096];
   size_t count;
-  while ((count = std::fread(buffer, 1, sizeof(buffer), stream)) > 0) bytes.append(buffer, count);
+  while ((count = std::fread(buffer, 1, sizeof(buffer), stream)) > 0)
+    bytes.append(buffer, count);
   std::fclose(stream);
   return bytes;
 }
@@ -77,8 +80,8 @@ TEST(ProcessTest, FailedExecDoesNotFlushTheParentsBuffers) {
   ASSERT_EQ(std::setvbuf(file, buffer, _IOFBF, sizeof(buffer)), 0);
   std::fputs("once", file);
   Process process;
-  ASSERT_TRUE(process.launch(make_command("/nonexistent/corvalane-no-such-program", {}), nullptr,
-                             nullptr));
+  ASSERT_TRUE(
+      process.launch(make_command("/nonexistent/corvalane-no-such-program", {}), nullptr, nullptr));
   process.wait();
   EXPECT_EQ(process.exit_code(), 127);
   std::fflush(file);
@@ -123,7 +126,8 @@ TEST(ProcessTest, PipesRoundTrip) {
   // Under the pipe buffer size, so writing everything before reading cannot
   // block; every byte value included.
   std::string sent;
-  for (int i = 0; i < 8000; ++i) sent.push_back(static_cast<char>((i * 7 + i / 256) & 0xff));
+  for (int i = 0; i < 8000; ++i)
+    sent.push_back(static_cast<char>((i * 7 + i / 256) & 0xff));
   Pipe input;
   Pipe output;
   ASSERT_TRUE(input.open());
@@ -139,7 +143,9 @@ TEST(ProcessTest, PipesRoundTrip) {
 }
 
 std::atomic<int> interruptions{0};
-void count_interruption(int) { interruptions.fetch_add(1); }
+void count_interruption(int) {
+  interruptions.fetch_add(1);
+}
 
 TEST(ProcessTest, WaitIsRetriedWhenASignalInterruptsIt) {
   // A handler installed without SA_RESTART makes a blocked waitpid return
@@ -151,7 +157,8 @@ TEST(ProcessTest, WaitIsRetriedWhenASignalInterruptsIt) {
   ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
 
   Process process;
-  ASSERT_TRUE(process.launch(make_command("/bin/sh", {"-c", "sleep 0.3; exit 4"}), nullptr, nullptr));
+  ASSERT_TRUE(
+      process.launch(make_command("/bin/sh", {"-c", "sleep 0.3; exit 4"}), nullptr, nullptr));
   std::atomic<bool> waited{false};
   const pthread_t waiter = pthread_self();
   std::thread interrupter([&] {

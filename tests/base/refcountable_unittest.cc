@@ -62,8 +62,7 @@ TEST_F(RefcountableTest, DirectDeleteWithReferencesWarnsAndStillDestroys) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(destroyed);
   EXPECT_NE(err.find(":WARNING:src/base/refcountable.cc("), std::string::npos) << err;
-  EXPECT_NE(err.find(")] Deleting an object with a non-zero reference count.\n"),
-            std::string::npos)
+  EXPECT_NE(err.find(")] Deleting an object with a non-zero reference count.\n"), std::string::npos)
       << err;
 }
 

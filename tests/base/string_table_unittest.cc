@@ -19,7 +19,8 @@ using asset_test::ScopedArchive;
 // The "Searching for" / "Found" / fallback lines of a log, in order, without their headers.
 std::vector<std::string> language_lines(const std::string& log) {
   std::vector<std::string> lines;
-  std::regex line(R"(\] ((Searching for|Found) language resources for \S+|Falling back to English language resources\.))");
+  std::regex line(
+      R"(\] ((Searching for|Found) language resources for \S+|Falling back to English language resources\.))");
   for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) {
     lines.push_back((*it)[1]);
   }
@@ -150,7 +151,8 @@ TEST(StringTableTest, ConcurrentLookups) {
       }
     });
   }
-  for (std::thread& thread : threads) thread.join();
+  for (std::thread& thread : threads)
+    thread.join();
   EXPECT_EQ(right, std::vector<int>(4, 200));
 }
 

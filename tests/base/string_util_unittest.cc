@@ -59,8 +59,8 @@ TEST(StringUtilTest, Replace) {
 
 TEST(StringUtilTest, ReplaceInXmlEscapeOrder) {
   std::string text = "<a href=\"x\">Tom & Jerry's</a>";
-  for (auto [from, to] : {std::pair{"&", "&amp;"}, {"'", "&apos;"}, {"<", "&lt;"}, {">", "&gt;"},
-                          {"\"", "&quot;"}}) {
+  for (auto [from, to] :
+       {std::pair{"&", "&amp;"}, {"'", "&apos;"}, {"<", "&lt;"}, {">", "&gt;"}, {"\"", "&quot;"}}) {
     text = replace(text, from, to);
   }
   EXPECT_EQ(text, "&lt;a href=&quot;x&quot;&gt;Tom &amp; Jerry&apos;s&lt;/a&gt;");
@@ -72,7 +72,8 @@ TEST(StringUtilTest, CaseMappingTouchesAsciiLettersOnly) {
 
   std::string others;
   for (int c = 0; c < 256; ++c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) continue;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+      continue;
     others.push_back(static_cast<char>(c));
   }
   EXPECT_EQ(upcase(others), others);
@@ -113,7 +114,8 @@ TEST(StringUtilTest, StringFormatAroundTheStackBuffer) {
   // more are formatted a second time into a heap buffer.
   for (size_t length : {1023u, 1024u, 1025u, 5000u, 100000u}) {
     std::string text(length, 'x');
-    for (size_t i = 0; i < length; i += 97) text[i] = static_cast<char>('a' + i % 26);
+    for (size_t i = 0; i < length; i += 97)
+      text[i] = static_cast<char>('a' + i % 26);
     EXPECT_EQ(string_format("%s", text.c_str()), text) << "length: " << length;
   }
 }

@@ -41,13 +41,15 @@ BenchmarkDriver::WorkloadMaker maker_of(WorkloadType type) {
 
 // Only Mandelbrot is built: a run of seconds with a skipped majority.
 BenchmarkDriver::WorkloadMaker mandelbrot_only(WorkloadType type) {
-  if (type == kWorkloadMandelbrot) return maker_of(type);
+  if (type == kWorkloadMandelbrot)
+    return maker_of(type);
   return {};
 }
 
 // Mandelbrot and one memory workload, whose threads are capped.
 BenchmarkDriver::WorkloadMaker mandelbrot_and_triad(WorkloadType type) {
-  if (type == kWorkloadMandelbrot || type == kWorkloadStreamTriad) return maker_of(type);
+  if (type == kWorkloadMandelbrot || type == kWorkloadStreamTriad)
+    return maker_of(type);
   return {};
 }
 
@@ -162,7 +164,8 @@ TEST(BenchmarkCommandTest, RealRunSavesAGenuineResultPair) {
   const int single = document->score();
   const int multi = document->multicore_score();
   std::vector<int> section_scores;
-  for (const SectionNode* section : document->sections) section_scores.push_back(section->score);
+  for (const SectionNode* section : document->sections)
+    section_scores.push_back(section->score);
   document->calculate_scores();
   EXPECT_EQ(document->score(), single);
   EXPECT_EQ(document->multicore_score(), multi);
@@ -233,7 +236,8 @@ TEST(BenchmarkCommandTest, PlainOutputHasNoEscapeCodes) {
   const std::string out = captured.out.str();
   EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
   EXPECT_EQ(out.find('\r'), std::string::npos) << out;
-  EXPECT_TRUE(std::regex_search(out, std::regex("\\[  0/3 [0-9:]+\\] Gathering system information\n")))
+  EXPECT_TRUE(
+      std::regex_search(out, std::regex("\\[  0/3 [0-9:]+\\] Gathering system information\n")))
       << out;
   EXPECT_NE(out.find("/3 "), std::string::npos) << out;
 
@@ -253,7 +257,8 @@ TEST(BenchmarkCommandTest, ASecondRunNeverReplacesTheFirst) {
   const std::vector<fs::path> files = saved_files(results.path());
   ASSERT_EQ(files.size(), 4u);
   // Same second or not, the four names differ; none starts with a blank.
-  for (const fs::path& file : files) EXPECT_NE(file.filename().string()[0], ' ') << file;
+  for (const fs::path& file : files)
+    EXPECT_NE(file.filename().string()[0], ' ') << file;
 }
 
 // Standard output failing throughout does not lose the result: it is saved,

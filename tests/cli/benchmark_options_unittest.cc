@@ -50,8 +50,8 @@ TEST(BenchmarkOptionsTest, ReadsEveryOption) {
 TEST(BenchmarkOptionsTest, RepeatsAndEqualsFormsAreHarmless) {
   BenchmarkCommandOptions options;
   std::string error;
-  ASSERT_TRUE(parse({"--multi-only", "--multi-only", "--threads", "3", "--threads=5", "--output=--x",
-                     "--size=1", "--iterations=7"},
+  ASSERT_TRUE(parse({"--multi-only", "--multi-only", "--threads", "3", "--threads=5",
+                     "--output=--x", "--size=1", "--iterations=7"},
                     &options, &error))
       << error;
   EXPECT_FALSE(options.driver.single_threaded);

@@ -39,8 +39,8 @@ TEST(CommandSupportTest, NumbersAreWholeAndInRange) {
     bool parsed;
     int value;
   } const cases[] = {
-      {"0", true, 0},    {"1024", true, 1024}, {"1025", false, 0}, {"-1", false, 0},
-      {"", false, 0},    {"4x", false, 0},     {" 4", false, 0},   {"+4", false, 0},
+      {"0", true, 0},     {"1024", true, 1024},      {"1025", false, 0}, {"-1", false, 0},
+      {"", false, 0},     {"4x", false, 0},          {" 4", false, 0},   {"+4", false, 0},
       {"0x10", false, 0}, {"99999999999", false, 0},
   };
   for (const Case& c : cases) {
@@ -98,9 +98,11 @@ TEST(CommandSupportTest, CommandsStartInOneOrder) {
     const char* out;
     const char* err;
   } const cases[] = {
-      {false, false, std::nullopt, 2, false, "", "corvalane demo: unknown option '--x'\nTry 'corvalane demo --help'.\n"},
+      {false, false, std::nullopt, 2, false, "",
+       "corvalane demo: unknown option '--x'\nTry 'corvalane demo --help'.\n"},
       // A bad argument after --help is still an error.
-      {false, true, std::nullopt, 2, false, "", "corvalane demo: unknown option '--x'\nTry 'corvalane demo --help'.\n"},
+      {false, true, std::nullopt, 2, false, "",
+       "corvalane demo: unknown option '--x'\nTry 'corvalane demo --help'.\n"},
       {true, true, std::nullopt, 0, false, "usage: demo\n  --more\n", ""},
       {true, false, 1, 1, true, "", ""},
       {true, false, 0, 0, true, "", ""},
@@ -116,7 +118,8 @@ TEST(CommandSupportTest, CommandsStartInOneOrder) {
         .parse =
             [&](std::string* error) {
               help = c.help;
-              if (!c.parsed) *error = "unknown option '--x'";
+              if (!c.parsed)
+                *error = "unknown option '--x'";
               return c.parsed;
             },
         .help = &help,

@@ -21,7 +21,8 @@ class Argv {
  public:
   Argv(const char* command, std::vector<std::string> args) : args_(std::move(args)) {
     args_.insert(args_.begin(), command);
-    for (const std::string& arg : args_) pointers_.push_back(arg.c_str());
+    for (const std::string& arg : args_)
+      pointers_.push_back(arg.c_str());
     pointers_.push_back(nullptr);
   }
   int argc() const { return static_cast<int>(args_.size()); }

@@ -92,12 +92,15 @@ TEST(EnduranceOptionsTest, HelpNamesTheTestSeams) {
   for (const char* command : {"battery", "thermal"}) {
     cli_test::CapturedIo captured;
     const cli_test::Argv argv(command, {"--help"});
-    const int status = std::string(command) == "battery" ? run_battery_command(argv.argc(), argv.argv(), captured.io)
-                                                         : run_thermal_command(argv.argc(), argv.argv(), captured.io);
+    const int status = std::string(command) == "battery"
+                           ? run_battery_command(argv.argc(), argv.argv(), captured.io)
+                           : run_thermal_command(argv.argc(), argv.argv(), captured.io);
     EXPECT_EQ(status, 0);
     EXPECT_NE(captured.out.str().find("--output DIR"), std::string::npos) << command;
-    EXPECT_NE(captured.out.str().find(platform::Seams::kPowerSupplyRoot), std::string::npos) << command;
-    EXPECT_NE(captured.out.str().find(platform::Seams::kReportInterval), std::string::npos) << command;
+    EXPECT_NE(captured.out.str().find(platform::Seams::kPowerSupplyRoot), std::string::npos)
+        << command;
+    EXPECT_NE(captured.out.str().find(platform::Seams::kReportInterval), std::string::npos)
+        << command;
   }
 }
 

@@ -27,11 +27,12 @@ struct Outcome {
 
 // Runs `corvalane <args>` through the shell with `environment` before it and
 // its standard output sent to `out`.
-Outcome run_corvalane(const std::string& environment, const std::string& args,
+Outcome run_corvalane(const std::string& environment,
+                      const std::string& args,
                       const std::string& out = "/dev/null") {
   const std::string err_path = test::unique_temp_path("corvalane-err");
-  const std::string command = environment + " '" + CORVALANE_EXECUTABLE + "' " + args + " >" +
-                              out + " 2>'" + err_path + "'";
+  const std::string command = environment + " '" + CORVALANE_EXECUTABLE + "' " + args + " >" + out +
+                              " 2>'" + err_path + "'";
   const int raw = std::system(command.c_str());
   Outcome outcome;
   outcome.exited = WIFEXITED(raw);
@@ -41,19 +42,23 @@ Outcome run_corvalane(const std::string& environment, const std::string& args,
   return outcome;
 }
 
-std::string real_archive() { return asset_test::read_file(CORVALANE_TEST_ARCHIVE); }
+std::string real_archive() {
+  return asset_test::read_file(CORVALANE_TEST_ARCHIVE);
+}
 
 // Bytes flipped in the middle of the stored (compressed) language file.
 std::string damaged_language_file() {
   std::string compressed = asset_test::bzip2_tool(R"({"error.asset.load": "Broken: $1"})");
-  for (size_t i = compressed.size() / 2; i < compressed.size() / 2 + 8; ++i) compressed[i] ^= 0x5a;
+  for (size_t i = compressed.size() / 2; i < compressed.size() / 2 + 8; ++i)
+    compressed[i] ^= 0x5a;
   return asset_test::archive({{"l10n/en.json", compressed, 35}});
 }
 
 std::string random_bytes() {
   std::mt19937 generator(12);
   std::string bytes(4096, '\0');
-  for (char& c : bytes) c = static_cast<char>(generator());
+  for (char& c : bytes)
+    c = static_cast<char>(generator());
   return bytes;
 }
 
@@ -72,9 +77,8 @@ TEST(ExecutableTest, ADamagedArchiveEndsEveryCommandWithAMessageAndStatusOne) {
       {"directory", ""},
       {"truncated header", archive.substr(0, 7)},
       {"truncated index", archive.substr(0, 40)},
-      {"lengths past the end",
-       "VXAR" + asset_test::u32(12) + asset_test::u32(36 + 12) +
-           asset_test::entry("l10n/en.json", 60, 100000, 100000)},
+      {"lengths past the end", "VXAR" + asset_test::u32(12) + asset_test::u32(36 + 12) +
+                                   asset_test::entry("l10n/en.json", 60, 100000, 100000)},
       {"damaged compressed language file", damaged_language_file()},
       {"language file that is not JSON",
        asset_test::archive({asset_test::plain("l10n/en.json", "not JSON {")})},
@@ -94,9 +98,8 @@ TEST(ExecutableTest, ADamagedArchiveEndsEveryCommandWithAMessageAndStatusOne) {
     } else if (name != "missing") {
       asset_test::write_file(path.string(), c.bytes);
     }
-    for (const std::string& args :
-         std::vector<std::string>{"sysinfo", "workload 2002 --iterations 2",
-                                  "benchmark --output '" + output + "'"}) {
+    for (const std::string& args : std::vector<std::string>{
+             "sysinfo", "workload 2002 --iterations 2", "benchmark --output '" + output + "'"}) {
       const Outcome outcome = run_corvalane("CORVALANE_ASSETS='" + path.string() + "'", args);
       SCOPED_TRACE(name + ": corvalane " + args + "\n" + outcome.err);
       ASSERT_TRUE(outcome.exited);
@@ -143,7 +146,8 @@ TEST(ExecutableTest, RunningOutOfMemoryOnTheArchiveSaysSo) {
       "ulimit -v 60000; CORVALANE_ASSETS='" + std::string(CORVALANE_TEST_ARCHIVE) + "'", "sysinfo");
   ASSERT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err, "corvalane sysinfo: out of memory while loading the asset archive corvalane.vxar\n");
+  EXPECT_EQ(outcome.err,
+            "corvalane sysinfo: out of memory while loading the asset archive corvalane.vxar\n");
 #endif
 }
 
@@ -155,12 +159,18 @@ TEST(ExecutableTest, AnOptionErrorPointsAtHelp) {
     const char* args;
     const char* said;
   } kCases[] = {
-      {"benchmark --threads 0", "corvalane benchmark: --threads must be a number from 1 to 1024, not '0'\nTry 'corvalane benchmark --help'.\n"},
+      {"benchmark --threads 0",
+       "corvalane benchmark: --threads must be a number from 1 to 1024, not '0'\nTry 'corvalane "
+       "benchmark --help'.\n"},
       {"show", "corvalane show: no result file given\nTry 'corvalane show --help'.\n"},
-      {"upload a.cv3 b.cv3", "corvalane upload: more than one file given ('b.cv3')\nTry 'corvalane upload --help'.\n"},
-      {"sysinfo --fast", "corvalane sysinfo: unknown option '--fast'\nTry 'corvalane sysinfo --help'.\n"},
-      {"workload 99999", "corvalane workload: no workload has the id 99999\nTry 'corvalane workload --help'.\n"},
-      {"battery --output", "corvalane battery: --output needs a value\nTry 'corvalane battery --help'.\n"},
+      {"upload a.cv3 b.cv3",
+       "corvalane upload: more than one file given ('b.cv3')\nTry 'corvalane upload --help'.\n"},
+      {"sysinfo --fast",
+       "corvalane sysinfo: unknown option '--fast'\nTry 'corvalane sysinfo --help'.\n"},
+      {"workload 99999",
+       "corvalane workload: no workload has the id 99999\nTry 'corvalane workload --help'.\n"},
+      {"battery --output",
+       "corvalane battery: --output needs a value\nTry 'corvalane battery --help'.\n"},
       {"thermal --duration x", nullptr},
       {"serve --port x", nullptr},
       {"frobnicate", "corvalane: unknown command 'frobnicate'\nTry 'corvalane --help'.\n"},
@@ -202,10 +212,10 @@ TEST(ExecutableTest, AFullStandardOutputIsAWriteError) {
 // never ends into a failure rather than a hung test.)
 TEST(ExecutableTest, ServeEndsWhenItsAddressCannotBeShownOrItsPortIsTaken) {
   test::ScopedTempDir home("serve-home");
-  const std::string environment =
-      std::string("CORVALANE_ASSETS='") + CORVALANE_TEST_ARCHIVE + "' XDG_CONFIG_HOME='" +
-      (home.path() / "config").string() + "' XDG_DATA_HOME='" + (home.path() / "data").string() +
-      "' timeout 30";
+  const std::string environment = std::string("CORVALANE_ASSETS='") + CORVALANE_TEST_ARCHIVE +
+                                  "' XDG_CONFIG_HOME='" + (home.path() / "config").string() +
+                                  "' XDG_DATA_HOME='" + (home.path() / "data").string() +
+                                  "' timeout 30";
   const Outcome full = run_corvalane(environment, "serve --port 0", "/dev/full");
   SCOPED_TRACE(full.err);
   ASSERT_TRUE(full.exited);
@@ -232,10 +242,10 @@ TEST(ExecutableTest, ServeEndsWhenItsAddressCannotBeShownOrItsPortIsTaken) {
 // looked up, and 192.0.2.1 (a documentation address) cannot be bound.
 TEST(ExecutableTest, ServeWarnsUnlessItListensOnThisMachineOnly) {
   test::ScopedTempDir home("serve-listen");
-  const std::string environment =
-      std::string("CORVALANE_ASSETS='") + CORVALANE_TEST_ARCHIVE + "' XDG_CONFIG_HOME='" +
-      (home.path() / "config").string() + "' XDG_DATA_HOME='" + (home.path() / "data").string() +
-      "' timeout 30";
+  const std::string environment = std::string("CORVALANE_ASSETS='") + CORVALANE_TEST_ARCHIVE +
+                                  "' XDG_CONFIG_HOME='" + (home.path() / "config").string() +
+                                  "' XDG_DATA_HOME='" + (home.path() / "data").string() +
+                                  "' timeout 30";
   const struct {
     const char* listen;
     bool warned;
@@ -269,15 +279,20 @@ TEST(ExecutableTest, ServeSaysWhenNoBrowserCouldBeStarted) {
     const fs::path* path;
     const char* said;
   } kCases[] = {
-      {&failing, "corvalane serve: no browser could be started (xdg-open ended with status 3); open the address above yourself\n"},
-      {&none, "corvalane serve: no browser could be started (xdg-open could not be run); open the address above yourself\n"},
+      {&failing,
+       "corvalane serve: no browser could be started (xdg-open ended with status 3); open the "
+       "address above yourself\n"},
+      {&none,
+       "corvalane serve: no browser could be started (xdg-open could not be run); open the address "
+       "above yourself\n"},
   };
   for (const auto& row : kCases) {
-    const Outcome outcome = run_corvalane(
-        std::string("CORVALANE_ASSETS='") + CORVALANE_TEST_ARCHIVE + "' XDG_CONFIG_HOME='" +
-            (home.path() / "config").string() + "' XDG_DATA_HOME='" + (home.path() / "data").string() +
-            "' PATH='" + row.path->string() + "' /usr/bin/timeout -s INT 3",
-        "serve --port 0 --open");
+    const Outcome outcome =
+        run_corvalane(std::string("CORVALANE_ASSETS='") + CORVALANE_TEST_ARCHIVE +
+                          "' XDG_CONFIG_HOME='" + (home.path() / "config").string() +
+                          "' XDG_DATA_HOME='" + (home.path() / "data").string() + "' PATH='" +
+                          row.path->string() + "' /usr/bin/timeout -s INT 3",
+                      "serve --port 0 --open");
     SCOPED_TRACE(outcome.err);
     ASSERT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.status, 124);  // timeout's status for a command it ended

@@ -62,7 +62,8 @@ TEST(ShowCommandTest, ParsesOptions) {
     argv.insert(argv.end(), row.args.begin(), row.args.end());
     ShowCommandOptions options;
     std::string error;
-    const bool ok = parse_show_options(static_cast<int>(argv.size()), argv.data(), &options, &error);
+    const bool ok =
+        parse_show_options(static_cast<int>(argv.size()), argv.data(), &options, &error);
     const std::string name = row.args.empty() ? "(none)" : std::string(row.args[0]) + "...";
     ASSERT_EQ(ok, row.ok) << name << ": " << error;
     if (ok) {
@@ -165,9 +166,9 @@ TEST(ShowCommandTest, EveryPageOfAChangedResultIsMarked) {
     const std::string* path;
     const char* form;
   } kPages[] = {
-      {&benchmark, "--html"}, {&benchmark, "--phone"}, {&benchmark, "--email"},
-      {&benchmark, "--chart single"}, {&benchmark, "--chart multi"},
-      {&battery, "--html"}, {&battery, "--email"}, {&thermal, "--phone"},
+      {&benchmark, "--html"},         {&benchmark, "--phone"},       {&benchmark, "--email"},
+      {&benchmark, "--chart single"}, {&benchmark, "--chart multi"}, {&battery, "--html"},
+      {&battery, "--email"},          {&thermal, "--phone"},
   };
   for (const auto& row : kPages) {
     const std::string output = run_show("'" + *row.path + "' " + row.form);
@@ -178,8 +179,8 @@ TEST(ShowCommandTest, EveryPageOfAChangedResultIsMarked) {
     EXPECT_TRUE(output.ends_with("</html>\nstatus 1"));
   }
   // XML and CSV: the same bytes as show gives in-process, with no mark.
-  for (const auto& [path, form, format] :
-       {std::tuple{&benchmark, "--xml", ShowFormat::kXml}, std::tuple{&thermal, "--csv", ShowFormat::kCsv}}) {
+  for (const auto& [path, form, format] : {std::tuple{&benchmark, "--xml", ShowFormat::kXml},
+                                           std::tuple{&thermal, "--csv", ShowFormat::kCsv}}) {
     const Shown in_process = show(*path, format);
     EXPECT_EQ(in_process.out.find("GENUINE"), std::string::npos) << form;
     EXPECT_EQ(run_show("'" + *path + "' " + form), in_process.out + "status 1") << form;
@@ -194,7 +195,8 @@ TEST(ShowCommandTest, FilesThatAreNotResultsAreRefusedClearly) {
     const char* message;
   } kCases[] = {
       {"garbage.cv3", "\x89PNG\r\n not json", "is not a result file: it is not JSON"},
-      {"record.cv3i", R"({"Title": "Benchmark", "CreatedAt": 1.5, "Score": "4333"})", "is not a result"},
+      {"record.cv3i", R"({"Title": "Benchmark", "CreatedAt": 1.5, "Score": "4333"})",
+       "is not a result"},
       {"array.cv3", "[1, 2]", "is not a result"},
       {"battery.cv3", R"({"version": "Corvalane 3.4.1", "type": 9})", "type 9"},
   };
@@ -253,23 +255,45 @@ TEST(ShowCommandTest, APassThatWasNotRunShowsADash) {
     std::vector<std::string> present;
     std::vector<std::string> absent;
   } kCases[] = {
-      {&single, "--text", {"  Corvalane Score            4333      -\n", "  Integer Score              4256      -\n"}, {}},
-      {&single, "--summary", {"  Memory Score               3339      -\n", "  Corvalane Score            4333      -\n"}, {}},
+      {&single,
+       "--text",
+       {"  Corvalane Score            4333      -\n", "  Integer Score              4256      -\n"},
+       {}},
+      {&single,
+       "--summary",
+       {"  Memory Score               3339      -\n", "  Corvalane Score            4333      -\n"},
+       {}},
       {&multi, "--summary", {"  Corvalane Score               -  27718\n"}, {}},
-      {&single, "--html", {"<span class=\"value\">4333</span>", "<span class=\"value\">-</span>", "<td class=\"num\">-</td>"}, {">27718<"}},
+      {&single,
+       "--html",
+       {"<span class=\"value\">4333</span>", "<span class=\"value\">-</span>",
+        "<td class=\"num\">-</td>"},
+       {">27718<"}},
       {&single, "--phone", {"<span class=\"value\">-</span>"}, {">27718<"}},
       {&single, "--email", {">-</span>"}, {">27718<"}},
-      {&single, "--chart multi", {"This device is not in the chart: its multi-core pass was not run."}, {"Your Device"}},
+      {&single,
+       "--chart multi",
+       {"This device is not in the chart: its multi-core pass was not run."},
+       {"Your Device"}},
       {&single, "--chart single", {"Your Device"}, {"not in the chart"}},
-      {&multi, "--chart single", {"This device is not in the chart: its single-core pass was not run."}, {"Your Device"}},
-      {&multi, "--html", {"<span class=\"value\">27718</span>", "<span class=\"value\">-</span>"}, {">4333<"}},
+      {&multi,
+       "--chart single",
+       {"This device is not in the chart: its single-core pass was not run."},
+       {"Your Device"}},
+      {&multi,
+       "--html",
+       {"<span class=\"value\">27718</span>", "<span class=\"value\">-</span>"},
+       {">4333<"}},
   };
   for (const auto& row : kCases) {
     const std::string output = run_show("'" + *row.path + "' " + row.form);
     const std::string name = *row.path + " " + row.form;
-    EXPECT_TRUE(output.ends_with("\nstatus 0")) << name << ": " << output.substr(output.size() - 40);
-    for (const std::string& part : row.present) EXPECT_NE(output.find(part), std::string::npos) << name << ": " << part;
-    for (const std::string& part : row.absent) EXPECT_EQ(output.find(part), std::string::npos) << name << ": " << part;
+    EXPECT_TRUE(output.ends_with("\nstatus 0"))
+        << name << ": " << output.substr(output.size() - 40);
+    for (const std::string& part : row.present)
+      EXPECT_NE(output.find(part), std::string::npos) << name << ": " << part;
+    for (const std::string& part : row.absent)
+      EXPECT_EQ(output.find(part), std::string::npos) << name << ": " << part;
   }
 }
 
@@ -279,7 +303,8 @@ TEST(ShowCommandTest, PagesOfOtherKindsAreRefused) {
   std::ofstream(path, std::ios::binary) << R"({"version": "Corvalane 3.4.1", "type": 2})";
   const Shown page = show(path, ShowFormat::kHtml);
   EXPECT_EQ(page.code, 1);
-  EXPECT_NE(page.err.find("not available for Workload Benchmark results"), std::string::npos) << page.err;
+  EXPECT_NE(page.err.find("not available for Workload Benchmark results"), std::string::npos)
+      << page.err;
   const Shown text = show(path, ShowFormat::kText);
   EXPECT_NE(text.out.find("System Information"), std::string::npos);
 }
@@ -307,14 +332,16 @@ TEST(ShowCommandTest, EnduranceResultsShowTheirFormsAndRefuseTheOthers) {
   };
   for (const auto& row : kCases) {
     const Shown shown = show(data_path(row.file), row.format);
-    const std::string name = std::string(row.file) + " " + std::to_string(static_cast<int>(row.format));
+    const std::string name =
+        std::string(row.file) + " " + std::to_string(static_cast<int>(row.format));
     if (row.expected != nullptr) {
       EXPECT_EQ(shown.code, 0) << name << ": " << shown.err;
       EXPECT_EQ(shown.out, read_file(data_path(row.expected))) << name;
     } else {
       EXPECT_EQ(shown.code, 1) << name;
       EXPECT_EQ(shown.out, "") << name;
-      EXPECT_NE(shown.err.find("this format is not available for"), std::string::npos) << name << ": " << shown.err;
+      EXPECT_NE(shown.err.find("this format is not available for"), std::string::npos)
+          << name << ": " << shown.err;
     }
   }
   for (const char* file : {"battery.cv3", "thermal.cv3", "stress.cv3"}) {
@@ -343,7 +370,8 @@ TEST(ShowCommandTest, EnduranceResultsAsText) {
             "00:00:30     99%  on battery          98         50%    0.0512 s\n"
             "00:00:40     99%  on battery          98         49%    0.0512 s\n"
             "00:00:50     98%  charging            98         50%    0.0512 s\n");
-  EXPECT_NE(battery.out.find("  Processor             Example 8-Core <b>Processor</b> @ 4.70 GHz"), std::string::npos)
+  EXPECT_NE(battery.out.find("  Processor             Example 8-Core <b>Processor</b> @ 4.70 GHz"),
+            std::string::npos)
       << battery.out;
 
   const Shown thermal = show(data_path("thermal.cv3"), ShowFormat::kText);

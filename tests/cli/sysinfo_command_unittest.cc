@@ -30,7 +30,8 @@ TEST(SysinfoReportTest, UnknownValuesSayUnknown) {
   };
   const auto rows = sysinfo_report([&](M type, SystemMetric& metric) {
     auto it = cache.find(type);
-    if (it == cache.end()) return false;
+    if (it == cache.end())
+      return false;
     metric = it->second;
     return true;
   });

@@ -57,7 +57,8 @@ std::string forged(const std::string& text, const std::function<void(json_t*)>& 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
   EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
+  if (at != std::string::npos)
+    text.replace(at, from.size(), to);
   return text;
 }
 
@@ -71,33 +72,38 @@ std::vector<Forgery> forgeries() {
   const std::string benchmark = fixture("benchmark.cv3");
   const std::string battery = fixture("battery.cv3");
   return {
-      {"changed score", forged(benchmark, [](json_t* root) {
-         json_object_set_new(root, "score", json_integer(99999));
-       })},
-      {"changed workload score", forged(benchmark, [](json_t* root) {
-         json_t* workload = json_array_get(
-             json_object_get(json_array_get(json_object_get(root, "sections"), 0), "workloads"), 0);
-         json_object_set_new(json_array_get(json_object_get(workload, "results"), 0), "score",
-                             json_integer(99999));
-       })},
-      {"score given twice", replaced(benchmark, "\"score\": 4333,", "\"score\": 4333, \"score\": 99999,")},
-      {"sections a string", forged(benchmark, [](json_t* root) {
-         json_object_set_new(root, "sections", json_string("fast"));
-       })},
-      {"metrics null", forged(benchmark, [](json_t* root) {
-         json_object_set_new(root, "metrics", json_null());
-       })},
-      {"battery score changed", forged(battery, [](json_t* root) {
-         json_object_set_new(root, "score", json_integer(99999));
-       })},
-      {"processor result relabelled battery", forged(benchmark, [](json_t* root) {
-         json_object_set_new(root, "type", json_integer(4));
-       })},
-      {"checksum removed", forged(benchmark, [](json_t* root) {
-         json_object_del(root, "checksum");
-         json_object_set_new(root, "score", json_integer(99999));
-         json_object_set_new(root, "multicore_score", json_integer(999999));
-       })},
+      {"changed score",
+       forged(benchmark,
+              [](json_t* root) { json_object_set_new(root, "score", json_integer(99999)); })},
+      {"changed workload score",
+       forged(benchmark,
+              [](json_t* root) {
+                json_t* workload = json_array_get(
+                    json_object_get(json_array_get(json_object_get(root, "sections"), 0),
+                                    "workloads"),
+                    0);
+                json_object_set_new(json_array_get(json_object_get(workload, "results"), 0),
+                                    "score", json_integer(99999));
+              })},
+      {"score given twice",
+       replaced(benchmark, "\"score\": 4333,", "\"score\": 4333, \"score\": 99999,")},
+      {"sections a string",
+       forged(benchmark,
+              [](json_t* root) { json_object_set_new(root, "sections", json_string("fast")); })},
+      {"metrics null",
+       forged(benchmark, [](json_t* root) { json_object_set_new(root, "metrics", json_null()); })},
+      {"battery score changed",
+       forged(battery,
+              [](json_t* root) { json_object_set_new(root, "score", json_integer(99999)); })},
+      {"processor result relabelled battery",
+       forged(benchmark, [](json_t* root) { json_object_set_new(root, "type", json_integer(4)); })},
+      {"checksum removed", forged(benchmark,
+                                  [](json_t* root) {
+                                    json_object_del(root, "checksum");
+                                    json_object_set_new(root, "score", json_integer(99999));
+                                    json_object_set_new(root, "multicore_score",
+                                                        json_integer(999999));
+                                  })},
   };
 }
 
@@ -119,7 +125,8 @@ TEST(UploadCommandTest, ParsesOptions) {
     argv.insert(argv.end(), row.args.begin(), row.args.end());
     UploadCommandOptions options;
     std::string error;
-    const bool ok = parse_upload_options(static_cast<int>(argv.size()), argv.data(), &options, &error);
+    const bool ok =
+        parse_upload_options(static_cast<int>(argv.size()), argv.data(), &options, &error);
     const std::string name = row.args.empty() ? "(none)" : std::string(row.args[0]) + "...";
     ASSERT_EQ(ok, row.ok) << name << ": " << error;
     if (ok) {
@@ -153,28 +160,32 @@ class UploadCommandRunTest : public testing::Test {
     ASSERT_TRUE(defaults_.set_json_for_key(BrowserSettings::kConnectTimeoutPreference, "5"));
     ASSERT_TRUE(defaults_.set_json_for_key(BrowserSettings::kStallTimeoutPreference, "5"));
     result_path_ = (temp_.path() / "My Result.cv3").string();
-    fs::copy_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/benchmark.cv3",
-                  result_path_);
+    fs::copy_file(
+        std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/benchmark.cv3",
+        result_path_);
     original_ = read_file(result_path_);
   }
   void TearDown() override { platform::set_standard_preferences(nullptr); }
 
   // A server with the trusted certificate unless told otherwise; the handler
   // for the processor benchmark folder counts its requests.
-  std::unique_ptr<test::LoopbackServer> make_server(const std::string& cert, const std::string& key,
+  std::unique_ptr<test::LoopbackServer> make_server(const std::string& cert,
+                                                    const std::string& key,
                                                     httplib::Server::Handler handler) {
     auto server = std::make_unique<test::LoopbackServer>(cert, key);
     // Both folders count, so a result sent under another kind's path shows.
-    server->server().Post(R"(/(corvalane3|battery3)/upload\.json)",
-                          [this, handler](const httplib::Request& request, httplib::Response& response) {
-                            ++requests_;
-                            handler(request, response);
-                          });
+    server->server().Post(
+        R"(/(corvalane3|battery3)/upload\.json)",
+        [this, handler](const httplib::Request& request, httplib::Response& response) {
+          ++requests_;
+          handler(request, response);
+        });
     EXPECT_TRUE(server->start());
     return server;
   }
   std::unique_ptr<test::LoopbackServer> make_server(httplib::Server::Handler handler) {
-    return make_server(certificates_->server_cert(), certificates_->server_key(), std::move(handler));
+    return make_server(certificates_->server_cert(), certificates_->server_key(),
+                       std::move(handler));
   }
 
   struct Outcome {
@@ -226,10 +237,11 @@ const auto kAnswerWithIds = [](const httplib::Request& request, httplib::Respons
 
 TEST_F(UploadCommandRunTest, UploadsPrintsTheUrlsAndSavesTheRecord) {
   std::string received;
-  const auto server = make_server([&](const httplib::Request& request, httplib::Response& response) {
-    received = request.get_file_value("document").content;
-    kAnswerWithIds(request, response);
-  });
+  const auto server =
+      make_server([&](const httplib::Request& request, httplib::Response& response) {
+        received = request.get_file_value("document").content;
+        kAnswerWithIds(request, response);
+      });
   const Outcome outcome = upload(server->url(), result_path_);
   ASSERT_EQ(outcome.code, 0) << outcome.err;
   const std::string base = server->url() + "/corvalane3/";
@@ -260,18 +272,19 @@ TEST_F(UploadCommandRunTest, AnUntrustedCertificateFailsClearly) {
 }
 
 TEST_F(UploadCommandRunTest, ACertificateForAnotherHostFails) {
-  const auto server =
-      make_server(certificates_->wrong_host_cert(), certificates_->wrong_host_key(), kAnswerWithIds);
+  const auto server = make_server(certificates_->wrong_host_cert(), certificates_->wrong_host_key(),
+                                  kAnswerWithIds);
   expect_failed_and_unchanged(upload(server->url(), result_path_), "TLS failure", 0);
 }
 
 TEST_F(UploadCommandRunTest, AStalledReplyTimesOut) {
   ASSERT_TRUE(defaults_.set_json_for_key(BrowserSettings::kStallTimeoutPreference, "1"));
   test::Gate gate;
-  const auto server = make_server([&](const httplib::Request& request, httplib::Response& response) {
-    gate.wait_up_to(std::chrono::seconds(20));
-    kAnswerWithIds(request, response);
-  });
+  const auto server =
+      make_server([&](const httplib::Request& request, httplib::Response& response) {
+        gate.wait_up_to(std::chrono::seconds(20));
+        kAnswerWithIds(request, response);
+      });
   const Outcome outcome = upload(server->url(), result_path_);
   gate.open();
   // The message says how long it waited.
@@ -280,10 +293,11 @@ TEST_F(UploadCommandRunTest, AStalledReplyTimesOut) {
 
 TEST_F(UploadCommandRunTest, AReplyCutShortFails) {
   const auto server = make_server([](const httplib::Request&, httplib::Response& response) {
-    response.set_content_provider(100, "application/json", [](size_t, size_t, httplib::DataSink& sink) {
-      sink.write("{\"id\": 123", 10);
-      return false;
-    });
+    response.set_content_provider(100, "application/json",
+                                  [](size_t, size_t, httplib::DataSink& sink) {
+                                    sink.write("{\"id\": 123", 10);
+                                    return false;
+                                  });
   });
   expect_failed_and_unchanged(upload(server->url(), result_path_), "closed the connection", 1);
 }
@@ -291,7 +305,8 @@ TEST_F(UploadCommandRunTest, AReplyCutShortFails) {
 TEST_F(UploadCommandRunTest, AnHttpErrorNamesTheStatusAndTheServersMessage) {
   const auto server = make_server([](const httplib::Request&, httplib::Response& response) {
     response.status = 403;
-    response.set_content(R"({"error": "uploads from this build are not accepted"})", "application/json");
+    response.set_content(R"({"error": "uploads from this build are not accepted"})",
+                         "application/json");
   });
   expect_failed_and_unchanged(upload(server->url(), result_path_),
                               "HTTP status 403: uploads from this build are not accepted", 1);
@@ -310,16 +325,12 @@ TEST_F(UploadCommandRunTest, NothingListeningIsARefusedConnection) {
 TEST_F(UploadCommandRunTest, RefusesOtherKindsAndOtherFiles) {
   const auto server = make_server(kAnswerWithIds);
   RefPtr<Document> thermal = adopt_ref(Document::create_by_type(kThermalDocument));
-  {
-    std::ofstream(result_path_, std::ios::binary | std::ios::trunc) << thermal->json() << "\n";
-  }
+  { std::ofstream(result_path_, std::ios::binary | std::ios::trunc) << thermal->json() << "\n"; }
   original_ = read_file(result_path_);
   expect_failed_and_unchanged(upload(server->url(), result_path_),
                               "Only processor benchmark and battery results", 0);
 
-  {
-    std::ofstream(result_path_, std::ios::binary | std::ios::trunc) << "not a result";
-  }
+  { std::ofstream(result_path_, std::ios::binary | std::ios::trunc) << "not a result"; }
   original_ = read_file(result_path_);
   const Outcome outcome = upload(server->url(), result_path_);
   EXPECT_EQ(outcome.code, 1);
@@ -328,9 +339,7 @@ TEST_F(UploadCommandRunTest, RefusesOtherKindsAndOtherFiles) {
 
   // JSON that only looks like a result is refused as show refuses it, before
   // a document is made of it.
-  {
-    std::ofstream(result_path_, std::ios::binary | std::ios::trunc) << R"({"type":0})";
-  }
+  { std::ofstream(result_path_, std::ios::binary | std::ios::trunc) << R"({"type":0})"; }
   original_ = read_file(result_path_);
   const Outcome skeleton = upload(server->url(), result_path_);
   EXPECT_EQ(skeleton.code, 1);
@@ -351,16 +360,14 @@ TEST_F(UploadCommandRunTest, ResultsThatAreNotGenuineAreNeverSent) {
   const auto server = make_server(kAnswerWithIds);
   for (const Forgery& forgery : forgeries()) {
     SCOPED_TRACE(forgery.name);
-    {
-      std::ofstream(result_path_, std::ios::binary | std::ios::trunc) << forgery.text;
-    }
+    { std::ofstream(result_path_, std::ios::binary | std::ios::trunc) << forgery.text; }
     const std::string environment = "env CORVALANE_BROWSER_URL='" + server->url() +
                                     "' CORVALANE_BROWSER_CA_FILE='" + certificates_->ca_file() +
                                     "' XDG_CONFIG_HOME='" + temp_.path().string() + "/config' '" +
                                     CORVALANE_EXECUTABLE + "' ";
-    EXPECT_EQ(test::command_output(environment + "show '" + result_path_ +
-                                   "' >/dev/null 2>&1; echo $?"),
-              "1");
+    EXPECT_EQ(
+        test::command_output(environment + "show '" + result_path_ + "' >/dev/null 2>&1; echo $?"),
+        "1");
     const std::string output = test::command_output(environment + "upload '" + result_path_ +
                                                     "' 2>&1; echo \"status $?\"");
     EXPECT_EQ(output, "corvalane upload: '" + result_path_ +
@@ -405,8 +412,8 @@ TEST_F(UploadCommandRunTest, FilesThatAreNotResultsAreRefusedInPlainWords) {
     for (const char* command : {"show", "upload"}) {
       SCOPED_TRACE(std::string(command) + " " + row.path);
       // timeout turns a hang into a failure instead of a stuck test.
-      const std::string output = test::command_output(
-          "timeout 20 " + environment + command + " '" + row.path + "' 2>&1; echo \"status $?\"");
+      const std::string output = test::command_output("timeout 20 " + environment + command + " '" +
+                                                      row.path + "' 2>&1; echo \"status $?\"");
       EXPECT_EQ(output, "corvalane " + std::string(command) + ": '" + row.path + "' " + row.said +
                             "\nstatus 1");
     }
@@ -447,8 +454,8 @@ TEST_F(UploadCommandRunTest, TheExecutableReadsTheDefaultsFile) {
       "env -u CORVALANE_BROWSER_URL -u CORVALANE_BROWSER_CA_FILE XDG_CONFIG_HOME='" +
       config.string() + "' '" + CORVALANE_EXECUTABLE + "' upload '" + result_path_ +
       "' 2>&1; echo \"status $?\"");
-  EXPECT_EQ(again.rfind("Uploading to " + server->url() + "...\ncorvalane upload: notice: '" + result_path_ +
-                            "' was uploaded before, as " + server->url() +
+  EXPECT_EQ(again.rfind("Uploading to " + server->url() + "...\ncorvalane upload: notice: '" +
+                            result_path_ + "' was uploaded before, as " + server->url() +
                             "/corvalane3/123; it is uploaded again\nResult: ",
                         0),
             0u)
@@ -479,14 +486,14 @@ TEST_F(UploadCommandRunTest, ADamagedSettingsFileStopsTheUploadEveryTime) {
   } kCases[] = {
       {"trailing comma", "{\"browser.url\": \"" + url + "\",}\n",
        "defaults file " + file.string() + " is not a JSON object ("},
-      {"not an object", "[\"browser.url\"]\n", "defaults file " + file.string() + " is not a JSON object ("},
+      {"not an object", "[\"browser.url\"]\n",
+       "defaults file " + file.string() + " is not a JSON object ("},
       {"unreadable", "", "defaults file " + file.string() + " cannot be read ("},
       {"address a number", "{\"browser.url\": 5}\n",
        "defaults file " + file.string() + ": setting browser.url must be a string, not 5"},
       {"authority a list", "{\"browser.ca_file\": []}\n",
        "defaults file " + file.string() + ": setting browser.ca_file must be a string, not []"},
-      {"plain http elsewhere", "{\"browser.url\": \"http://results.example\"}\n",
-       "must use https"},
+      {"plain http elsewhere", "{\"browser.url\": \"http://results.example\"}\n", "must use https"},
       {"timeout a string", "{\"browser.stall_timeout\": \"30\"}\n",
        "defaults file " + file.string() + ": setting browser.stall_timeout must be a whole number"},
   };
@@ -515,7 +522,8 @@ TEST_F(UploadCommandRunTest, ADamagedSettingsFileStopsTheUploadEveryTime) {
     if (!row.text.empty()) {
       EXPECT_EQ(read_file(file.string()), row.text);
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(config / "corvalane"), fs::directory_iterator()), 1)
+    EXPECT_EQ(std::distance(fs::directory_iterator(config / "corvalane"), fs::directory_iterator()),
+              1)
         << "nothing is set aside";
     EXPECT_EQ(read_file(result_path_), original_);
   }

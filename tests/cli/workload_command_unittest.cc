@@ -105,8 +105,9 @@ TEST(WorkloadCommandTest, SinglePassPrintsRateThreadsAndStatistics) {
   EXPECT_TRUE(has_line(out, "  rate +[0-9]+\\.[0-9]+ [KMGT]?Flops")) << out;
   EXPECT_TRUE(has_line(out, "  threads +1")) << out;
   EXPECT_TRUE(has_line(out, "  iterations +2")) << out;
-  EXPECT_TRUE(has_line(out, "  time \\(s\\) +min [0-9.]+  median [0-9.]+  mean [0-9.]+  "
-                            "max [0-9.]+  stddev [0-9.]+"))
+  EXPECT_TRUE(has_line(out,
+                       "  time \\(s\\) +min [0-9.]+  median [0-9.]+  mean [0-9.]+  "
+                       "max [0-9.]+  stddev [0-9.]+"))
       << out;
   EXPECT_EQ(captured.err.str(), "");
   EXPECT_EQ(out.find("  form"), std::string::npos) << out;
@@ -130,7 +131,8 @@ TEST(WorkloadCommandTest, AesAndSha1SayWhichFormRan) {
     ASSERT_EQ(status, 0) << portable.err.str();
     // Both passes say so.
     const std::string line = std::string("  form +") + row.portable;
-    EXPECT_TRUE(has_line(portable.out.str(), "single-threaded:\n(.*\n)*" + line + "\n(.*\n)*multi-threaded:\n(.*\n)*" + line))
+    EXPECT_TRUE(has_line(portable.out.str(), "single-threaded:\n(.*\n)*" + line +
+                                                 "\n(.*\n)*multi-threaded:\n(.*\n)*" + line))
         << portable.out.str();
 
     cli_test::CapturedIo chosen;

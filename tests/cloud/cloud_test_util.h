@@ -39,7 +39,8 @@ class CloudTestBase : public testing::Test {
   }
   std::optional<cloud::JsonValue> stored_value() {
     std::optional<std::string> text = stored_item();
-    if (!text) return std::nullopt;
+    if (!text)
+      return std::nullopt;
     cloud::DBJsonParser parser;
     return parser.objectWithString(*text);
   }

@@ -18,7 +18,9 @@ TEST(DBJsonFuzzTest, MutatedDocumentsFailCleanlyOrRoundTrip) {
       R"({"path":"/r.cv3","bytes":1234,"is_dir":false,"modified":"Sat, 21 Aug 2010 22:31:20 +0000"})",
       R"([1,-2.5e3,0.0001,true,false,null,"\u00e9\ud83d\ude00\n\"",{"a":[[{}]]}])",
       R"({"quota_info":{"normal":1,"shared":2,"quota":3},"uid":12345678901234567890})",
-      R"(["\\\/\b\f\n\r\t", "caf)" "\xc3\xa9" R"(", 1E+2, -0, [ ] ,{ }])",
+      R"(["\\\/\b\f\n\r\t", "caf)"
+      "\xc3\xa9"
+      R"(", 1E+2, -0, [ ] ,{ }])",
   };
   const std::string alphabet = "[]{}:,\"\\/ -+.0123456789eEtrufalsn\t\n\x01\x7f\xc3\xa9\xff\0u";
   std::mt19937 random(20261212);

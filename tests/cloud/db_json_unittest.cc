@@ -13,11 +13,14 @@ namespace {
 // The messages of a trace, innermost first.
 std::vector<std::string> messages(const DBJsonBase& base) {
   std::vector<std::string> result;
-  for (const DBJsonError& e : base.errorTrace()) result.push_back(e.message);
+  for (const DBJsonError& e : base.errorTrace())
+    result.push_back(e.message);
   return result;
 }
 
-JsonValue number(const char* text) { return JsonValue(*DecimalNumber::from_string(text)); }
+JsonValue number(const char* text) {
+  return JsonValue(*DecimalNumber::from_string(text));
+}
 
 struct ReadCase {
   std::string input;
@@ -37,21 +40,29 @@ TEST(DBJsonParserTest, RefusesMalformedInputWithTheCodeAndMessageOfItsRule) {
       {"[1e999]", 3, {"Failed creating decimal instance", "Expected value while parsing array"}},
       {"[1,]", 9, {"Trailing comma disallowed in array"}},
       {"{\"a\":1 , }", 9, {"Trailing comma disallowed in object"}},
-      {"[\"a\tb\"]", 3, {"Unescaped control character '0x9'", "Expected value while parsing array"}},
-      {"[\"a\nb\"]", 3, {"Unescaped control character '0xa'", "Expected value while parsing array"}},
+      {"[\"a\tb\"]",
+       3,
+       {"Unescaped control character '0x9'", "Expected value while parsing array"}},
+      {"[\"a\nb\"]",
+       3,
+       {"Unescaped control character '0xa'", "Expected value while parsing array"}},
       {"[\"abc", 3, {"Unescaped control character '0x0'", "Expected value while parsing array"}},
       {"[\"\\x\"]", 3, {"Illegal escape sequence '0x78'", "Expected value while parsing array"}},
       {"[\"\\", 3, {"Unexpected EOF while parsing string", "Expected value while parsing array"}},
-      {"[\"\\udc00\"]", 3,
+      {"[\"\\udc00\"]",
+       3,
        {"Invalid high character in surrogate pair", "Broken unicode character",
         "Expected value while parsing array"}},
-      {"[\"\\ud800x\"]", 3,
+      {"[\"\\ud800x\"]",
+       3,
        {"Missing low character in surrogate pair", "Broken unicode character",
         "Expected value while parsing array"}},
-      {"[\"\\ud800\\u0041\"]", 3,
+      {"[\"\\ud800\\u0041\"]",
+       3,
        {"Invalid low surrogate char", "Broken unicode character",
         "Expected value while parsing array"}},
-      {"[\"\\u12g4\"]", 3,
+      {"[\"\\u12g4\"]",
+       3,
        {"Missing hex digit in quad", "Missing hex quad", "Broken unicode character",
         "Expected value while parsing array"}},
       {"[tru]", 3, {"Expected 'true'", "Expected value while parsing array"}},
@@ -61,7 +72,8 @@ TEST(DBJsonParserTest, RefusesMalformedInputWithTheCodeAndMessageOfItsRule) {
       {"{1:2}", 3, {"Object key string expected"}},
       {"{\"a\" 1}", 3, {"Expected ':' separating key and value"}},
       {"{\"a\":}", 3, {"Unrecognised leading character", "Object value expected for key: a"}},
-      {"{\"a\":[01]}", 3,
+      {"{\"a\":[01]}",
+       3,
        {"Leading 0 disallowed in number", "Expected value while parsing array",
         "Object value expected for key: a"}},
       {"[1] x", 10, {"Garbage after JSON"}},
@@ -74,8 +86,8 @@ TEST(DBJsonParserTest, RefusesMalformedInputWithTheCodeAndMessageOfItsRule) {
       {"\"s\"", 4, {"Valid fragment, but not JSON"}},
       {"null", 4, {"Valid fragment, but not JSON"}},
       {"[\"\xff\"]", 3, {"Input is not valid UTF-8"}},
-      {"[\"\xc0\xaf\"]", 3, {"Input is not valid UTF-8"}},        // overlong "/"
-      {"[\"\xed\xa0\x80\"]", 3, {"Input is not valid UTF-8"}},    // encoded surrogate
+      {"[\"\xc0\xaf\"]", 3, {"Input is not valid UTF-8"}},      // overlong "/"
+      {"[\"\xed\xa0\x80\"]", 3, {"Input is not valid UTF-8"}},  // encoded surrogate
   };
   for (const ReadCase& c : cases) {
     DBJsonParser parser;
@@ -149,7 +161,8 @@ TEST(DBJsonParserTest, NestingLimit) {
   // instead of exhausting the stack.
   EXPECT_TRUE(parser.objectWithString(nested(DBJsonBase::kDepthCeiling)));
   std::string deepest_objects;
-  for (unsigned i = 0; i < DBJsonBase::kDepthCeiling; ++i) deepest_objects += "{\"k\":";
+  for (unsigned i = 0; i < DBJsonBase::kDepthCeiling; ++i)
+    deepest_objects += "{\"k\":";
   deepest_objects += "1" + std::string(DBJsonBase::kDepthCeiling, '}');
   std::optional<JsonValue> deepest = parser.objectWithString(deepest_objects);
   ASSERT_TRUE(deepest);
@@ -160,7 +173,8 @@ TEST(DBJsonParserTest, NestingLimit) {
   EXPECT_FALSE(parser.objectWithString(nested(1000000)));
   EXPECT_EQ(parser.errorTrace().front().code, 7);
   std::string objects;
-  for (int i = 0; i < 200000; ++i) objects += "{\"a\":";
+  for (int i = 0; i < 200000; ++i)
+    objects += "{\"a\":";
   EXPECT_FALSE(parser.objectWithString(objects));
   EXPECT_EQ(parser.errorTrace().front().code, 7);
 }
@@ -191,7 +205,8 @@ TEST(DBJsonParserTest, HugeInputsAreRefusedOrReadWithoutBlowingUp) {
   ASSERT_TRUE(value);
   EXPECT_EQ(value->as_array()[0].as_string().size(), long_text.size());
   std::string many = "[";
-  for (int i = 0; i < 200000; ++i) many += "1,";
+  for (int i = 0; i < 200000; ++i)
+    many += "1,";
   many += "1]";
   value = parser.objectWithString(many);
   ASSERT_TRUE(value);
@@ -207,8 +222,9 @@ TEST(DecimalNumberTest, RangeAndConversions) {
       {"0", "0"},
       {"-0.000", "0"},
       {"12.50", "12.5"},
-      {"1e127", "10000000000000000000000000000000000000000000000000000000000000000000000000000"
-                "000000000000000000000000000000000000000000000000000"},
+      {"1e127",
+       "10000000000000000000000000000000000000000000000000000000000000000000000000000"
+       "000000000000000000000000000000000000000000000000000"},
       {"99999999999999999999999999999999999999e127", nullptr},  // 38 nines x 10^127 fits
       {"999999999999999999999999999999999999999e127", nullptr},
       {"1e-128", nullptr},
@@ -344,7 +360,8 @@ TEST(DBJsonWriterTest, RefusesWhatIsNotJson) {
   EXPECT_EQ(writer.errorTrace().back(), (DBJsonError{1, "JSON object key must be string"}));
 
   JsonValue deep(JsonArray{});
-  for (int i = 0; i < 512; ++i) deep = JsonValue(JsonArray{deep});
+  for (int i = 0; i < 512; ++i)
+    deep = JsonValue(JsonArray{deep});
   EXPECT_FALSE(writer.stringWithObject(deep));  // 513 levels
   EXPECT_EQ(writer.errorTrace().front(), (DBJsonError{7, "Nested too deep"}));
   writer.setMaxDepth(0);

@@ -89,7 +89,8 @@ TEST_F(DBKeychainTest, StoreFailuresAreWarnings) {
   EXPECT_FALSE(DBKeychain::credentials());
   DBKeychain::setCredentials(dictionary("1"));
   ASSERT_EQ(lines_.size(), 3u);
-  EXPECT_NE(lines_[0].find("DropboxSDK: error reading stored credentials (-36)"), std::string::npos);
+  EXPECT_NE(lines_[0].find("DropboxSDK: error reading stored credentials (-36)"),
+            std::string::npos);
   EXPECT_NE(lines_[2].find("DropboxSDK: error saving credentials (-36)"), std::string::npos);
 }
 

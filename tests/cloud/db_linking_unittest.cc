@@ -95,7 +95,8 @@ TEST_F(DBSessionLinkTest, ReplyHandling) {
       {"other://1/connect?state=N1", false},
       {"db-appkey://2/connect?state=N1", false},
   };
-  for (const Row& row : not_ours) EXPECT_EQ(session_->handleOpenURL(row.url), row.answer) << row.url;
+  for (const Row& row : not_ours)
+    EXPECT_EQ(session_->handleOpenURL(row.url), row.answer) << row.url;
   EXPECT_EQ(stored_nonce(), "N1");  // untouched by replies that are not ours
 
   EXPECT_TRUE(session_->handleOpenURL(connect));
@@ -116,7 +117,8 @@ TEST_F(DBSessionLinkTest, ReplyHandling) {
 
 TEST_F(DBSessionLinkTest, LinkRequestGoesToTheAppOrTheWebLogin) {
   struct Root : DBRootController {
-    void presentLogin(const RefPtr<DBConnectController>& controller, bool formSheet,
+    void presentLogin(const RefPtr<DBConnectController>& controller,
+                      bool formSheet,
                       bool) override {
       presented = controller;
       sheet = formSheet;
@@ -256,13 +258,13 @@ TEST_F(DBConnectControllerTest, NavigationDecisions) {
   const std::vector<Row> rows = {
       {"same path, other query", "https://web.test/1/connect_login?k=appkey&cont=2", true, 1,
        nullptr, 0, 0},
-      {"another path with a title", "https://web.test/1/signup?embed_title=Create%20account",
-       false, 2, "Create account", 0, 0},
+      {"another path with a title", "https://web.test/1/signup?embed_title=Create%20account", false,
+       2, "Create account", 0, 0},
       {"another path without one", "https://web.test/1/help", false, 3, "Dropbox", 0, 0},
       {"store link", "itms-apps://itunes.example/app", false, 3, nullptr, 1, 1},
       {"the app's own scheme",
-       "db-appkey://1/connect?oauth_token=t&oauth_token_secret=s&uid=9&state=N", false, 3,
-       nullptr, 2, 2},
+       "db-appkey://1/connect?oauth_token=t&oauth_token_secret=s&uid=9&state=N", false, 3, nullptr,
+       2, 2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -328,7 +330,8 @@ TEST_F(DBConnectControllerTest, FailedLoadsAndTheirAlerts) {
     RefPtr<DBConnectController> login =
         DBConnectController::initWithUrl(kPage, nullptr, session_.get(), env_);
     login->viewDidLoad();
-    if (row.loaded_before) login->webViewDidFinishLoad();
+    if (row.loaded_before)
+      login->webViewDidFinishLoad();
     alerts_.shown.clear();
     login->webViewDidFailLoadWithError(row.domain, row.code, "failure");
     if (!row.title) {

@@ -19,7 +19,9 @@ JsonValue parse(const char* text) {
   return value ? *value : JsonValue();
 }
 
-int64_t seconds(const std::optional<DBDate>& date) { return date->time_since_epoch().count(); }
+int64_t seconds(const std::optional<DBDate>& date) {
+  return date->time_since_epoch().count();
+}
 
 TEST(DBMetadataTest, ReadsTheServiceObject) {
   RefPtr<DBMetadata> m = DBMetadata::initWithDictionary(parse(R"({
@@ -140,7 +142,8 @@ TEST(DBLogTest, LevelsAndPrefixes) {
   DBLogv(7, "odd", none);
   cloud_internal::set_log_sink_for_testing(nullptr);
   ASSERT_EQ(lines.size(), 3u);
-  const std::string header = "^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]{12} corvalane\\[[0-9]+:[0-9]+\\] ";
+  const std::string header =
+      "^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]{12} corvalane\\[[0-9]+:[0-9]+\\] ";
   EXPECT_TRUE(std::regex_search(lines[0], std::regex(header + "\\[WARNING\\] careful now$")))
       << lines[0];
   EXPECT_TRUE(std::regex_search(lines[1], std::regex(header + "\\[ERROR\\] broken$"))) << lines[1];

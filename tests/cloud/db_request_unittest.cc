@@ -20,7 +20,8 @@ class DBRequestTest : public cloud_test::NetworkTestBase {
     RefPtr<DBRequest> made = DBRequest::initWithURLRequest(
         request, [this](DBRequest*) { ++completions_; }, context_);
     made->setUserInfo(info);
-    if (!destination.empty()) made->setResultFilename(destination);
+    if (!destination.empty())
+      made->setResultFilename(destination);
     return made;
   }
 
@@ -49,7 +50,8 @@ TEST_F(DBRequestTest, ErrorRepliesCarryTheirStatusAndJsonEntries) {
     fake_.on("GET", "/r" + std::to_string(row.status),
              [row](const httplib::Request&, httplib::Response& response) {
                response.status = row.status;
-               if (!row.body.empty()) response.set_content(row.body, "text/plain");
+               if (!row.body.empty())
+                 response.set_content(row.body, "text/plain");
              });
     completions_ = 0;
     lines_.clear();
@@ -68,7 +70,8 @@ TEST_F(DBRequestTest, ErrorRepliesCarryTheirStatusAndJsonEntries) {
     }
     bool warning = false;
     for (const std::string& line : lines_) {
-      if (line.find("[WARNING] DropboxSDK: error making request") == std::string::npos) continue;
+      if (line.find("[WARNING] DropboxSDK: error making request") == std::string::npos)
+        continue;
       warning = true;
       const std::string expected = "to /r" + std::to_string(row.status) + " - (" +
                                    std::to_string(row.status) + ") " +

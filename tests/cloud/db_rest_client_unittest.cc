@@ -86,70 +86,133 @@ TEST_F(DBRestClientTest, OperationsTable) {
             path + " " + keyword);
       };
   d.loadedSharableLinkForFile = [say](DBRestClient*, const std::string& link,
-                                      const std::string& path) { say("share " + link + " " + path); };
+                                      const std::string& path) {
+    say("share " + link + " " + path);
+  };
   d.loadedStreamableURLForFile = [say](DBRestClient*, const std::string& url,
-                                       const std::string& path) { say("media " + url + " " + path); };
+                                       const std::string& path) {
+    say("media " + url + " " + path);
+  };
   d.uploadedFileFromUploadIdMetadata = [say](DBRestClient*, const std::string& dest,
                                              const std::string& id, const RefPtr<DBMetadata>&) {
     say("committed " + dest + " " + id);
   };
-  d.loadedDeltaEntriesResetCursorHasMore =
-      [say](DBRestClient*, const std::vector<RefPtr<DBDeltaEntry>>& entries, bool reset,
-            const std::string& cursor, bool more) {
-        std::string text = "delta";
-        for (const RefPtr<DBDeltaEntry>& e : entries) {
-          text += " " + e->lowercasePath().value_or("?") + (e->metadata() ? "+" : "-");
-        }
-        say(text + " " + (reset ? "reset" : "") + " " + cursor + " " + (more ? "more" : "done"));
-      };
+  d.loadedDeltaEntriesResetCursorHasMore = [say](DBRestClient*,
+                                                 const std::vector<RefPtr<DBDeltaEntry>>& entries,
+                                                 bool reset, const std::string& cursor, bool more) {
+    std::string text = "delta";
+    for (const RefPtr<DBDeltaEntry>& e : entries) {
+      text += " " + e->lowercasePath().value_or("?") + (e->metadata() ? "+" : "-");
+    }
+    say(text + " " + (reset ? "reset" : "") + " " + cursor + " " + (more ? "more" : "done"));
+  };
 
   const std::vector<Row> rows = {
-      {"metadata", [](DBRestClient& c) { c.loadMetadataWithHash("/Docs", "h1"); }, "GET",
-       "/1/metadata/sandbox/Docs", {{"hash", "h1"}, {"locale", "en"}},
+      {"metadata",
+       [](DBRestClient& c) { c.loadMetadataWithHash("/Docs", "h1"); },
+       "GET",
+       "/1/metadata/sandbox/Docs",
+       {{"hash", "h1"}, {"locale", "en"}},
        R"({"path": "/Docs", "is_dir": true, "contents": [{"path": "/Docs/a"}]})",
        "metadata /Docs 1"},
-      {"delta", [](DBRestClient& c) { c.loadDelta(std::string("c0")); }, "POST", "/1/delta",
+      {"delta",
+       [](DBRestClient& c) { c.loadDelta(std::string("c0")); },
+       "POST",
+       "/1/delta",
        {{"cursor", "c0"}, {"locale", "en"}},
        R"({"entries": [["/a", {"path": "/A"}], ["/b", null]], "reset": true, "cursor": "c1",
            "has_more": false})",
        "delta /a+ /b- reset c1 done"},
-      {"revisions", [](DBRestClient& c) { c.loadRevisionsForFile("/r.cv3"); }, "GET",
-       "/1/revisions/sandbox/r.cv3", {{"rev_limit", "10"}, {"locale", "en"}},
-       R"([{"rev": "1"}, {"rev": "2"}])", "revisions 2 /r.cv3"},
-      {"restore", [](DBRestClient& c) { c.restoreFile("/r.cv3", "7a"); }, "GET",
-       "/1/restore/sandbox/r.cv3", {{"rev", "7a"}, {"locale", "en"}}, R"({"rev": "7a"})",
+      {"revisions",
+       [](DBRestClient& c) { c.loadRevisionsForFile("/r.cv3"); },
+       "GET",
+       "/1/revisions/sandbox/r.cv3",
+       {{"rev_limit", "10"}, {"locale", "en"}},
+       R"([{"rev": "1"}, {"rev": "2"}])",
+       "revisions 2 /r.cv3"},
+      {"restore",
+       [](DBRestClient& c) { c.restoreFile("/r.cv3", "7a"); },
+       "GET",
+       "/1/restore/sandbox/r.cv3",
+       {{"rev", "7a"}, {"locale", "en"}},
+       R"({"rev": "7a"})",
        "restored 7a"},
-      {"move", [](DBRestClient& c) { c.moveFrom("/a", "/b"); }, "POST", "/1/fileops/move",
+      {"move",
+       [](DBRestClient& c) { c.moveFrom("/a", "/b"); },
+       "POST",
+       "/1/fileops/move",
        {{"root", "sandbox"}, {"from_path", "/a"}, {"to_path", "/b"}, {"locale", "en"}},
-       R"({"path": "/b"})", "moved /a /b"},
-      {"copy with an array reply", [](DBRestClient& c) { c.copyFrom("/a", "/c"); }, "POST",
+       R"({"path": "/b"})",
+       "moved /a /b"},
+      {"copy with an array reply",
+       [](DBRestClient& c) { c.copyFrom("/a", "/c"); },
+       "POST",
        "/1/fileops/copy",
-       {{"root", "sandbox"}, {"from_path", "/a"}, {"to_path", "/c"}, {"locale", "en"}}, "[1]",
+       {{"root", "sandbox"}, {"from_path", "/a"}, {"to_path", "/c"}, {"locale", "en"}},
+       "[1]",
        "copied /a (empty)"},
-      {"copy ref", [](DBRestClient& c) { c.createCopyRef("/a b"); }, "POST",
-       "/1/copy_ref/sandbox/a%20b", {{"locale", "en"}}, R"({"copy_ref": "z9"})", "ref z9 /a b"},
-      {"copy from ref", [](DBRestClient& c) { c.copyFromRef("z9", "/d"); }, "POST",
+      {"copy ref",
+       [](DBRestClient& c) { c.createCopyRef("/a b"); },
+       "POST",
+       "/1/copy_ref/sandbox/a%20b",
+       {{"locale", "en"}},
+       R"({"copy_ref": "z9"})",
+       "ref z9 /a b"},
+      {"copy from ref",
+       [](DBRestClient& c) { c.copyFromRef("z9", "/d"); },
+       "POST",
        "/1/fileops/copy/",
        {{"from_copy_ref", "z9"}, {"root", "sandbox"}, {"to_path", "/d"}, {"locale", "en"}},
-       R"({"path": "/d"})", "copied ref z9 /d"},
-      {"delete", [](DBRestClient& c) { c.deletePath("/x"); }, "POST", "/1/fileops/delete",
-       {{"root", "sandbox"}, {"path", "/x"}, {"locale", "en"}}, "{}", "deleted /x"},
-      {"create folder with a bare value", [](DBRestClient& c) { c.createFolder("/f"); }, "POST",
-       "/1/fileops/create_folder", {{"root", "sandbox"}, {"path", "/f"}, {"locale", "en"}}, "5",
+       R"({"path": "/d"})",
+       "copied ref z9 /d"},
+      {"delete",
+       [](DBRestClient& c) { c.deletePath("/x"); },
+       "POST",
+       "/1/fileops/delete",
+       {{"root", "sandbox"}, {"path", "/x"}, {"locale", "en"}},
+       "{}",
+       "deleted /x"},
+      {"create folder with a bare value",
+       [](DBRestClient& c) { c.createFolder("/f"); },
+       "POST",
+       "/1/fileops/create_folder",
+       {{"root", "sandbox"}, {"path", "/f"}, {"locale", "en"}},
+       "5",
        "folder (empty)"},
-      {"account", [](DBRestClient& c) { c.loadAccountInfo(); }, "GET", "/1/account/info",
-       {{"locale", "en"}}, R"({"uid": 12345, "display_name": "Ada"})", "account 12345 Ada"},
-      {"search", [](DBRestClient& c) { c.searchPath("/", "cv3"); }, "GET", "/1/search/sandbox/",
-       {{"query", "cv3"}, {"locale", "en"}}, R"({"not": "a list"})", "search nil / cv3"},
-      {"share", [](DBRestClient& c) { c.loadSharableLinkForFile("/s", false); }, "GET",
-       "/1/shares/sandbox/s", {{"short_url", "false"}, {"locale", "en"}},
-       R"({"url": "https://share.test/s"})", "share https://share.test/s /s"},
-      {"media", [](DBRestClient& c) { c.loadStreamableURLForFile("/m~"); }, "GET",
-       "/1/media/sandbox/m%7E", {{"locale", "en"}}, R"({"url": "https://media.test/m"})",
+      {"account",
+       [](DBRestClient& c) { c.loadAccountInfo(); },
+       "GET",
+       "/1/account/info",
+       {{"locale", "en"}},
+       R"({"uid": 12345, "display_name": "Ada"})",
+       "account 12345 Ada"},
+      {"search",
+       [](DBRestClient& c) { c.searchPath("/", "cv3"); },
+       "GET",
+       "/1/search/sandbox/",
+       {{"query", "cv3"}, {"locale", "en"}},
+       R"({"not": "a list"})",
+       "search nil / cv3"},
+      {"share",
+       [](DBRestClient& c) { c.loadSharableLinkForFile("/s", false); },
+       "GET",
+       "/1/shares/sandbox/s",
+       {{"short_url", "false"}, {"locale", "en"}},
+       R"({"url": "https://share.test/s"})",
+       "share https://share.test/s /s"},
+      {"media",
+       [](DBRestClient& c) { c.loadStreamableURLForFile("/m~"); },
+       "GET",
+       "/1/media/sandbox/m%7E",
+       {{"locale", "en"}},
+       R"({"url": "https://media.test/m"})",
        "media https://media.test/m /m~"},
-      {"commit", [](DBRestClient& c) { c.uploadFileFromUploadId("f.cv3", "/dir", std::nullopt, "u1"); },
-       "POST", "/1/commit_chunked_upload/sandbox/dir/f.cv3",
-       {{"upload_id", "u1"}, {"overwrite", "false"}, {"locale", "en"}}, R"({"path": "/dir/f.cv3"})",
+      {"commit",
+       [](DBRestClient& c) { c.uploadFileFromUploadId("f.cv3", "/dir", std::nullopt, "u1"); },
+       "POST",
+       "/1/commit_chunked_upload/sandbox/dir/f.cv3",
+       {{"upload_id", "u1"}, {"overwrite", "false"}, {"locale", "en"}},
+       R"({"path": "/dir/f.cv3"})",
        "committed /dir/f.cv3 u1"},
   };
   RefPtr<DBRestClient> client = make_client();
@@ -170,9 +233,9 @@ TEST_F(DBRestClientTest, OperationsTable) {
     ParameterDictionary fields = fields_of(sent);
     EXPECT_EQ(fields["oauth_token"], "tok");
     EXPECT_EQ(fields["oauth_signature"], "app%26secret&tsec");
-    for (const char* oauth : {"oauth_consumer_key", "oauth_token", "oauth_signature_method",
-                              "oauth_timestamp", "oauth_nonce", "oauth_version",
-                              "oauth_signature"}) {
+    for (const char* oauth :
+         {"oauth_consumer_key", "oauth_token", "oauth_signature_method", "oauth_timestamp",
+          "oauth_nonce", "oauth_version", "oauth_signature"}) {
       fields.erase(oauth);
     }
     EXPECT_EQ(fields, row.params);
@@ -209,8 +272,8 @@ TEST_F(DBRestClientTest, FailuresReachTheirCallbacksAnd401TheSession) {
       // restore is not among the operations that check for 401.
       {"restore 401", [](DBRestClient& c) { c.restoreFile("/a", "1"); }, "GET",
        "/1/restore/sandbox/a", 401, false},
-      {"delete 404", [](DBRestClient& c) { c.deletePath("/a"); }, "POST", "/1/fileops/delete",
-       404, false},
+      {"delete 404", [](DBRestClient& c) { c.deletePath("/a"); }, "POST", "/1/fileops/delete", 404,
+       false},
   };
   const std::vector<std::string> expected = {"metadata failed 401", "unchanged /b",
                                              "restore failed 401", "delete failed 404"};
@@ -248,16 +311,17 @@ TEST_F(DBRestClientTest, MetadataReplyThatIsNoObjectFailsWith1004) {
 class HeldParses {
  public:
   HeldParses() : state_(std::make_shared<State>()) {
-    cloud_internal::set_parse_gate_for_testing([state = state_](const std::function<void()>& parse_and_answer) {
-      {
-        std::unique_lock<std::mutex> hold(state->lock);
-        state->arrived += 1;
-        state->changed.wait_for(hold, std::chrono::seconds(5), [&] { return state->open; });
-      }
-      parse_and_answer();
-      std::lock_guard<std::mutex> hold(state->lock);
-      state->answered += 1;
-    });
+    cloud_internal::set_parse_gate_for_testing(
+        [state = state_](const std::function<void()>& parse_and_answer) {
+          {
+            std::unique_lock<std::mutex> hold(state->lock);
+            state->arrived += 1;
+            state->changed.wait_for(hold, std::chrono::seconds(5), [&] { return state->open; });
+          }
+          parse_and_answer();
+          std::lock_guard<std::mutex> hold(state->lock);
+          state->answered += 1;
+        });
   }
   ~HeldParses() {
     release();
@@ -329,22 +393,25 @@ TEST_F(DBRestClientTest, AStaleParseDoesNotAnswerALaterRequest) {
     point_at(fake);
     int metadata_calls = 0;
     fake.on("GET", "/1/metadata/sandbox/a", [&](const httplib::Request&, httplib::Response& r) {
-      if (metadata_calls++ > 0) fake.stall();
-      r.set_content(metadata_calls == 1 ? R"({"path": "/old"})" : R"({"path": "/new"})", "application/json");
+      if (metadata_calls++ > 0)
+        fake.stall();
+      r.set_content(metadata_calls == 1 ? R"({"path": "/old"})" : R"({"path": "/new"})",
+                    "application/json");
     });
     int delta_calls = 0;
     fake.on("POST", "/1/delta", [&](const httplib::Request&, httplib::Response& r) {
-      if (delta_calls++ > 0) fake.stall();
-      r.set_content(delta_calls == 1 ? R"({"cursor": "old", "entries": []})" : R"({"cursor": "new", "entries": []})",
+      if (delta_calls++ > 0)
+        fake.stall();
+      r.set_content(delta_calls == 1 ? R"({"cursor": "old", "entries": []})"
+                                     : R"({"cursor": "new", "entries": []})",
                     "application/json");
     });
     delegate_.loadedMetadata = [this](DBRestClient*, const RefPtr<DBMetadata>& m) {
       answers_.push_back("metadata " + m->path().value_or("?"));
     };
-    delegate_.loadedDeltaEntriesResetCursorHasMore = [this](DBRestClient*, const std::vector<RefPtr<DBDeltaEntry>>&,
-                                                            bool, const std::string& cursor, bool) {
-      answers_.push_back("delta " + cursor);
-    };
+    delegate_.loadedDeltaEntriesResetCursorHasMore =
+        [this](DBRestClient*, const std::vector<RefPtr<DBDeltaEntry>>&, bool,
+               const std::string& cursor, bool) { answers_.push_back("delta " + cursor); };
     auto load = [delta](DBRestClient& client) {
       if (delta) {
         client.loadDelta(std::nullopt);
@@ -428,12 +495,12 @@ TEST_F(DBRestClientTest, ChunkedUpload) {
                   "application/json");
   });
   std::vector<std::string> chunks;
-  delegate_.uploadedFileChunkNewOffsetFromFileExpires =
-      [&](DBRestClient*, const std::string& id, int64_t offset, const std::string& from,
-          const std::optional<DBDate>& expires) {
-        chunks.push_back(id + " " + std::to_string(offset) + " " + (from == source ? "src" : from) +
-                         " " + (expires ? DBMetadata::formatDate(*expires) : "?"));
-      };
+  delegate_.uploadedFileChunkNewOffsetFromFileExpires = [&](DBRestClient*, const std::string& id,
+                                                            int64_t offset, const std::string& from,
+                                                            const std::optional<DBDate>& expires) {
+    chunks.push_back(id + " " + std::to_string(offset) + " " + (from == source ? "src" : from) +
+                     " " + (expires ? DBMetadata::formatDate(*expires) : "?"));
+  };
   RefPtr<DBRestClient> client = make_client();
   client->uploadFileChunk(std::nullopt, 0, source);
   ASSERT_TRUE(spin([&] { return chunks.size() == 1; }));
@@ -497,8 +564,8 @@ TEST_F(DBRestClientTest, DesktopLinking) {
   EXPECT_EQ(fresh->credentialStoreForUserId(std::string("77"))->accessToken(), "at");
 
   // A refused access token call discards the request token.
-  RefPtr<DBRestClient> other = DBRestClient::initWithSessionUserId(fresh.get(), std::nullopt,
-                                                                  context_);
+  RefPtr<DBRestClient> other =
+      DBRestClient::initWithSessionUserId(fresh.get(), std::nullopt, context_);
   other->setDelegate(&delegate_);
   answers_.clear();
   other->loadRequestToken();

@@ -25,8 +25,8 @@ class DBRestClientUploadTest : public cloud_test::NetworkTestBase {
     delegate_.uploadFileFailedWithError = [this](DBRestClient*, const DBError& error) {
       error_ = error;
     };
-    delegate_.uploadProgressForFileFrom = [this](DBRestClient*, double progress,
-                                                 const std::string&, const std::string&) {
+    delegate_.uploadProgressForFileFrom = [this](DBRestClient*, double progress, const std::string&,
+                                                 const std::string&) {
       progress_.push_back(progress);
     };
   }
@@ -43,7 +43,8 @@ class DBRestClientUploadTest : public cloud_test::NetworkTestBase {
 TEST_F(DBRestClientUploadTest, UploadsTheFileAsSignedStreamedPost) {
   // 3 MiB and a bit, so the body leaves in many pieces.
   std::string contents(3 * 1024 * 1024 + 17, '\0');
-  for (size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i * 31 + i / 7);
+  for (size_t i = 0; i < contents.size(); ++i)
+    contents[i] = static_cast<char>(i * 31 + i / 7);
   const std::string source = write_file("a b.cv3", contents);
   fake_.on("POST", "/1/files_put/sandbox/a%20b.cv3",
            [](const httplib::Request&, httplib::Response& response) {
@@ -164,11 +165,11 @@ TEST_F(DBRestClientUploadTest, FailuresTable) {
       {"dropped mid-body",
        [path](cloud_test::FakeService& fake) {
          fake.on("POST", path, [](const httplib::Request&, httplib::Response& response) {
-           response.set_content_provider(
-               100, "application/json", [](size_t, size_t, httplib::DataSink& sink) {
-                 sink.write("{\"path\": ", 9);
-                 return false;
-               });
+           response.set_content_provider(100, "application/json",
+                                         [](size_t, size_t, httplib::DataSink& sink) {
+                                           sink.write("{\"path\": ", 9);
+                                           return false;
+                                         });
          });
        },
        platform::kURLErrorDomain, platform::kURLErrorNetworkConnectionLost, 1, nullptr},
@@ -302,8 +303,9 @@ TEST_F(DBRestClientUploadTest, UnlinkedUserGetsAnEmptySignature) {
   lines_.clear();
   EXPECT_EQ(client->signatureForParams(params, url), "");
   ASSERT_EQ(lines_.size(), 1u);
-  EXPECT_NE(lines_[0].find("[WARNING] DropboxSDK: the client's user is not linked; nothing was signed"),
-            std::string::npos)
+  EXPECT_NE(
+      lines_[0].find("[WARNING] DropboxSDK: the client's user is not linked; nothing was signed"),
+      std::string::npos)
       << lines_[0];
 }
 

@@ -27,9 +27,11 @@ class DBSessionTest : public cloud_test::CloudTestBase {
   std::vector<std::string> stored_users(int64_t* version = nullptr) {
     std::vector<std::string> users;
     std::optional<JsonValue> item = stored_value();
-    if (!item) return users;
+    if (!item)
+      return users;
     EXPECT_EQ(item->get_string("kMPOAuthCredentialConsumerKey"), kKey);
-    if (version) *version = item->get_number("DBCredentialVersion")->to_int64();
+    if (version)
+      *version = item->get_number("DBCredentialVersion")->to_int64();
     for (const JsonValue& user : *item->get_array("kDBDropboxUserCredentials")) {
       users.push_back(*user.get_string("kDBDropboxUserId") + ":" +
                       *user.get_string("kMPOAuthCredentialAccessToken") + ":" +
@@ -40,7 +42,8 @@ class DBSessionTest : public cloud_test::CloudTestBase {
 
   std::string pair_of(DBSession& session, const std::string& user) {
     RefPtr<MPOAuthCredentialConcreteStore> store = session.credentialStoreForUserId(user);
-    if (!store) return "(none)";
+    if (!store)
+      return "(none)";
     return store->accessToken().value_or("") + ":" + store->accessTokenSecret().value_or("");
   }
 
@@ -51,12 +54,12 @@ TEST_F(DBSessionTest, BaseCredentialsAndTheAnonymousStore) {
   RefPtr<DBSession> session = make_session();
   EXPECT_FALSE(session->isLinked());
   EXPECT_EQ(session->root(), "sandbox");
-  EXPECT_EQ(session->baseCredentials(),
-            (MPOAuthCredentialConcreteStore::Credentials{
-                {"kMPOAuthCredentialConsumerKey", "appkey"},
-                {"kMPOAuthCredentialConsumerSecret", "app&secret"},
-                {"kMPOAuthSignatureMethod", "PLAINTEXT"}}));
-  RefPtr<MPOAuthCredentialConcreteStore> anonymous = session->credentialStoreForUserId(std::nullopt);
+  EXPECT_EQ(session->baseCredentials(), (MPOAuthCredentialConcreteStore::Credentials{
+                                            {"kMPOAuthCredentialConsumerKey", "appkey"},
+                                            {"kMPOAuthCredentialConsumerSecret", "app&secret"},
+                                            {"kMPOAuthSignatureMethod", "PLAINTEXT"}}));
+  RefPtr<MPOAuthCredentialConcreteStore> anonymous =
+      session->credentialStoreForUserId(std::nullopt);
   ASSERT_TRUE(anonymous);
   EXPECT_EQ(anonymous.get(), session->credentialStoreForUserId(std::nullopt).get());
   EXPECT_EQ(anonymous->signingKey(), "app%26secret&");
@@ -115,7 +118,8 @@ TEST_F(DBSessionTest, RealUserIdEvictsUnknownAndRelinkingReplacesThePair) {
   EXPECT_EQ(stored_users(), std::vector<std::string>{"1001:t1:s1"});
 
   // The same user again: one store, the new pair.
-  RefPtr<MPOAuthCredentialConcreteStore> store = session->credentialStoreForUserId(std::string("1001"));
+  RefPtr<MPOAuthCredentialConcreteStore> store =
+      session->credentialStoreForUserId(std::string("1001"));
   session->updateAccessToken("t2", "s2", std::string("1001"));
   EXPECT_EQ(session->userIds(), std::vector<std::string>{"1001"});
   EXPECT_EQ(session->credentialStoreForUserId(std::string("1001")).get(), store.get());
@@ -149,7 +153,8 @@ TEST_F(DBSessionTest, UnlinkOneAndAll) {
 }
 
 TEST_F(DBSessionTest, UserDefaultsEntriesAreMigratedAndRemoved) {
-  ASSERT_TRUE(defaults_.set_json_for_key("kDBDropboxSavedCredentialsKey",
+  ASSERT_TRUE(defaults_.set_json_for_key(
+      "kDBDropboxSavedCredentialsKey",
       R"({"kMPOAuthCredentialConsumerKey":"appkey","kMPOAuthCredentialAccessToken":"old",
           "kMPOAuthCredentialAccessTokenSecret":"olds"})"));
   RefPtr<DBSession> session = make_session();
@@ -157,7 +162,8 @@ TEST_F(DBSessionTest, UserDefaultsEntriesAreMigratedAndRemoved) {
   EXPECT_EQ(stored_users(), std::vector<std::string>{"unknown:old:olds"});
   EXPECT_FALSE(defaults_.json_for_key("kDBDropboxSavedCredentialsKey"));
 
-  ASSERT_TRUE(defaults_.set_json_for_key("kDBDropboxSavedCredentials",
+  ASSERT_TRUE(defaults_.set_json_for_key(
+      "kDBDropboxSavedCredentials",
       R"({"kMPOAuthCredentialConsumerKey":"appkey","kDBDropboxUserCredentials":[
           {"kDBDropboxUserId":"7","kMPOAuthCredentialAccessToken":"u7",
            "kMPOAuthCredentialAccessTokenSecret":"v7"},
@@ -171,7 +177,8 @@ TEST_F(DBSessionTest, UserDefaultsEntriesAreMigratedAndRemoved) {
 
   // Entries made with another app key are dropped unread.
   secrets_.remove(DBKeychain::serviceName());
-  ASSERT_TRUE(defaults_.set_json_for_key("kDBDropboxSavedCredentialsKey",
+  ASSERT_TRUE(defaults_.set_json_for_key(
+      "kDBDropboxSavedCredentialsKey",
       R"({"kMPOAuthCredentialConsumerKey":"other","kMPOAuthCredentialAccessToken":"x",
           "kMPOAuthCredentialAccessTokenSecret":"y"})"));
   ASSERT_TRUE(defaults_.set_json_for_key("kDBDropboxSavedCredentials", "\"not a dictionary\""));

@@ -20,8 +20,8 @@ namespace cloud_test {
 // What the fake heard: one entry per request.
 struct RecordedRequest {
   std::string method;
-  std::string path;    // as sent, still escaped
-  std::string query;   // the raw query, in the order sent
+  std::string path;   // as sent, still escaped
+  std::string query;  // the raw query, in the order sent
   httplib::Headers headers;
   std::string body;
 
@@ -105,7 +105,8 @@ class FakeService {
     recorded.method = request.method;
     const size_t question = request.target.find('?');
     recorded.path = request.target.substr(0, question);
-    if (question != std::string::npos) recorded.query = request.target.substr(question + 1);
+    if (question != std::string::npos)
+      recorded.query = request.target.substr(question + 1);
     recorded.headers = request.headers;
     recorded.body = request.body;
     Route route;
@@ -113,7 +114,8 @@ class FakeService {
       std::lock_guard<std::mutex> guard(lock_);
       requests_.push_back(recorded);
       for (const Entry& entry : routes_) {
-        if (entry.method == recorded.method && entry.path == recorded.path) route = entry.route;
+        if (entry.method == recorded.method && entry.path == recorded.path)
+          route = entry.route;
       }
     }
     if (route) {
@@ -128,18 +130,21 @@ class FakeService {
   mutable std::mutex lock_;
   std::unique_ptr<test::LoopbackServer> server_;
   int port_ = 0;
-  std::vector<Entry> routes_;            // Guarded by lock_.
+  std::vector<Entry> routes_;              // Guarded by lock_.
   std::vector<RecordedRequest> requests_;  // Guarded by lock_.
 };
 
 // Runs the loop on the calling thread until done() holds or a few seconds
 // passed; false on time-out.
-inline bool spin_until(platform::EventLoop& loop, const std::function<bool()>& done,
+inline bool spin_until(platform::EventLoop& loop,
+                       const std::function<bool()>& done,
                        std::chrono::milliseconds limit = std::chrono::seconds(8)) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    if (loop.run_until_idle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    if (loop.run_until_idle() == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
 }

@@ -13,13 +13,17 @@ class MPOAuthAPITest : public cloud_test::NetworkTestBase {
  protected:
   MPOAuthAPITest() {
     const std::string base = "http://" + fake_.host();
-    configuration_ = DBJsonParser().objectWithString(
-        R"({"example.com": {"MPOAuthRequestTokenURL": "https://example.com/r"},
+    configuration_ = DBJsonParser()
+                         .objectWithString(
+                             R"({"example.com": {"MPOAuthRequestTokenURL": "https://example.com/r"},
             "127.0.0.1": {"MPOAuthAuthenticationPreferredMethods": ["MPOAuthAuthenticationMethodOAuth"],
               "MPOAuthAuthenticationMethodOAuth": {
-                "MPOAuthRequestTokenURL": ")" + base + R"(/oauth/request_token",
-                "MPOAuthUserAuthorizationURL": ")" + base + R"(/authorize",
-                "MPOAuthAccessTokenURL": ")" + base + R"(/oauth/access_token"}}})")
+                "MPOAuthRequestTokenURL": ")" +
+                             base + R"(/oauth/request_token",
+                "MPOAuthUserAuthorizationURL": ")" +
+                             base + R"(/authorize",
+                "MPOAuthAccessTokenURL": ")" +
+                             base + R"(/oauth/access_token"}}})")
                          ->as_object();
     delegate_.oauthVerifierForCompletedUserAuthorization = [] {
       return std::optional<std::string>("v1");
@@ -36,7 +40,8 @@ class MPOAuthAPITest : public cloud_test::NetworkTestBase {
   }
   ~MPOAuthAPITest() override {
     api_.reset();
-    for (auto token : tokens_) MPOAuthNotificationCenter::defaultCenter().removeObserver(token);
+    for (auto token : tokens_)
+      MPOAuthNotificationCenter::defaultCenter().removeObserver(token);
   }
 
   std::unique_ptr<MPOAuthAPI> make_api(bool autoStart) {
@@ -70,7 +75,8 @@ class MPOAuthAPITest : public cloud_test::NetworkTestBase {
 };
 
 TEST_F(MPOAuthAPITest, ThreeLeggedFlow) {
-  reply("/oauth/request_token", 200, "oauth_token=rt&oauth_token_secret=rs&oauth_callback_confirmed=true");
+  reply("/oauth/request_token", 200,
+        "oauth_token=rt&oauth_token_secret=rs&oauth_callback_confirmed=true");
   reply("/oauth/access_token", 200,
         "oauth_token=at&oauth_token_secret=as&oauth_session_handle=sh&oauth_expires_in=3600");
   api_ = make_api(true);
@@ -83,11 +89,13 @@ TEST_F(MPOAuthAPITest, ThreeLeggedFlow) {
   EXPECT_EQ(sent["oauth_signature_method"], "HMAC-SHA1");
   EXPECT_EQ(sent["oauth_signature"].size(), 28u);
   // 1.0a: the callback was confirmed, so the page gets only the token.
-  EXPECT_EQ(opened_, std::vector<std::string>{"http://" + fake_.host() + "/authorize?oauth_token=rt"});
+  EXPECT_EQ(opened_,
+            std::vector<std::string>{"http://" + fake_.host() + "/authorize?oauth_token=rt"});
   EXPECT_TRUE(static_cast<MPOAuthAuthenticationMethodOAuth*>(api_->authenticationMethod())
                   ->oauth10aModeActive());
   EXPECT_EQ(api_->credentials().requestToken(), "rt");
-  EXPECT_EQ(api_->credentials().findValueFromKeychainUsingName(kMPOAuthCredentialRequestToken), "rt");
+  EXPECT_EQ(api_->credentials().findValueFromKeychainUsingName(kMPOAuthCredentialRequestToken),
+            "rt");
   EXPECT_FALSE(api_->isAuthenticated());
 
   // The user authorised: the request token becomes the access token.
@@ -111,7 +119,9 @@ TEST_F(MPOAuthAPITest, ThreeLeggedFlow) {
   reply("/api/v2/items", 200, "[1,2]");
   std::string answer;
   MPOAuthTarget target;
-  target.action = [&](const std::string& url, const std::string& text) { answer = url + " " + text; };
+  target.action = [&](const std::string& url, const std::string& text) {
+    answer = url + " " + text;
+  };
   api_->performMethod(std::string("items"), target);
   ASSERT_TRUE(spin([&] { return !answer.empty(); }));
   EXPECT_EQ(answer.substr(answer.find(' ') + 1), "[1,2]");
@@ -154,10 +164,12 @@ TEST_F(MPOAuthAPITest, MisuseAndFailures) {
     cloud_test::FakeService gone;
     closed = gone.host();
   }
-  configuration_ = DBJsonParser().objectWithString(
-      R"({"127.0.0.1": {"MPOAuthRequestTokenURL": "http://)" + closed +
-      R"(/r", "MPOAuthUserAuthorizationURL": "http://h/a", "MPOAuthAccessTokenURL": "http://h/t"}})")
-                       ->as_object();
+  configuration_ =
+      DBJsonParser()
+          .objectWithString(
+              R"({"127.0.0.1": {"MPOAuthRequestTokenURL": "http://)" + closed +
+              R"(/r", "MPOAuthUserAuthorizationURL": "http://h/a", "MPOAuthAccessTokenURL": "http://h/t"}})")
+          ->as_object();
   api_ = make_api(true);
   ASSERT_TRUE(spin([&] { return !failures_.empty(); }));
   EXPECT_EQ(failures_, std::vector<int>{platform::kURLErrorCannotConnectToHost});

@@ -13,7 +13,8 @@ namespace {
 
 std::vector<std::string> names(const std::vector<MPURLRequestParameter>& parameters) {
   std::vector<std::string> result;
-  for (const MPURLRequestParameter& p : parameters) result.push_back(p.name());
+  for (const MPURLRequestParameter& p : parameters)
+    result.push_back(p.name());
   return result;
 }
 
@@ -27,9 +28,9 @@ TEST(CredentialStoreTest, ProtocolParametersAndSigningKey) {
   RefPtr<MPOAuthCredentialConcreteStore> store = session_store();
   // No token yet: five parameters, and the key ends in "&".
   std::vector<MPURLRequestParameter> p = store->oauthParameters();
-  EXPECT_EQ(names(p), (std::vector<std::string>{"oauth_consumer_key", "oauth_signature_method",
-                                                "oauth_timestamp", "oauth_nonce",
-                                                "oauth_version"}));
+  EXPECT_EQ(names(p),
+            (std::vector<std::string>{"oauth_consumer_key", "oauth_signature_method",
+                                      "oauth_timestamp", "oauth_nonce", "oauth_version"}));
   EXPECT_EQ(p[0].value(), "key");
   EXPECT_EQ(p[1].value(), "PLAINTEXT");
   EXPECT_EQ(p[4].value(), "1.0");

@@ -42,8 +42,8 @@ class NetworkTestBase : public CloudTestBase {
  protected:
   NetworkTestBase() : temp_("cloud-net") {
     cloud::DBRequest::setNetworkRequestDelegate(&network_);
-    session_ = cloud::DBSession::create("appkey", "app&secret", cloud::kDBRootAppFolder,
-                                        &defaults_);
+    session_ =
+        cloud::DBSession::create("appkey", "app&secret", cloud::kDBRootAppFolder, &defaults_);
     session_->updateAccessToken(std::string("tok"), std::string("tsec"), std::string("user1"));
     session_->setDelegate(&session_delegate_);
     point_at(fake_);
@@ -89,8 +89,7 @@ class NetworkTestBase : public CloudTestBase {
   platform::MemoryPreferences defaults_;
   test::ScopedTempDir temp_;
   platform::EventLoop loop_;
-  std::unique_ptr<platform::HttpTransport> transport_ =
-      std::make_unique<platform::HttpTransport>();
+  std::unique_ptr<platform::HttpTransport> transport_ = std::make_unique<platform::HttpTransport>();
   FakeService fake_;
   CountingNetworkDelegate network_;
   RecordingSessionDelegate session_delegate_;

@@ -17,13 +17,15 @@
 namespace cloud {
 namespace {
 
-URL url(const char* text) { return *URL::URLWithString(text); }
+URL url(const char* text) {
+  return *URL::URLWithString(text);
+}
 
 std::string base64(const std::string& bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3) + 2 * (4 * ((bytes.size() + 2) / 3) / 72), '?');
   size_t length = out.size();
-  EXPECT_TRUE(DBBase64EncodeData(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                 bytes.size(), out.data(), &length));
+  EXPECT_TRUE(DBBase64EncodeData(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                                 out.data(), &length));
   out.resize(length);
   return out;
 }
@@ -71,8 +73,8 @@ TEST(ParameterTest, ParsingJoiningAndOrdering) {
   // The signing order: escaped names, then escaped values, byte by byte.
   // Non-ASCII values are where this differs from comparing the raw text:
   // "%C3%A9" sorts before "1" because "%" does.
-  std::vector<MPURLRequestParameter> sorted = {{"b", "2"}, {"a", "2"}, {"a", "1"}, {"B", "0"},
-                                               {"a", "\xc3\xa9"}, {"a", "~"}};
+  std::vector<MPURLRequestParameter> sorted = {{"b", "2"}, {"a", "2"},        {"a", "1"},
+                                               {"B", "0"}, {"a", "\xc3\xa9"}, {"a", "~"}};
   std::stable_sort(sorted.begin(), sorted.end());
   EXPECT_EQ(MPURLRequestParameter::parameterStringForParameters(sorted),
             "B=0&a=%C3%A9&a=1&a=2&a=~&b=2");
@@ -103,13 +105,14 @@ TEST(UrlTest, IPAddressesAndDomainMatching) {
     const char* text;
     bool ip;
   } addresses[] = {
-      {"10.0.0.1", true},   {"0.0.0.0", true},    {"10.0.0.255", true},  // 255 is an address
-      {"1..2.3", false},                                                 // an empty part is not 0
-      {"01.2.3.4", false},                                               // no leading zeros
-      {"10.0.1", false},    {"10.0.0.a", false},  {"10.0.0.256", false},
-      {"1.2.3.4.", false},  {"", false},          {"99999999999.1.1.1", false},
+      {"10.0.0.1", true},  {"0.0.0.0", true},   {"10.0.0.255", true},  // 255 is an address
+      {"1..2.3", false},                                               // an empty part is not 0
+      {"01.2.3.4", false},                                             // no leading zeros
+      {"10.0.1", false},   {"10.0.0.a", false}, {"10.0.0.256", false},
+      {"1.2.3.4.", false}, {"", false},         {"99999999999.1.1.1", false},
   };
-  for (const auto& a : addresses) EXPECT_EQ(isIPAddress(a.text), a.ip) << a.text;
+  for (const auto& a : addresses)
+    EXPECT_EQ(isIPAddress(a.text), a.ip) << a.text;
 
   const struct {
     const char* url;
@@ -119,10 +122,10 @@ TEST(UrlTest, IPAddressesAndDomainMatching) {
       {"https://www.example.com/", "example.com", true},
       {"https://www.example.com/", ".example.com", true},
       {"https://example.com/", ".example.com", true},
-      {"https://Example.COM/", "example.com", true},       // case never matters
-      {"https://WWW.EXAMPLE.COM/", "example.com", true},   // also for subdomains
-      {"https://badexample.com/", "example.com", false},   // not at a label boundary
-      {"https://a.b.a.b/", "a.b", true},                   // a repeated suffix still matches
+      {"https://Example.COM/", "example.com", true},      // case never matters
+      {"https://WWW.EXAMPLE.COM/", "example.com", true},  // also for subdomains
+      {"https://badexample.com/", "example.com", false},  // not at a label boundary
+      {"https://a.b.a.b/", "a.b", true},                  // a repeated suffix still matches
       {"https://example.com/", "www.example.com", false},
       {"https://10.0.0.1/", "10.0.0.1", true},
       {"https://10.0.0.1/", "0.0.1", false},
@@ -136,10 +139,15 @@ TEST(UrlTest, IPAddressesAndDomainMatching) {
 
 TEST(Base64Test, LinesAndBufferSize) {
   // RFC 4648 section 10.
-  const char* const vectors[][2] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-                                    {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
+  const char* const vectors[][2] = {{"", ""},
+                                    {"f", "Zg=="},
+                                    {"fo", "Zm8="},
+                                    {"foo", "Zm9v"},
+                                    {"foob", "Zm9vYg=="},
+                                    {"fooba", "Zm9vYmE="},
                                     {"foobar", "Zm9vYmFy"}};
-  for (const auto& v : vectors) EXPECT_EQ(base64(v[0]), v[1]) << v[0];
+  for (const auto& v : vectors)
+    EXPECT_EQ(base64(v[0]), v[1]) << v[0];
 
   const std::string twenty(20, '\xff');
   EXPECT_EQ(base64(twenty), "//////////////////////////8=");
@@ -168,8 +176,8 @@ TEST(HmacSha1Test, Rfc2202Vectors) {
             "b617318655057264e28bc0b6fb378c8ef146be00");
   EXPECT_EQ(hex(cloud_internal::hmac_sha1("Jefe", "what do ya want for nothing?")),
             "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79");
-  EXPECT_EQ(hex(cloud_internal::hmac_sha1(std::string(80, '\xaa'),
-                                          "Test Using Larger Than Block-Size Key - Hash Key First")),
+  EXPECT_EQ(hex(cloud_internal::hmac_sha1(
+                std::string(80, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First")),
             "aa4ae5e15272d00e95705637ce8a3b55ed402112");
   EXPECT_EQ(hex(cloud_internal::hmac_sha1("", "")), "fbdb1d1b18aa6c08324b7d64b71fb76370690e1d");
 }
@@ -223,17 +231,18 @@ TEST(SigningTest, HmacSha1AgreesWithOpenssl) {
   const std::string command = "printf '%s' '" + text + "' | openssl dgst -sha1 -hmac '" + key +
                               "' -binary | openssl base64";
   std::string expected = test::command_output(command);
-  while (!expected.empty() && expected.back() == '\n') expected.pop_back();
+  while (!expected.empty() && expected.back() == '\n')
+    expected.pop_back();
   ASSERT_EQ(expected.size(), 28u) << expected;
   EXPECT_EQ(MPOAuthSignatureParameter::HMAC_SHA1SignatureForText(text, key), expected);
 }
 
 TEST(SigningTest, PlaintextSignsWithTheEscapedKeyEscapedAgain) {
   // The session's stores: consumer credentials, PLAINTEXT, no token yet.
-  RefPtr<MPOAuthCredentialConcreteStore> store = MPOAuthCredentialConcreteStore::create(
-      {{kMPOAuthCredentialConsumerKey, "appkey"},
-       {kMPOAuthCredentialConsumerSecret, "s&cret x"},
-       {kMPOAuthSignatureMethod, "PLAINTEXT"}});
+  RefPtr<MPOAuthCredentialConcreteStore> store =
+      MPOAuthCredentialConcreteStore::create({{kMPOAuthCredentialConsumerKey, "appkey"},
+                                              {kMPOAuthCredentialConsumerSecret, "s&cret x"},
+                                              {kMPOAuthSignatureMethod, "PLAINTEXT"}});
   store->setClock([] { return int64_t{1300000000}; });
   store->setNonceSource([] { return std::string("N"); });
   EXPECT_EQ(store->signingKey(), "s%26cret%20x&");
@@ -242,10 +251,11 @@ TEST(SigningTest, PlaintextSignsWithTheEscapedKeyEscapedAgain) {
                             {{"locale", "en"}, {"b", "2"}, {"a", "2"}, {"a", "1"}});
   request.addParameters(store->oauthParameters());
   URLRequest get = request.urlRequestSignedWithSecret(store->signingKey(), "PLAINTEXT");
-  EXPECT_EQ(get.url,
-            "https://api.example/1/metadata/sandbox/?a=1&a=2&b=2&locale=en&oauth_consumer_key=appkey&"
-            "oauth_nonce=N&oauth_signature_method=PLAINTEXT&oauth_timestamp=1300000000&oauth_"
-            "version=1.0&oauth_signature=s%2526cret%2520x%26");
+  EXPECT_EQ(
+      get.url,
+      "https://api.example/1/metadata/sandbox/?a=1&a=2&b=2&locale=en&oauth_consumer_key=appkey&"
+      "oauth_nonce=N&oauth_signature_method=PLAINTEXT&oauth_timestamp=1300000000&oauth_"
+      "version=1.0&oauth_signature=s%2526cret%2520x%26");
 
   // A POST carries the same pairs in a form body and no query.
   request.setHTTPMethod("POST");
@@ -283,8 +293,7 @@ TEST(SigningTest, RefusesUnknownMethods) {
   MPOAuthURLRequest read(plain);
   EXPECT_EQ(read.url().absoluteString(), "https://h/p");
   EXPECT_EQ(read.HTTPMethod(), "POST");
-  EXPECT_EQ(read.parameters(),
-            (std::vector<MPURLRequestParameter>{{"x", "1"}, {"y", " "}}));
+  EXPECT_EQ(read.parameters(), (std::vector<MPURLRequestParameter>{{"x", "1"}, {"y", " "}}));
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ TEST(UnicodeTextTest, LowerCaseAndComposition) {
   EXPECT_EQ(unicode_lowercase("I"), "i");
   EXPECT_FALSE(unicode_lowercase("\xff"));
 
-  EXPECT_EQ(unicode_nfc("e\xcc\x81"), "\xc3\xa9");        // e + combining acute
-  EXPECT_EQ(unicode_nfc("\xc3\xa9"), "\xc3\xa9");         // already composed
+  EXPECT_EQ(unicode_nfc("e\xcc\x81"), "\xc3\xa9");                     // e + combining acute
+  EXPECT_EQ(unicode_nfc("\xc3\xa9"), "\xc3\xa9");                      // already composed
   EXPECT_EQ(unicode_nfc("\xe1\x84\x80\xe1\x85\xa1"), "\xea\xb0\x80");  // Hangul jamo
   EXPECT_FALSE(unicode_nfc("\xc0\xaf"));
 }

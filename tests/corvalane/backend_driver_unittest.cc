@@ -32,11 +32,20 @@ TEST(BackendMessagesTest, WritesTheWireFormat) {
   progress.text = "text";
   progress.value = 42;
   EXPECT_EQ(hex_of_message(*progress.serialize_message()),
-            "0000000c" "00000002" "00000004" "74657874" "0000002a");
+            "0000000c"
+            "00000002"
+            "00000004"
+            "74657874"
+            "0000002a");
 
   ErrorMessage error;
   error.title = "T";
-  EXPECT_EQ(hex_of_message(*error.serialize_message()), "00000009" "00000001" "00000001" "54" "00000000");
+  EXPECT_EQ(hex_of_message(*error.serialize_message()),
+            "00000009"
+            "00000001"
+            "00000001"
+            "54"
+            "00000000");
 
   StressProgressMessage stress;
   stress.first = 1;
@@ -45,17 +54,35 @@ TEST(BackendMessagesTest, WritesTheWireFormat) {
   stress.fourth = 0x01020304;
   stress.fifth = 0xffffffff;
   EXPECT_EQ(hex_of_message(*stress.serialize_message()),
-            "00000014" "00000003" "00000001" "00000002" "00000003" "01020304" "ffffffff");
+            "00000014"
+            "00000003"
+            "00000001"
+            "00000002"
+            "00000003"
+            "01020304"
+            "ffffffff");
 
   BenchmarkMessage benchmark;
   benchmark.document = "{}";
-  EXPECT_EQ(hex_of_message(*benchmark.serialize_message()), "00000006" "00000004" "00000002" "7b7d");
+  EXPECT_EQ(hex_of_message(*benchmark.serialize_message()),
+            "00000006"
+            "00000004"
+            "00000002"
+            "7b7d");
   StressMessage stress_result;
-  EXPECT_EQ(hex_of_message(*stress_result.serialize_message()), "00000004" "00000005" "00000000");
+  EXPECT_EQ(hex_of_message(*stress_result.serialize_message()),
+            "00000004"
+            "00000005"
+            "00000000");
 }
 
 TEST(BackendMessagesTest, ReadsTheWireFormat) {
-  const Received received("0000000c" "00000002" "00000004" "74657874" "0000002a");
+  const Received received(
+      "0000000c"
+      "00000002"
+      "00000004"
+      "74657874"
+      "0000002a");
   ProgressMessage progress;
   ASSERT_TRUE(progress.deserialize_message(received.message));
   EXPECT_EQ(progress.text, "text");
@@ -76,11 +103,36 @@ TEST(BackendMessagesTest, RejectsMessagesThatDisagreeWithTheirHeader) {
     const char* name;
     const char* hex;
   } kCases[] = {
-      {"payload shorter than its size", "0000000c" "00000002" "00000004" "74657874" "0000"},
-      {"bytes after the last field", "00000010" "00000002" "00000004" "74657874" "0000002a" "00000000"},
-      {"string longer than the payload", "0000000c" "00000002" "00000009" "74657874" "0000002a"},
-      {"value missing", "00000008" "00000002" "00000004" "74657874"},
-      {"another type", "0000000c" "00000001" "00000004" "74657874" "0000002a"},
+      {"payload shorter than its size",
+       "0000000c"
+       "00000002"
+       "00000004"
+       "74657874"
+       "0000"},
+      {"bytes after the last field",
+       "00000010"
+       "00000002"
+       "00000004"
+       "74657874"
+       "0000002a"
+       "00000000"},
+      {"string longer than the payload",
+       "0000000c"
+       "00000002"
+       "00000009"
+       "74657874"
+       "0000002a"},
+      {"value missing",
+       "00000008"
+       "00000002"
+       "00000004"
+       "74657874"},
+      {"another type",
+       "0000000c"
+       "00000001"
+       "00000004"
+       "74657874"
+       "0000002a"},
       {"no header", "000000"},
   };
   for (const auto& row : kCases) {
@@ -99,7 +151,8 @@ class RecordingDelegate : public BackendDriver::OutputDelegate {
     calls.push_back("error " + message.title + ": " + message.body);
   }
   void on_stress_progress_message(const StressProgressMessage& message) override {
-    calls.push_back("stress " + std::to_string(message.first) + " " + std::to_string(message.fifth));
+    calls.push_back("stress " + std::to_string(message.first) + " " +
+                    std::to_string(message.fifth));
   }
   std::vector<std::string> calls;
 };
@@ -118,17 +171,22 @@ TEST(BackendDriverTest, ListenerHandsMessagesToTheDelegate) {
   StressProgressMessage stress;
   stress.first = 1;
   stress.fifth = 5;
-  for (const MessageBase* message : std::initializer_list<const MessageBase*>{&error, &progress, &stress}) {
+  for (const MessageBase* message :
+       std::initializer_list<const MessageBase*>{&error, &progress, &stress}) {
     listener.on_message_received(message->serialize_message().get());
   }
   // Dropped: a truncated progress message, types 0 and 6.
-  Received truncated("0000000c" "00000002" "00000004" "74657874");
+  Received truncated(
+      "0000000c"
+      "00000002"
+      "00000004"
+      "74657874");
   listener.on_message_received(&truncated.message);
   Message type0(0), type6(6);
   listener.on_message_received(&type0);
   listener.on_message_received(&type6);
   EXPECT_EQ(delegate.calls, (std::vector<std::string>{"error Backend: out of memory",
-                                                       "progress AES 3", "stress 1 5"}));
+                                                      "progress AES 3", "stress 1 5"}));
 
   BackendDriver silent(nullptr);
   silent.listener().on_message_received(progress.serialize_message().get());

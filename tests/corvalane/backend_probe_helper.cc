@@ -6,7 +6,8 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
-  if (argc != 3 || std::strcmp(argv[1], "--backend") != 0 || std::strcmp(argv[2], "--test") != 0) return 2;
+  if (argc != 3 || std::strcmp(argv[1], "--backend") != 0 || std::strcmp(argv[2], "--test") != 0)
+    return 2;
 #ifdef PROBE_KILLED
   std::raise(SIGKILL);
 #endif

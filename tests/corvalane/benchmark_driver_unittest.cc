@@ -42,7 +42,8 @@ struct FakeState {
 // (to within 1 in 10^6, which no score shows).
 class FakeWorkload : public Workload {
  public:
-  FakeWorkload(const WorkloadParameters* params, const WorkloadOptions* options,
+  FakeWorkload(const WorkloadParameters* params,
+               const WorkloadOptions* options,
                const FakeState* state)
       : Workload(params, options, &Workload::processor_governor), state_(state) {}
 
@@ -50,8 +51,8 @@ class FakeWorkload : public Workload {
   void reset() override {}
   void worker(int) override {}
   uint64_t compute_work() const override {
-    if (state_->no_work == (params()->multithreaded ? FakeState::kBothPasses
-                                                    : FakeState::kSinglePass) ||
+    if (state_->no_work ==
+            (params()->multithreaded ? FakeState::kBothPasses : FakeState::kSinglePass) ||
         state_->no_work == FakeState::kBothPasses) {
       return 0;
     }
@@ -67,7 +68,8 @@ BenchmarkDriver::WorkloadMaker fake_maker(FakeState* state) {
   return [state](const WorkloadParameters* params, const WorkloadOptions* options) {
     state->made.push_back(std::to_string(params->type) +
                           (params->multithreaded ? " multi" : " single"));
-    if (params->type == state->cancel_at && !params->multithreaded) state->driver->cancel();
+    if (params->type == state->cancel_at && !params->multithreaded)
+      state->driver->cancel();
     if (params->type == state->out_of_memory_at && params->multithreaded) {
       throw std::bad_alloc();
     }
@@ -167,7 +169,8 @@ class BenchmarkDriverTest : public testing::Test {
   // As if only the Memory section and Mandelbrot were built.
   BenchmarkDriver::FactoryLookup some_workloads() {
     return [this](WorkloadType type) -> BenchmarkDriver::WorkloadMaker {
-      if (type >= 3001 || type == kWorkloadMandelbrot) return fake_maker(&state_);
+      if (type >= 3001 || type == kWorkloadMandelbrot)
+        return fake_maker(&state_);
       return {};
     };
   }
@@ -415,7 +418,8 @@ TEST_F(BenchmarkDriverTest, UnbuiltWorkloadsAreLeftOutButCounted) {
   EXPECT_EQ(document_->sections[2]->workloads.size(), 4u);
   EXPECT_EQ(delegate_->progress_values.size(), 56u);
   EXPECT_EQ(delegate_->progress_values.back(), 1.0f);
-  for (const std::string& call : delegate_->calls) EXPECT_NE(call, "start_workload AES");
+  for (const std::string& call : delegate_->calls)
+    EXPECT_NE(call, "start_workload AES");
 }
 
 TEST_F(BenchmarkDriverTest, CancelDuringAWorkloadFinishesItsPassesAndStops) {
@@ -429,7 +433,8 @@ TEST_F(BenchmarkDriverTest, CancelDuringAWorkloadFinishesItsPassesAndStops) {
   EXPECT_EQ(tail, (std::vector<std::string>{"progress", "finish_workload SHA1 1:0 2:0",
                                             "finish_workload_section Integer 3",
                                             "finish_benchmark null"}));
-  for (const std::string& call : delegate_->calls) EXPECT_NE(call, "error");
+  for (const std::string& call : delegate_->calls)
+    EXPECT_NE(call, "error");
 
   // The driver stays cancelled: a second run starts nothing.
   state_.made.clear();
@@ -529,8 +534,7 @@ TEST_F(BenchmarkDriverTest, AWorkerThreadThatCannotStartFailsTheRun) {
   driver_->set_factory_lookup([this](WorkloadType) -> BenchmarkDriver::WorkloadMaker {
     return [this](const WorkloadParameters* params, const WorkloadOptions* options) {
       auto workload = std::make_unique<FakeWorkload>(params, options, &state_);
-      workload->set_thread_start(
-          [](pthread_t*, void* (*)(void*), void*) { return EAGAIN; });
+      workload->set_thread_start([](pthread_t*, void* (*)(void*), void*) { return EAGAIN; });
       return workload;
     };
   });

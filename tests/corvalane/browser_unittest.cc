@@ -28,8 +28,8 @@ std::string read_file(const std::string& path) {
 
 // The fixed processor benchmark result of the document tests.
 RefPtr<Document> benchmark_document() {
-  return adopt_ref(Document::create(
-      read_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/benchmark.cv3")));
+  return adopt_ref(Document::create(read_file(std::string(CORVALANE_SOURCE_DIR) +
+                                              "/tests/corvalane/document/data/benchmark.cv3")));
 }
 
 TEST(BrowserTest, BuildsTheMultipartBodyByteForByte) {
@@ -61,7 +61,8 @@ TEST(BrowserTest, HashesTheSaltAndTheDocument) {
 TEST(BrowserTest, UploadsOnlyBenchmarkAndBatteryResults) {
   EXPECT_EQ(drivers_internal::upload_path(kBenchmarkDocument), "/corvalane3/");
   EXPECT_EQ(drivers_internal::upload_path(kBatteryDocument), "/battery3/");
-  for (const DocumentType type : {kStressDocument, kWorkloadDocument, kSectionDocument, kThermalDocument}) {
+  for (const DocumentType type :
+       {kStressDocument, kWorkloadDocument, kSectionDocument, kThermalDocument}) {
     EXPECT_EQ(drivers_internal::upload_path(type), "") << type;
   }
 }
@@ -92,17 +93,18 @@ TEST(BrowserTest, ReadsTheReply) {
        "Unable to parse server response"},
       {"no key", reply(HttpFailure::kNone, 200, R"({"id": 123})"), false,
        "Unable to parse server response"},
-      {"array", reply(HttpFailure::kNone, 200, "[123, 456]"), false, "Unable to parse server response"},
+      {"array", reply(HttpFailure::kNone, 200, "[123, 456]"), false,
+       "Unable to parse server response"},
       {"not json", reply(HttpFailure::kNone, 200, "id=123"), false,
        "The result browser's reply was not JSON: '[' or '{' expected near 'id'"},
       {"redirect with json", reply(HttpFailure::kNone, 302, R"({"id": 7, "key": 8})"), true,
        "https://b.test/corvalane3/7"},
       {"500 with ids", reply(HttpFailure::kNone, 500, R"({"id": 123, "key": 456})"), false,
        "The result browser answered with HTTP status 500."},
-      {"503 with message", reply(HttpFailure::kNone, 503, R"({"error": "closed for upkeep"})"), false,
-       "The result browser answered with HTTP status 503: closed for upkeep"},
-      {"no data, error", reply(HttpFailure::kRefused, 0, "", "connection refused by 'b.test'"), false,
-       "connection refused by 'b.test'"},
+      {"503 with message", reply(HttpFailure::kNone, 503, R"({"error": "closed for upkeep"})"),
+       false, "The result browser answered with HTTP status 503: closed for upkeep"},
+      {"no data, error", reply(HttpFailure::kRefused, 0, "", "connection refused by 'b.test'"),
+       false, "connection refused by 'b.test'"},
       {"no data, no error", reply(HttpFailure::kOther, 0, ""), false,
        "The result browser could not be reached, for an unknown reason."},
   };
@@ -209,8 +211,8 @@ TEST(BrowserSettingsTest, TakesTheUserDefaultsAndTheOverrides) {
     platform::Seams seams;
     seams.browser_url = "http://127.0.0.1:9";
     seams.browser_ca_file = "/tmp/ca.pem";
-    settings = BrowserSettings::from_preferences(defaults,
-                                                 BrowserSettings::Overrides::from_seams(seams));
+    settings =
+        BrowserSettings::from_preferences(defaults, BrowserSettings::Overrides::from_seams(seams));
     ASSERT_TRUE(settings.ok()) << settings.status().message();
     EXPECT_EQ(settings->scheme, "http");
     EXPECT_EQ(settings->host, "127.0.0.1:9");
@@ -242,7 +244,8 @@ class FakeResultBrowser {
                           [this](const httplib::Request& request, httplib::Response& response) {
                             ++requests_;
                             content_type_ = request.get_header_value("Content-Type");
-                            for (const auto& [name, part] : request.files) fields_ += name + ";";
+                            for (const auto& [name, part] : request.files)
+                              fields_ += name + ";";
                             document_ = request.get_file_value("document").content;
                             hash_ = request.get_file_value("hash").content;
                             response.set_content(R"({"id": 123, "key": 456})", "application/json");
@@ -304,13 +307,16 @@ TEST(BrowserTest, UploadsAndRecordsTheUrls) {
 TEST(BrowserTest, RefusesOtherKindsWithoutSendingAnything) {
   FakeResultBrowser fake;
   ASSERT_TRUE(fake.start());
-  for (const DocumentType type : {kStressDocument, kWorkloadDocument, kSectionDocument, kThermalDocument}) {
+  for (const DocumentType type :
+       {kStressDocument, kWorkloadDocument, kSectionDocument, kThermalDocument}) {
     RefPtr<Document> document = adopt_ref(Document::create_by_type(type));
     const std::string before = document->json();
     Browser browser(fake.settings());
     const base::StatusOr<Browser::UploadResult> result = browser.upload(document.get());
     EXPECT_FALSE(result.ok()) << type;
-    EXPECT_EQ(result.status().message(), "Only processor benchmark and battery results can be uploaded to the result browser.");
+    EXPECT_EQ(
+        result.status().message(),
+        "Only processor benchmark and battery results can be uploaded to the result browser.");
     EXPECT_EQ(document->json(), before) << type;
     EXPECT_EQ(document->browser(), nullptr);
   }
@@ -324,10 +330,12 @@ TEST(BrowserTest, RefusesOtherKindsWithoutSendingAnything) {
 
 TEST(BrowserTest, AFailedUploadLeavesTheDocumentAlone) {
   test::LoopbackServer server;
-  server.server().Post("/corvalane3/upload.json", [](const httplib::Request&, httplib::Response& response) {
-    response.status = 500;
-    response.set_content(R"({"id": 1, "key": 2, "error": "database unavailable"})", "application/json");
-  });
+  server.server().Post(
+      "/corvalane3/upload.json", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 500;
+        response.set_content(R"({"id": 1, "key": 2, "error": "database unavailable"})",
+                             "application/json");
+      });
   ASSERT_TRUE(server.start());
   BrowserSettings settings;
   ASSERT_TRUE(settings.set_url(server.url()).ok());

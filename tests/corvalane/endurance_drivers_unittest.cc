@@ -78,7 +78,8 @@ RefPtr<T> make_ref() {
 
 std::vector<int32_t> duty_cycles(const BatteryDocument& document) {
   std::vector<int32_t> duties;
-  for (const BatteryResultNode* row : document.results) duties.push_back(row->duty_cycle);
+  for (const BatteryResultNode* row : document.results)
+    duties.push_back(row->duty_cycle);
   return duties;
 }
 
@@ -92,7 +93,8 @@ TEST(BatteryDriverTest, ShortLoadKeepsTheFloorAndReportsEveryTenSeconds) {
     // On the battery, one percent per 10 seconds, until the charger comes at 25 s.
     platform::BatteryReading reading;
     reading.level = 100 - static_cast<int32_t>(run.seconds() / 10);
-    reading.state = run.seconds() < 25 ? platform::BatteryState::kUnplugged : platform::BatteryState::kCharging;
+    reading.state =
+        run.seconds() < 25 ? platform::BatteryState::kUnplugged : platform::BatteryState::kCharging;
     return reading;
   };
   driver = adopt_ref(new BatteryDriver(delegate.get(), std::move(sources)));
@@ -137,7 +139,8 @@ TEST(BatteryDriverTest, LongLoadRaisesTheTarget) {
   auto delegate = make_ref<RecordingBatteryDelegate>();
   RefPtr<BatteryDriver> driver = adopt_ref(new BatteryDriver(delegate.get(), run.sources()));
   run.after_pass = [&](int passes) {
-    if (passes == 150) driver->cancel();
+    if (passes == 150)
+      driver->cancel();
   };
   RefPtr<BatteryDocument> document = driver->run_battery_test();
   // T 0.1 -> 0.15 -> 0.225: duty 0.2 / T.
@@ -172,7 +175,8 @@ TEST(BatteryDriverTest, CancelBeforeTheFirstReport) {
   auto delegate = make_ref<RecordingBatteryDelegate>();
   RefPtr<BatteryDriver> driver = adopt_ref(new BatteryDriver(delegate.get(), run.sources()));
   run.after_pass = [&](int passes) {
-    if (passes == 25) driver->cancel();
+    if (passes == 25)
+      driver->cancel();
   };
   RefPtr<BatteryDocument> document = driver->run_battery_test();
   EXPECT_TRUE(document->results.empty());
@@ -193,7 +197,8 @@ TEST(BatteryDriverTest, LiveSourcesReadTheBatteryUnderTheirRoot) {
   write("type", "Battery\n");
   write("capacity", "73\n");
   write("status", "Discharging\n");
-  EnduranceSources sources = EnduranceSources::live(platform::SystemSource(root.path().string(), platform::KernelFacts{}));
+  EnduranceSources sources =
+      EnduranceSources::live(platform::SystemSource(root.path().string(), platform::KernelFacts{}));
   const platform::BatteryReading reading = sources.battery();
   EXPECT_EQ(reading.level, 73);
   EXPECT_EQ(reading.state, platform::BatteryState::kUnplugged);
@@ -203,12 +208,14 @@ TEST(BatteryDriverTest, LiveSourcesReadTheBatteryUnderTheirRoot) {
 // processor reads the one timed estimate of the report, never 0.
 TEST(ThermalDriverTest, LiveSourcesMeasureAClockThatNoFileTells) {
   test::ScopedTempDir root("endurance-clock");
-  EnduranceSources sources = EnduranceSources::live(platform::SystemSource(root.path().string(), platform::KernelFacts{}));
+  EnduranceSources sources =
+      EnduranceSources::live(platform::SystemSource(root.path().string(), platform::KernelFacts{}));
   const std::vector<uint64_t> hertz = sources.frequencies();
   ASSERT_FALSE(hertz.empty());
   EXPECT_GT(hertz[0], 0u);
   EXPECT_EQ(hertz[0] % 1000000, 0u);
-  for (size_t i = 1; i < hertz.size(); ++i) EXPECT_EQ(hertz[i], hertz[0]) << "i: " << i;
+  for (size_t i = 1; i < hertz.size(); ++i)
+    EXPECT_EQ(hertz[i], hertz[0]) << "i: " << i;
 }
 
 class RecordingThermalDelegate : public ThermalDelegate {
@@ -224,7 +231,8 @@ TEST(ThermalDriverTest, TargetMovesHalfWayToTheMeanAndFrequenciesAreRecorded) {
   RefPtr<ThermalDriver> driver = adopt_ref(new ThermalDriver(delegate.get(), run.sources()));
   RecordingThermalDelegate* recorder = delegate.get();
   run.after_pass = [&](int) {
-    if (recorder->targets.size() == 3) driver->cancel();
+    if (recorder->targets.size() == 3)
+      driver->cancel();
   };
   RefPtr<ThermalDocument> document = driver->run_thermal_test();
   // 0.1 -> 0.2 -> 0.25 for a steady 0.3 s mean.
@@ -261,7 +269,8 @@ TEST(ThermalDriverTest, TargetMovesOnlyPastOnePercentOfTheMean) {
     RefPtr<ThermalDriver> driver = adopt_ref(new ThermalDriver(delegate.get(), run.sources()));
     RecordingThermalDelegate* recorder = delegate.get();
     run.after_pass = [&](int) {
-      if (recorder->targets.size() == 2) driver->cancel();
+      if (recorder->targets.size() == 2)
+        driver->cancel();
     };
     driver->run_thermal_test();
     ASSERT_EQ(recorder->targets.size(), 2u);
@@ -283,7 +292,8 @@ TEST(EnduranceDriversTest, ReportIntervalOverride) {
                                                 : platform::BatteryState::kCharging;
     return reading;
   };
-  RefPtr<BatteryDriver> battery = adopt_ref(new BatteryDriver(battery_delegate.get(), std::move(battery_sources)));
+  RefPtr<BatteryDriver> battery =
+      adopt_ref(new BatteryDriver(battery_delegate.get(), std::move(battery_sources)));
   RefPtr<BatteryDocument> battery_document = battery->run_battery_test();
   ASSERT_EQ(battery_document->results.size(), 3u);
   for (int i = 0; i < 3; ++i) {
@@ -296,10 +306,12 @@ TEST(EnduranceDriversTest, ReportIntervalOverride) {
   auto thermal_delegate = make_ref<RecordingThermalDelegate>();
   EnduranceSources thermal_sources = thermal_run.sources();
   thermal_sources.report_interval = 0.5;
-  RefPtr<ThermalDriver> thermal = adopt_ref(new ThermalDriver(thermal_delegate.get(), std::move(thermal_sources)));
+  RefPtr<ThermalDriver> thermal =
+      adopt_ref(new ThermalDriver(thermal_delegate.get(), std::move(thermal_sources)));
   RecordingThermalDelegate* recorder = thermal_delegate.get();
   thermal_run.after_pass = [&](int) {
-    if (recorder->targets.size() == 2) thermal->cancel();
+    if (recorder->targets.size() == 2)
+      thermal->cancel();
   };
   RefPtr<ThermalDocument> thermal_document = thermal->run_thermal_test();
   ASSERT_EQ(thermal_document->results.size(), 2u);
@@ -330,8 +342,10 @@ TEST(ThermalDriverTest, FrequencyTable) {
 
 TEST(ThermalDriverTest, SampleReserveIsCapped) {
   EXPECT_EQ(drivers_internal::thermal_sample_reserve(0.1), 50u);
-  EXPECT_EQ(drivers_internal::thermal_sample_reserve(1e-9), drivers_internal::kMaxThermalSampleReserve);
-  EXPECT_EQ(drivers_internal::thermal_sample_reserve(0.0), drivers_internal::kMaxThermalSampleReserve);
+  EXPECT_EQ(drivers_internal::thermal_sample_reserve(1e-9),
+            drivers_internal::kMaxThermalSampleReserve);
+  EXPECT_EQ(drivers_internal::thermal_sample_reserve(0.0),
+            drivers_internal::kMaxThermalSampleReserve);
 }
 
 TEST(EnduranceStatisticsTest, EqualSamplesGiveTheirValueAndOneSampleNoDeviation) {
@@ -407,10 +421,12 @@ struct CountingStart {
   Thread::StartFunction function() {
     return [this](pthread_t* thread, void* (*body)(void*), void* arg) {
       if (attempts++ >= succeed) {
-        if (throw_instead) throw std::bad_alloc();
+        if (throw_instead)
+          throw std::bad_alloc();
         return EAGAIN;
       }
-      return pthread_create(thread, nullptr, &CountingStart::run_body, new Body{body, arg, &finished});
+      return pthread_create(thread, nullptr, &CountingStart::run_body,
+                            new Body{body, arg, &finished});
     };
   }
 };
@@ -428,8 +444,8 @@ TEST(EnduranceLoadTest, AWorkerThatCannotStartFailsTheLoadAndSendsTheOthersHome)
       ADD_FAILURE() << "the load was built";
     } catch (const std::system_error& e) {
       EXPECT_EQ(e.code().value(), EAGAIN);
-      EXPECT_NE(std::string(e.what()).find("pthread_create failed for worker thread " + std::to_string(succeed + 1) +
-                                           " of 2"),
+      EXPECT_NE(std::string(e.what()).find("pthread_create failed for worker thread " +
+                                           std::to_string(succeed + 1) + " of 2"),
                 std::string::npos)
           << e.what();
     }

@@ -40,6 +40,8 @@ TEST(TimerCheckTest, NumbersHaveThreeSignificantDigitsWhateverTheLocale) {
   };
   // A locale with a decimal comma must not reach the text.
   const bool have_comma_locale = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-  for (const Case& c : cases) EXPECT_EQ(format_timer_number(c.value), c.text) << c.value;
-  if (have_comma_locale) std::setlocale(LC_NUMERIC, "C");
+  for (const Case& c : cases)
+    EXPECT_EQ(format_timer_number(c.value), c.text) << c.value;
+  if (have_comma_locale)
+    std::setlocale(LC_NUMERIC, "C");
 }

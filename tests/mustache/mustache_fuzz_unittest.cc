@@ -35,8 +35,9 @@ std::unique_ptr<HashMap> fuzz_scope() {
   return map;
 }
 
-const char* const kPieces[] = {"{{", "}}", "{", "}", "#", "^", "/", "$", "[", "]", "-1", "1",  "7",
-                               "x", "v", "list", "map", " ", "\n", "\r", "&", "!", "=", "\0", "a", ">", "f", "{{>f}}", "{{>"};
+const char* const kPieces[] = {"{{", "}}", "{", "}",  "#", "^",    "/",   "$",      "[",  "]",
+                               "-1", "1",  "7", "x",  "v", "list", "map", " ",      "\n", "\r",
+                               "&",  "!",  "=", "\0", "a", ">",    "f",   "{{>f}}", "{{>"};
 
 TEST(MustacheFuzzTest, RandomTemplatesParseAndRender) {
   std::mt19937 random(20261212);

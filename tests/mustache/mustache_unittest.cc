@@ -144,7 +144,8 @@ TEST(MustacheTest, StringTableKeyWritesTheTextWithPlaceholdersEmptied) {
   const std::string expected = StringTable::instance()->get_string("document.title.performance");
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(render("{{$document.title.performance}}", map.get()), expected);
-  EXPECT_EQ(render("{{$ sysinfo_title }}", map.get()), StringTable::instance()->get_string("sysinfo_title"));
+  EXPECT_EQ(render("{{$ sysinfo_title }}", map.get()),
+            StringTable::instance()->get_string("sysinfo_title"));
 }
 
 TEST(MustacheTest, PartialsAreParsedInPlaceAndSeeTheScopes) {
@@ -160,7 +161,8 @@ TEST(MustacheTest, PartialsAreParsedInPlaceAndSeeTheScopes) {
 TEST(MustacheTest, MissingPartialIsAnError) {
   auto map = scope();
   testing::internal::CaptureStderr();
-  const std::string message = test::thrown([&] { render("a{{>test/absent.mustache}}b", map.get()); });
+  const std::string message =
+      test::thrown([&] { render("a{{>test/absent.mustache}}b", map.get()); });
   testing::internal::GetCapturedStderr();
   EXPECT_NE(message.find("test/absent.mustache"), std::string::npos) << message;
 }

@@ -17,7 +17,8 @@ inline void add_text_asset(const std::string& name, const std::string& text) {
   asset->data = static_cast<unsigned char*>(cv_alloc_impl(text.size() + 1, 16));
   std::memcpy(asset->data, text.data(), text.size());
   asset->length = static_cast<uint32_t>(text.size());
-  if (!AssetManager::add(name, asset)) delete asset;
+  if (!AssetManager::add(name, asset))
+    delete asset;
 }
 
 }  // namespace mustache

@@ -22,7 +22,8 @@ TEST(BatteryTest, StatusTexts) {
       {"", BatteryState::kUnknown},
       {"charging", BatteryState::kUnknown},
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::parse_battery_status(c.text), c.state) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::parse_battery_status(c.text), c.state) << c.text;
 }
 
 TEST(BatteryTest, LaptopBatteryBesideMains) {

@@ -13,4 +13,6 @@ TEST(ClockTest, MonotonicTicksNeverGoBack) {
   EXPECT_EQ(platform::monotonic_timebase().denom, 1u);
 }
 
-TEST(ClockTest, WallClockIsAfter2020) { EXPECT_GT(platform::wall_clock_seconds(), 1577836800); }
+TEST(ClockTest, WallClockIsAfter2020) {
+  EXPECT_GT(platform::wall_clock_seconds(), 1577836800);
+}

@@ -69,12 +69,14 @@ TEST(CpuInfoTest, CacheSizes) {
     const char* text;
     std::optional<uint64_t> bytes;
   } cases[] = {
-      {"32K\n", 32768},       {"1024K", 1048576}, {"8M\n", 8388608},
-      {"512", 512},           {"1G", 1073741824}, {"", std::nullopt},
-      {"K", std::nullopt},    {"-4K", std::nullopt}, {"12Q", std::nullopt},
-      {"99999999999999999999K", std::nullopt},
+      {"32K\n", 32768},      {"1024K", 1048576},
+      {"8M\n", 8388608},     {"512", 512},
+      {"1G", 1073741824},    {"", std::nullopt},
+      {"K", std::nullopt},   {"-4K", std::nullopt},
+      {"12Q", std::nullopt}, {"99999999999999999999K", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::parse_cache_size(c.text), c.bytes) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::parse_cache_size(c.text), c.bytes) << c.text;
 }
 
 TEST(CpuInfoTest, DecimalsAndStripping) {

@@ -38,7 +38,8 @@ TEST(EventLoopTest, RepeatingTimerSkipsMissedFiringsAndCancelsFromInside) {
   int fired = 0;
   EventLoop::TimerId id = 0;
   id = loop.add_timer(1.0, true, [&] {
-    if (++fired == 3) loop.cancel_timer(id);
+    if (++fired == 3)
+      loop.cancel_timer(id);
   });
   clock->advance(1.0);
   EXPECT_EQ(loop.run_until_idle(), 1u);
@@ -88,7 +89,8 @@ TEST(EventLoopTest, RealTimersFireOnTheLoopThread) {
   EventLoopThread thread;
   std::atomic<int> fired{0};
   thread.loop().add_timer(0.01, true, [&] { ++fired; });
-  while (fired.load() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  while (fired.load() < 3)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   SUCCEED();
 }
 
@@ -119,15 +121,16 @@ TEST(EventLoopTest, ManyThreadsPostingLoseNothing) {
   std::vector<std::thread> posters;
   for (int t = 0; t < 4; ++t) {
     posters.emplace_back([&] {
-      for (int i = 0; i < 1000; ++i) thread.loop().post([&] { ++counter; });
+      for (int i = 0; i < 1000; ++i)
+        thread.loop().post([&] { ++counter; });
     });
   }
-  for (auto& poster : posters) poster.join();
+  for (auto& poster : posters)
+    poster.join();
   int seen = 0;
   ASSERT_TRUE(thread.loop().post_and_wait([&] { seen = counter; }));
   EXPECT_EQ(seen, 4000);
 }
-
 
 // An owner as the application's classes hold one: the factory last.
 struct LoopReplyOwner {
@@ -179,7 +182,8 @@ TEST(BindToLoopTest, ReplyForAnOwnerThatIsGoneIsDropped) {
   EventLoop loop;
   auto owner = std::make_unique<LoopReplyOwner>();
   int replies = 0;
-  auto reply = bind_to_loop(loop, owner->weak_factory.get_weak_ptr(), [&](LoopReplyOwner&, int) { ++replies; });
+  auto reply = bind_to_loop(loop, owner->weak_factory.get_weak_ptr(),
+                            [&](LoopReplyOwner&, int) { ++replies; });
   reply(1);
   post_while(loop, owner->weak_factory.get_weak_ptr(), [&](LoopReplyOwner&) { ++replies; });
   owner.reset();

@@ -29,16 +29,36 @@ TEST(HttpPostTest, KnowsLoopbackHosts) {
     const char* host;
     bool loopback;
   } kCases[] = {
-      {"127.0.0.1", true},      {"127.1.2.3", true},  {"localhost", true},       {"LocalHost", true},
-      {"::1", true},            {"[::1]", true},      {"128.0.0.1", false},      {"127.0.0.256", false},
-      {"127.0.0", false},       {"127.0.0.1.", false}, {"127.0.0.1.5", false},   {"0127.0.0.1", false},
-      {"127.0.0.1x", false},    {"localhost.example", false}, {"[::2]", false}, {"", false},
+      {"127.0.0.1", true},
+      {"127.1.2.3", true},
+      {"localhost", true},
+      {"LocalHost", true},
+      {"::1", true},
+      {"[::1]", true},
+      {"128.0.0.1", false},
+      {"127.0.0.256", false},
+      {"127.0.0", false},
+      {"127.0.0.1.", false},
+      {"127.0.0.1.5", false},
+      {"0127.0.0.1", false},
+      {"127.0.0.1x", false},
+      {"localhost.example", false},
+      {"[::2]", false},
+      {"", false},
       {"browser.corvalane.com", false},
       // Text that only begins like a loopback address names some other host.
-      {"127.evil.com", false},  {"127.", false},       {"1270.0.0.1", false},     {"127.1", false},
-      {"localhost.", false},    {"[::1", false},       {"::1]", false},           {"127.255.255.255", true},
+      {"127.evil.com", false},
+      {"127.", false},
+      {"1270.0.0.1", false},
+      {"127.1", false},
+      {"localhost.", false},
+      {"[::1", false},
+      {"::1]", false},
+      {"127.255.255.255", true},
       // The wildcards are every address of the machine, not only its own.
-      {"0.0.0.0", false},       {"::", false},         {"[::]", false},
+      {"0.0.0.0", false},
+      {"::", false},
+      {"[::]", false},
   };
   for (const auto& row : kCases) {
     EXPECT_EQ(platform::is_loopback_host(row.host), row.loopback) << row.host;
@@ -75,8 +95,8 @@ TEST(HttpPostTest, ClassifiesTheTransportsFailures) {
 TEST(HttpPostTest, RefusesPlainHttpToOtherMachinesAndOtherSchemes) {
   // Refused before any connection is tried: 192.0.2.1 is a documentation
   // address that nothing answers.
-  for (const char* url : {"http://192.0.2.1/upload.json", "http://localhost.example/x", "ftp://127.0.0.1/x",
-                          "file:///etc/passwd", "not a url"}) {
+  for (const char* url : {"http://192.0.2.1/upload.json", "http://localhost.example/x",
+                          "ftp://127.0.0.1/x", "file:///etc/passwd", "not a url"}) {
     const HttpPostReply reply = platform::http_post(request_to(url));
     EXPECT_EQ(reply.failure, HttpFailure::kBadUrl) << url << ": " << reply.error;
     EXPECT_FALSE(reply.error.empty()) << url;
@@ -210,8 +230,10 @@ TEST(HttpPostTest, VerifiesTheServersCertificateAndName) {
     HttpFailure failure;
   } kCases[] = {
       {"trusted", certificates.server_cert(), certificates.server_key(), HttpFailure::kNone},
-      {"unknown authority", certificates.untrusted_cert(), certificates.untrusted_key(), HttpFailure::kTls},
-      {"other host name", certificates.wrong_host_cert(), certificates.wrong_host_key(), HttpFailure::kTls},
+      {"unknown authority", certificates.untrusted_cert(), certificates.untrusted_key(),
+       HttpFailure::kTls},
+      {"other host name", certificates.wrong_host_cert(), certificates.wrong_host_key(),
+       HttpFailure::kTls},
   };
   for (const auto& row : kCases) {
     test::LoopbackServer server(row.cert, row.key);

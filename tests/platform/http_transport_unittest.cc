@@ -49,8 +49,10 @@ class Recorder : public HttpListener {
 bool spin(EventLoop& loop, const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
   while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    if (loop.run_until_idle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    if (loop.run_until_idle() == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
 }
@@ -129,7 +131,8 @@ TEST(HttpTransportTest, RefusesWhatItMustNotSend) {
   request.body_file = "/nonexistent/file";
   std::unique_ptr<HttpTransport::Exchange> exchange = transport.start(request, loop, &recorder);
   ASSERT_TRUE(spin(loop, [&] { return recorder.ended(); }));
-  EXPECT_EQ(recorder.events, std::vector<std::string>{"failed " + std::to_string(kURLErrorCannotOpenFile)});
+  EXPECT_EQ(recorder.events,
+            std::vector<std::string>{"failed " + std::to_string(kURLErrorCannotOpenFile)});
 }
 
 // A two-connection HTTP/1.1 server on 127.0.0.1 (port 0). On the first
@@ -158,21 +161,24 @@ class ClosingServer {
     thread_ = std::thread([this] { serve(); });
   }
   ~ClosingServer() {
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable())
+      thread_.join();
     close(listener_);
   }
 
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
   // What the server read; call after the client's exchanges ended.
   std::string report() {
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable())
+      thread_.join();
     return report_;
   }
 
  private:
   int accept_one() {
     pollfd waiting{listener_, POLLIN, 0};
-    if (poll(&waiting, 1, 8000) != 1) return -1;
+    if (poll(&waiting, 1, 8000) != 1)
+      return -1;
     const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     timeval limit{8, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
@@ -183,11 +189,13 @@ class ClosingServer {
     std::string head;
     char c;
     while (head.size() < 8192 && head.find("\r\n\r\n") == std::string::npos) {
-      if (recv(fd, &c, 1, 0) != 1) return false;
+      if (recv(fd, &c, 1, 0) != 1)
+        return false;
       head += c;
     }
     const size_t at = head.find("Content-Length: ");
-    if (at == std::string::npos) return false;
+    if (at == std::string::npos)
+      return false;
     *content_length = std::strtoul(head.c_str() + at + 16, nullptr, 10);
     return true;
   }
@@ -195,13 +203,16 @@ class ClosingServer {
     out->assign(n, '\0');
     return n == 0 || recv(fd, out->data(), n, MSG_WAITALL) == static_cast<ssize_t>(n);
   }
-  static void send_all(int fd, const std::string& text) { (void)!send(fd, text.data(), text.size(), MSG_NOSIGNAL); }
+  static void send_all(int fd, const std::string& text) {
+    (void)!send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+  }
 
   void serve() {
     size_t length = 0;
     std::string body;
     const int first = accept_one();
-    if (first < 0) return;
+    if (first < 0)
+      return;
     if (read_head(first, &length) && read_exactly(first, length, &body)) {
       report_ += "first " + body;
       send_all(first, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
@@ -209,16 +220,19 @@ class ClosingServer {
         std::string part;
         std::string rest(length - length / 4, '\0');
         if (read_exactly(first, length / 4, &part) &&
-            recv(first, rest.data(), rest.size(), MSG_PEEK | MSG_WAITALL) == static_cast<ssize_t>(rest.size())) {
+            recv(first, rest.data(), rest.size(), MSG_PEEK | MSG_WAITALL) ==
+                static_cast<ssize_t>(rest.size())) {
           report_ += "|closed after " + std::to_string(part.size());
         }
       }
     }
     close(first);
     const int second = accept_one();
-    if (second < 0) return;
+    if (second < 0)
+      return;
     if (read_head(second, &length) && read_exactly(second, length, &body)) {
-      report_ += "|again " + std::to_string(body.size()) + " " + (body == expected_ ? "same" : "different");
+      report_ += "|again " + std::to_string(body.size()) + " " +
+                 (body == expected_ ? "same" : "different");
       send_all(second, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nagain");
     }
     close(second);
@@ -237,9 +251,11 @@ class ClosingServer {
 // to rewind, the upload failed).
 TEST(HttpTransportTest, ABodyIsSentAgainWhenAKeptAliveConnectionCloses) {
   std::string contents;
-  for (int i = 0; contents.size() < 20000; ++i) contents += std::to_string(i) + ",";
-  const std::string file = (std::filesystem::temp_directory_path() /
-                            ("corvalane-resend-" + std::to_string(getpid()))).string();
+  for (int i = 0; contents.size() < 20000; ++i)
+    contents += std::to_string(i) + ",";
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("corvalane-resend-" + std::to_string(getpid())))
+          .string();
   std::ofstream(file, std::ios::binary) << contents;
   for (const bool from_file : {false, true}) {
     SCOPED_TRACE(from_file ? "file" : "memory");
@@ -262,8 +278,8 @@ TEST(HttpTransportTest, ABodyIsSentAgainWhenAKeptAliveConnectionCloses) {
     ASSERT_TRUE(spin(loop, [&] { return second.ended(); }));
     EXPECT_EQ(second.events.back(), "finished");
     EXPECT_EQ(second.body, "again");
-    EXPECT_EQ(server.report(), "first one|closed after " + std::to_string(contents.size() / 4) + "|again " +
-                                   std::to_string(contents.size()) + " same");
+    EXPECT_EQ(server.report(), "first one|closed after " + std::to_string(contents.size() / 4) +
+                                   "|again " + std::to_string(contents.size()) + " same");
   }
   std::filesystem::remove(file);
 }

@@ -25,7 +25,10 @@ TEST(OperationQueueTest, AThrowIsToldAndTheQueueGoesOn) {
   };
   const Case cases[] = {
       {[] { throw std::bad_alloc(); }, "out of memory"},
-      {[] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "thread"); },
+      {[] {
+         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                 "thread");
+       },
        "thread: Resource temporarily unavailable"},
       {[] { throw std::runtime_error(""); }, "the operation failed"},
       {[] {}, ""},
@@ -35,7 +38,8 @@ TEST(OperationQueueTest, AThrowIsToldAndTheQueueGoesOn) {
   std::atomic<int> completions{0};
   for (const Case& c : cases) {
     auto body = c.body;
-    auto operation = std::make_shared<platform::BlockOperation>([body](platform::BlockOperation&) { body(); });
+    auto operation =
+        std::make_shared<platform::BlockOperation>([body](platform::BlockOperation&) { body(); });
     operation->set_completion([&completions] { ++completions; });
     operations.push_back(operation);
     queue.add(operation);
@@ -80,7 +84,8 @@ TEST(OperationQueueTest, WideQueueRunsOperationsTogether) {
   for (int i = 0; i < 3; ++i) {
     queue.add([&] {
       ++arrived;
-      while (arrived.load() < 3) std::this_thread::yield();
+      while (arrived.load() < 3)
+        std::this_thread::yield();
     });
   }
   queue.wait_until_all_finished();
@@ -91,7 +96,8 @@ TEST(OperationQueueTest, CancelledBeforeStartStillCompletes) {
   OperationQueue queue(OperationQueue::kSerial);
   std::atomic<bool> release{false};
   queue.add([&] {
-    while (!release.load()) std::this_thread::yield();
+    while (!release.load())
+      std::this_thread::yield();
   });
   std::atomic<bool> body_ran{false};
   std::atomic<bool> completed{false};
@@ -112,10 +118,12 @@ TEST(OperationQueueTest, CancelAllReachesTheRunningOperation) {
   std::atomic<bool> saw_cancel{false};
   queue.add(std::make_shared<BlockOperation>([&](BlockOperation& self) {
     started = true;
-    while (!self.is_cancelled()) std::this_thread::yield();
+    while (!self.is_cancelled())
+      std::this_thread::yield();
     saw_cancel = true;
   }));
-  while (!started.load()) std::this_thread::yield();
+  while (!started.load())
+    std::this_thread::yield();
   queue.cancel_all();
   queue.wait_until_all_finished();
   EXPECT_TRUE(saw_cancel);
@@ -126,16 +134,14 @@ TEST(OperationQueueTest, DestructorFinishesEveryOperation) {
   {
     OperationQueue queue(OperationQueue::kSerial);
     for (int i = 0; i < 5; ++i) {
-      auto operation = std::make_shared<BlockOperation>([](BlockOperation&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      });
+      auto operation = std::make_shared<BlockOperation>(
+          [](BlockOperation&) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
       operation->set_completion([&] { ++completions; });
       queue.add(operation);
     }
   }
   EXPECT_EQ(completions.load(), 5);
 }
-
 
 struct CompletionOwner {
   int finished = 0;
@@ -154,10 +160,12 @@ TEST(OperationQueueTest, CompletionOnALoopRunsThereWhileItsOwnerLives) {
   OperationQueue queue(OperationQueue::kSerial);
   CompletionOwner screen;
   std::thread::id body_thread;
-  auto run = std::make_shared<BlockOperation>([&](BlockOperation&) { body_thread = std::this_thread::get_id(); });
+  auto run = std::make_shared<BlockOperation>(
+      [&](BlockOperation&) { body_thread = std::this_thread::get_id(); });
   run->set_completion(loop, screen.weak_factory.get_weak_ptr(), &CompletionOwner::run_finished);
   auto cancelled = std::make_shared<BlockOperation>([](BlockOperation&) {});
-  cancelled->set_completion(loop, screen.weak_factory.get_weak_ptr(), &CompletionOwner::run_finished);
+  cancelled->set_completion(loop, screen.weak_factory.get_weak_ptr(),
+                            &CompletionOwner::run_finished);
   cancelled->cancel();
   queue.add(run);
   queue.add(cancelled);

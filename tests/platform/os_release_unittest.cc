@@ -11,7 +11,8 @@ TEST(OsReleaseTest, PrettyNameQuoting) {
     const char* text;
     const char* name;
   } cases[] = {
-      {"NAME=x\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n", "Debian GNU/Linux 12 (bookworm)"},
+      {"NAME=x\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n",
+       "Debian GNU/Linux 12 (bookworm)"},
       {"PRETTY_NAME='Alpine Linux v3.20'", "Alpine Linux v3.20"},
       {"PRETTY_NAME=Arch\n", "Arch"},
       {"PRETTY_NAME=\"say \\\"hi\\\" \\\\ok\"\n", "say \"hi\" \\ok"},
@@ -21,7 +22,8 @@ TEST(OsReleaseTest, PrettyNameQuoting) {
       {"PRETTY_NAME=\"\"\n", ""},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::parse_os_release_pretty_name(c.text), c.name) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::parse_os_release_pretty_name(c.text), c.name) << c.text;
 }
 
 TEST(OsReleaseTest, Descriptions) {

@@ -20,7 +20,6 @@ using test::ScopedEnvironment;
 
 class PathsTest : public testing::Test {
  protected:
-
   test::ScopedTempDir temp_{"paths"};
   const fs::path& root_ = temp_.path();
 };

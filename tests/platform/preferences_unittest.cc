@@ -79,7 +79,8 @@ TEST(PreferencesTest, DamagedFileIsKeptAsideAndValuesStartEmpty) {
   }
   int kept = 0;
   for (const auto& entry : fs::directory_iterator(temp.path())) {
-    if (entry.path().filename().string().rfind("defaults.json.damaged-", 0) == 0) ++kept;
+    if (entry.path().filename().string().rfind("defaults.json.damaged-", 0) == 0)
+      ++kept;
   }
   EXPECT_EQ(kept, 3);
 }
@@ -92,8 +93,9 @@ TEST(PreferencesTest, ADamagedFileLeftInPlaceIsNeverWritten) {
   for (const std::string text : {"{\"browser.url\": \"https://x\",}", "[1,2]"}) {
     write(path, text);
     FilePreferences defaults(path.string(), DamagedFile::kLeaveInPlace);
-    EXPECT_NE(defaults.load_problem().find("defaults file " + path.string() + " is not a JSON object ("),
-              std::string::npos)
+    EXPECT_NE(
+        defaults.load_problem().find("defaults file " + path.string() + " is not a JSON object ("),
+        std::string::npos)
         << defaults.load_problem();
     EXPECT_FALSE(defaults.json_for_key("browser.url"));
     defaults.set_string_for_key("k", "v");
@@ -101,7 +103,8 @@ TEST(PreferencesTest, ADamagedFileLeftInPlaceIsNeverWritten) {
     EXPECT_FALSE(defaults.synchronize(&error));
     EXPECT_NE(error.find("until it is mended"), std::string::npos) << error;
     std::ifstream in(path);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), text);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+              text);
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
 }

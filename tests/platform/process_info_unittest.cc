@@ -14,7 +14,8 @@ namespace {
 // nproc counts the same mask, so the two agree on this machine.
 TEST(ProcessInfoTest, AllowedProcessorsAreWhatNprocCounts) {
   const std::string nproc = test::command_output("nproc");
-  if (nproc.empty()) GTEST_SKIP() << "nproc is not available";
+  if (nproc.empty())
+    GTEST_SKIP() << "nproc is not available";
   EXPECT_EQ(std::to_string(platform::allowed_processor_count()), nproc);
   // taskset -c 0 nproc prints 1; the process confined the same way does too.
   EXPECT_EQ(test::command_output("taskset -c 0 nproc 2>/dev/null || echo 1"), "1");
@@ -28,11 +29,13 @@ TEST(ProcessInfoTest, AThreadConfinedToOneProcessorCountsOne) {
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(sched_getcpu() < 0 ? 0 : sched_getcpu(), &one);
-    if (pthread_setaffinity_np(pthread_self(), sizeof(one), &one) != 0) return;
+    if (pthread_setaffinity_np(pthread_self(), sizeof(one), &one) != 0)
+      return;
     confined = platform::allowed_processor_count();
   });
   thread.join();
-  if (confined == -2) GTEST_SKIP() << "cannot set this thread's affinity";
+  if (confined == -2)
+    GTEST_SKIP() << "cannot set this thread's affinity";
   EXPECT_EQ(confined, 1);
   EXPECT_GE(platform::allowed_processor_count(), 1);
 }

@@ -29,7 +29,8 @@ TEST(SeamsTest, EachVariableFillsItsField) {
   };
   // Unset first, so the machine's own environment cannot leak into a row.
   std::vector<std::optional<test::ScopedEnvironment>> cleared(std::size(rows));
-  for (size_t i = 0; i < std::size(rows); ++i) cleared[i].emplace(rows[i].name, nullptr);
+  for (size_t i = 0; i < std::size(rows); ++i)
+    cleared[i].emplace(rows[i].name, nullptr);
   for (const auto& row : rows) {
     test::ScopedEnvironment set(row.name, "/seam/value");
     const Seams seams = read_seams();
@@ -47,7 +48,8 @@ TEST(SeamsTest, SwitchesAreOnForOneOnly) {
   const struct {
     const char* value;
     bool on;
-  } rows[] = {{"1", true}, {nullptr, false}, {"", false}, {"0", false}, {"yes", false}, {"11", false}};
+  } rows[] = {{"1", true},  {nullptr, false}, {"", false},
+              {"0", false}, {"yes", false},   {"11", false}};
   for (const auto& row : rows) {
     test::ScopedEnvironment crypto("CORVALANE_PORTABLE_CRYPTO", row.value);
     test::ScopedEnvironment demo("CORVALANE_APP_HUD_DEMO", row.value);

@@ -76,7 +76,8 @@ TEST(SecretStoreTest, FileStoreKeepsItsFolderAndFilesPrivate) {
   ASSERT_EQ(store.set_aside("org.example.dropbox.auth"), kSecretSuccess);
   int kept = 0;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().filename().string().find(".secret.damaged-") != std::string::npos) ++kept;
+    if (entry.path().filename().string().find(".secret.damaged-") != std::string::npos)
+      ++kept;
   }
   EXPECT_EQ(kept, 2);
 
@@ -99,7 +100,8 @@ TEST(SecretStoreTest, DefaultStoreLivesInTheConfigurationFolder) {
 }
 
 TEST(SecretStoreTest, UnwritableFolderIsReportedNotHidden) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+  if (geteuid() == 0)
+    GTEST_SKIP() << "root writes anywhere";
   test::ScopedTempDir temp("secret-readonly");
   fs::permissions(temp.path(), fs::perms::owner_read | fs::perms::owner_exec);
   FileSecretStore store((temp.path() / "corvalane").string());

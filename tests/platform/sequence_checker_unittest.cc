@@ -33,7 +33,8 @@ TEST(SequenceCheckerTest, DetachRebindsToTheNextCaller) {
 }
 
 TEST(SequenceCheckerDeathTest, AWrongThreadCallStops) {
-  if (!SequenceChecker::kEnabled) GTEST_SKIP() << "checks are compiled out in this build";
+  if (!SequenceChecker::kEnabled)
+    GTEST_SKIP() << "checks are compiled out in this build";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   SequenceChecker checker;
   EXPECT_DEATH(

@@ -72,7 +72,8 @@ TEST(SysctlTest, X86Laptop) {
       {"hw.nosuchvalue", std::monostate()},
       {"", std::monostate()},
   };
-  for (const Case& c : cases) check(sysctl, c);
+  for (const Case& c : cases)
+    check(sysctl, c);
 }
 
 TEST(SysctlTest, ArmBoard) {
@@ -91,7 +92,8 @@ TEST(SysctlTest, ArmBoard) {
       {"hw.l2cachesize", uint64_t{1048576}},
       {"hw.l3cachesize", std::monostate()},
   };
-  for (const Case& c : cases) check(sysctl, c);
+  for (const Case& c : cases)
+    check(sysctl, c);
 }
 
 TEST(SysctlTest, BigLittleBoardWithoutCaches) {
@@ -112,7 +114,8 @@ TEST(SysctlTest, BigLittleBoardWithoutCaches) {
       {"hw.l2cachesize", std::monostate()},
       {"hw.l3cachesize", std::monostate()},
   };
-  for (const Case& c : cases) check(sysctl, c);
+  for (const Case& c : cases)
+    check(sysctl, c);
 }
 
 TEST(SysctlTest, VmWithoutTopologyUsesCpuinfo) {
@@ -129,7 +132,8 @@ TEST(SysctlTest, VmWithoutTopologyUsesCpuinfo) {
       {"hw.l1dcachesize", std::monostate()},
       {"hw.l2cachesize", std::monostate()},
   };
-  for (const Case& c : cases) check(sysctl, c);
+  for (const Case& c : cases)
+    check(sysctl, c);
 }
 
 TEST(SysctlTest, EmptyTreeAndUnknownFactsGiveNothing) {
@@ -212,7 +216,8 @@ TEST(SysctlTest, LiveMachineAgreesWithTheKernel) {
   std::ifstream meminfo("/proc/meminfo");
   std::string key;
   uint64_t total_kb = 0;
-  while (meminfo >> key && key != "MemTotal:") meminfo.ignore(1 << 10, '\n');
+  while (meminfo >> key && key != "MemTotal:")
+    meminfo.ignore(1 << 10, '\n');
   meminfo >> total_kb;
   ASSERT_GT(total_kb, 0u);
   double ratio = static_cast<double>(memory) / (static_cast<double>(total_kb) * 1024.0);

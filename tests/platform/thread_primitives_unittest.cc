@@ -28,14 +28,16 @@ TEST(ThreadPrimitivesTest, WakeReachesEverySleeper) {
   for (std::thread& sleeper : sleepers) {
     sleeper = std::thread([&] {
       // Spurious returns are allowed; the loop tests again as callers must.
-      while (word.load() == 0) wait_on_word(&word, 0);
+      while (word.load() == 0)
+        wait_on_word(&word, 0);
       left.fetch_add(1);
     });
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   word.store(1);
   wake_all_on_word(&word);
-  for (std::thread& sleeper : sleepers) sleeper.join();
+  for (std::thread& sleeper : sleepers)
+    sleeper.join();
   EXPECT_EQ(left.load(), 3);
 }
 
@@ -48,7 +50,8 @@ TEST(ThreadPrimitivesTest, OnlyExpectedAnswersPassTheCheck) {
   internal::check_word_call(-1, EINTR, "futex wait");
   EXPECT_DEATH(internal::check_word_call(-1, EINVAL, "futex wait"),
                "futex wait failed: Invalid argument");
-  EXPECT_DEATH(internal::check_word_call(-1, EFAULT, "futex wake"), "futex wake failed: Bad address");
+  EXPECT_DEATH(internal::check_word_call(-1, EFAULT, "futex wake"),
+               "futex wake failed: Bad address");
   EXPECT_DEATH(internal::check_word_call(-1, ENOSYS, "futex wait"),
                "futex wait failed: Function not implemented");
 }

@@ -12,10 +12,12 @@ inline std::string command_output(const std::string& command) {
   std::string output;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[256];
-    while (fgets(buffer, sizeof(buffer), pipe) != nullptr) output += buffer;
+    while (fgets(buffer, sizeof(buffer), pipe) != nullptr)
+      output += buffer;
     pclose(pipe);
   }
-  while (!output.empty() && output.back() == '\n') output.pop_back();
+  while (!output.empty() && output.back() == '\n')
+    output.pop_back();
   return output;
 }
 

@@ -33,7 +33,8 @@ inline platform::KernelFacts facts(int64_t cpus, int64_t pages, const std::strin
 }
 
 inline platform::SystemSource laptop() {
-  return platform::SystemSource(data_path("x86_laptop"), facts(4, kLaptopPages, "6.8.5-301.fc40.x86_64"));
+  return platform::SystemSource(data_path("x86_laptop"),
+                                facts(4, kLaptopPages, "6.8.5-301.fc40.x86_64"));
 }
 
 inline platform::SystemSource arm_board() {
@@ -53,8 +54,10 @@ inline platform::SystemSource vm() {
 class TempTree {
  public:
   TempTree() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvalane-tree-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "corvalane-tree-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+      std::abort();
     root_ = pattern;
   }
   // A copy of one of the data trees.

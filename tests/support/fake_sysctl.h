@@ -29,7 +29,8 @@ class FakeSysctl : public platform::Sysctl {
 
   int get(std::string_view name, void* value, size_t* size) const override {
     auto it = values_.find(std::string(name));
-    if (it == values_.end() || *size < it->second.size()) return -1;
+    if (it == values_.end() || *size < it->second.size())
+      return -1;
     std::memcpy(value, it->second.data(), it->second.size());
     *size = it->second.size();
     return 0;

@@ -10,9 +10,7 @@ namespace test {
 
 // "0aff" -> {0x0a, 0xff}. REQUIRES: an even number of hex digits.
 inline std::vector<uint8_t> bytes_from_hex(std::string_view hex) {
-  const auto nibble = [](char c) {
-    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-  };
+  const auto nibble = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
   std::vector<uint8_t> bytes;
   for (size_t i = 0; i + 1 < hex.size(); i += 2) {
     bytes.push_back(static_cast<uint8_t>(nibble(hex[i]) * 16 + nibble(hex[i + 1])));

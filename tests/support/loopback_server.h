@@ -51,13 +51,16 @@ class TestCertificates {
   }
 
   bool make_authority(const std::string& name) {
-    return run("openssl req -x509 " + new_key_options() + " -days 2 -subj '/CN=Corvalane test " + name +
-               "' -keyout '" + path(name + ".key") + "' -out '" + path(name + ".pem") + "'");
+    return run("openssl req -x509 " + new_key_options() + " -days 2 -subj '/CN=Corvalane test " +
+               name + "' -keyout '" + path(name + ".key") + "' -out '" + path(name + ".pem") + "'");
   }
 
-  bool make_server(const std::string& name, const std::string& authority, const std::string& alt_name,
+  bool make_server(const std::string& name,
+                   const std::string& authority,
+                   const std::string& alt_name,
                    int serial) {
-    std::ofstream(path(name + ".ext")) << "subjectAltName=" << alt_name << "\nbasicConstraints=CA:FALSE\n";
+    std::ofstream(path(name + ".ext"))
+        << "subjectAltName=" << alt_name << "\nbasicConstraints=CA:FALSE\n";
     return run("openssl req " + new_key_options() + " -subj '/CN=" + name + "' -keyout '" +
                path(name + ".key") + "' -out '" + path(name + ".csr") + "'") &&
            run("openssl x509 -req -days 2 -set_serial " + std::to_string(serial) + " -in '" +
@@ -104,16 +107,19 @@ class LoopbackServer {
   LoopbackServer& operator=(const LoopbackServer&) = delete;
   ~LoopbackServer() {
     server_->stop();
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable())
+      thread_.join();
   }
 
   httplib::Server& server() { return *server_; }
 
   // Binds and starts serving; false when the port could not be had.
   [[nodiscard]] bool start() {
-    if (!server_->is_valid()) return false;
+    if (!server_->is_valid())
+      return false;
     port_ = server_->bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) return false;
+    if (port_ <= 0)
+      return false;
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     // stop() only reaches a server that has begun listening.
     for (int i = 0; i < 500 && !server_->is_running(); ++i) {

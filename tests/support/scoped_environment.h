@@ -12,7 +12,8 @@ namespace test {
 class ScopedEnvironment {
  public:
   ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
+    if (const char* old = std::getenv(name))
+      old_ = old;
     if (value) {
       setenv(name, value, 1);
     } else {

@@ -49,8 +49,10 @@ TEST(MacModelTest, LookUps) {
     const char* name;  // null: no record
   } cases[] = {
       // The kernel's brand with leading spaces matches the trimmed twin key.
-      {"MacBookAir4,1", "       Intel(R) Core(TM) i5-2467M CPU @ 1.60GHz", "MacBook Air (11-inch Mid 2011)"},
-      {"MacBookAir4,1", "Intel(R) Core(TM) i5-2467M CPU @ 1.60GHz\n", "MacBook Air (11-inch Mid 2011)"},
+      {"MacBookAir4,1", "       Intel(R) Core(TM) i5-2467M CPU @ 1.60GHz",
+       "MacBook Air (11-inch Mid 2011)"},
+      {"MacBookAir4,1", "Intel(R) Core(TM) i5-2467M CPU @ 1.60GHz\n",
+       "MacBook Air (11-inch Mid 2011)"},
       {"MacBook2,1", t7400, "MacBook (Mid 2007)"},
       {"MacBook2,1", "Intel(R) Core(TM)2 Duo CPU T7400 @ 2.16GHz", nullptr},  // inner runs matter
       {"PowerMac4,1", "PowerPC G3 (740/750)", "iMac G3 (Summer 2001)"},
@@ -63,7 +65,8 @@ TEST(MacModelTest, LookUps) {
       {"MacBook1,1", "Intel(R) Core(TM) Duo CPU      T2400  @ 1.83GHz", "MacBook"},
       {"MacBook1,1", "Genuine Intel(R) CPU            1400  @ 1.83GHz", "MacBook"},
       {"MacBookPro10,1", "Intel(R) Core(TM) i7-3615QM CPU @ 2.30GHz", "MacBook Pro (Retina)"},
-      {"MacBookPro10,1", "Intel(R) Core(TM) i7-3635QM CPU @ 2.40GHz", "MacBook Pro (15-inch Retina Early 2013)"},
+      {"MacBookPro10,1", "Intel(R) Core(TM) i7-3635QM CPU @ 2.40GHz",
+       "MacBook Pro (15-inch Retina Early 2013)"},
       {"Xserve3,1", "Intel(R) Xeon(R) CPU           E5520  @ 2.27GHz", "Xserve (Early 2009)"},
       {"Xserve3,1", "Intel Xeon E5520", "Xserve (Early 2009)"},
       {"MacBook5,1", "Intel Core 2 Duo P8600", "MacBook (Late 2008)"},
@@ -90,8 +93,10 @@ TEST(MacModelTest, OneRecordBehindSeveralKeys) {
   const MacModel* first = MacModel::lookup("MacBook1,1", "Intel Core 2 T2400");
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->ordinal, 1u);
-  EXPECT_EQ(MacModel::lookup("MacBook1,1", "Genuine Intel(R) CPU           T2400  @ 1.83GHz"), first);
-  EXPECT_EQ(MacModel::lookup("MacBook1,1", "Intel(R) Core(TM) Duo CPU      T2400  @ 1.83GHz"), first);
+  EXPECT_EQ(MacModel::lookup("MacBook1,1", "Genuine Intel(R) CPU           T2400  @ 1.83GHz"),
+            first);
+  EXPECT_EQ(MacModel::lookup("MacBook1,1", "Intel(R) Core(TM) Duo CPU      T2400  @ 1.83GHz"),
+            first);
 }
 
 TEST(MacModelTest, TableShape) {
@@ -122,7 +127,8 @@ TEST(MacModelTest, TableShape) {
   EXPECT_EQ(padded, 24u);
   EXPECT_EQ(names.size(), 143u);
   size_t two_names = 0;
-  for (const auto& [id, set] : names) two_names += set.size() == 2;
+  for (const auto& [id, set] : names)
+    two_names += set.size() == 2;
   // PowerMac4,1 keeps only its later name.
   EXPECT_EQ(two_names, 17u);
   EXPECT_EQ(names["PowerMac4,1"], std::set<std::string>({"iMac G3 (Summer 2001)"}));
@@ -134,22 +140,26 @@ TEST(MacModelTest, NameFallbacks) {
     const char* brand;
     const char* name;
   } cases[] = {
-      {"MacBookAir4,1", "Intel(R) Core(TM) i5-2467M CPU @ 1.60GHz", "MacBook Air (11-inch Mid 2011)"},
+      {"MacBookAir4,1", "Intel(R) Core(TM) i5-2467M CPU @ 1.60GHz",
+       "MacBook Air (11-inch Mid 2011)"},
       {"MacBookPro11,3", "AMD Ryzen 9 7950X", "MacBookPro11,3"},
       {"Foo12,34", "", "Foo12,34"},
       {"a1,2", "", "a1,2"},
-      {"MacBookPro11", "", "Hackintosh"},         // no comma
-      {"MacBookPro,3", "", "Hackintosh"},         // no digits before the comma
-      {"11MacBookPro,3", "", "Hackintosh"},       // starts with a digit
-      {"MacBookPro11,3 ", "", "Hackintosh"},      // something after the last digits
+      {"MacBookPro11", "", "Hackintosh"},     // no comma
+      {"MacBookPro,3", "", "Hackintosh"},     // no digits before the comma
+      {"11MacBookPro,3", "", "Hackintosh"},   // starts with a digit
+      {"MacBookPro11,3 ", "", "Hackintosh"},  // something after the last digits
       {"MacBookPro11,3a", "", "Hackintosh"},
       {"MacBookPro11,", "", "Hackintosh"},
       {"MacBook Pro11,3", "", "Hackintosh"},
-      {"Mac\xc3\xa9" "1,1", "", "Hackintosh"},
+      {"Mac\xc3\xa9"
+       "1,1",
+       "", "Hackintosh"},
       {"", "", "Hackintosh"},
       {"Latitude 7490", "Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz", "Hackintosh"},
   };
-  for (const auto& c : cases) EXPECT_EQ(MacModel::lookup_name(c.id, c.brand), c.name) << c.id;
+  for (const auto& c : cases)
+    EXPECT_EQ(MacModel::lookup_name(c.id, c.brand), c.name) << c.id;
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ std::vector<int> cached_numbers() {
   std::vector<int> numbers;
   SystemMetric metric;
   for (int number = -2; number <= 50; ++number) {
-    if (sysinfo_value(static_cast<M>(number), metric)) numbers.push_back(number);
+    if (sysinfo_value(static_cast<M>(number), metric))
+      numbers.push_back(number);
   }
   return numbers;
 }

@@ -17,12 +17,14 @@ namespace {
 
 void synchronize(platform::Preferences& defaults) {
   std::string error;
-  if (!defaults.synchronize(&error)) CV_LOG(kError) << "Saving the user defaults failed: " << error;
+  if (!defaults.synchronize(&error))
+    CV_LOG(kError) << "Saving the user defaults failed: " << error;
 }
 
 }  // namespace
 
-VXBatteryViewController::VXBatteryViewController(platform::EventLoop& loop, BatteryMonitor& device,
+VXBatteryViewController::VXBatteryViewController(platform::EventLoop& loop,
+                                                 BatteryMonitor& device,
                                                  platform::Preferences& defaults,
                                                  OperationFactory make_operation)
     : ScreenController("battery-run"),
@@ -31,7 +33,8 @@ VXBatteryViewController::VXBatteryViewController(platform::EventLoop& loop, Batt
       defaults_(defaults),
       make_operation_(std::move(make_operation)),
       previous_battery_state_(device.battery_state()),
-      benchmark_queue_(std::make_unique<platform::OperationQueue>(platform::OperationQueue::kSerial)) {
+      benchmark_queue_(
+          std::make_unique<platform::OperationQueue>(platform::OperationQueue::kSerial)) {
   state_observer_ = device_.add_state_observer([this] { update_battery_status(); });
   level_observer_ = device_.add_level_observer([this] { update_battery_icon(); });
 }
@@ -39,7 +42,8 @@ VXBatteryViewController::VXBatteryViewController(platform::EventLoop& loop, Batt
 VXBatteryViewController::~VXBatteryViewController() {
   device_.remove_observer(state_observer_);
   device_.remove_observer(level_observer_);
-  if (operation_) operation_->cancel();
+  if (operation_)
+    operation_->cancel();
 }
 
 void VXBatteryViewController::did_appear() {
@@ -50,13 +54,15 @@ void VXBatteryViewController::did_appear() {
 }
 
 std::string VXBatteryViewController::icon_name() const {
-  if (previous_battery_level_ < 0 || previous_battery_level_ > 100) return std::string();
+  if (previous_battery_level_ < 0 || previous_battery_level_ > 100)
+    return std::string();
   return "batteryIcon" + std::to_string(previous_battery_level_);
 }
 
 void VXBatteryViewController::update_battery_icon() {
   int32_t level = battery_icon_level(device_.battery_level());
-  if (level == previous_battery_level_) return;
+  if (level == previous_battery_level_)
+    return;
   previous_battery_level_ = level;
   changed();
 }
@@ -67,7 +73,8 @@ void VXBatteryViewController::update_battery_status() {
   bool auto_start = false;
   switch (state) {
     case DeviceBatteryState::kUnknown:
-      advice = "Battery status unknown! Wait for battery to charge, unplug device and start the test";
+      advice =
+          "Battery status unknown! Wait for battery to charge, unplug device and start the test";
       break;
     case DeviceBatteryState::kUnplugged:
       if (previous_battery_state_ == DeviceBatteryState::kFull) {
@@ -83,8 +90,8 @@ void VXBatteryViewController::update_battery_status() {
                            localized_string("The test is stopping because the battery is charging"),
                            localized_string("Okay")};
         if (application()) {
-          application()->show_alert(
-              AlertView::make(alert_->title, alert_->message, alert_->button, {}, nullptr, nullptr));
+          application()->show_alert(AlertView::make(alert_->title, alert_->message, alert_->button,
+                                                    {}, nullptr, nullptr));
         }
         cancel_benchmark();
       }
@@ -113,20 +120,25 @@ void VXBatteryViewController::update_battery_status() {
 
 void VXBatteryViewController::handle_start_tapped() {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
-  if (operation_) return;
+  if (operation_)
+    return;
   set_state(1);
   start_benchmark();
 }
 
 void VXBatteryViewController::handle_cancel_preflight_tapped() {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
-  if (operation_) return;
+  if (operation_)
+    return;
   VXSystemInformationViewController::ResultHandler handler = completion_handler_;
-  if (handler) handler(nullptr, std::string());
+  if (handler)
+    handler(nullptr, std::string());
 }
 
 void VXBatteryViewController::handle_cancel_benchmark_tapped() {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_); cancel_benchmark(); }
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  cancel_benchmark();
+}
 
 void VXBatteryViewController::set_dim_screen(bool on) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
@@ -135,7 +147,8 @@ void VXBatteryViewController::set_dim_screen(bool on) {
 }
 
 void VXBatteryViewController::set_state(int state) {
-  if (state != 0 && state != 1) return;
+  if (state != 0 && state != 1)
+    return;
   state_ = state;
   changed();
 }
@@ -151,46 +164,51 @@ void VXBatteryViewController::start_benchmark() {
   // The result's saves while it grows; made, used and finished on the run's
   // thread (its handlers all run there), so it needs no lock.
   auto saves = std::make_shared<std::unique_ptr<GrowingResult>>();
-  operation_->set_start_handler([defaults, saves](const std::shared_ptr<VXBatteryDocument>& document) {
-    CV_CHECK(document);
-    // The first save claims the pair's name at once, so the path kept for an
-    // interrupted run is the one saved.
-    // A result with no place on disk (no home folder) is never saved.
-    if (!document->result_name().empty()) {
-      *saves = std::make_unique<GrowingResult>(document->store(), document->result_name(), document->record());
-      std::string error;
-      if ((*saves)->save(document->file_data(), &error)) {
-        document->set_file_path((*saves)->paths().record_path);
-      } else {
-        CV_LOG(kError) << "Saving the running result failed: " << error;
-      }
-    }
-    defaults->set_string_for_key(kBatteryPathKey, file_url_from_path(document->file_path()));
-    synchronize(*defaults);
-  });
-  operation_->set_progress_handler([saves](const std::shared_ptr<VXBatteryDocument>& document) {
-    if (document && *saves) (*saves)->submit(document->file_data());
-  });
-  auto finished = platform::bind_to_loop(loop_, weak_factory_.get_weak_ptr(), &VXBatteryViewController::run_finished);
-  operation_->set_completion_handler([saves, finished](const std::shared_ptr<VXBatteryDocument>& document) {
-    // The final save, here on the run's thread: the result's files are
-    // complete before anyone opens it.
-    std::string save_error;
-    if (*saves) {
-      (*saves)->finish();
-      if (document && document->document()) {
-        if ((*saves)->save(document->file_data(), &save_error)) {
-          document->set_file_path((*saves)->paths().record_path);
-        } else {
-          CV_LOG(kError) << "Saving the result failed: " << save_error;
+  operation_->set_start_handler(
+      [defaults, saves](const std::shared_ptr<VXBatteryDocument>& document) {
+        CV_CHECK(document);
+        // The first save claims the pair's name at once, so the path kept for an
+        // interrupted run is the one saved.
+        // A result with no place on disk (no home folder) is never saved.
+        if (!document->result_name().empty()) {
+          *saves = std::make_unique<GrowingResult>(document->store(), document->result_name(),
+                                                   document->record());
+          std::string error;
+          if ((*saves)->save(document->file_data(), &error)) {
+            document->set_file_path((*saves)->paths().record_path);
+          } else {
+            CV_LOG(kError) << "Saving the running result failed: " << error;
+          }
         }
-      }
-      saves->reset();
-    } else {
-      save_error = save_finished_result(document.get());
-    }
-    finished(std::shared_ptr<VXDocument>(document), std::move(save_error));
+        defaults->set_string_for_key(kBatteryPathKey, file_url_from_path(document->file_path()));
+        synchronize(*defaults);
+      });
+  operation_->set_progress_handler([saves](const std::shared_ptr<VXBatteryDocument>& document) {
+    if (document && *saves)
+      (*saves)->submit(document->file_data());
   });
+  auto finished = platform::bind_to_loop(loop_, weak_factory_.get_weak_ptr(),
+                                         &VXBatteryViewController::run_finished);
+  operation_->set_completion_handler(
+      [saves, finished](const std::shared_ptr<VXBatteryDocument>& document) {
+        // The final save, here on the run's thread: the result's files are
+        // complete before anyone opens it.
+        std::string save_error;
+        if (*saves) {
+          (*saves)->finish();
+          if (document && document->document()) {
+            if ((*saves)->save(document->file_data(), &save_error)) {
+              document->set_file_path((*saves)->paths().record_path);
+            } else {
+              CV_LOG(kError) << "Saving the result failed: " << save_error;
+            }
+          }
+          saves->reset();
+        } else {
+          save_error = save_finished_result(document.get());
+        }
+        finished(std::shared_ptr<VXDocument>(document), std::move(save_error));
+      });
 
   set_keep_awake(true, dim_screen_);
   benchmark_queue_->add(operation_);
@@ -198,19 +216,22 @@ void VXBatteryViewController::start_benchmark() {
 }
 
 void VXBatteryViewController::cancel_benchmark() {
-  if (operation_) operation_->cancel();
+  if (operation_)
+    operation_->cancel();
 }
 
 void VXBatteryViewController::tick() {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
-  if (!operation_) return;
+  if (!operation_)
+    return;
   timer_text_ = operation_->elapsed_string();
   float level = device_.battery_level();
   charge_text_ = level < 0.0f ? "-" : battery_percent_text(level);
   changed();
 }
 
-void VXBatteryViewController::run_finished(std::shared_ptr<VXDocument> document, const std::string& save_error) {
+void VXBatteryViewController::run_finished(std::shared_ptr<VXDocument> document,
+                                           const std::string& save_error) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   timer_.invalidate();
   std::string error;
@@ -226,13 +247,15 @@ void VXBatteryViewController::run_finished(std::shared_ptr<VXDocument> document,
   if (!error.empty()) {
     alert_ = AlertText{localized_string("Battery Benchmark"), error, localized_string("Okay")};
     if (application()) {
-      application()->show_alert(AlertView::make(alert_->title, alert_->message, alert_->button, {}, nullptr, nullptr));
+      application()->show_alert(
+          AlertView::make(alert_->title, alert_->message, alert_->button, {}, nullptr, nullptr));
     }
   }
   changed();
   // A copy: the handler may close this screen.
   VXSystemInformationViewController::ResultHandler handler = completion_handler_;
-  if (handler) handler(std::move(document), save_error);
+  if (handler)
+    handler(std::move(document), save_error);
 }
 
 void VXBatteryViewController::set_keep_awake(bool keep_awake, bool dimmed) {
@@ -249,8 +272,10 @@ void VXBatteryViewController::will_disappear() {
   // A screen that goes away takes its run with it; the page must not stay
   // awake or dark for a run that no screen shows.
   timer_.invalidate();
-  if (operation_) operation_->cancel();
-  if (keep_awake_ || screen_dimmed_) set_keep_awake(false, false);
+  if (operation_)
+    operation_->cancel();
+  if (keep_awake_ || screen_dimmed_)
+    set_keep_awake(false, false);
 }
 
 SnapshotJson VXBatteryViewController::snapshot() const {
@@ -269,11 +294,14 @@ SnapshotJson VXBatteryViewController::snapshot() const {
       {"start_title", localized_string("Start")},
       {"cancel_title", localized_string("Cancel")},
       {"running", operation_ != nullptr},
-      {"bottom_margin", SnapshotJson::object({{"threshold", 700.0}, {"tall", 110.0}, {"short", 36.0}})},
+      {"bottom_margin",
+       SnapshotJson::object({{"threshold", 700.0}, {"tall", 110.0}, {"short", 36.0}})},
   });
 }
 
-std::string VXBatteryViewController::title() const { return localized_string("Battery Benchmark"); }
+std::string VXBatteryViewController::title() const {
+  return localized_string("Battery Benchmark");
+}
 
 bool VXBatteryViewController::handle_action(const std::string& action, const SnapshotJson& args) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
@@ -293,7 +321,8 @@ bool VXBatteryViewController::handle_action(const std::string& action, const Sna
 
 void VXBatteryViewController::changed() {
   state_changed();
-  if (change_handler_) change_handler_();
+  if (change_handler_)
+    change_handler_();
 }
 
 }  // namespace app

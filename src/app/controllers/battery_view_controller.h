@@ -36,13 +36,16 @@ extern const char kBatteryPathKey[];  // "corvalane.battery.path"
 // One run at a time: a start while a run is in hand does nothing, and the
 // run is let go when it ends, so a later charging report stops nothing.
 //
-// Loop thread only (checked in debug and sanitizer builds); the run's reports come back to the loop by post().
+// Loop thread only (checked in debug and sanitizer builds); the run's reports come back to the loop
+// by post().
 class VXBatteryViewController : public ScreenController, public RunScreen {
  public:
   using OperationFactory = std::function<std::shared_ptr<VXBatteryOperation>()>;
 
   // The loop, the monitor and the defaults must outlive the screen.
-  VXBatteryViewController(platform::EventLoop& loop, BatteryMonitor& device, platform::Preferences& defaults,
+  VXBatteryViewController(platform::EventLoop& loop,
+                          BatteryMonitor& device,
+                          platform::Preferences& defaults,
                           OperationFactory make_operation);
   // Cancels a run in progress and waits for it to end; its result is
   // dropped.
@@ -94,7 +97,8 @@ class VXBatteryViewController : public ScreenController, public RunScreen {
   void start_benchmark();
   void cancel_benchmark();
   void tick();
-  void run_finished(std::shared_ptr<VXDocument> document, const std::string& save_error = std::string());
+  void run_finished(std::shared_ptr<VXDocument> document,
+                    const std::string& save_error = std::string());
   void set_keep_awake(bool keep_awake, bool dimmed);
   void changed();
 

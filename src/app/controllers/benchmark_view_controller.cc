@@ -16,18 +16,19 @@ std::shared_ptr<VXBenchmarkOperation> make_app_operation(const platform::Seams& 
   bool short_run = false;
   const DriverOptions options = app_run_options(seams.short_run, &short_run);
   auto operation = std::make_shared<VXBenchmarkOperation>(options);
-  if (short_run) operation->set_workloads(short_run_workloads());
+  if (short_run)
+    operation->set_workloads(short_run_workloads());
   return operation;
 }
 
 }  // namespace
 
 VXBenchmarkViewController::VXBenchmarkViewController(OperationFactory factory)
-    : ScreenController("processor-run"),
-      factory_(std::move(factory)) {}
+    : ScreenController("processor-run"), factory_(std::move(factory)) {}
 
 VXBenchmarkViewController::~VXBenchmarkViewController() {
-  if (operation_ != nullptr) operation_->cancel();
+  if (operation_ != nullptr)
+    operation_->cancel();
   // benchmark_queue_ waits for the run to stop before the screen goes.
 }
 
@@ -45,7 +46,8 @@ void VXBenchmarkViewController::did_appear() {
 }
 
 void VXBenchmarkViewController::will_disappear() {
-  if (running_ && operation_ != nullptr) operation_->cancel();
+  if (running_ && operation_ != nullptr)
+    operation_->cancel();
   elapsed_timer_.invalidate();
 }
 
@@ -64,28 +66,35 @@ void VXBenchmarkViewController::start_benchmark() {
   // this screen lives.
   platform::EventLoop& loop = app->loop();
   const platform::WeakPtr<VXBenchmarkViewController> weak = weak_factory_.get_weak_ptr();
-  auto show_progress = platform::bind_to_loop(loop, weak, [](VXBenchmarkViewController& screen, float value) {
-    screen.progress_ = value;
-    screen.state_changed();
-  });
-  auto show_workload = platform::bind_to_loop(loop, weak, [](VXBenchmarkViewController& screen, const std::string& name) {
-    screen.workload_label_ = format_localized(localized_string("Running %1$@"), {name});
-    screen.state_changed();
-  });
+  auto show_progress =
+      platform::bind_to_loop(loop, weak, [](VXBenchmarkViewController& screen, float value) {
+        screen.progress_ = value;
+        screen.state_changed();
+      });
+  auto show_workload = platform::bind_to_loop(
+      loop, weak, [](VXBenchmarkViewController& screen, const std::string& name) {
+        screen.workload_label_ = format_localized(localized_string("Running %1$@"), {name});
+        screen.state_changed();
+      });
   auto show_error = platform::bind_to_loop(
-      loop, weak, [](VXBenchmarkViewController& screen, const std::string& title, const std::string& body) {
-        if (screen.application() != nullptr) screen.application()->show_alert(AlertView::make(title, body));
+      loop, weak,
+      [](VXBenchmarkViewController& screen, const std::string& title, const std::string& body) {
+        if (screen.application() != nullptr)
+          screen.application()->show_alert(AlertView::make(title, body));
       });
   auto finished = platform::bind_to_loop(
-      loop, weak, [](VXBenchmarkViewController& screen, std::shared_ptr<VXDocument> document,
-                     const std::string& save_error) { screen.finish(std::move(document), save_error); });
+      loop, weak,
+      [](VXBenchmarkViewController& screen, std::shared_ptr<VXDocument> document,
+         const std::string& save_error) { screen.finish(std::move(document), save_error); });
 
   operation->progress_handler = [operation, show_progress](float value) {
-    if (operation->is_cancelled()) return;
+    if (operation->is_cancelled())
+      return;
     show_progress(value);
   };
   operation->workload_start_handler = [operation, show_workload](const std::string& name) {
-    if (operation->is_cancelled()) return;
+    if (operation->is_cancelled())
+      return;
     show_workload(name);
   };
   // The timer cross-check failed: the run's result is not trusted, and the
@@ -99,7 +108,8 @@ void VXBenchmarkViewController::start_benchmark() {
 
   progress_label_ = string_for_key("running_benchmarks");
   elapsed_label_ = operation->elapsed_string();
-  if (app != nullptr) app->set_idle_timer_disabled(true);
+  if (app != nullptr)
+    app->set_idle_timer_disabled(true);
   progress_ = 0.0f;
   cancel_enabled_ = true;
   running_ = true;
@@ -107,9 +117,11 @@ void VXBenchmarkViewController::start_benchmark() {
   state_changed();
 }
 
-void VXBenchmarkViewController::finish(std::shared_ptr<VXDocument> document, const std::string& save_error) {
+void VXBenchmarkViewController::finish(std::shared_ptr<VXDocument> document,
+                                       const std::string& save_error) {
   running_ = false;
-  if (application() != nullptr) application()->set_idle_timer_disabled(false);
+  if (application() != nullptr)
+    application()->set_idle_timer_disabled(false);
   workload_label_.clear();
   elapsed_timer_.invalidate();
   std::string failure;
@@ -120,16 +132,19 @@ void VXBenchmarkViewController::finish(std::shared_ptr<VXDocument> document, con
   state_changed();
   // A failed run says why; a cancelled one closes without a word.
   if (!failure.empty() && application() != nullptr) {
-    application()->show_alert(
-        AlertView::make(localized_string("Processor Benchmark"), failure, localized_string("Okay"), {}, nullptr, nullptr));
+    application()->show_alert(AlertView::make(localized_string("Processor Benchmark"), failure,
+                                              localized_string("Okay"), {}, nullptr, nullptr));
   }
-  if (completion_handler_) completion_handler_(std::move(document), save_error);
+  if (completion_handler_)
+    completion_handler_(std::move(document), save_error);
 }
 
 void VXBenchmarkViewController::handle_cancel() {
-  if (!running_ || !cancel_enabled_) return;
+  if (!running_ || !cancel_enabled_)
+    return;
   cancel_enabled_ = false;
-  if (operation_ != nullptr) operation_->cancel();
+  if (operation_ != nullptr)
+    operation_->cancel();
   progress_ = 1.0f;
   progress_label_ = string_for_key("canceling_benchmarks");
   workload_label_.clear();
@@ -147,8 +162,8 @@ SnapshotJson VXBenchmarkViewController::snapshot() const {
       {"running", running_},
       {"icon", "processorIcon"},
       {"bottom_margin", SnapshotJson::object({{"threshold", 700.0},
-                                           {"tall", bottom_margin_for_height(700.0)},
-                                           {"short", bottom_margin_for_height(0.0)}})},
+                                              {"tall", bottom_margin_for_height(700.0)},
+                                              {"short", bottom_margin_for_height(0.0)}})},
   });
 }
 

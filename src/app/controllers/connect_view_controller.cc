@@ -40,7 +40,8 @@ class VXProxyWebView : public cloud::DBWebView {
 
  private:
   void changed() {
-    if (VXConnectViewController* screen = screen_.get()) screen->viewChanged();
+    if (VXConnectViewController* screen = screen_.get())
+      screen->viewChanged();
   }
 
   platform::WeakPtr<VXConnectViewController> screen_;
@@ -65,7 +66,8 @@ VXConnectViewController::VXConnectViewController(VXDropboxService& service)
 
 VXConnectViewController::~VXConnectViewController() {
   service_.removeLoginScreen(this);
-  for (auto& controller : stack_) controller->setNavigator(nullptr);
+  for (auto& controller : stack_)
+    controller->setNavigator(nullptr);
 }
 
 void VXConnectViewController::pushController(const RefPtr<cloud::DBConnectController>& controller,
@@ -77,59 +79,74 @@ void VXConnectViewController::pushController(const RefPtr<cloud::DBConnectContro
 }
 
 void VXConnectViewController::popController(bool) {
-  if (stack_.size() < 2) return;
+  if (stack_.size() < 2)
+    return;
   stack_.back()->viewDidUnload();
   stack_.back()->setNavigator(nullptr);
   stack_.pop_back();
-  if (auto* view = web_view_of(top())) view->loadRequest(view->url(), 0);
+  if (auto* view = web_view_of(top()))
+    view->loadRequest(view->url(), 0);
   state_changed();
 }
 
 void VXConnectViewController::dismissModal(bool) {
-  if (dismissed_) return;
+  if (dismissed_)
+    return;
   dismissed_ = true;
-  if (application() != nullptr) application()->dismiss(this);
+  if (application() != nullptr)
+    application()->dismiss(this);
 }
 
 void VXConnectViewController::will_disappear() {
-  for (auto& controller : stack_) controller->viewDidUnload();
+  for (auto& controller : stack_)
+    controller->viewDidUnload();
 }
 
 bool VXConnectViewController::shouldLoad(const std::string& url) {
   cloud::DBConnectController* controller = top();
-  if (controller == nullptr || dismissed_) return false;
+  if (controller == nullptr || dismissed_)
+    return false;
   // The controller may dismiss this screen or push another page.
   RefPtr<cloud::DBConnectController> hold(controller);
   return controller->webViewShouldStartLoadWithRequest(url);
 }
 
 void VXConnectViewController::loadStarted() {
-  if (auto* view = web_view_of(top())) view->setLoading(true);
-  if (top()) top()->webViewDidStartLoad();
+  if (auto* view = web_view_of(top()))
+    view->setLoading(true);
+  if (top())
+    top()->webViewDidStartLoad();
 }
 
 void VXConnectViewController::loadFinished() {
-  if (auto* view = web_view_of(top())) view->setLoading(false);
-  if (top()) top()->webViewDidFinishLoad();
+  if (auto* view = web_view_of(top()))
+    view->setLoading(false);
+  if (top())
+    top()->webViewDidFinishLoad();
   state_changed();
 }
 
 void VXConnectViewController::loadFailed(int code, const std::string& description) {
-  if (auto* view = web_view_of(top())) view->setLoading(false);
-  if (top()) top()->webViewDidFailLoadWithError(platform::kURLErrorDomain, code, description);
+  if (auto* view = web_view_of(top()))
+    view->setLoading(false);
+  if (top())
+    top()->webViewDidFailLoadWithError(platform::kURLErrorDomain, code, description);
   state_changed();
 }
 
 SnapshotJson VXConnectViewController::snapshot() const {
   SnapshotJson pages = SnapshotJson::array();
-  for (const auto& controller : stack_) pages.push(SnapshotJson(controller->title()));
+  for (const auto& controller : stack_)
+    pages.push(SnapshotJson(controller->title()));
   cloud::DBConnectController* controller = top();
   VXProxyWebView* view = web_view_of(controller);
   return SnapshotJson::object({
       {"pages", pages},
-      {"cancel_title", controller && controller->hasCancelButton() ? SnapshotJson(localized_string("Cancel"))
-                                                                 : SnapshotJson()},
-      {"back_title", stack_.size() > 1 ? SnapshotJson(stack_[stack_.size() - 2]->title()) : SnapshotJson()},
+      {"cancel_title", controller && controller->hasCancelButton()
+                           ? SnapshotJson(localized_string("Cancel"))
+                           : SnapshotJson()},
+      {"back_title",
+       stack_.size() > 1 ? SnapshotJson(stack_[stack_.size() - 2]->title()) : SnapshotJson()},
       {"frame_serial", view ? SnapshotJson(view->serial()) : SnapshotJson()},
       {"frame_url", view ? SnapshotJson(view->url()) : SnapshotJson()},
       {"frame_hidden", view ? view->hidden() : true},
@@ -142,7 +159,8 @@ std::string VXConnectViewController::title() const {
 
 bool VXConnectViewController::handle_action(const std::string& action, const SnapshotJson&) {
   if (action == "cancel") {
-    if (top()) top()->cancel();
+    if (top())
+      top()->cancel();
     return true;
   }
   if (action == "back") {
@@ -155,7 +173,8 @@ bool VXConnectViewController::handle_action(const std::string& action, const Sna
 VXLinking::VXLinking(Application& application, VXDropboxService& service)
     : application_(application), service_(service) {
   cloud::DBSession* session = service_.session();
-  if (session) platform_.urlSchemes = {session->appScheme()};
+  if (session)
+    platform_.urlSchemes = {session->appScheme()};
   platform_.canOpenURL = [](const std::string&) { return false; };
   platform_.openURL = [](const std::string& url) {
     // Store links of the service's login lead nowhere on this system.
@@ -174,7 +193,8 @@ VXLinking::VXLinking(Application& application, VXDropboxService& service)
 
 void VXLinking::link() {
   cloud::DBSession* session = service_.session();
-  if (session == nullptr) return;
+  if (session == nullptr)
+    return;
   session->linkFromController(this, env_, service_.networkContext().endpoints);
 }
 
@@ -195,8 +215,10 @@ void VXLinking::show(const cloud::DBAlert& alert) {
     // The login on top hears the answer, as its alert's delegate.
     Application* application = &application_;
     auto answer = [application](int index) {
-      auto* screen = dynamic_cast<VXConnectViewController*>(application->find_screen("dropbox-login"));
-      if (screen && screen->top()) screen->top()->alertViewClickedButtonAtIndex(index);
+      auto* screen =
+          dynamic_cast<VXConnectViewController*>(application->find_screen("dropbox-login"));
+      if (screen && screen->top())
+        screen->top()->alertViewClickedButtonAtIndex(index);
     };
     on_dismiss = [answer](int other) { answer(other + 1); };
     on_cancel = [answer] { answer(0); };

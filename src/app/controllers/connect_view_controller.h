@@ -59,7 +59,9 @@ class VXConnectViewController : public ScreenController, public cloud::DBNavigat
   // Called by the page views when what the frame shows changes.
   void viewChanged() { state_changed(); }
   // For the page views, which may outlive the screen.
-  platform::WeakPtr<VXConnectViewController> weak_ptr() const { return weak_factory_.get_weak_ptr(); }
+  platform::WeakPtr<VXConnectViewController> weak_ptr() const {
+    return weak_factory_.get_weak_ptr();
+  }
 
  private:
   VXDropboxService& service_;
@@ -82,7 +84,8 @@ class VXLinking : public cloud::DBRootController, public cloud::DBAlertPresenter
   // vx_linkFromController: starts a link request.
   void link();
 
-  void presentLogin(const RefPtr<cloud::DBConnectController>& controller, bool formSheet,
+  void presentLogin(const RefPtr<cloud::DBConnectController>& controller,
+                    bool formSheet,
                     bool animated) override;
   void show(const cloud::DBAlert& alert) override;
 

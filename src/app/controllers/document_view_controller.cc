@@ -32,7 +32,8 @@ constexpr char kTitleCutText[] = "A title has at most %@ characters; the rest wa
 size_t utf8_characters(const std::string& text) {
   size_t count = 0;
   for (unsigned char byte : text) {
-    if ((byte & 0xC0) != 0x80) ++count;
+    if ((byte & 0xC0) != 0x80)
+      ++count;
   }
   return count;
 }
@@ -59,7 +60,8 @@ class DocumentExportSource : public ExportableResult {
   }
   std::string suggest_filename() override { return document_->suggest_filename(); }
   std::string data_file_path() const override { return document_->data_file_path(); }
-  bool record_upload(const std::string& url, const std::string& claim_url,
+  bool record_upload(const std::string& url,
+                     const std::string& claim_url,
                      std::string* error) override {
     return document_->record_upload(url, claim_url, error);
   }
@@ -72,12 +74,15 @@ class DocumentExportSource : public ExportableResult {
 
 VXDocumentViewController::VXDocumentViewController(std::shared_ptr<VXDocument> document,
                                                    bool compare_enabled)
-    : ScreenController("viewer"), document_(std::move(document)), compare_enabled_(compare_enabled) {}
+    : ScreenController("viewer"),
+      document_(std::move(document)),
+      compare_enabled_(compare_enabled) {}
 
 VXDocumentViewController::~VXDocumentViewController() = default;
 
 void VXDocumentViewController::did_appear() {
-  if (application() == nullptr || document_ == nullptr || export_) return;
+  if (application() == nullptr || document_ == nullptr || export_)
+    return;
   platform::EventLoop& loop = application()->loop();
   // The application's one overlay, over the viewer's page: the page marks
   // the element it covers with the view's name.
@@ -107,7 +112,8 @@ void VXDocumentViewController::did_appear() {
 
 void VXDocumentViewController::will_disappear() {
   export_.reset();
-  if (hud_ && hud_view_ && hud_->superview() == hud_view_) hud_->hide_with_animation(false);
+  if (hud_ && hud_view_ && hud_->superview() == hud_view_)
+    hud_->hide_with_animation(false);
 }
 
 void VXDocumentViewController::set_save_error(std::string error) {
@@ -121,22 +127,28 @@ void VXDocumentViewController::select_segment(int index) {
 }
 
 std::optional<std::string> VXDocumentViewController::html_for_segment(int index, bool phone) {
-  if (document_ == nullptr) return std::nullopt;
+  if (document_ == nullptr)
+    return std::nullopt;
   auto* benchmark = dynamic_cast<VXBenchmarkDocument*>(document_.get());
   switch (index) {
-    case 0: return document_->result_html_string(phone ? kHTMLPhone : kHTMLTablet);
+    case 0:
+      return document_->result_html_string(phone ? kHTMLPhone : kHTMLTablet);
     case 1:
-      if (benchmark == nullptr) return std::nullopt;
+      if (benchmark == nullptr)
+        return std::nullopt;
       return benchmark->compare_single_core_html_string();
     case 2:
-      if (benchmark == nullptr) return std::nullopt;
+      if (benchmark == nullptr)
+        return std::nullopt;
       return benchmark->compare_multi_core_html_string();
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
 void VXDocumentViewController::text_field_did_end_editing(const std::string& text) {
-  if (document_ == nullptr) return;
+  if (document_ == nullptr)
+    return;
   if (text.empty()) {
     // An empty title is never stored: the field shows the old one again.
     ++title_revision_;
@@ -146,7 +158,8 @@ void VXDocumentViewController::text_field_did_end_editing(const std::string& tex
   if (utf8_characters(text) > kMaxTitleCharacters) {
     // Nothing is stored: the field shows the old title again, and why.
     ++title_revision_;
-    title_error_ = format_localized(localized_string(kTitleTooLongText), {std::to_string(kMaxTitleCharacters)});
+    title_error_ = format_localized(localized_string(kTitleTooLongText),
+                                    {std::to_string(kMaxTitleCharacters)});
     state_changed();
     return;
   }
@@ -159,46 +172,50 @@ void VXDocumentViewController::text_field_did_end_editing(const std::string& tex
   } else {
     save_error_ = error;
   }
-  if (document_title_did_change_handler_) document_title_did_change_handler_(document_);
+  if (document_title_did_change_handler_)
+    document_title_did_change_handler_(document_);
   state_changed();
 }
 
 SnapshotJson VXDocumentViewController::snapshot() const {
   const std::optional<std::string>& title = document_ ? document_->title() : std::nullopt;
-  SnapshotJson segments = SnapshotJson::array({localized_string("Result"),
-                                         localized_string("Single-Core"),
-                                         localized_string("Multi-Core")});
+  SnapshotJson segments =
+      SnapshotJson::array({localized_string("Result"), localized_string("Single-Core"),
+                           localized_string("Multi-Core")});
   return SnapshotJson::object({
       {"document_title", title ? SnapshotJson(*title) : SnapshotJson()},
       {"title_revision", title_revision_},
       {"title_placeholder", localized_string("Title")},
       {"title_max_length", static_cast<double>(kMaxTitleCharacters)},
       {"title_error", title_error_.empty() ? SnapshotJson() : SnapshotJson(title_error_)},
-      {"title_cut", format_localized(localized_string(kTitleCutText), {std::to_string(kMaxTitleCharacters)})},
+      {"title_cut",
+       format_localized(localized_string(kTitleCutText), {std::to_string(kMaxTitleCharacters)})},
       {"title_not_saved", localized_string(kTitleNotSavedText)},
       {"compare_enabled", compare_enabled_},
       {"segments", segments},
       {"selected_segment", selected_segment_},
       {"top_layout_constant", top_layout_constant()},
       {"page", std::string(kSegmentPrefix) + std::to_string(selected_segment_)},
-      {"save_error", save_error_.empty()
-                         ? SnapshotJson()
-                         : SnapshotJson(format_localized(
-                               localized_string("The result could not be saved: %@"),
-                               {save_error_}))},
+      {"save_error",
+       save_error_.empty()
+           ? SnapshotJson()
+           : SnapshotJson(format_localized(localized_string("The result could not be saved: %@"),
+                                           {save_error_}))},
       {"export", export_snapshot()},
   });
 }
 
 SnapshotJson VXDocumentViewController::export_snapshot() const {
-  if (!export_ || document_ == nullptr) return SnapshotJson();
+  if (!export_ || document_ == nullptr)
+    return SnapshotJson();
   VXDropboxService& service = VXDropboxService::sharedDropboxService();
   const bool linked = service.session() && service.session()->isLinked();
   SnapshotJson entries = SnapshotJson::array();
   for (ExportMenu::Entry entry : ExportMenu::entries(export_source_->kind(), true, linked)) {
-    if (entry == ExportMenu::Entry::kCancel) continue;
+    if (entry == ExportMenu::Entry::kCancel)
+      continue;
     entries.push(SnapshotJson::object({{"title", localized_string(ExportMenu::title_key(entry))},
-                                    {"action", ExportMenu::action_name(entry)}}));
+                                       {"action", ExportMenu::action_name(entry)}}));
   }
   SnapshotJson alert;
   if (const auto& claim = export_->alert()) {
@@ -219,21 +236,26 @@ SnapshotJson VXDocumentViewController::export_snapshot() const {
       {"entries", entries},
       {"claim_alert", alert},
       // A result that is not genuine has no message: the page opens no sheet.
-      {"email", !export_source_->genuine() ? SnapshotJson() : SnapshotJson::object({
-                    {"resource", kEmailResource},
-                    {"name", email_download_name()},
-                    {"mailto", mailto_},
-                    {"download_title", localized_string("Download the message (.eml)")},
-                    {"mailto_title", localized_string("Write in your mail program")},
-                    {"note", localized_string("The message carries the result as an attachment; "
-                                              "open the downloaded file with your mail program "
-                                              "to send it. The link starts a message without "
-                                              "the attachment.")},
-                })},
+      {"email",
+       !export_source_->genuine()
+           ? SnapshotJson()
+           : SnapshotJson::object({
+                 {"resource", kEmailResource},
+                 {"name", email_download_name()},
+                 {"mailto", mailto_},
+                 {"download_title", localized_string("Download the message (.eml)")},
+                 {"mailto_title", localized_string("Write in your mail program")},
+                 {"note", localized_string("The message carries the result as an attachment; "
+                                           "open the downloaded file with your mail program "
+                                           "to send it. The link starts a message without "
+                                           "the attachment.")},
+             })},
   });
 }
 
-std::string VXDocumentViewController::title() const { return localized_string("Results"); }
+std::string VXDocumentViewController::title() const {
+  return localized_string("Results");
+}
 
 bool VXDocumentViewController::handle_action(const std::string& action, const SnapshotJson& args) {
   if (action == "select-segment") {
@@ -274,12 +296,14 @@ bool VXDocumentViewController::handle_action(const std::string& action, const Sn
 }
 
 std::string VXDocumentViewController::email_download_name() const {
-  if (document_ == nullptr) return "Corvalane Result.eml";
+  if (document_ == nullptr)
+    return "Corvalane Result.eml";
   std::string name = document_->model() + " Corvalane Result.eml";
   // Without a model the name would start with a blank.
   name.erase(0, name.find_first_not_of(" \t"));
   for (char& c : name) {
-    if (c == '/' || c == '\\' || c == '\0') c = '-';
+    if (c == '/' || c == '\\' || c == '\0')
+      c = '-';
   }
   return name;
 }
@@ -290,20 +314,25 @@ std::string VXDocumentViewController::resource_type(const std::string& name) con
 
 std::optional<std::string> VXDocumentViewController::resource(const std::string& name) {
   if (name == kEmailResource) {
-    if (!export_) return std::nullopt;
+    if (!export_)
+      return std::nullopt;
     // Made at the moment of the download: the attachment's name carries it.
     // A result that is not genuine has no message to download.
     std::string eml = export_->emailResult(std::time(nullptr)).eml;
-    if (eml.empty()) return std::nullopt;
+    if (eml.empty())
+      return std::nullopt;
     return eml;
   }
   const std::string prefix = kSegmentPrefix;
-  if (name.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+  if (name.compare(0, prefix.size(), prefix) != 0)
+    return std::nullopt;
   std::string number = name.substr(prefix.size());
   const std::string phone_suffix = "-phone";
   const bool phone = number.ends_with(phone_suffix);
-  if (phone) number.resize(number.size() - phone_suffix.size());
-  if (number.size() != 1 || number[0] < '0' || number[0] > '9') return std::nullopt;
+  if (phone)
+    number.resize(number.size() - phone_suffix.size());
+  if (number.size() != 1 || number[0] < '0' || number[0] > '9')
+    return std::nullopt;
   // A segment without a page is a blank page, not a missing resource.
   return html_for_segment(number[0] - '0', phone).value_or(std::string());
 }

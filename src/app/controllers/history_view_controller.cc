@@ -62,18 +62,22 @@ void VXHistoryViewController::select_segment(int index) {
 }
 
 std::string VXHistoryViewController::folder_for_segment(int index) const {
-  if (index < 0 || index >= kKindCount) return std::string();
+  if (index < 0 || index >= kKindCount)
+    return std::string();
   return documents_root_ + "/" + kKinds[index].folder;
 }
 
-ResultStore VXHistoryViewController::store() const { return ResultStore(folder_for_segment(segment_)); }
+ResultStore VXHistoryViewController::store() const {
+  return ResultStore(folder_for_segment(segment_));
+}
 
 void VXHistoryViewController::reload_documents() {
   document_paths_.clear();
   names_.clear();
   // A segment without a folder lists nothing and leaves the list's
   // visibility as it was.
-  if (folder_for_segment(segment_).empty()) return;
+  if (folder_for_segment(segment_).empty())
+    return;
   std::string error;
   const ResultStore results = store();
   names_ = results.list(&error);
@@ -82,15 +86,18 @@ void VXHistoryViewController::reload_documents() {
     return;
   }
   const std::string canonical_folder = canonical_or_same(results.folder());
-  for (const std::string& name : names_) document_paths_.push_back(canonical_folder + "/" + name + ".cv3i");
+  for (const std::string& name : names_)
+    document_paths_.push_back(canonical_folder + "/" + name + ".cv3i");
   list_visible_ = !document_paths_.empty();
 }
 
 std::shared_ptr<VXDocument> VXHistoryViewController::document_at(size_t index) const {
-  if (index >= document_paths_.size()) return nullptr;
+  if (index >= document_paths_.size())
+    return nullptr;
   const std::string& path = document_paths_[index];
   auto cached = cache_.find(path);
-  if (cached != cache_.end()) return cached->second;
+  if (cached != cache_.end())
+    return cached->second;
   std::shared_ptr<VXDocument> document;
   switch (segment_) {
     case 0:
@@ -111,24 +118,28 @@ std::shared_ptr<VXDocument> VXHistoryViewController::document_at(size_t index) c
   return document;
 }
 
-std::optional<size_t> VXHistoryViewController::find_result(const std::string& name, double created_at) {
+std::optional<size_t> VXHistoryViewController::find_result(const std::string& name,
+                                                           double created_at) {
   // The folder as it is now: another tab may have deleted or renamed since
   // this list was drawn.
   cache_.clear();
   reload_documents();
   const auto it = std::find(names_.begin(), names_.end(), name);
-  if (it == names_.end()) return std::nullopt;
+  if (it == names_.end())
+    return std::nullopt;
   const size_t index = static_cast<size_t>(it - names_.begin());
   ResultRecord record;
   std::string error;
-  if (!store().read_record(names_[index], &record, &error) || record.created_at != created_at) return std::nullopt;
+  if (!store().read_record(names_[index], &record, &error) || record.created_at != created_at)
+    return std::nullopt;
   return index;
 }
 
 bool VXHistoryViewController::open_result(const std::string& name, double created_at) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   const std::optional<size_t> index = find_result(name, created_at);
-  if (index && open_row(*index)) return true;
+  if (index && open_row(*index))
+    return true;
   state_changed();
   return false;
 }
@@ -136,7 +147,8 @@ bool VXHistoryViewController::open_result(const std::string& name, double create
 bool VXHistoryViewController::delete_result(const std::string& name, double created_at) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   const std::optional<size_t> index = find_result(name, created_at);
-  if (index) return delete_row(*index);
+  if (index)
+    return delete_row(*index);
   state_changed();
   return false;
 }
@@ -147,7 +159,8 @@ std::string VXHistoryViewController::visible_document_path() const {
     path = visible_source_();
   } else if (application()) {
     auto* viewer = dynamic_cast<VXDocumentViewController*>(application()->detail());
-    if (viewer && viewer->document()) path = viewer->document()->file_path();
+    if (viewer && viewer->document())
+      path = viewer->document()->file_path();
   }
   return path.empty() ? path : canonical_or_same(path);
 }
@@ -155,15 +168,19 @@ std::string VXHistoryViewController::visible_document_path() const {
 HistoryRow VXHistoryViewController::row(size_t index) const {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   HistoryRow row;
-  if (index >= document_paths_.size()) return row;
+  if (index >= document_paths_.size())
+    return row;
   row.path = document_paths_[index];
   row.name = names_[index];
-  if (segment_ >= 0 && segment_ < kKindCount) row.icon = kKinds[segment_].icon;
+  if (segment_ >= 0 && segment_ < kKindCount)
+    row.icon = kKinds[segment_].icon;
   std::shared_ptr<VXDocument> document = document_at(index);
   row.readable = document != nullptr;
-  row.title = document && document->title() ? *document->title() : localized_string("Benchmark Result");
+  row.title =
+      document && document->title() ? *document->title() : localized_string("Benchmark Result");
   if (document) {
-    row.timestamp = DateFormatter::vx_previousBenchmarkDateFormatter().string_from_date(document->created_at());
+    row.timestamp =
+        DateFormatter::vx_previousBenchmarkDateFormatter().string_from_date(document->created_at());
     row.created_at = document->created_at();
   }
   row.selected = row.path == visible_document_path();
@@ -174,7 +191,8 @@ bool VXHistoryViewController::open_row(size_t index) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   std::shared_ptr<VXDocument> document = document_at(index);
   // An unreadable result opens nothing: the viewer needs a result to show.
-  if (!document) return false;
+  if (!document)
+    return false;
   // A result whose data file holds no document is just as unreadable.
   if (!document->document()) {
     cache_.erase(document_paths_[index]);
@@ -190,14 +208,17 @@ bool VXHistoryViewController::open_row(size_t index) {
   return true;
 }
 
-void VXHistoryViewController::open_in_application(std::shared_ptr<VXDocument> document, bool compare_enabled) {
+void VXHistoryViewController::open_in_application(std::shared_ptr<VXDocument> document,
+                                                  bool compare_enabled) {
   Application* app = application();
-  if (!app) return;
+  if (!app)
+    return;
   auto viewer = std::make_unique<VXDocumentViewController>(std::move(document), compare_enabled);
   // A title changed in the viewer shows in its row at once.
   viewer->set_document_title_did_change_handler(
       [weak = weak_factory_.get_weak_ptr()](const std::shared_ptr<VXDocument>&) {
-        if (VXHistoryViewController* list = weak.get()) list->state_changed();
+        if (VXHistoryViewController* list = weak.get())
+          list->state_changed();
       });
   app->set_detail(std::move(viewer));
   state_changed();
@@ -205,12 +226,14 @@ void VXHistoryViewController::open_in_application(std::shared_ptr<VXDocument> do
 
 bool VXHistoryViewController::delete_row(size_t index) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
-  if (index >= document_paths_.size()) return false;
+  if (index >= document_paths_.size())
+    return false;
   std::string path = document_paths_[index];
   bool visible = path == visible_document_path();
   // Both files: a data file left behind would lie in the folder for good.
   std::string error;
-  if (!store().remove(names_[index], &error)) CV_LOG(kError) << "Removing " << names_[index] << " failed: " << error;
+  if (!store().remove(names_[index], &error))
+    CV_LOG(kError) << "Removing " << names_[index] << " failed: " << error;
   document_paths_.erase(document_paths_.begin() + static_cast<std::ptrdiff_t>(index));
   names_.erase(names_.begin() + static_cast<std::ptrdiff_t>(index));
   cache_.erase(path);
@@ -229,30 +252,33 @@ bool VXHistoryViewController::delete_row(size_t index) {
 SnapshotJson VXHistoryViewController::snapshot() const {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   SnapshotJson segments = SnapshotJson::array();
-  for (const std::string& title : segment_titles()) segments.push(localized_string(title));
+  for (const std::string& title : segment_titles())
+    segments.push(localized_string(title));
   SnapshotJson rows = SnapshotJson::array();
   const std::string separator = theme::css(theme::vx_headerGreyBackgroundColor());
   for (size_t i = 0; i < document_paths_.size(); ++i) {
     HistoryRow r = row(i);
     rows.push(SnapshotJson::object({{"name", r.name},
-                                 {"created_at", r.created_at},
-                                 {"title", r.title},
-                                 {"timestamp", r.timestamp},
-                                 {"icon", r.icon},
-                                 {"readable", r.readable},
-                                 {"selected", r.selected},
-                                 {"top_separator_visible", i == 0},
-                                 {"separator_color", separator}}));
+                                    {"created_at", r.created_at},
+                                    {"title", r.title},
+                                    {"timestamp", r.timestamp},
+                                    {"icon", r.icon},
+                                    {"readable", r.readable},
+                                    {"selected", r.selected},
+                                    {"top_separator_visible", i == 0},
+                                    {"separator_color", separator}}));
   }
   return SnapshotJson::object({{"segments", segments},
-                            {"selected_segment", segment_},
-                            {"rows", rows},
-                            {"list_visible", list_visible_},
-                            {"placeholder", localized_string("No results yet")},
-                            {"delete_title", localized_string("Delete")}});
+                               {"selected_segment", segment_},
+                               {"rows", rows},
+                               {"list_visible", list_visible_},
+                               {"placeholder", localized_string("No results yet")},
+                               {"delete_title", localized_string("Delete")}});
 }
 
-std::string VXHistoryViewController::title() const { return localized_string("Previous Benchmarks"); }
+std::string VXHistoryViewController::title() const {
+  return localized_string("Previous Benchmarks");
+}
 
 bool VXHistoryViewController::handle_action(const std::string& action, const SnapshotJson& args) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
@@ -261,7 +287,8 @@ bool VXHistoryViewController::handle_action(const std::string& action, const Sna
     state_changed();
     return true;
   }
-  if (action != "open" && action != "delete") return false;
+  if (action != "open" && action != "delete")
+    return false;
   // A tap names a result; a row number alone names nothing.
   const std::string name = args["name"].is_string() ? args["name"].as_string() : std::string();
   const double created_at = args["created_at"].as_number(-1);

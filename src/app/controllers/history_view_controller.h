@@ -31,8 +31,8 @@ struct HistoryRow {
 
 // The history ("history"): the list of saved results of one kind (processor
 // or battery, chosen by segment; thermal results are saved but never listed),
-// read from the kind's folder, newest first for battery results. Rows are read when asked for and kept in a cache;
-// tapping a readable row opens it; deleting a row removes both files of the
+// read from the kind's folder, newest first for battery results. Rows are read when asked for and
+// kept in a cache; tapping a readable row opens it; deleting a row removes both files of the
 // result.
 //
 // A tap names its result by identity, the pair's name and the record's
@@ -61,7 +61,9 @@ class VXHistoryViewController : public ScreenController {
   void set_open_handler(OpenHandler handler) { open_handler_ = std::move(handler); }
   // The record path of the result the viewer shows ("" for none), and what
   // to do when that result is deleted from the list.
-  void set_visible_document_source(std::function<std::string()> source) { visible_source_ = std::move(source); }
+  void set_visible_document_source(std::function<std::string()> source) {
+    visible_source_ = std::move(source);
+  }
   void set_visible_document_deleted_handler(std::function<void()> handler) {
     visible_deleted_handler_ = std::move(handler);
   }

@@ -15,18 +15,22 @@ namespace app {
 
 namespace {
 
-std::string table_text(const std::string& key) { return StringTable::instance()->get_string(key); }
+std::string table_text(const std::string& key) {
+  return StringTable::instance()->get_string(key);
+}
 
 // A storage failure in words the user can act on.
 std::string dropbox_failure_text(const cloud::DBError& error) {
   if (error.domain == cloud::DBErrorDomain) {
     if (error.code == cloud::kDBErrorFileNotFound || error.code == cloud::kDBErrorIsDirectory)
       return table_text("dropbox_error_file_missing");
-    if (error.code == 401) return table_text("dropbox_error_unauthorised");
+    if (error.code == 401)
+      return table_text("dropbox_error_unauthorised");
     if (error.code >= 300 && error.code < 600)
       return StringTable::instance()->get_string("dropbox_error_status", std::to_string(error.code),
                                                  "", "", "");
-    if (error.code == cloud::kDBErrorInvalidResponse) return table_text("dropbox_error_reply");
+    if (error.code == cloud::kDBErrorInvalidResponse)
+      return table_text("dropbox_error_reply");
     return table_text("error");
   }
   // The url-loading codes of the transport: no host, no connection,
@@ -42,7 +46,8 @@ std::string last_path_component(const std::string& path) {
 }  // namespace
 
 std::string vx_upload_outcome_text(const std::optional<VXResultUploadError>& error) {
-  if (!error) return table_text("success");
+  if (!error)
+    return table_text("success");
   if (error->code == VXResultUploadError::kVXResultUploadOperationUploadErrorCodeFailure &&
       !error->errorString.empty())
     return error->errorString;
@@ -76,10 +81,12 @@ void VXResultUploadOperation::main() {
   CV_LOG(kInfo) << "Results upload finished with view URL:" << resultURL
                 << ", claim URL:" << (claimURL.empty() ? "(null)" : "(given)")
                 << ", error:" << (error ? error->errorString : std::string("(null)"));
-  if (completion_) completion_(resultURL, claimURL, error);
+  if (completion_)
+    completion_(resultURL, claimURL, error);
 }
 
-VXResultExport::VXResultExport(platform::EventLoop& loop, platform::OperationQueue& uploads,
+VXResultExport::VXResultExport(platform::EventLoop& loop,
+                               platform::OperationQueue& uploads,
                                std::shared_ptr<hud::HTProgressHUD> hud,
                                std::shared_ptr<hud::View> topView,
                                std::shared_ptr<ExportableResult> result)
@@ -91,7 +98,8 @@ VXResultExport::VXResultExport(platform::EventLoop& loop, platform::OperationQue
   dropboxDelegate_.uploadedFileFromMetadata = [this](cloud::DBRestClient*, const std::string&,
                                                      const std::string&,
                                                      const RefPtr<cloud::DBMetadata>& metadata) {
-    CV_LOG(kInfo) << "File uploaded successfully to path: " << (metadata && metadata->path() ? *metadata->path() : std::string());
+    CV_LOG(kInfo) << "File uploaded successfully to path: "
+                  << (metadata && metadata->path() ? *metadata->path() : std::string());
     finish(table_text("success"), std::nullopt);
   };
   dropboxDelegate_.uploadFileFailedWithError = [this](cloud::DBRestClient*,
@@ -111,9 +119,11 @@ VXResultExport::~VXResultExport() {
 }
 
 void VXResultExport::setDropboxRestClient(RefPtr<cloud::DBRestClient> client) {
-  if (dropboxRestClient_) dropboxRestClient_->setDelegate(nullptr);
+  if (dropboxRestClient_)
+    dropboxRestClient_->setDelegate(nullptr);
   dropboxRestClient_ = std::move(client);
-  if (dropboxRestClient_) dropboxRestClient_->setDelegate(&dropboxDelegate_);
+  if (dropboxRestClient_)
+    dropboxRestClient_->setDelegate(&dropboxDelegate_);
 }
 
 void VXResultExport::showUploading() {
@@ -128,12 +138,14 @@ void VXResultExport::refuse(const std::string& text) {
 }
 
 std::string VXResultExport::notGenuineRefusal() const {
-  if (result_->genuine()) return std::string();
+  if (result_->genuine())
+    return std::string();
   return not_genuine_text(table_text("browser_not_genuine_subject"));
 }
 
 void VXResultExport::uploadResultToCorvalaneWebsite() {
-  if (!ExportMenu::uploads_to_website(result_->kind())) return;
+  if (!ExportMenu::uploads_to_website(result_->kind()))
+    return;
   if (const std::string refusal = notGenuineRefusal(); !refusal.empty()) {
     refuse(refusal);
     return;
@@ -155,7 +167,8 @@ void VXResultExport::uploadResultToCorvalaneWebsite() {
         loop->post([weak, result = std::move(result), resultURL, claimURL, error] {
           VXResultExport* exporter = weak.get();
           if (error) {
-            if (exporter) exporter->finish(vx_upload_outcome_text(error), std::nullopt);
+            if (exporter)
+              exporter->finish(vx_upload_outcome_text(error), std::nullopt);
             return;
           }
           // The record is written here, on the loop where the viewer
@@ -164,13 +177,14 @@ void VXResultExport::uploadResultToCorvalaneWebsite() {
           if (!result->record_upload(resultURL, claimURL, &saveError)) {
             CV_LOG(kError) << "The uploaded result could not be saved again: " << saveError;
             if (exporter) {
-              exporter->finish(StringTable::instance()->get_string("upload_save_failed", saveError,
-                                                                   "", "", ""),
-                               claimURL);
+              exporter->finish(
+                  StringTable::instance()->get_string("upload_save_failed", saveError, "", "", ""),
+                  claimURL);
             }
             return;
           }
-          if (exporter) exporter->finish(vx_upload_outcome_text(std::nullopt), claimURL);
+          if (exporter)
+            exporter->finish(vx_upload_outcome_text(std::nullopt), claimURL);
         });
       });
   showUploading();
@@ -201,13 +215,15 @@ void VXResultExport::dropboxResult() {
 
 bool VXResultExport::refuseEmail() {
   const std::string refusal = notGenuineRefusal();
-  if (refusal.empty()) return false;
+  if (refusal.empty())
+    return false;
   refuse(refusal);
   return true;
 }
 
 VXResultExport::Email VXResultExport::emailResult(std::time_t now) {
-  if (!result_->genuine()) return Email{};
+  if (!result_->genuine())
+    return Email{};
   MailDraft draft;
   draft.subject = result_mail_subject(result_->model());
   draft.html_body = result_->email_summary();
@@ -224,7 +240,8 @@ void VXResultExport::finish(const std::string& text, std::optional<std::string> 
   notify();
   loop_.add_timer(kOutcomeSeconds, false, [weak = weak_factory_.get_weak_ptr(), claimURL] {
     VXResultExport* self = weak.get();
-    if (self == nullptr) return;
+    if (self == nullptr)
+      return;
     VXResultExport& exporter = *self;
     if (claimURL && !claimURL->empty()) {
       exporter.hud_->hide_with_animation(false);
@@ -237,9 +254,12 @@ void VXResultExport::finish(const std::string& text, std::optional<std::string> 
 }
 
 void VXResultExport::notify() {
-  if (changed_) changed_();
+  if (changed_)
+    changed_();
 }
 
-void VXResultExport::waitForUploads() { uploads_.wait_until_all_finished(); }
+void VXResultExport::waitForUploads() {
+  uploads_.wait_until_all_finished();
+}
 
 }  // namespace app

@@ -47,7 +47,8 @@ class ExportableResult {
   // Writes the result-browser record into the document and saves the
   // result again. False, with *error, when the save failed; the files on
   // disk are then as they were.
-  [[nodiscard]] virtual bool record_upload(const std::string& url, const std::string& claim_url,
+  [[nodiscard]] virtual bool record_upload(const std::string& url,
+                                           const std::string& claim_url,
                                            std::string* error) = 0;
 };
 
@@ -70,7 +71,8 @@ class VXResultUploadOperation : public platform::Operation {
  public:
   // (result URL, claim URL, error): the URLs are empty on failure; called
   // once, on the operation's thread.
-  using Completion = std::function<void(const std::string& resultURL, const std::string& claimURL,
+  using Completion = std::function<void(const std::string& resultURL,
+                                        const std::string& claimURL,
                                         const std::optional<VXResultUploadError>& error)>;
 
   VXResultUploadOperation(std::string documentJSON, BrowserSettings settings);
@@ -113,8 +115,10 @@ class VXResultExport {
 
   // `uploads` runs the result-browser uploads; it must outlive them and be
   // destroyed before the loop.
-  VXResultExport(platform::EventLoop& loop, platform::OperationQueue& uploads,
-                 std::shared_ptr<hud::HTProgressHUD> hud, std::shared_ptr<hud::View> topView,
+  VXResultExport(platform::EventLoop& loop,
+                 platform::OperationQueue& uploads,
+                 std::shared_ptr<hud::HTProgressHUD> hud,
+                 std::shared_ptr<hud::View> topView,
                  std::shared_ptr<ExportableResult> result);
   ~VXResultExport();
   VXResultExport(const VXResultExport&) = delete;
@@ -156,7 +160,10 @@ class VXResultExport {
 
   const std::optional<VXOpenInBrowserAlert>& alert() const { return alert_; }
   // The alert's answer; "OK" is a link the page follows itself.
-  void dismissAlert() { alert_.reset(); notify(); }
+  void dismissAlert() {
+    alert_.reset();
+    notify();
+  }
 
   // Waits for every upload on the queue (tests).
   void waitForUploads();

@@ -11,9 +11,7 @@ namespace app {
 
 VXSettingsViewController::VXSettingsViewController(cloud::DBSession* session,
                                                    std::function<void()> link)
-    : ScreenController("settings"),
-      session_(session),
-      link_(std::move(link)) {
+    : ScreenController("settings"), session_(session), link_(std::move(link)) {
   refreshDropboxStatus();
 }
 
@@ -25,27 +23,35 @@ void VXSettingsViewController::didSelectRow() {
     return;
   }
   // The row is not refreshed here: linking ends later, in the login page.
-  if (link_) link_();
+  if (link_)
+    link_();
 }
 
 void VXSettingsViewController::confirmUnlink() {
-  if (!confirmationShown_) return;
+  if (!confirmationShown_)
+    return;
   confirmationShown_ = false;
-  if (session_) session_->unlinkAll();
+  if (session_)
+    session_->unlinkAll();
   refreshDropboxStatus();
 }
 
-void VXSettingsViewController::cancelUnlink() { confirmationShown_ = false; }
+void VXSettingsViewController::cancelUnlink() {
+  confirmationShown_ = false;
+}
 
 bool VXSettingsViewController::refreshDropboxStatus() {
   const bool linked = session_ && session_->isLinked();
   const bool changed = linked != linked_;
   linked_ = linked;
-  if (changed) state_changed();
+  if (changed)
+    state_changed();
   return changed;
 }
 
-void VXSettingsViewController::will_appear() { refreshDropboxStatus(); }
+void VXSettingsViewController::will_appear() {
+  refreshDropboxStatus();
+}
 
 SnapshotJson VXSettingsViewController::snapshot() const {
   return SnapshotJson::object({
@@ -55,22 +61,27 @@ SnapshotJson VXSettingsViewController::snapshot() const {
   });
 }
 
-std::string VXSettingsViewController::title() const { return localized_string("Settings"); }
+std::string VXSettingsViewController::title() const {
+  return localized_string("Settings");
+}
 
 bool VXSettingsViewController::handle_action(const std::string& action, const SnapshotJson& args) {
   if (action == "close") {
-    if (application() != nullptr) application()->dismiss(this);
+    if (application() != nullptr)
+      application()->dismiss(this);
     return true;
   }
   if (action == "visible") {
     applicationDidBecomeActive();
     return true;
   }
-  if (action != "select-row") return false;
+  if (action != "select-row")
+    return false;
   didSelectRow();
   if (confirmationShown_ && application() != nullptr) {
     auto with_screen = [weak = weak_factory_.get_weak_ptr()](auto call) {
-      if (VXSettingsViewController* self = weak.get()) call(*self);
+      if (VXSettingsViewController* self = weak.get())
+        call(*self);
     };
     application()->show_alert(AlertView::make(
         localized_string(kConfirmTitle), localized_string(kConfirmMessage),

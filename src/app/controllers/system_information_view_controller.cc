@@ -32,7 +32,8 @@ constexpr MenuRow kMenuRows[] = {
 constexpr const char* kInformationTitles[] = {"Model", "OS", "Processor", "Memory"};
 
 constexpr const char* kRunGoingOnTitle = "A benchmark is running";
-constexpr const char* kRunGoingOnMessage = "Wait until it ends, or cancel it, before you start another one.";
+constexpr const char* kRunGoingOnMessage =
+    "Wait until it ends, or cancel it, before you start another one.";
 
 bool is_run_segue(std::string_view identifier) {
   return identifier == VXSystemInformationViewController::kRunProcessorBenchmark ||
@@ -51,17 +52,21 @@ VXSystemInformationViewController::VXSystemInformationViewController(
     : ScreenController("main"), corvalane_service_(std::move(service)) {}
 
 void VXSystemInformationViewController::set_segue(const std::string& identifier,
-                                                   SegueFactory factory) {
+                                                  SegueFactory factory) {
   segues_[identifier] = std::move(factory);
   state_changed();
 }
 
 int VXSystemInformationViewController::number_of_rows_in_section(int section) const {
   switch (section) {
-    case 0: return 1;
-    case 1: return 6;
-    case 2: return 3;
-    default: return 0;
+    case 0:
+      return 1;
+    case 1:
+      return 6;
+    case 2:
+      return 3;
+    default:
+      return 0;
   }
 }
 
@@ -70,27 +75,36 @@ SnapshotJson VXSystemInformationViewController::system_information_text(int row)
     case 1: {
       const std::string model = corvalane_service_->model();
       const std::string model_id = corvalane_service_->model_id();
-      if (model == model_id) return SnapshotJson::array({text_run(model, true)});
+      if (model == model_id)
+        return SnapshotJson::array({text_run(model, true)});
       return SnapshotJson::array({text_run(model, true), text_run(" (" + model_id + ")", false)});
     }
-    case 2: return SnapshotJson::array({text_run(corvalane_service_->operating_system(), true)});
-    case 3: return SnapshotJson::array({text_run(corvalane_service_->processor(), true)});
-    case 4: return SnapshotJson::array({text_run(corvalane_service_->memory(), true)});
-    default: return SnapshotJson();
+    case 2:
+      return SnapshotJson::array({text_run(corvalane_service_->operating_system(), true)});
+    case 3:
+      return SnapshotJson::array({text_run(corvalane_service_->processor(), true)});
+    case 4:
+      return SnapshotJson::array({text_run(corvalane_service_->memory(), true)});
+    default:
+      return SnapshotJson();
   }
 }
 
 SnapshotJson VXSystemInformationViewController::row(int section, int row) const {
-  if (row < 0 || row >= number_of_rows_in_section(section)) return SnapshotJson();
+  if (row < 0 || row >= number_of_rows_in_section(section))
+    return SnapshotJson();
   if (section == 0) {
-    return SnapshotJson::object({{"cell", "HeaderCell"}, {"title", localized_string("System Information")}});
+    return SnapshotJson::object(
+        {{"cell", "HeaderCell"}, {"title", localized_string("System Information")}});
   }
   if (section == 1) {
-    if (row == 0) return SnapshotJson::object({{"cell", "SystemInformationSpacerTopCell"}});
-    if (row == 5) return SnapshotJson::object({{"cell", "SystemInformationSpacerBottomCell"}});
+    if (row == 0)
+      return SnapshotJson::object({{"cell", "SystemInformationSpacerTopCell"}});
+    if (row == 5)
+      return SnapshotJson::object({{"cell", "SystemInformationSpacerBottomCell"}});
     return SnapshotJson::object({{"cell", "SystemInformationCell"},
-                              {"title", localized_string(kInformationTitles[row - 1])},
-                              {"value", system_information_text(row)}});
+                                 {"title", localized_string(kInformationTitles[row - 1])},
+                                 {"value", system_information_text(row)}});
   }
   const MenuRow& menu = kMenuRows[row];
   VXBaseTableViewCell menu_cell;
@@ -103,7 +117,8 @@ SnapshotJson VXSystemInformationViewController::row(int section, int row) const 
       {"icon", menu.icon},
       {"enabled", segues_.count(menu.segue) > 0 && !blocked},
   }));
-  if (blocked) cell.set("note", localized_string(kRunGoingOnTitle));
+  if (blocked)
+    cell.set("note", localized_string(kRunGoingOnTitle));
   if (*menu.accessibility_identifier != '\0') {
     cell.set("accessibility_identifier", menu.accessibility_identifier);
   }
@@ -111,17 +126,20 @@ SnapshotJson VXSystemInformationViewController::row(int section, int row) const 
 }
 
 void VXSystemInformationViewController::did_select_row(int section, int row) {
-  if (section != 2 || row < 0 || row > 2) return;
+  if (section != 2 || row < 0 || row > 2)
+    return;
   perform_segue(kMenuRows[row].segue);
 }
 
 bool VXSystemInformationViewController::run_going_on() const {
-  return run_key_ != 0 && application() != nullptr && application()->screen_with_key(run_key_) != nullptr;
+  return run_key_ != 0 && application() != nullptr &&
+         application()->screen_with_key(run_key_) != nullptr;
 }
 
 void VXSystemInformationViewController::perform_segue(const std::string& identifier) {
   const auto it = segues_.find(identifier);
-  if (it == segues_.end() || application() == nullptr) return;
+  if (it == segues_.end() || application() == nullptr)
+    return;
   const bool is_run = is_run_segue(identifier);
   // A double click or a second tab: two runs side by side would measure
   // each other.
@@ -131,7 +149,8 @@ void VXSystemInformationViewController::perform_segue(const std::string& identif
     return;
   }
   std::unique_ptr<ScreenController> destination = it->second();
-  if (destination == nullptr) return;
+  if (destination == nullptr)
+    return;
   if (identifier == kShowSettings) {
     // Settings are closed with their own Close button.
     application()->present(std::move(destination));
@@ -148,7 +167,8 @@ void VXSystemInformationViewController::perform_segue(const std::string& identif
     // The screen is owned by the application; the handler runs while it is
     // presented, from the screen itself.
     run_screen->set_completion_handler(
-        [this, screen, compare_enabled](std::shared_ptr<VXDocument> document, const std::string& save_error) {
+        [this, screen, compare_enabled](std::shared_ptr<VXDocument> document,
+                                        const std::string& save_error) {
           handle_result(std::move(document), save_error, screen, compare_enabled);
         });
   }
@@ -161,7 +181,8 @@ void VXSystemInformationViewController::handle_result(std::shared_ptr<VXDocument
                                                       ScreenController* run_screen,
                                                       bool compare_enabled) {
   Application* app = application();
-  if (app == nullptr) return;
+  if (app == nullptr)
+    return;
   if (document == nullptr) {
     app->dismiss(run_screen);
     return;
@@ -175,29 +196,33 @@ void VXSystemInformationViewController::handle_result(std::shared_ptr<VXDocument
 void VXSystemInformationViewController::show_result(std::shared_ptr<VXDocument> document,
                                                     bool compare_enabled,
                                                     const std::string& save_error) {
-  if (application() == nullptr) return;
+  if (application() == nullptr)
+    return;
   auto viewer = std::make_unique<VXDocumentViewController>(std::move(document), compare_enabled);
-  if (!save_error.empty()) viewer->set_save_error(save_error);
+  if (!save_error.empty())
+    viewer->set_save_error(save_error);
   application()->set_detail(std::move(viewer));
 }
 
 void VXSystemInformationViewController::will_appear() {
-  if (appearance_handler_) appearance_handler_(*this);
+  if (appearance_handler_)
+    appearance_handler_(*this);
 }
 
 SnapshotJson VXSystemInformationViewController::snapshot() const {
   SnapshotJson sections = SnapshotJson::array();
   for (int section = 0; section < number_of_sections(); ++section) {
     SnapshotJson rows = SnapshotJson::array();
-    for (int r = 0; r < number_of_rows_in_section(section); ++r) rows.push(row(section, r));
+    for (int r = 0; r < number_of_rows_in_section(section); ++r)
+      rows.push(row(section, r));
     sections.push(SnapshotJson::object({{"rows", rows}}));
   }
   return SnapshotJson::object({{"sections", sections},
-                            {"help_title", localized_string("Help")},
-                            {"settings_title", localized_string("Settings")},
-                            {"thermal_title", localized_string("Thermal")},
-                            {"run_going_on", run_going_on()},
-                            {"run_going_on_title", localized_string(kRunGoingOnTitle)}});
+                               {"help_title", localized_string("Help")},
+                               {"settings_title", localized_string("Settings")},
+                               {"thermal_title", localized_string("Thermal")},
+                               {"run_going_on", run_going_on()},
+                               {"run_going_on_title", localized_string(kRunGoingOnTitle)}});
 }
 
 std::string VXSystemInformationViewController::title() const {
@@ -215,10 +240,12 @@ bool VXSystemInformationViewController::handle_action(const std::string& action,
     return true;
   }
   if (action == "help") {
-    if (application() != nullptr) application()->present(std::make_unique<VXHelpViewController>());
+    if (application() != nullptr)
+      application()->present(std::make_unique<VXHelpViewController>());
     return true;
   }
-  if (action != "select") return false;
+  if (action != "select")
+    return false;
   did_select_row(static_cast<int>(args["section"].as_number(-1)),
                  static_cast<int>(args["row"].as_number(-1)));
   return true;

@@ -29,7 +29,8 @@ class VXSystemInformationViewController : public ScreenController {
   // saved already by the run's completion, or null when the run produced
   // nothing (cancelled, or failed: the run screen has said why); and, for a
   // result that could not be saved, the reason.
-  using ResultHandler = std::function<void(std::shared_ptr<VXDocument>, const std::string& save_error)>;
+  using ResultHandler =
+      std::function<void(std::shared_ptr<VXDocument>, const std::string& save_error)>;
   // Makes the screen a segue leads to; the run segues' screens must derive
   // from RunScreen.
   using SegueFactory = std::function<std::unique_ptr<ScreenController>()>;
@@ -65,11 +66,14 @@ class VXSystemInformationViewController : public ScreenController {
   void perform_segue(const std::string& identifier);
 
   // The handler installed on every run screen.
-  void handle_result(std::shared_ptr<VXDocument> document, const std::string& save_error,
-                     ScreenController* run_screen, bool compare_enabled);
+  void handle_result(std::shared_ptr<VXDocument> document,
+                     const std::string& save_error,
+                     ScreenController* run_screen,
+                     bool compare_enabled);
   // Opens the viewer on a result in the detail column (over the menu on a
   // narrow page); `save_error` non-empty says the result is not saved.
-  void show_result(std::shared_ptr<VXDocument> document, bool compare_enabled,
+  void show_result(std::shared_ptr<VXDocument> document,
+                   bool compare_enabled,
                    const std::string& save_error = std::string());
   // Runs on every appearance of the screen (the interrupted battery run's
   // recovery hangs here).

@@ -6,16 +6,19 @@
 
 namespace app {
 
-VXThermalViewController::VXThermalViewController(platform::EventLoop& loop, BatteryMonitor& device,
+VXThermalViewController::VXThermalViewController(platform::EventLoop& loop,
+                                                 BatteryMonitor& device,
                                                  OperationFactory make_operation)
     : ScreenController("thermal-run"),
       loop_(loop),
       device_(device),
       make_operation_(std::move(make_operation)),
-      benchmark_queue_(std::make_unique<platform::OperationQueue>(platform::OperationQueue::kSerial)) {}
+      benchmark_queue_(
+          std::make_unique<platform::OperationQueue>(platform::OperationQueue::kSerial)) {}
 
 VXThermalViewController::~VXThermalViewController() {
-  if (operation_) operation_->cancel();
+  if (operation_)
+    operation_->cancel();
 }
 
 void VXThermalViewController::did_appear() {
@@ -32,25 +35,29 @@ void VXThermalViewController::will_appear() {
 
 void VXThermalViewController::handle_cancel_benchmark_tapped() {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
-  if (!operation_) return;
+  if (!operation_)
+    return;
   operation_->cancel();
   changed();
 }
 
 void VXThermalViewController::start_benchmark() {
-  if (operation_) return;
+  if (operation_)
+    return;
   operation_ = make_operation_();
   timer_text_ = operation_->elapsed_string();
   battery_text_ = battery_level_line(device_.battery_level());
   timer_ = vx_scheduledTimerWithTimeInterval(loop_, 0.2, true, [this] { tick(); });
 
-  auto finished = platform::bind_to_loop(loop_, weak_factory_.get_weak_ptr(), &VXThermalViewController::run_finished);
-  operation_->set_completion_handler([finished](const std::shared_ptr<VXThermalDocument>& document) {
-    std::shared_ptr<VXDocument> result = document;
-    // Saved here, on the run's thread, before anyone opens it.
-    std::string save_error = save_finished_result(result.get());
-    finished(std::move(result), std::move(save_error));
-  });
+  auto finished = platform::bind_to_loop(loop_, weak_factory_.get_weak_ptr(),
+                                         &VXThermalViewController::run_finished);
+  operation_->set_completion_handler(
+      [finished](const std::shared_ptr<VXThermalDocument>& document) {
+        std::shared_ptr<VXDocument> result = document;
+        // Saved here, on the run's thread, before anyone opens it.
+        std::string save_error = save_finished_result(result.get());
+        finished(std::move(result), std::move(save_error));
+      });
 
   set_keep_awake(true);
   progress_ = 0.0f;
@@ -60,13 +67,15 @@ void VXThermalViewController::start_benchmark() {
 
 void VXThermalViewController::tick() {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
-  if (!operation_) return;
+  if (!operation_)
+    return;
   timer_text_ = operation_->elapsed_string();
   battery_text_ = battery_level_line(device_.battery_level());
   changed();
 }
 
-void VXThermalViewController::run_finished(std::shared_ptr<VXDocument> document, const std::string& save_error) {
+void VXThermalViewController::run_finished(std::shared_ptr<VXDocument> document,
+                                           const std::string& save_error) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   timer_.invalidate();
   std::string error;
@@ -79,25 +88,30 @@ void VXThermalViewController::run_finished(std::shared_ptr<VXDocument> document,
   if (!error.empty()) {
     alert_ = AlertText{localized_string("Thermal Benchmark"), error, localized_string("Okay")};
     if (application()) {
-      application()->show_alert(AlertView::make(alert_->title, alert_->message, alert_->button, {}, nullptr, nullptr));
+      application()->show_alert(
+          AlertView::make(alert_->title, alert_->message, alert_->button, {}, nullptr, nullptr));
     }
   }
   changed();
   // A copy: the handler may close this screen.
   VXSystemInformationViewController::ResultHandler handler = completion_handler_;
-  if (handler) handler(std::move(document), save_error);
+  if (handler)
+    handler(std::move(document), save_error);
 }
 
 void VXThermalViewController::set_keep_awake(bool keep_awake) {
   keep_awake_ = keep_awake;
-  if (application()) application()->set_idle_timer_disabled(keep_awake);
+  if (application())
+    application()->set_idle_timer_disabled(keep_awake);
 }
 
 void VXThermalViewController::will_disappear() {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   timer_.invalidate();
-  if (operation_) operation_->cancel();
-  if (keep_awake_) set_keep_awake(false);
+  if (operation_)
+    operation_->cancel();
+  if (keep_awake_)
+    set_keep_awake(false);
 }
 
 SnapshotJson VXThermalViewController::snapshot() const {
@@ -115,22 +129,27 @@ SnapshotJson VXThermalViewController::snapshot() const {
       {"cancel_title", localized_string("Cancel")},
       {"cancel_enabled", operation_ != nullptr && !operation_->is_cancelled()},
       {"running", operation_ != nullptr},
-      {"bottom_margin", SnapshotJson::object({{"threshold", 700.0}, {"tall", 110.0}, {"short", 36.0}})},
+      {"bottom_margin",
+       SnapshotJson::object({{"threshold", 700.0}, {"tall", 110.0}, {"short", 36.0}})},
   });
 }
 
-std::string VXThermalViewController::title() const { return localized_string("Thermal Benchmark"); }
+std::string VXThermalViewController::title() const {
+  return localized_string("Thermal Benchmark");
+}
 
 bool VXThermalViewController::handle_action(const std::string& action, const SnapshotJson& args) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
-  if (action != "cancel") return false;
+  if (action != "cancel")
+    return false;
   handle_cancel_benchmark_tapped();
   return true;
 }
 
 void VXThermalViewController::changed() {
   state_changed();
-  if (change_handler_) change_handler_();
+  if (change_handler_)
+    change_handler_();
 }
 
 }  // namespace app

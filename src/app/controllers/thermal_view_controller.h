@@ -24,13 +24,16 @@ namespace app {
 // finished result goes to the completion handler; a run that failed shows
 // its error in an alert and hands over null.
 //
-// Loop thread only (checked in debug and sanitizer builds); the run's end comes back to the loop by post().
+// Loop thread only (checked in debug and sanitizer builds); the run's end comes back to the loop by
+// post().
 class VXThermalViewController : public ScreenController, public RunScreen {
  public:
   using OperationFactory = std::function<std::shared_ptr<VXThermalOperation>()>;
 
   // The loop and the monitor must outlive the screen.
-  VXThermalViewController(platform::EventLoop& loop, BatteryMonitor& device, OperationFactory make_operation);
+  VXThermalViewController(platform::EventLoop& loop,
+                          BatteryMonitor& device,
+                          OperationFactory make_operation);
   // Cancels a run in progress and waits for it to end; its result is
   // dropped.
   ~VXThermalViewController() override;
@@ -63,7 +66,8 @@ class VXThermalViewController : public ScreenController, public RunScreen {
  private:
   void start_benchmark();
   void tick();
-  void run_finished(std::shared_ptr<VXDocument> document, const std::string& save_error = std::string());
+  void run_finished(std::shared_ptr<VXDocument> document,
+                    const std::string& save_error = std::string());
   void set_keep_awake(bool keep_awake);
   void changed();
 

@@ -31,7 +31,9 @@ std::string timestamp_package_path(const char* folder, double now) {
 
 }  // namespace
 
-std::string timestamp_base_name(double seconds) { return endurance_base_name(seconds); }
+std::string timestamp_base_name(double seconds) {
+  return endurance_base_name(seconds);
+}
 
 VXDocument::VXDocument(std::string file_path) : file_path_(std::move(file_path)) {}
 
@@ -42,9 +44,11 @@ std::string VXDocument::results_root() {
 }
 
 std::string VXDocument::data_file_path() const {
-  if (file_path_.empty()) return std::string();
+  if (file_path_.empty())
+    return std::string();
   std::string path = file_path_;
-  if (path.ends_with(kPackageExtension)) path.resize(path.size() - kPackageExtension.size());
+  if (path.ends_with(kPackageExtension))
+    path.resize(path.size() - kPackageExtension.size());
   return path + std::string(kDataExtension);
 }
 
@@ -111,7 +115,9 @@ ResultStore VXDocument::store() const {
   return ResultStore(slash == std::string::npos ? std::string(".") : file_path_.substr(0, slash));
 }
 
-std::string VXDocument::result_name() const { return store().name_of(file_path_); }
+std::string VXDocument::result_name() const {
+  return store().name_of(file_path_);
+}
 
 bool VXDocument::save(SaveOperation operation, std::string* error) {
   Document* result = document();
@@ -126,7 +132,8 @@ bool VXDocument::save(SaveOperation operation, std::string* error) {
     return false;
   }
   if (operation == SaveOperation::kForOverwriting) {
-    if (folder.overwrite(name, result->json(), record(), error)) return true;
+    if (folder.overwrite(name, result->json(), record(), error))
+      return true;
   } else {
     std::string saved_as;
     if (folder.save_new(name, result->json(), record(), &saved_as, error)) {
@@ -144,7 +151,9 @@ bool VXDocument::rename(const std::string& title, std::string* error) {
   return name.empty() || store().rename(name, title_, error);
 }
 
-bool VXDocument::record_upload(const std::string& url, const std::string& claim_url, std::string* error) {
+bool VXDocument::record_upload(const std::string& url,
+                               const std::string& claim_url,
+                               std::string* error) {
   Document* result = document();
   if (result == nullptr) {
     *error = "no document";
@@ -157,7 +166,8 @@ bool VXDocument::record_upload(const std::string& url, const std::string& claim_
   result->set_browser(node);
   result->end_update();
   const std::string name = result_name();
-  if (name.empty()) return true;
+  if (name.empty())
+    return true;
   const ResultStore folder = store();
   ResultRecord now;
   std::string reason;
@@ -192,7 +202,8 @@ bool VXDocument::read(std::string* error) {
 }
 
 std::string save_finished_result(VXDocument* result) {
-  if (result == nullptr || result->document() == nullptr) return std::string();
+  if (result == nullptr || result->document() == nullptr)
+    return std::string();
   std::string error;
   return result->save(VXDocument::SaveOperation::kForCreating, &error) ? std::string() : error;
 }
@@ -204,7 +215,8 @@ VXBenchmarkDocument::VXBenchmarkDocument(std::string file_path)
 
 VXBenchmarkDocument::VXBenchmarkDocument(Document* document) : VXDocument(std::string()) {
   set_document(document);
-  if (document == nullptr) return;
+  if (document == nullptr)
+    return;
   const std::string folder = folder_path(kProcessorResultsFolder);
   const std::string base = result_base_name(document->suggest_filename());
   if (!folder.empty() && !base.empty()) {

@@ -77,7 +77,9 @@ class VXDocument {
   // tab) stays, and a pair deleted meanwhile is not written again (the
   // addresses are then dropped, which is no failure). An unsaved result
   // stays unsaved. False with *error when the pair could not be written.
-  [[nodiscard]] bool record_upload(const std::string& url, const std::string& claim_url, std::string* error);
+  [[nodiscard]] bool record_upload(const std::string& url,
+                                   const std::string& claim_url,
+                                   std::string* error);
   // Reads the package and the data file's text. False with *error when
   // either cannot be read; the object then has no document.
   [[nodiscard]] bool read(std::string* error);
@@ -106,9 +108,9 @@ class VXDocument {
   double created_at_ = 0.0;
 
   mutable std::mutex lock_;
-  RefPtr<Document> document_;   // Guarded by lock_.
-  std::string document_data_;   // Guarded by lock_.
-  bool has_data_ = false;       // Guarded by lock_.
+  RefPtr<Document> document_;  // Guarded by lock_.
+  std::string document_data_;  // Guarded by lock_.
+  bool has_data_ = false;      // Guarded by lock_.
 };
 
 // A processor benchmark result in "Processor Benchmarks", named by the

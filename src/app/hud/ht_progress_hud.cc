@@ -9,7 +9,8 @@ namespace hud {
 namespace {
 
 float clamp_progress(float progress) {
-  if (std::isnan(progress)) return 0.0f;
+  if (std::isnan(progress))
+    return 0.0f;
   return std::clamp(progress, 0.0f, 1.0f);
 }
 
@@ -51,7 +52,8 @@ HTProgressHUD::~HTProgressHUD() {
     std::lock_guard<std::mutex> guard(lock_);
     indicator = indicator_;
   }
-  if (indicator) indicator->set_needs_display_handler(nullptr);
+  if (indicator)
+    indicator->set_needs_display_handler(nullptr);
 }
 
 platform::OperationQueue& HTProgressHUD::operation_queue() {
@@ -75,27 +77,34 @@ void HTProgressHUD::show_in_view(std::shared_ptr<View> view, bool animated) {
   if (!on_main_thread()) {
     // The view's bounds are read on the main thread, where they live.
     main_loop_.post([self = shared_from_this(), view = std::move(view), animated] {
-      if (view) self->show_on_main(view->bounds(), view, animated);
+      if (view)
+        self->show_on_main(view->bounds(), view, animated);
     });
     return;
   }
-  if (view) show_on_main(view->bounds(), view, animated);
+  if (view)
+    show_on_main(view->bounds(), view, animated);
 }
 
-void HTProgressHUD::show_in_view_while_executing(std::shared_ptr<View> view, Block block,
+void HTProgressHUD::show_in_view_while_executing(std::shared_ptr<View> view,
+                                                 Block block,
                                                  bool animated) {
   if (!on_main_thread()) {
-    main_loop_.post([self = shared_from_this(), view = std::move(view),
-                     block = std::move(block), animated]() mutable {
-      if (view) self->run_while_executing(view->bounds(), view, std::move(block), animated);
+    main_loop_.post([self = shared_from_this(), view = std::move(view), block = std::move(block),
+                     animated]() mutable {
+      if (view)
+        self->run_while_executing(view->bounds(), view, std::move(block), animated);
     });
     return;
   }
-  if (view) run_while_executing(view->bounds(), std::move(view), std::move(block), animated);
+  if (view)
+    run_while_executing(view->bounds(), std::move(view), std::move(block), animated);
 }
 
-void HTProgressHUD::show_in_rect_while_executing(const Rect& rect, std::shared_ptr<View> view,
-                                                 Block block, bool animated) {
+void HTProgressHUD::show_in_rect_while_executing(const Rect& rect,
+                                                 std::shared_ptr<View> view,
+                                                 Block block,
+                                                 bool animated) {
   if (!on_main_thread()) {
     // Queueing and showing move to the main thread together: were the show
     // posted after the work was queued, quick work could post its hide
@@ -109,11 +118,14 @@ void HTProgressHUD::show_in_rect_while_executing(const Rect& rect, std::shared_p
   run_while_executing(rect, std::move(view), std::move(block), animated);
 }
 
-void HTProgressHUD::run_while_executing(const Rect& rect, std::shared_ptr<View> view, Block block,
+void HTProgressHUD::run_while_executing(const Rect& rect,
+                                        std::shared_ptr<View> view,
+                                        Block block,
                                         bool animated) {
   auto operation = std::make_shared<platform::BlockOperation>(
       [block = std::move(block)](platform::BlockOperation&) {
-        if (block) block();
+        if (block)
+          block();
       });
   // Runs on the queue's thread; the hide moves to the main thread.
   operation->set_completion(
@@ -131,22 +143,25 @@ void HTProgressHUD::hide_with_animation(bool animated) {
 }
 
 void HTProgressHUD::hide_after_delay(double delay, bool animated) {
-  main_loop_.add_timer(delay, false, [self = shared_from_this(), animated] {
-    self->hide_with_animation(animated);
-  });
+  main_loop_.add_timer(
+      delay, false, [self = shared_from_this(), animated] { self->hide_with_animation(animated); });
 }
 
 void HTProgressHUD::end_running_animations() {
-  while (fade_transition_.running()) fade_transition_.cut_short();
+  while (fade_transition_.running())
+    fade_transition_.cut_short();
 }
 
 void HTProgressHUD::show_on_main(const Rect& rect, std::shared_ptr<View> view, bool animated) {
-  if (!view) return;
+  if (!view)
+    return;
   end_running_animations();
   target_view_ = view;
   set_frame(rect);
-  if (add_to_view_on_show()) superview_ = view;
-  if (auto d = delegate()) d->progress_hud_will_be_shown_in_view(*this, view.get());
+  if (add_to_view_on_show())
+    superview_ = view;
+  if (auto d = delegate())
+    d->progress_hud_will_be_shown_in_view(*this, view.get());
   hidden_.store(false, std::memory_order_release);
   should_hide_with_animation_ = false;
   display_changed();
@@ -159,8 +174,10 @@ void HTProgressHUD::show_on_main(const Rect& rect, std::shared_ptr<View> view, b
     run->perform_showing_animation(*this);
     return;
   }
-  if (auto d = delegate()) d->progress_hud_was_shown_in_view(*this, target_view().get());
-  if (Block block = after_showing_block()) block();
+  if (auto d = delegate())
+    d->progress_hud_was_shown_in_view(*this, target_view().get());
+  if (Block block = after_showing_block())
+    block();
 }
 
 void HTProgressHUD::hide_on_main(bool animated) {
@@ -180,8 +197,10 @@ void HTProgressHUD::hide_on_main(bool animated) {
   hidden_.store(true, std::memory_order_release);
   remove_from_superview_if_asked();
   display_changed();
-  if (auto d = delegate()) d->progress_hud_was_hidden_in_view(*this, target_view().get());
-  if (Block block = after_hiding_block()) block();
+  if (auto d = delegate())
+    d->progress_hud_was_hidden_in_view(*this, target_view().get());
+  if (Block block = after_hiding_block())
+    block();
 }
 
 void HTProgressHUD::set_on_showing_animation(bool on) {
@@ -199,35 +218,45 @@ void HTProgressHUD::animation_did_finish_with_type(int type) {
   if (type == HTProgressHUDAnimation::kShowing) {
     run->tear_down_showing_animation(*this);
     display_changed();
-    if (auto d = delegate()) d->progress_hud_was_shown_in_view(*this, target_view().get());
-    if (Block block = after_showing_block()) block();
+    if (auto d = delegate())
+      d->progress_hud_was_shown_in_view(*this, target_view().get());
+    if (Block block = after_showing_block())
+      block();
   } else if (type == HTProgressHUDAnimation::kHiding) {
     run->tear_down_hiding_animation(*this);
-    if (auto d = delegate()) d->progress_hud_will_be_hidden_from_view(*this, target_view().get());
+    if (auto d = delegate())
+      d->progress_hud_will_be_hidden_from_view(*this, target_view().get());
     hidden_.store(true, std::memory_order_release);
     remove_from_superview_if_asked();
     display_changed();
-    if (auto d = delegate()) d->progress_hud_was_hidden_in_view(*this, target_view().get());
-    if (Block block = after_hiding_block()) block();
+    if (auto d = delegate())
+      d->progress_hud_was_hidden_in_view(*this, target_view().get());
+    if (Block block = after_hiding_block())
+      block();
   }
 }
 
 void HTProgressHUD::remove_from_superview_if_asked() {
-  if (remove_from_superview_on_hide()) superview_.reset();
+  if (remove_from_superview_on_hide())
+    superview_.reset();
 }
 
-void HTProgressHUD::animate(double duration, AnimationCurve curve, Block changes,
+void HTProgressHUD::animate(double duration,
+                            AnimationCurve curve,
+                            Block changes,
                             std::function<void(bool finished)> completion) {
   end_running_animations();
   from_alpha_ = alpha_;
   from_scale_ = scale_;
-  if (changes) changes();
-  fade_transition_.begin(duration, curve,
-                         [self = shared_from_this(), completion = std::move(completion)](
-                             bool finished) {
-                           self->display_changed();
-                           if (completion) completion(finished);
-                         });
+  if (changes)
+    changes();
+  fade_transition_.begin(
+      duration, curve,
+      [self = shared_from_this(), completion = std::move(completion)](bool finished) {
+        self->display_changed();
+        if (completion)
+          completion(finished);
+      });
   display_changed();
 }
 
@@ -243,7 +272,9 @@ void HTProgressHUD::set_transform_scale(Size scale) {
 
 // --- Contents -------------------------------------------------------------
 
-std::string HTProgressHUD::text() const { return locked_get(text_); }
+std::string HTProgressHUD::text() const {
+  return locked_get(text_);
+}
 
 void HTProgressHUD::set_text(const std::string& text) {
   {
@@ -258,7 +289,9 @@ void HTProgressHUD::set_text(const std::string& text) {
   update_views();
 }
 
-float HTProgressHUD::progress() const { return locked_get(progress_); }
+float HTProgressHUD::progress() const {
+  return locked_get(progress_);
+}
 
 void HTProgressHUD::set_progress(float progress) {
   progress = clamp_progress(progress);
@@ -268,7 +301,8 @@ void HTProgressHUD::set_progress(float progress) {
     progress_ = progress;
     indicator = indicator_;
   }
-  if (indicator) indicator->set_progress(progress);
+  if (indicator)
+    indicator->set_progress(progress);
   update_views();
 }
 
@@ -282,39 +316,48 @@ void HTProgressHUD::set_indicator_view(std::shared_ptr<HTProgressHUDIndicatorVie
     std::lock_guard<std::mutex> guard(lock_);
     old = std::exchange(indicator_, indicator);
   }
-  if (old && old != indicator) old->set_needs_display_handler(nullptr);
+  if (old && old != indicator)
+    old->set_needs_display_handler(nullptr);
   watch_indicator(indicator);
   update_views();
 }
 
 void HTProgressHUD::watch_indicator(const std::shared_ptr<HTProgressHUDIndicatorView>& indicator) {
-  if (!indicator) return;
+  if (!indicator)
+    return;
   std::weak_ptr<HTProgressHUD> weak = weak_from_this();
   platform::EventLoop* loop = &main_loop_;
   // A redraw request from any thread reaches the page through the main
   // thread, without waiting.
   indicator->set_needs_display_handler([weak, loop] {
     loop->post([weak] {
-      if (auto self = weak.lock()) self->display_changed();
+      if (auto self = weak.lock())
+        self->display_changed();
     });
   });
 }
 
-int HTProgressHUD::position() const { return locked_get(position_); }
+int HTProgressHUD::position() const {
+  return locked_get(position_);
+}
 
 void HTProgressHUD::set_position(int position) {
   locked_set(position_, position);
   update_views();
 }
 
-EdgeInsets HTProgressHUD::margin_insets() const { return locked_get(margin_insets_); }
+EdgeInsets HTProgressHUD::margin_insets() const {
+  return locked_get(margin_insets_);
+}
 
 void HTProgressHUD::set_margin_insets(const EdgeInsets& insets) {
   locked_set(margin_insets_, insets);
   update_views();
 }
 
-EdgeInsets HTProgressHUD::padding_insets() const { return locked_get(padding_insets_); }
+EdgeInsets HTProgressHUD::padding_insets() const {
+  return locked_get(padding_insets_);
+}
 
 void HTProgressHUD::set_padding_insets(const EdgeInsets& insets) {
   locked_set(padding_insets_, insets);
@@ -329,7 +372,8 @@ std::shared_ptr<HTProgressHUDAnimation> HTProgressHUD::animation() const {
 
 void HTProgressHUD::set_animation(std::shared_ptr<HTProgressHUDAnimation> animation) {
   // Without an animation object an animated show could never end.
-  if (!animation) animation = HTProgressHUDFadeAnimation::animation();
+  if (!animation)
+    animation = HTProgressHUDFadeAnimation::animation();
   std::lock_guard<std::mutex> guard(lock_);
   animation_ = std::move(animation);
 }
@@ -350,7 +394,9 @@ void HTProgressHUD::set_animate_when_layout_changed(bool animate) {
   locked_set(animate_when_layout_changed_, animate);
 }
 
-bool HTProgressHUD::add_to_view_on_show() const { return locked_get(add_to_view_on_show_); }
+bool HTProgressHUD::add_to_view_on_show() const {
+  return locked_get(add_to_view_on_show_);
+}
 
 void HTProgressHUD::set_add_to_view_on_show(bool add) {
   locked_set(add_to_view_on_show_, add);
@@ -397,14 +443,17 @@ void HTProgressHUD::text_measured(const std::string& text, Size size) {
     std::lock_guard<std::mutex> guard(lock_);
     changed = text_metrics_.report(text, size);
   }
-  if (!changed) return;
+  if (!changed)
+    return;
   if (!on_main_thread()) {
     main_loop_.post([self = shared_from_this(), text] {
-      if (self->label_text_ == text) self->update_views();
+      if (self->label_text_ == text)
+        self->update_views();
     });
     return;
   }
-  if (label_text_ == text) update_views();
+  if (label_text_ == text)
+    update_views();
 }
 
 void HTProgressHUD::set_display_observer(Block observer) {
@@ -417,7 +466,8 @@ void HTProgressHUD::display_changed() {
     std::lock_guard<std::mutex> guard(lock_);
     observer = display_observer_;
   }
-  if (observer) observer();
+  if (observer)
+    observer();
 }
 
 HUDDisplay HTProgressHUD::display() {
@@ -425,7 +475,8 @@ HUDDisplay HTProgressHUD::display() {
   HUDDisplay out;
   std::shared_ptr<View> view = superview();
   out.visible = view != nullptr && !hidden();
-  if (view) out.view = view->name();
+  if (view)
+    out.view = view->name();
   out.frame = frame_;
   out.box = box_frame_;
   out.indicator = indicator_frame_;
@@ -481,13 +532,15 @@ void HTProgressHUD::update_views() {
       main_loop_.post([self = shared_from_this()] { self->update_views(); });
       return;
     }
-    while (layout_transition_.running()) layout_transition_.cut_short();
+    while (layout_transition_.running())
+      layout_transition_.cut_short();
     update_hud();
     layout_transition_.begin(layout_animation_duration(), AnimationCurve::kLinear,
                              [self = shared_from_this()](bool /*finished*/) {
                                self->update_position();
                                self->display_changed();
-                               if (auto d = self->delegate()) d->progress_hud_did_change(*self);
+                               if (auto d = self->delegate())
+                                 d->progress_hud_did_change(*self);
                              });
     display_changed();
     return;
@@ -495,7 +548,8 @@ void HTProgressHUD::update_views() {
   // The change is reported on the main thread, after the relayout request.
   (void)main_loop_.post_and_wait([this] {
     set_needs_layout();
-    if (auto d = delegate()) d->progress_hud_did_change(*this);
+    if (auto d = delegate())
+      d->progress_hud_did_change(*this);
   });
 }
 
@@ -505,7 +559,8 @@ void HTProgressHUD::set_needs_layout() {
 }
 
 void HTProgressHUD::layout_if_needed() {
-  if (!needs_layout_) return;
+  if (!needs_layout_)
+    return;
   needs_layout_ = false;
   layout_subviews();
 }
@@ -533,7 +588,8 @@ void HTProgressHUD::update_hud() {
   const Rect bounds{0, 0, frame_.width, frame_.height};
   const BoxLayout layout =
       layout_box(bounds, box_frame_, indicator_size, label, padding, margins, position);
-  if (indicator) indicator->set_frame(layout.indicator);
+  if (indicator)
+    indicator->set_frame(layout.indicator);
   indicator_frame_ = layout.indicator;
   label_frame_ = layout.label;
   box_frame_ = layout.box;
@@ -549,7 +605,8 @@ void HTProgressHUD::update_position() {
   }
   const Rect bounds{0, 0, frame_.width, frame_.height};
   const int mask = autoresizing_mask_for_position(position);
-  if (mask >= 0) box_autoresizing_mask_ = mask;
+  if (mask >= 0)
+    box_autoresizing_mask_ = mask;
   box_frame_ = update_position_for_hud_frame(bounds, box_frame_, position, margins);
 }
 

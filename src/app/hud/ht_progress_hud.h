@@ -118,7 +118,9 @@ class HTProgressHUD : public std::enable_shared_from_this<HTProgressHUD> {
   // Runs `block` on the shared operation queue while the overlay shows; the
   // block's operation hides it (with the same `animated`) when it ends.
   void show_in_view_while_executing(std::shared_ptr<View> view, Block block, bool animated);
-  void show_in_rect_while_executing(const Rect& rect, std::shared_ptr<View> view, Block block,
+  void show_in_rect_while_executing(const Rect& rect,
+                                    std::shared_ptr<View> view,
+                                    Block block,
                                     bool animated);
   // The queue every overlay's background work runs on, made on first use.
   static platform::OperationQueue& operation_queue();
@@ -207,7 +209,9 @@ class HTProgressHUD : public std::enable_shared_from_this<HTProgressHUD> {
   // there over `duration`; `completion` runs when the movement ends or is cut
   // short by a later show, hide or animation (false then). Any movement
   // still running is cut short first.
-  void animate(double duration, AnimationCurve curve, Block changes,
+  void animate(double duration,
+               AnimationCurve curve,
+               Block changes,
                std::function<void(bool finished)> completion);
   void animation_did_finish_with_type(int type);
 
@@ -234,7 +238,9 @@ class HTProgressHUD : public std::enable_shared_from_this<HTProgressHUD> {
   // Main thread.
   void show_on_main(const Rect& rect, std::shared_ptr<View> view, bool animated);
   void hide_on_main(bool animated);
-  void run_while_executing(const Rect& rect, std::shared_ptr<View> view, Block block,
+  void run_while_executing(const Rect& rect,
+                           std::shared_ptr<View> view,
+                           Block block,
                            bool animated);
   // A show or hide ends the movement in progress first (its completion
   // runs), so the two never interleave.
@@ -252,22 +258,22 @@ class HTProgressHUD : public std::enable_shared_from_this<HTProgressHUD> {
   platform::EventLoop& main_loop_;
 
   mutable std::mutex lock_;
-  std::string text_;                                        // Guarded by lock_.
-  float progress_ = 0;                                      // Guarded by lock_.
-  std::shared_ptr<HTProgressHUDIndicatorView> indicator_;   // Guarded by lock_.
-  int position_ = kPositionCentre;                          // Guarded by lock_.
-  EdgeInsets margin_insets_;                                // Guarded by lock_.
-  EdgeInsets padding_insets_{20, 20, 20, 20};               // Guarded by lock_.
-  std::shared_ptr<HTProgressHUDAnimation> animation_;       // Guarded by lock_.
-  double layout_animation_duration_ = 0.1;                  // Guarded by lock_.
-  bool animate_when_layout_changed_ = true;                 // Guarded by lock_.
-  bool add_to_view_on_show_ = true;                         // Guarded by lock_.
-  bool remove_from_superview_on_hide_ = true;               // Guarded by lock_.
-  std::weak_ptr<HTProgressHUDDelegate> delegate_;           // Guarded by lock_.
-  Block after_showing_block_;                               // Guarded by lock_.
-  Block after_hiding_block_;                                // Guarded by lock_.
-  TextMetrics text_metrics_;                                // Guarded by lock_.
-  Block display_observer_;                                  // Guarded by lock_.
+  std::string text_;                                       // Guarded by lock_.
+  float progress_ = 0;                                     // Guarded by lock_.
+  std::shared_ptr<HTProgressHUDIndicatorView> indicator_;  // Guarded by lock_.
+  int position_ = kPositionCentre;                         // Guarded by lock_.
+  EdgeInsets margin_insets_;                               // Guarded by lock_.
+  EdgeInsets padding_insets_{20, 20, 20, 20};              // Guarded by lock_.
+  std::shared_ptr<HTProgressHUDAnimation> animation_;      // Guarded by lock_.
+  double layout_animation_duration_ = 0.1;                 // Guarded by lock_.
+  bool animate_when_layout_changed_ = true;                // Guarded by lock_.
+  bool add_to_view_on_show_ = true;                        // Guarded by lock_.
+  bool remove_from_superview_on_hide_ = true;              // Guarded by lock_.
+  std::weak_ptr<HTProgressHUDDelegate> delegate_;          // Guarded by lock_.
+  Block after_showing_block_;                              // Guarded by lock_.
+  Block after_hiding_block_;                               // Guarded by lock_.
+  TextMetrics text_metrics_;                               // Guarded by lock_.
+  Block display_observer_;                                 // Guarded by lock_.
 
   std::atomic<bool> hidden_{true};  // Written on the main thread.
 

@@ -17,7 +17,8 @@ void HTProgressHUDAnimation::finish_animation() {
   std::shared_ptr<HTProgressHUD> hud = performing_hud.lock();
   performing_hud.reset();
   const int type = animation_type;
-  if (hud) hud->animation_did_finish_with_type(type);
+  if (hud)
+    hud->animation_did_finish_with_type(type);
 }
 
 void HTProgressHUDFadeAnimation::set_up_showing_animation(HTProgressHUD& hud) {

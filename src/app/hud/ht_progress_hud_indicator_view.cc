@@ -21,19 +21,23 @@ constexpr double kPieInset = 2.0;
 // always a point, whatever the process's locale.
 void append_number(std::string* out, double value) {
   char buffer[32];
-  if (std::fabs(value) < 0.0005) value = 0;  // No "-0".
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof(buffer), value,
-                                 std::chars_format::fixed, 3);
-  if (ec != std::errc()) return;
+  if (std::fabs(value) < 0.0005)
+    value = 0;  // No "-0".
+  auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 3);
+  if (ec != std::errc())
+    return;
   std::string text(buffer, end);
-  while (!text.empty() && text.back() == '0') text.pop_back();
-  if (!text.empty() && text.back() == '.') text.pop_back();
+  while (!text.empty() && text.back() == '0')
+    text.pop_back();
+  if (!text.empty() && text.back() == '.')
+    text.pop_back();
   out->append(text);
 }
 
-
 void append_point(std::string* out, char command, double x, double y) {
-  if (!out->empty()) out->push_back(' ');
+  if (!out->empty())
+    out->push_back(' ');
   out->push_back(command);
   out->push_back(' ');
   append_number(out, x);
@@ -110,7 +114,8 @@ std::shared_ptr<HTProgressHUDIndicatorView> HTProgressHUDIndicatorView::indicato
 }
 
 std::shared_ptr<HTProgressHUDIndicatorView> HTProgressHUDIndicatorView::init_with_custom_view(
-    Kind custom, Size size) {
+    Kind custom,
+    Size size) {
   return std::shared_ptr<HTProgressHUDIndicatorView>(
       new HTProgressHUDIndicatorView(custom, {0, 0, size.width, size.height}));
 }
@@ -125,14 +130,16 @@ HTProgressHUDIndicatorView::HTProgressHUDIndicatorView(Kind kind, const Rect& fr
     : kind_(kind), frame_(frame) {}
 
 void HTProgressHUDIndicatorView::set_progress(float progress) {
-  if (std::isnan(progress)) progress = 0.0f;
+  if (std::isnan(progress))
+    progress = 0.0f;
   progress_.store(std::clamp(progress, 0.0f, 1.0f), std::memory_order_relaxed);
   std::function<void()> handler;
   {
     std::lock_guard<std::mutex> guard(handler_lock_);
     handler = needs_display_;
   }
-  if (handler) handler();
+  if (handler)
+    handler();
 }
 
 void HTProgressHUDIndicatorView::set_needs_display_handler(std::function<void()> handler) {
@@ -158,8 +165,10 @@ Arc HTProgressHUDIndicatorView::progress_arc(const Rect& rect, double radius) co
   return arc;
 }
 
-IndicatorShape HTProgressHUDIndicatorView::inset_ellipse(const Rect& rect, double inset,
-                                                         Color color, double line_width) {
+IndicatorShape HTProgressHUDIndicatorView::inset_ellipse(const Rect& rect,
+                                                         double inset,
+                                                         Color color,
+                                                         double line_width) {
   IndicatorShape ellipse;
   ellipse.kind = IndicatorShape::Kind::kEllipse;
   ellipse.centre = {inset + (rect.width - 2 * inset) / 2, inset + (rect.height - 2 * inset) / 2};

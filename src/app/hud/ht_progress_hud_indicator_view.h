@@ -27,8 +27,8 @@ inline constexpr Color kBlack{0, 0, 0, 1};
 struct IndicatorShape {
   enum class Kind { kEllipse, kPath };
   Kind kind = Kind::kPath;
-  Point centre;  // kEllipse
-  Size radii;    // kEllipse
+  Point centre;      // kEllipse
+  Size radii;        // kEllipse
   std::string path;  // kPath: SVG path data
   bool filled = false;
   Color color;
@@ -65,8 +65,7 @@ class HTProgressHUDIndicatorView {
   // other number.
   static std::shared_ptr<HTProgressHUDIndicatorView> indicator_view_with_type(int type);
   // A plain base view the size of a custom view, with that view inside it.
-  static std::shared_ptr<HTProgressHUDIndicatorView> init_with_custom_view(Kind custom,
-                                                                           Size size);
+  static std::shared_ptr<HTProgressHUDIndicatorView> init_with_custom_view(Kind custom, Size size);
 
   // 50 x 50 at (0, 0).
   HTProgressHUDIndicatorView();
@@ -103,7 +102,9 @@ class HTProgressHUDIndicatorView {
   static Point centre_of(const Rect& rect);
   Arc progress_arc(const Rect& rect, double radius) const;
   // The outline drawn in `rect` shrunk by `inset` on every side.
-  static IndicatorShape inset_ellipse(const Rect& rect, double inset, Color color,
+  static IndicatorShape inset_ellipse(const Rect& rect,
+                                      double inset,
+                                      Color color,
                                       double line_width);
 
  private:

@@ -12,7 +12,9 @@ constexpr double kLabelGap = 10.0;
 
 }  // namespace
 
-bool operator==(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }
+bool operator==(const Point& a, const Point& b) {
+  return a.x == b.x && a.y == b.y;
+}
 bool operator==(const Size& a, const Size& b) {
   return a.width == b.width && a.height == b.height;
 }
@@ -27,9 +29,12 @@ double floor_half(double length) {
   return static_cast<double>(std::floor(static_cast<float>(length) / 2.0f));
 }
 
-Rect update_position_for_hud_frame(const Rect& bounds, const Rect& box, int position,
+Rect update_position_for_hud_frame(const Rect& bounds,
+                                   const Rect& box,
+                                   int position,
                                    const EdgeInsets& margins) {
-  if (position < 0 || position >= kPositionCount) return box;
+  if (position < 0 || position >= kPositionCount)
+    return box;
   const double w = box.width;
   const double h = box.height;
   const double left = margins.left;
@@ -44,7 +49,8 @@ Rect update_position_for_hud_frame(const Rect& bounds, const Rect& box, int posi
 }
 
 int autoresizing_mask_for_position(int position) {
-  if (position < 0 || position >= kPositionCount) return -1;
+  if (position < 0 || position >= kPositionCount)
+    return -1;
   // A box held at an edge keeps that margin fixed and lets the opposite one
   // stretch; a centred box lets both stretch.
   const int column[3] = {kFlexibleRightMargin, kFlexibleLeftMargin | kFlexibleRightMargin,
@@ -54,13 +60,19 @@ int autoresizing_mask_for_position(int position) {
   return column[position % 3] | row[position / 3];
 }
 
-BoxLayout layout_box(const Rect& bounds, const Rect& current_box, Size indicator, Size label,
-                     const EdgeInsets& padding, const EdgeInsets& margins, int position) {
+BoxLayout layout_box(const Rect& bounds,
+                     const Rect& current_box,
+                     Size indicator,
+                     Size label,
+                     const EdgeInsets& padding,
+                     const EdgeInsets& margins,
+                     int position) {
   // The box's own bounds start at (0, 0).
   const double indicator_top = padding.top;
   double label_top = indicator_top + indicator.height;
   const Rect label_rect{0, 0, label.width, label.height};
-  if (!label_rect.empty()) label_top += kLabelGap;
+  if (!label_rect.empty())
+    label_top += kLabelGap;
 
   const double box_width = padding.left + std::max(indicator.width, label.width) + padding.right;
   const double box_height = label_top + label.height + padding.bottom;

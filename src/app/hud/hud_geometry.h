@@ -57,7 +57,9 @@ inline constexpr int kFlexibleBottomMargin = 32;
 // The box's frame for `position` inside `bounds`: for example a 90 x 90 box
 // at position 4 over (0, 0, 320, 480) is (115, 195, 90, 90). A position
 // outside 0-8 returns `box` unchanged.
-Rect update_position_for_hud_frame(const Rect& bounds, const Rect& box, int position,
+Rect update_position_for_hud_frame(const Rect& bounds,
+                                   const Rect& box,
+                                   int position,
                                    const EdgeInsets& margins);
 
 // The autoresizing bits that keep a box at `position` in place, or -1 for a
@@ -75,8 +77,13 @@ struct BoxLayout {
 // Lays the box out around an indicator of `indicator` size over a label of
 // `label` size (0 x 0 when there is no text), then places it. `current_box`
 // is where the box is now; a position outside 0-8 keeps its origin.
-BoxLayout layout_box(const Rect& bounds, const Rect& current_box, Size indicator, Size label,
-                     const EdgeInsets& padding, const EdgeInsets& margins, int position);
+BoxLayout layout_box(const Rect& bounds,
+                     const Rect& current_box,
+                     Size indicator,
+                     Size label,
+                     const EdgeInsets& padding,
+                     const EdgeInsets& margins,
+                     int position);
 
 }  // namespace hud
 

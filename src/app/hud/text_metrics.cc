@@ -11,7 +11,8 @@ namespace {
 size_t count_characters(std::string_view text) {
   size_t count = 0;
   for (unsigned char c : text) {
-    if ((c & 0xC0) != 0x80) ++count;
+    if ((c & 0xC0) != 0x80)
+      ++count;
   }
   return count;
 }
@@ -19,16 +20,17 @@ size_t count_characters(std::string_view text) {
 }  // namespace
 
 Size TextMetrics::size_of(std::string_view text) const {
-  if (text.empty()) return {0, 0};
+  if (text.empty())
+    return {0, 0};
   auto it = measured_.find(text);
-  if (it != measured_.end()) return it->second;
-  return {std::ceil(kEstimatedAdvance * static_cast<double>(count_characters(text))),
-          kLineHeight};
+  if (it != measured_.end())
+    return it->second;
+  return {std::ceil(kEstimatedAdvance * static_cast<double>(count_characters(text))), kLineHeight};
 }
 
 bool TextMetrics::report(const std::string& text, Size size) {
-  if (text.empty() || !std::isfinite(size.width) || !std::isfinite(size.height) ||
-      size.width < 0 || size.height < 0) {
+  if (text.empty() || !std::isfinite(size.width) || !std::isfinite(size.height) || size.width < 0 ||
+      size.height < 0) {
     return false;
   }
   const Size before = size_of(text);

@@ -21,11 +21,13 @@ const char* css_timing_function(AnimationCurve curve) {
 namespace hud_internal {
 
 ViewTransition::~ViewTransition() {
-  if (auto run = current_.lock()) loop_.cancel_timer(run->timer);
+  if (auto run = current_.lock())
+    loop_.cancel_timer(run->timer);
 }
 
 void ViewTransition::begin(double duration, AnimationCurve curve, Completion completion) {
-  while (running()) cut_short();  // Callers make the channel idle first; be safe anyway.
+  while (running())
+    cut_short();  // Callers make the channel idle first; be safe anyway.
   auto run = std::make_shared<Run>();
   run->completion = std::move(completion);
   current_ = run;
@@ -34,13 +36,15 @@ void ViewTransition::begin(double duration, AnimationCurve curve, Completion com
   curve_ = curve;
   started_at_ = loop_.now();
   run->timer = loop_.add_timer(duration, false, [this, run] {
-    if (current_.lock() == run) end(true);
+    if (current_.lock() == run)
+      end(true);
   });
 }
 
 void ViewTransition::cut_short() {
   std::shared_ptr<Run> run = current_.lock();
-  if (!run) return;
+  if (!run)
+    return;
   platform::EventLoop& loop = loop_;
   end(false);
   // Dropping the timer's task may drop the last hold on the overlay (and so
@@ -54,7 +58,8 @@ void ViewTransition::end(bool finished) {
   Completion completion = std::move(run->completion);
   run.reset();
   // The completion may begin the next animation on this channel.
-  if (completion) completion(finished);
+  if (completion)
+    completion(finished);
 }
 
 }  // namespace hud_internal

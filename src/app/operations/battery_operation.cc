@@ -11,26 +11,31 @@ VXBatteryDelegate::VXBatteryDelegate(Block start, Block progress)
     : start_(std::move(start)), progress_(std::move(progress)) {}
 
 void VXBatteryDelegate::start(BatteryDocument* document) {
-  if (start_) start_(document);
+  if (start_)
+    start_(document);
 }
 
 void VXBatteryDelegate::progress(BatteryDocument* document) {
-  if (progress_) progress_(document);
+  if (progress_)
+    progress_(document);
 }
 
-VXBatteryOperation::VXBatteryOperation(EnduranceRunSetup setup) : EnduranceOperation(std::move(setup)) {}
+VXBatteryOperation::VXBatteryOperation(EnduranceRunSetup setup)
+    : EnduranceOperation(std::move(setup)) {}
 
 void VXBatteryOperation::main() {
   std::shared_ptr<VXBatteryDocument> result = make_document();
 
   auto on_start = [this, result](BatteryDocument* battery_document) {
     result->set_document(battery_document);
-    if (start_handler_) start_handler_(result);
+    if (start_handler_)
+      start_handler_(result);
   };
   auto on_progress = [this, result](BatteryDocument* battery_document) {
     CV_LOG(kInfo) << "Runtime check: " << battery_document->battery_runtime;
     CV_SOFT_CHECK(result->document() == battery_document);
-    if (progress_handler_) progress_handler_(result);
+    if (progress_handler_)
+      progress_handler_(result);
   };
   auto* delegate = new VXBatteryDelegate(on_start, on_progress);
   adopt_driver(new BatteryDriver(delegate, setup().sources));
@@ -42,7 +47,8 @@ void VXBatteryOperation::main() {
   run_guarded([&] { finished = driver()->run_battery_test(); });
   stop_timer();
   CV_LOG(kInfo) << "Finished battery benchmark run";
-  if (finished) result->set_document(finished.get());
+  if (finished)
+    result->set_document(finished.get());
   drop_driver();
 }
 

@@ -39,7 +39,8 @@ class VXBatteryDelegate : public BatteryDelegate {
 //              document only when cancelled before it started).
 // The handlers are set before the operation is queued; cancel() and
 // elapsed_string() may come from any thread.
-class VXBatteryOperation : public app_internal::EnduranceOperation<BatteryDriver, VXBatteryDocument> {
+class VXBatteryOperation
+    : public app_internal::EnduranceOperation<BatteryDriver, VXBatteryDocument> {
  public:
   explicit VXBatteryOperation(EnduranceRunSetup setup);
 

@@ -26,15 +26,18 @@ VXProcessorBenchmarkProgress::VXProcessorBenchmarkProgress(ProgressBlock progres
       error_(std::move(error)) {}
 
 void VXProcessorBenchmarkProgress::progress(float fraction) {
-  if (progress_) progress_(fraction);
+  if (progress_)
+    progress_(fraction);
 }
 
 void VXProcessorBenchmarkProgress::start_workload(const std::string& name) {
-  if (workload_start_) workload_start_(name);
+  if (workload_start_)
+    workload_start_(name);
 }
 
 void VXProcessorBenchmarkProgress::error(const std::string& title, const std::string& body) {
-  if (error_) error_(title, body);
+  if (error_)
+    error_(title, body);
 }
 
 VXBenchmarkOperation::VXBenchmarkOperation(DriverOptions options,
@@ -50,7 +53,8 @@ VXBenchmarkOperation::VXBenchmarkOperation(DriverOptions options,
       delivered = delivered_;
       delivered_ = true;
     }
-    if (!delivered && completion_handler) completion_handler(nullptr);
+    if (!delivered && completion_handler)
+      completion_handler(nullptr);
   });
 }
 
@@ -58,7 +62,8 @@ VXBenchmarkOperation::~VXBenchmarkOperation() = default;
 
 void VXBenchmarkOperation::stop_clock() {
   std::lock_guard<std::mutex> hold(lock_);
-  if (started_at_ >= 0.0) stopped_at_ = clock_->now();
+  if (started_at_ >= 0.0)
+    stopped_at_ = clock_->now();
 }
 
 void VXBenchmarkOperation::cancel() {
@@ -66,7 +71,8 @@ void VXBenchmarkOperation::cancel() {
     std::lock_guard<std::mutex> hold(lock_);
     // The driver stays alive while the lock is held: main() drops it only
     // under the lock.
-    if (driver_) driver_->cancel();
+    if (driver_)
+      driver_->cancel();
   }
   stop_clock();
   platform::Operation::cancel();
@@ -74,11 +80,14 @@ void VXBenchmarkOperation::cancel() {
 
 double VXBenchmarkOperation::elapsed() const {
   std::lock_guard<std::mutex> hold(lock_);
-  if (started_at_ < 0.0) return 0.0;
+  if (started_at_ < 0.0)
+    return 0.0;
   return (stopped_at_ >= 0.0 ? stopped_at_ : clock_->now()) - started_at_;
 }
 
-std::string VXBenchmarkOperation::elapsed_string() const { return elapsed_text(elapsed()); }
+std::string VXBenchmarkOperation::elapsed_string() const {
+  return elapsed_text(elapsed());
+}
 
 std::string VXBenchmarkOperation::elapsed_text(double seconds) {
   return Timer::elapsed_string(std::round(seconds));
@@ -93,9 +102,11 @@ void VXBenchmarkOperation::main() {
   if (!workloads_.empty()) {
     const std::vector<WorkloadType> chosen = workloads_;
     driver->set_factory_lookup([chosen](WorkloadType type) -> BenchmarkDriver::WorkloadMaker {
-      if (std::find(chosen.begin(), chosen.end(), type) == chosen.end()) return {};
+      if (std::find(chosen.begin(), chosen.end(), type) == chosen.end())
+        return {};
       const WorkloadFactory factory = Metadata::workload_factory(type);
-      if (factory == nullptr) return {};
+      if (factory == nullptr)
+        return {};
       return [factory](const WorkloadParameters* params, const WorkloadOptions* options) {
         return std::unique_ptr<Workload>(factory(params, options));
       };
@@ -105,7 +116,8 @@ void VXBenchmarkOperation::main() {
     std::lock_guard<std::mutex> hold(lock_);
     driver_ = driver;
     // A cancel that came between the queue's check and here still counts.
-    if (is_cancelled()) driver->cancel();
+    if (is_cancelled())
+      driver->cancel();
     started_at_ = clock_->now();
     stopped_at_ = -1.0;
   }
@@ -121,7 +133,8 @@ void VXBenchmarkOperation::main() {
   }
   {
     std::lock_guard<std::mutex> hold(lock_);
-    if (stopped_at_ < 0.0) stopped_at_ = clock_->now();
+    if (stopped_at_ < 0.0)
+      stopped_at_ = clock_->now();
     driver_ = nullptr;
   }
 
@@ -140,13 +153,15 @@ void VXBenchmarkOperation::main() {
     std::lock_guard<std::mutex> hold(lock_);
     delivered_ = true;
   }
-  if (completion_handler) completion_handler(std::move(document));
+  if (completion_handler)
+    completion_handler(std::move(document));
 }
 
 std::string VXBenchmarkOperation::error() const {
   {
     std::lock_guard<std::mutex> hold(lock_);
-    if (!error_.empty()) return error_;
+    if (!error_.empty())
+      return error_;
   }
   // A throw outside the driver's run, which the queue caught.
   return failure();
@@ -159,9 +174,11 @@ std::vector<WorkloadType> short_run_workloads() {
 DriverOptions app_run_options(const std::string& short_run_seam, bool* short_run) {
   DriverOptions options;
   *short_run = false;
-  if (short_run_seam.empty()) return options;
+  if (short_run_seam.empty())
+    return options;
   const int iterations = std::atoi(short_run_seam.c_str());
-  if (iterations < 1) return options;
+  if (iterations < 1)
+    return options;
   *short_run = true;
   options.size_class = 0;
   options.iterations = iterations;

@@ -27,7 +27,8 @@ class VXProcessorBenchmarkProgress : public BenchmarkDelegate {
   using WorkloadStartBlock = std::function<void(const std::string&)>;
   using ErrorBlock = std::function<void(const std::string&, const std::string&)>;
 
-  VXProcessorBenchmarkProgress(ProgressBlock progress, WorkloadStartBlock workload_start,
+  VXProcessorBenchmarkProgress(ProgressBlock progress,
+                               WorkloadStartBlock workload_start,
                                ErrorBlock error);
 
   void progress(float fraction) override;

@@ -45,9 +45,11 @@ class EnduranceOperation : public platform::Operation {
  public:
   using DocumentHandler = std::function<void(const std::shared_ptr<Doc>&)>;
 
-  explicit EnduranceOperation(app::EnduranceRunSetup setup) : setup_(std::move(setup)), timer_(setup_.clock) {
+  explicit EnduranceOperation(app::EnduranceRunSetup setup)
+      : setup_(std::move(setup)), timer_(setup_.clock) {
     set_completion([this] {
-      if (completion_handler_) completion_handler_(document());
+      if (completion_handler_)
+        completion_handler_(document());
     });
   }
 
@@ -66,7 +68,8 @@ class EnduranceOperation : public platform::Operation {
   std::string error() const {
     {
       std::lock_guard<std::mutex> guard(lock_);
-      if (!error_.empty()) return error_;
+      if (!error_.empty())
+        return error_;
     }
     // A throw outside the driver's run, which the queue caught.
     return failure();
@@ -77,7 +80,8 @@ class EnduranceOperation : public platform::Operation {
   void cancel() {
     std::lock_guard<std::mutex> guard(lock_);
     platform::Operation::cancel();
-    if (driver_) driver_->cancel();
+    if (driver_)
+      driver_->cancel();
     timer_.stop();
   }
 
@@ -100,7 +104,8 @@ class EnduranceOperation : public platform::Operation {
   void adopt_driver(Driver* driver) {
     std::lock_guard<std::mutex> guard(lock_);
     driver_ = adopt_ref(driver);
-    if (is_cancelled()) driver_->cancel();
+    if (is_cancelled())
+      driver_->cancel();
   }
   // The run's thread only (the one that adopts and drops it).
   Driver* driver() const { return driver_.get(); }

@@ -26,14 +26,16 @@ void RunTimer::start() {
 
 void RunTimer::stop() {
   std::lock_guard<std::mutex> guard(lock_);
-  if (!running_) return;
+  if (!running_)
+    return;
   running_ = false;
   stop_ = clock_();
 }
 
 std::string RunTimer::elapsed_string() const {
   std::lock_guard<std::mutex> guard(lock_);
-  if (!started_) return "-";
+  if (!started_)
+    return "-";
   double end = running_ ? clock_() : stop_;
   double elapsed = end - start_;
   return Timer::elapsed_string(elapsed > 0.0 ? elapsed : 0.0);

@@ -27,10 +27,10 @@ class RunTimer {
  private:
   SecondsClock clock_;
   mutable std::mutex lock_;
-  bool started_ = false;   // Guarded by lock_.
-  bool running_ = false;   // Guarded by lock_.
-  double start_ = 0.0;     // Guarded by lock_.
-  double stop_ = 0.0;      // Guarded by lock_.
+  bool started_ = false;  // Guarded by lock_.
+  bool running_ = false;  // Guarded by lock_.
+  double start_ = 0.0;    // Guarded by lock_.
+  double stop_ = 0.0;     // Guarded by lock_.
 };
 
 }  // namespace app_internal

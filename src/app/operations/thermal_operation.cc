@@ -6,7 +6,8 @@
 
 namespace app {
 
-VXThermalOperation::VXThermalOperation(EnduranceRunSetup setup) : EnduranceOperation(std::move(setup)) {}
+VXThermalOperation::VXThermalOperation(EnduranceRunSetup setup)
+    : EnduranceOperation(std::move(setup)) {}
 
 void VXThermalOperation::main() {
   std::shared_ptr<VXThermalDocument> result = make_document();
@@ -20,7 +21,8 @@ void VXThermalOperation::main() {
   run_guarded([&] { finished = driver()->run_thermal_test(); });
   stop_timer();
   CV_LOG(kInfo) << "Finished thermal benchmark run";
-  if (finished) result->set_document(finished.get());
+  if (finished)
+    result->set_document(finished.get());
   drop_driver();
 }
 

@@ -19,7 +19,8 @@ class VXThermalDelegate : public ThermalDelegate {
 // battery run. A thermal run has no end of its own: it lasts until cancel();
 // then the completion handler gets the result object with the run's
 // document.
-class VXThermalOperation : public app_internal::EnduranceOperation<ThermalDriver, VXThermalDocument> {
+class VXThermalOperation
+    : public app_internal::EnduranceOperation<ThermalDriver, VXThermalDocument> {
  public:
   explicit VXThermalOperation(EnduranceRunSetup setup);
 

@@ -4,8 +4,11 @@
 
 namespace app {
 
-AlertView AlertView::make(std::string title, std::string message, std::string cancel_button_title,
-                          std::vector<std::string> other_button_titles, DismissBlock on_dismiss,
+AlertView AlertView::make(std::string title,
+                          std::string message,
+                          std::string cancel_button_title,
+                          std::vector<std::string> other_button_titles,
+                          DismissBlock on_dismiss,
                           CancelBlock on_cancel) {
   AlertView alert;
   alert.title_ = std::move(title);
@@ -24,16 +27,20 @@ AlertView AlertView::make(std::string title, std::string message) {
 
 void AlertView::dismiss_with_button_index(int index) const {
   if (index == kCancelButtonIndex) {
-    if (cancel_block_) cancel_block_();
+    if (cancel_block_)
+      cancel_block_();
     return;
   }
-  if (index < 0 || index >= button_count()) return;
-  if (dismiss_block_) dismiss_block_(index - 1);
+  if (index < 0 || index >= button_count())
+    return;
+  if (dismiss_block_)
+    dismiss_block_(index - 1);
 }
 
 SnapshotJson AlertView::snapshot() const {
   SnapshotJson buttons = SnapshotJson::array({cancel_button_title_});
-  for (const std::string& title : other_button_titles_) buttons.push(title);
+  for (const std::string& title : other_button_titles_)
+    buttons.push(title);
   return SnapshotJson::object({{"title", title_}, {"message", message_}, {"buttons", buttons}});
 }
 

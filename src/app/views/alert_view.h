@@ -35,8 +35,11 @@ class AlertView {
 
   static constexpr int kCancelButtonIndex = 0;
 
-  static AlertView make(std::string title, std::string message, std::string cancel_button_title,
-                        std::vector<std::string> other_button_titles, DismissBlock on_dismiss,
+  static AlertView make(std::string title,
+                        std::string message,
+                        std::string cancel_button_title,
+                        std::vector<std::string> other_button_titles,
+                        DismissBlock on_dismiss,
                         CancelBlock on_cancel);
   // A plain alert with the one cancel button "Dismiss" (localised).
   static AlertView make(std::string title, std::string message);

@@ -20,10 +20,10 @@ SnapshotJson scale_json(const hud::Size& s) {
 
 SnapshotJson movement_json(const hud::Movement& m) {
   return SnapshotJson::object({{"serial", m.serial},
-                            {"running", m.running},
-                            {"duration", m.duration},
-                            {"timing", hud::css_timing_function(m.curve)},
-                            {"elapsed", m.elapsed}});
+                               {"running", m.running},
+                               {"duration", m.duration},
+                               {"timing", hud::css_timing_function(m.curve)},
+                               {"elapsed", m.elapsed}});
 }
 
 SnapshotJson color_json(const hud::Color& c) {
@@ -33,7 +33,8 @@ SnapshotJson color_json(const hud::Color& c) {
 
 const char* kind_name(bool has_indicator, hud::HTProgressHUDIndicatorView::Kind kind) {
   using Kind = hud::HTProgressHUDIndicatorView::Kind;
-  if (!has_indicator) return "none";
+  if (!has_indicator)
+    return "none";
   switch (kind) {
     case Kind::kActivityWheel:
       return "wheel";
@@ -49,8 +50,8 @@ const char* kind_name(bool has_indicator, hud::HTProgressHUDIndicatorView::Kind 
 
 SnapshotJson shape_json(const hud::IndicatorShape& shape) {
   SnapshotJson out = SnapshotJson::object({{"filled", shape.filled},
-                                     {"color", color_json(shape.color)},
-                                     {"line_width", shape.line_width}});
+                                           {"color", color_json(shape.color)},
+                                           {"line_width", shape.line_width}});
   if (shape.kind == hud::IndicatorShape::Kind::kEllipse) {
     out.set("kind", "ellipse");
     out.set("cx", shape.centre.x);
@@ -71,11 +72,14 @@ ProgressHudLayer::ProgressHudLayer(Application& application)
   // Many changes in one turn of the loop make one picture: the
   // application's snapshot coalesces them.
   hud_->set_display_observer([weak = weak_factory_.get_weak_ptr()] {
-    if (ProgressHudLayer* layer = weak.get()) layer->application_.state_changed();
+    if (ProgressHudLayer* layer = weak.get())
+      layer->application_.state_changed();
   });
   application_.set_layer(
       kLayerName, [this] { return to_json(hud_->display()); },
-      [this](const std::string& action, const SnapshotJson& args) { return handle_action(action, args); });
+      [this](const std::string& action, const SnapshotJson& args) {
+        return handle_action(action, args);
+      });
 }
 
 ProgressHudLayer::~ProgressHudLayer() {
@@ -89,13 +93,14 @@ bool ProgressHudLayer::handle_action(const std::string& action, const SnapshotJs
     application_.present(std::make_unique<HudDemoViewController>(hud_));
     return true;
   }
-  if (action != "measured") return false;
+  if (action != "measured")
+    return false;
   const std::string& text = args["text"].as_string();
   const double width = args["width"].as_number(-1);
   const double height = args["height"].as_number(-1);
   // A page's report is outside input: only sane sizes move the box.
-  if (text.empty() || !std::isfinite(width) || !std::isfinite(height) || width < 0 ||
-      height < 0 || width > 10000 || height > 1000) {
+  if (text.empty() || !std::isfinite(width) || !std::isfinite(height) || width < 0 || height < 0 ||
+      width > 10000 || height > 1000) {
     return false;
   }
   hud_->text_measured(text, {width, height});
@@ -104,7 +109,8 @@ bool ProgressHudLayer::handle_action(const std::string& action, const SnapshotJs
 
 SnapshotJson ProgressHudLayer::to_json(const hud::HUDDisplay& d) {
   SnapshotJson shapes = SnapshotJson::array();
-  for (const hud::IndicatorShape& shape : d.indicator_shapes) shapes.push(shape_json(shape));
+  for (const hud::IndicatorShape& shape : d.indicator_shapes)
+    shapes.push(shape_json(shape));
   return SnapshotJson::object({
       {"visible", d.visible},
       {"view", d.view},

@@ -14,13 +14,16 @@ namespace web {
 AppServerDelegate::AppServerDelegate(app::Application& application, app::VXDropboxService& service)
     : application_(application), service_(service) {}
 
-ServerDelegate::ActResult AppServerDelegate::act(const std::string& screen, uint64_t key,
+ServerDelegate::ActResult AppServerDelegate::act(const std::string& screen,
+                                                 uint64_t key,
                                                  const std::string& action,
-                                                 const app::SnapshotJson& args, app::SnapshotJson* reply) {
+                                                 const app::SnapshotJson& args,
+                                                 app::SnapshotJson* reply) {
   app::Application::ActionResult result = app::Application::ActionResult::kNoScreen;
   const bool ran = application_.loop().post_and_wait(
       [&] { result = application_.handle_action(screen, key, action, args, reply); });
-  if (!ran) return ActResult::kStopping;
+  if (!ran)
+    return ActResult::kStopping;
   switch (result) {
     case app::Application::ActionResult::kDone:
       return ActResult::kDone;
@@ -33,13 +36,15 @@ ServerDelegate::ActResult AppServerDelegate::act(const std::string& screen, uint
 }
 
 std::optional<ServerDelegate::Resource> AppServerDelegate::resource(uint64_t key,
-                                                                     const std::string& name) {
+                                                                    const std::string& name) {
   std::optional<Resource> found;
   application_.loop().post_and_wait([&] {
     app::ScreenController* screen = application_.screen_with_key(key);
-    if (screen == nullptr) return;
+    if (screen == nullptr)
+      return;
     std::optional<std::string> content = screen->resource(name);
-    if (content) found = Resource{std::move(*content), screen->resource_type(name)};
+    if (content)
+      found = Resource{std::move(*content), screen->resource_type(name)};
   });
   return found;
 }
@@ -48,7 +53,8 @@ void AppServerDelegate::publish_to(std::function<void(const std::string&)> publi
   application_.loop().post_and_wait([&] {
     const bool publishing = publish != nullptr;
     application_.set_publisher(std::move(publish));
-    if (publishing) application_.publish();
+    if (publishing)
+      application_.publish();
   });
 }
 
@@ -63,7 +69,8 @@ void AppServerDelegate::add_routes(Routes& routes) {
         bool found = false;
         application->loop().post_and_wait([&] {
           app::VXConnectViewController* screen = service->loginScreenWithKey(key);
-          if (screen == nullptr || screen->application() != application) return;
+          if (screen == nullptr || screen->application() != application)
+            return;
           found = true;
           call(*screen);
         });

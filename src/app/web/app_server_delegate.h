@@ -26,8 +26,11 @@ class AppServerDelegate : public ServerDelegate {
   AppServerDelegate(const AppServerDelegate&) = delete;
   AppServerDelegate& operator=(const AppServerDelegate&) = delete;
 
-  ActResult act(const std::string& screen, uint64_t key, const std::string& action,
-                const app::SnapshotJson& args, app::SnapshotJson* reply) override;
+  ActResult act(const std::string& screen,
+                uint64_t key,
+                const std::string& action,
+                const app::SnapshotJson& args,
+                app::SnapshotJson* reply) override;
   std::optional<Resource> resource(uint64_t key, const std::string& name) override;
   void publish_to(std::function<void(const std::string&)> publish) override;
   void add_routes(Routes& routes) override;

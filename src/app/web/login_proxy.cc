@@ -24,7 +24,8 @@ std::string html_unescape_amp(std::string text) {
 // "https://host:port" of a URL, or "" when it has none.
 std::string origin_of(const std::string& url) {
   const size_t scheme = url.find("://");
-  if (scheme == std::string::npos) return {};
+  if (scheme == std::string::npos)
+    return {};
   const size_t path = url.find_first_of("/?#", scheme + 3);
   return url.substr(0, path);
 }
@@ -34,21 +35,28 @@ std::string origin_of(const std::string& url) {
 std::string resolve_url(const std::string& reference, const std::string& base) {
   const size_t colon = reference.find(':');
   const size_t slash = reference.find('/');
-  if (colon != std::string::npos && (slash == std::string::npos || colon < slash)) return reference;
-  if (reference.rfind("//", 0) == 0) return base.substr(0, base.find(':') + 1) + reference;
-  if (!reference.empty() && reference[0] == '/') return origin_of(base) + reference;
+  if (colon != std::string::npos && (slash == std::string::npos || colon < slash))
+    return reference;
+  if (reference.rfind("//", 0) == 0)
+    return base.substr(0, base.find(':') + 1) + reference;
+  if (!reference.empty() && reference[0] == '/')
+    return origin_of(base) + reference;
   std::string directory = base.substr(0, base.find_first_of("?#"));
   const size_t last = directory.rfind('/');
-  if (last != std::string::npos && last > origin_of(base).size()) directory.resize(last + 1);
-  else directory = origin_of(base) + "/";
-  if (!reference.empty() && reference[0] == '?') return base.substr(0, base.find_first_of("?#")) + reference;
+  if (last != std::string::npos && last > origin_of(base).size())
+    directory.resize(last + 1);
+  else
+    directory = origin_of(base) + "/";
+  if (!reference.empty() && reference[0] == '?')
+    return base.substr(0, base.find_first_of("?#")) + reference;
   return directory + reference;
 }
 
-std::string rewrite_login_page(const std::string& html, const std::string& base,
+std::string rewrite_login_page(const std::string& html,
+                               const std::string& base,
                                const std::string& prefix) {
-  static const std::regex attribute(
-      R"((<(\w+)\b[^>]*?\s(href|action|src)\s*=\s*)(["'])(.*?)\4)", std::regex::icase);
+  static const std::regex attribute(R"((<(\w+)\b[^>]*?\s(href|action|src)\s*=\s*)(["'])(.*?)\4)",
+                                    std::regex::icase);
   std::string out;
   auto begin = std::sregex_iterator(html.begin(), html.end(), attribute);
   size_t copied = 0;
@@ -56,13 +64,15 @@ std::string rewrite_login_page(const std::string& html, const std::string& base,
     const std::smatch& m = *it;
     std::string tag = m[2].str();
     std::string name = m[3].str();
-    for (auto& c : tag) c = static_cast<char>(tolower(c));
-    for (auto& c : name) c = static_cast<char>(tolower(c));
+    for (auto& c : tag)
+      c = static_cast<char>(tolower(c));
+    for (auto& c : name)
+      c = static_cast<char>(tolower(c));
     const bool navigation = (tag == "a" && name == "href") || (tag == "form" && name == "action");
     const std::string target = resolve_url(html_unescape_amp(m[5].str()), base);
     out.append(html, copied, static_cast<size_t>(m.position(0)) - copied);
-    out += m[1].str() + m[4].str() + prefix + (navigation ? "nav" : "res") + "?u=" +
-           cloud::stringByAddingURIPercentEscapes(target) + m[4].str();
+    out += m[1].str() + m[4].str() + prefix + (navigation ? "nav" : "res") +
+           "?u=" + cloud::stringByAddingURIPercentEscapes(target) + m[4].str();
     copied = static_cast<size_t>(m.position(0) + m.length(0));
   }
   out.append(html, copied, std::string::npos);
@@ -77,8 +87,10 @@ namespace {
 constexpr size_t kMaxPageBytes = size_t{8} << 20;
 
 // One exchange with the service, waited for on the calling thread.
-platform::HttpResult fetch(platform::HttpTransport& transport, const std::string& url,
-                           const std::string& method, const std::string& body,
+platform::HttpResult fetch(platform::HttpTransport& transport,
+                           const std::string& url,
+                           const std::string& method,
+                           const std::string& body,
                            const std::string& content_type) {
   platform::HttpRequest request;
   request.url = url;
@@ -86,7 +98,8 @@ platform::HttpResult fetch(platform::HttpTransport& transport, const std::string
   request.body = body;
   request.timeout = 20.0;
   request.max_reply_bytes = kMaxPageBytes;
-  if (!content_type.empty()) request.headers.push_back({"Content-Type", content_type});
+  if (!content_type.empty())
+    request.headers.push_back({"Content-Type", content_type});
   return transport.exchange_and_wait(request);
 }
 
@@ -121,8 +134,12 @@ class LoginProxy {
     return url.rfind(endpoints.protocol + "://" + endpoints.webHost + "/", 0) == 0;
   }
 
-  void navigate(uint64_t key, std::string url, std::string method, std::string body,
-                std::string content_type, httplib::Response& response) {
+  void navigate(uint64_t key,
+                std::string url,
+                std::string method,
+                std::string body,
+                std::string content_type,
+                httplib::Response& response) {
     const std::string prefix = "/link/" + std::to_string(key) + "/";
     for (int hop = 0; hop < 8; ++hop) {
       bool load = false;
@@ -145,7 +162,8 @@ class LoginProxy {
       platform::HttpTransport* transport = service_.networkContext().transport;
       platform::HttpResult got = fetch(*transport, url, method, body, content_type);
       if (got.error != 0) {
-        with_screen(key, [&](app::VXConnectViewController& s) { s.loadFailed(got.error, got.message); });
+        with_screen(key,
+                    [&](app::VXConnectViewController& s) { s.loadFailed(got.error, got.message); });
         response.status = 502;
         response.body = "The service's page could not be loaded.";
         return;
@@ -198,41 +216,42 @@ class LoginProxy {
 
 }  // namespace
 
-void install_login_proxy(Routes& routes, WithLoginScreen with_screen,
+void install_login_proxy(Routes& routes,
+                         WithLoginScreen with_screen,
                          app::VXDropboxService& service) {
   auto proxy = std::make_shared<LoginProxy>(std::move(with_screen), service);
   auto key_of = [](const httplib::Request& request) {
     return std::strtoull(request.matches[1].str().c_str(), nullptr, 10);
   };
-  routes.get(R"(/link/(\d+)/frame)", [proxy, key_of](const httplib::Request& request,
-                                                    httplib::Response& response) {
-    const uint64_t key = key_of(request);
-    std::string url;
-    proxy->with_screen(key, [&](app::VXConnectViewController& screen) {
-      if (screen.top() && screen.top()->webView()) {
-        const app::SnapshotJson state = screen.snapshot();
-        url = state["frame_url"].as_string();
-      }
-    });
-    if (url.empty()) {
-      response.status = 204;
-      return;
-    }
-    proxy->navigate(key, url, "GET", "", "", response);
-  });
+  routes.get(R"(/link/(\d+)/frame)",
+             [proxy, key_of](const httplib::Request& request, httplib::Response& response) {
+               const uint64_t key = key_of(request);
+               std::string url;
+               proxy->with_screen(key, [&](app::VXConnectViewController& screen) {
+                 if (screen.top() && screen.top()->webView()) {
+                   const app::SnapshotJson state = screen.snapshot();
+                   url = state["frame_url"].as_string();
+                 }
+               });
+               if (url.empty()) {
+                 response.status = 204;
+                 return;
+               }
+               proxy->navigate(key, url, "GET", "", "", response);
+             });
   routes.get(R"(/link/(\d+)/nav)", [proxy, key_of](const httplib::Request& request,
                                                    httplib::Response& response) {
     proxy->navigate(key_of(request), request.get_param_value("u"), "GET", "", "", response);
   });
-  routes.post(R"(/link/(\d+)/nav)", [proxy, key_of](const httplib::Request& request,
-                                                    httplib::Response& response) {
-    proxy->navigate(key_of(request), request.get_param_value("u"), "POST", request.body,
-                    request.get_header_value("Content-Type"), response);
-  });
-  routes.get(R"(/link/(\d+)/res)", [proxy, key_of](const httplib::Request& request,
-                                                   httplib::Response& response) {
-    proxy->resource(key_of(request), request.get_param_value("u"), response);
-  });
+  routes.post(R"(/link/(\d+)/nav)",
+              [proxy, key_of](const httplib::Request& request, httplib::Response& response) {
+                proxy->navigate(key_of(request), request.get_param_value("u"), "POST", request.body,
+                                request.get_header_value("Content-Type"), response);
+              });
+  routes.get(R"(/link/(\d+)/res)",
+             [proxy, key_of](const httplib::Request& request, httplib::Response& response) {
+               proxy->resource(key_of(request), request.get_param_value("u"), response);
+             });
 }
 
 }  // namespace web

@@ -32,8 +32,10 @@ namespace web {
 // presentation key, on that screen's loop, and returns false when there is
 // none. `with_screen` and `service` must outlive the server.
 using WithLoginScreen =
-    std::function<bool(uint64_t key, const std::function<void(app::VXConnectViewController&)>& call)>;
-void install_login_proxy(Routes& routes, WithLoginScreen with_screen,
+    std::function<bool(uint64_t key,
+                       const std::function<void(app::VXConnectViewController&)>& call)>;
+void install_login_proxy(Routes& routes,
+                         WithLoginScreen with_screen,
                          app::VXDropboxService& service);
 
 namespace web_internal {
@@ -41,7 +43,8 @@ namespace web_internal {
 // Points a page's links, forms and resources back at the proxy:
 // <a href> and <form action> at "nav", everything else at "res", each URL
 // resolved against `base` first. Anything else of the page is left as is.
-std::string rewrite_login_page(const std::string& html, const std::string& base,
+std::string rewrite_login_page(const std::string& html,
+                               const std::string& base,
                                const std::string& prefix);
 // Resolves a link against the page's URL: absolute URLs stay, "/p" takes
 // the base's scheme and host, "p" replaces the base's last path element.

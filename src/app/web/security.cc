@@ -14,14 +14,17 @@ namespace {
 std::string lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
 }
 
 std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+    text.remove_suffix(1);
   return text;
 }
 
@@ -41,7 +44,8 @@ std::string make_token() {
 }
 
 bool constant_time_equals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
+  if (a.size() != b.size())
+    return false;
   unsigned char difference = 0;
   for (size_t i = 0; i < a.size(); ++i) {
     difference |= static_cast<unsigned char>(a[i] ^ b[i]);
@@ -57,7 +61,8 @@ std::string cookie_value(std::string_view cookie_header, std::string_view name) 
     if (equals != std::string_view::npos && trim(pair.substr(0, equals)) == name) {
       return std::string(trim(pair.substr(equals + 1)));
     }
-    if (end == std::string_view::npos) break;
+    if (end == std::string_view::npos)
+      break;
     cookie_header.remove_prefix(end + 1);
   }
   return std::string();
@@ -81,14 +86,16 @@ std::vector<std::string> allowed_hosts(std::string_view listen_address, int port
   }
   // The printed address names the listen address, whatever else is allowed.
   const std::string own = address + suffix;
-  if (!wildcard && std::find(hosts.begin(), hosts.end(), own) == hosts.end()) hosts.push_back(own);
+  if (!wildcard && std::find(hosts.begin(), hosts.end(), own) == hosts.end())
+    hosts.push_back(own);
   return hosts;
 }
 
 bool host_allowed(std::string_view host_header, const std::vector<std::string>& hosts) {
   const std::string host = lower(trim(host_header));
   for (const std::string& allowed : hosts) {
-    if (host == allowed) return true;
+    if (host == allowed)
+      return true;
   }
   return false;
 }
@@ -96,7 +103,8 @@ bool host_allowed(std::string_view host_header, const std::vector<std::string>& 
 bool origin_allowed(std::string_view origin_header, const std::vector<std::string>& hosts) {
   const std::string origin = lower(trim(origin_header));
   constexpr std::string_view kScheme = "http://";
-  if (origin.compare(0, kScheme.size(), kScheme) != 0) return false;
+  if (origin.compare(0, kScheme.size(), kScheme) != 0)
+    return false;
   return host_allowed(std::string_view(origin).substr(kScheme.size()), hosts);
 }
 

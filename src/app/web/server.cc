@@ -75,17 +75,20 @@ bool head_has_body(const std::string& head) {
   size_t start = head.find('\n');
   while (start != std::string::npos && start + 1 < head.size()) {
     const size_t end = head.find('\n', start + 1);
-    const std::string line = head.substr(start + 1, end == std::string::npos ? std::string::npos
-                                                                             : end - start - 1);
+    const std::string line =
+        head.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
     const size_t colon = line.find(':');
     if (colon != std::string::npos) {
       std::string name = line.substr(0, colon);
-      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       std::string value = line.substr(colon + 1);
       value.erase(0, value.find_first_not_of(" \t"));
       value.erase(value.find_last_not_of(" \t\r") + 1);
-      if (name == "transfer-encoding") return true;
-      if (name == "content-length" && value != "0") return true;
+      if (name == "transfer-encoding")
+        return true;
+      if (name == "content-length" && value != "0")
+        return true;
     }
     start = end;
   }
@@ -129,7 +132,8 @@ std::optional<std::string> web_file(const std::string& relative) {
   }
   try {
     const std::string name = "web/" + relative;
-    if (!AssetManager::file_exists(name)) return std::nullopt;
+    if (!AssetManager::file_exists(name))
+      return std::nullopt;
     return AssetManager::find_file(name)->string();
   } catch (const std::exception&) {
     return std::nullopt;
@@ -154,7 +158,8 @@ void set_common_headers(httplib::Response& response) {
 // after its server was restarted, and the page says what to do. It holds
 // nothing of the application but the delegate's sentence.
 std::string refusal_page(const std::string& text) {
-  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\"><title>Forbidden</title></head>\n"
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head><meta "
+         "charset=\"utf-8\"><title>Forbidden</title></head>\n"
          "<body>\n<h1>Forbidden</h1>\n<p>" +
          text +
          "</p>\n<p>Open the address that <code>corvalane serve</code> printed "
@@ -166,11 +171,16 @@ std::string refusal_page(const std::string& text) {
 // among them).
 std::string default_reason(int status) {
   switch (status) {
-    case 400: return "bad request";
-    case 404: return "Not found";
-    case 413: return "too large";
-    case 503: return "stopping";
-    default: return "error " + std::to_string(status);
+    case 400:
+      return "bad request";
+    case 404:
+      return "Not found";
+    case 413:
+      return "too large";
+    case 503:
+      return "stopping";
+    default:
+      return "error " + std::to_string(status);
   }
 }
 
@@ -208,12 +218,16 @@ Server::Server(ServerDelegate& delegate, Options options)
       token_(make_token()),
       http_(std::make_unique<HttpServer>()) {}
 
-Server::~Server() { stop(); }
+Server::~Server() {
+  stop();
+}
 
 std::string Server::url() const {
   std::string host = options_.listen_address;
-  if (host == "0.0.0.0" || host == "::") host = "127.0.0.1";
-  if (host.find(':') != std::string::npos) host = "[" + host + "]";
+  if (host == "0.0.0.0" || host == "::")
+    host = "127.0.0.1";
+  if (host.find(':') != std::string::npos)
+    host = "[" + host + "]";
   return "http://" + host + ":" + std::to_string(port_) + "/?token=" + token_;
 }
 
@@ -265,7 +279,8 @@ bool Server::start(std::string* error) {
 
 void Server::stop() {
   hub_.close();
-  if (!gate_) return;
+  if (!gate_)
+    return;
   http_->mark_stopping();
   gate_->stop();
   gate_.reset();
@@ -293,19 +308,23 @@ void Server::install_routes() {
   // Every error body, the library's own errors' too, is written here. A
   // body that came with its type is a page passed on as it is (a login
   // page of the storage service with its own status).
-  http_->set_error_handler(httplib::Server::HandlerWithResponse(
-      [this](const Request& request, Response& response) {
-        if (response.has_header("Content-Type")) return httplib::Server::HandlerResponse::Unhandled;
+  http_->set_error_handler(
+      httplib::Server::HandlerWithResponse([this](const Request& request, Response& response) {
+        if (response.has_header("Content-Type"))
+          return httplib::Server::HandlerResponse::Unhandled;
         std::string reason = std::move(response.body);
         response.body.clear();
         if (response.status == 403 && reason.empty()) {
           response.set_content(web_internal::refusal_page(delegate_.refusal_text()),
                                "text/html; charset=utf-8");
         } else if (request.path == "/action") {
-          if (reason.empty()) reason = web_internal::default_reason(response.status);
-          response.set_content(app::SnapshotJson::object({{"error", reason}}).dump(), "application/json");
+          if (reason.empty())
+            reason = web_internal::default_reason(response.status);
+          response.set_content(app::SnapshotJson::object({{"error", reason}}).dump(),
+                               "application/json");
         } else {
-          if (reason.empty()) reason = web_internal::default_reason(response.status);
+          if (reason.empty())
+            reason = web_internal::default_reason(response.status);
           response.set_content(reason + "\n", "text/plain; charset=utf-8");
         }
         return httplib::Server::HandlerResponse::Handled;
@@ -317,8 +336,7 @@ void Server::install_routes() {
       web_internal::fail(response, 403);
       return httplib::Server::HandlerResponse::Handled;
     }
-    if (request.method == "POST" &&
-        !origin_allowed(request.get_header_value("Origin"), hosts_)) {
+    if (request.method == "POST" && !origin_allowed(request.get_header_value("Origin"), hosts_)) {
       web_internal::fail(response, 403);
       return httplib::Server::HandlerResponse::Handled;
     }
@@ -422,7 +440,8 @@ void Server::install_routes() {
                           static_cast<uint64_t>((*body)["key"].as_number(0)),
                           (*body)["action"].as_string(), (*body)["args"], &reply)) {
       case ServerDelegate::ActResult::kDone:
-        if (reply.is_null()) reply = app::SnapshotJson::object({{"ok", true}});
+        if (reply.is_null())
+          reply = app::SnapshotJson::object({{"ok", true}});
         response.set_content(reply.dump(), "application/json");
         break;
       case ServerDelegate::ActResult::kNoScreen:

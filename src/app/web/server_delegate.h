@@ -52,8 +52,11 @@ class ServerDelegate {
   // non-zero `key`, only that presentation). *reply gets what the screen
   // answers (null for a plain tap). kStopping once the delegate can take
   // no more taps.
-  virtual ActResult act(const std::string& screen, uint64_t key, const std::string& action,
-                        const app::SnapshotJson& args, app::SnapshotJson* reply) = 0;
+  virtual ActResult act(const std::string& screen,
+                        uint64_t key,
+                        const std::string& action,
+                        const app::SnapshotJson& args,
+                        app::SnapshotJson* reply) = 0;
   // A screen's large text (GET /resource/<key>/<name>); std::nullopt for a
   // screen or name it does not know.
   virtual std::optional<Resource> resource(uint64_t key, const std::string& name) = 0;

@@ -18,7 +18,8 @@ std::optional<SnapshotHub::Snapshot> SnapshotHub::wait_newer(uint64_t version,
   std::unique_lock<std::mutex> hold(lock_);
   const bool ready = changed_.wait_for(hold, std::chrono::duration<double>(timeout_seconds),
                                        [&] { return closed_ || version_ > version; });
-  if (!ready || closed_) return std::nullopt;
+  if (!ready || closed_)
+    return std::nullopt;
   return Snapshot{version_, text_};
 }
 

@@ -14,8 +14,8 @@ constexpr unsigned int kBlockSize = 64;
 // Lives on the stack of one sha1() call.
 struct SHA1Context {
   uint32_t state[5];
-  uint32_t Nl;  // bit count, low word
-  uint32_t Nh;  // bit count, high word
+  uint32_t Nl;   // bit count, low word
+  uint32_t Nh;   // bit count, high word
   uint32_t num;  // bytes waiting in buffer
   // The block the next sha1_process() compresses: the caller's input or buffer.
   const unsigned char* block;
@@ -33,11 +33,19 @@ inline void store_be32(uint32_t v, unsigned char* p) {
   p[3] = static_cast<unsigned char>(v);
 }
 
-inline uint32_t rotl(uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
+inline uint32_t rotl(uint32_t v, int n) {
+  return (v << n) | (v >> (32 - n));
+}
 
-inline uint32_t f_choose(uint32_t b, uint32_t c, uint32_t d) { return d ^ (b & (c ^ d)); }
-inline uint32_t f_parity(uint32_t b, uint32_t c, uint32_t d) { return b ^ c ^ d; }
-inline uint32_t f_majority(uint32_t b, uint32_t c, uint32_t d) { return (b & c) | (d & (b | c)); }
+inline uint32_t f_choose(uint32_t b, uint32_t c, uint32_t d) {
+  return d ^ (b & (c ^ d));
+}
+inline uint32_t f_parity(uint32_t b, uint32_t c, uint32_t d) {
+  return b ^ c ^ d;
+}
+inline uint32_t f_majority(uint32_t b, uint32_t c, uint32_t d) {
+  return (b & c) | (d & (b | c));
+}
 
 constexpr uint32_t kK0 = 0x5a827999;
 constexpr uint32_t kK1 = 0x6ed9eba1;
@@ -46,23 +54,23 @@ constexpr uint32_t kK3 = 0xca62c1d6;
 
 // The schedule keeps a 16-word window: word t lives in w[t & 15] and is
 // computed the step it is first needed.
-#define SHA1_W(t) (w[(t) & 15])
-#define SHA1_EXPAND(t)                                                                          \
-  (SHA1_W(t) = rotl(SHA1_W((t) - 3) ^ SHA1_W((t) - 8) ^ SHA1_W((t) - 14) ^ SHA1_W((t) - 16), 1))
+#define SHA1_W(t) (w[(t)&15])
+#define SHA1_EXPAND(t) \
+  (SHA1_W(t) = rotl(SHA1_W((t)-3) ^ SHA1_W((t)-8) ^ SHA1_W((t)-14) ^ SHA1_W((t)-16), 1))
 
 // One step; the roles of the five working words rotate instead of the values
 // moving, so each step only rewrites e and b.
-#define SHA1_STEP(a, b, c, d, e, f, k, wt)       \
-  do {                                           \
-    e += rotl(a, 5) + f(b, c, d) + (k) + (wt);   \
-    b = rotl(b, 30);                             \
+#define SHA1_STEP(a, b, c, d, e, f, k, wt)     \
+  do {                                         \
+    e += rotl(a, 5) + f(b, c, d) + (k) + (wt); \
+    b = rotl(b, 30);                           \
   } while (0)
 
-#define SHA1_FIVE(t, f, k, wsel)                      \
-  SHA1_STEP(a, b, c, d, e, f, k, wsel((t) + 0));      \
-  SHA1_STEP(e, a, b, c, d, f, k, wsel((t) + 1));      \
-  SHA1_STEP(d, e, a, b, c, f, k, wsel((t) + 2));      \
-  SHA1_STEP(c, d, e, a, b, f, k, wsel((t) + 3));      \
+#define SHA1_FIVE(t, f, k, wsel)                 \
+  SHA1_STEP(a, b, c, d, e, f, k, wsel((t) + 0)); \
+  SHA1_STEP(e, a, b, c, d, f, k, wsel((t) + 1)); \
+  SHA1_STEP(d, e, a, b, c, f, k, wsel((t) + 2)); \
+  SHA1_STEP(c, d, e, a, b, f, k, wsel((t) + 3)); \
   SHA1_STEP(b, c, d, e, a, f, k, wsel((t) + 4))
 
 #define SHA1_LOAD(t) (SHA1_W(t) = load_be32(block + 4 * (t)))
@@ -167,7 +175,8 @@ void sha1_final(SHA1Context* ctx, unsigned char* digest) {
   store_be32(ctx->Nh, ctx->buffer + 56);
   store_be32(ctx->Nl, ctx->buffer + 60);
   sha1_process(ctx);
-  for (int i = 0; i < 5; ++i) store_be32(ctx->state[i], digest + 4 * i);
+  for (int i = 0; i < 5; ++i)
+    store_be32(ctx->state[i], digest + 4 * i);
 }
 
 }  // namespace

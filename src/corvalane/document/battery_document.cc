@@ -19,7 +19,8 @@ constexpr char kBatteryChecksumSalt[] = "a3f9c27e10b84d6f5e29c7a1d03b8e4f62a9d51
 // "85%", or the table's "unknown" for the -1 of a machine that reports no
 // battery, as the text form says it.
 std::string charge_text(int32_t level) {
-  if (level < 0) return StringTable::instance()->get_string("document.value.unknown");
+  if (level < 0)
+    return StringTable::instance()->get_string("document.value.unknown");
   return std::to_string(level) + "%";
 }
 
@@ -36,7 +37,9 @@ const NodeElement BatteryResultNode::s_elements[] = {
     {},
 };
 
-const NodeElement* BatteryResultNode::elements() const { return s_elements; }
+const NodeElement* BatteryResultNode::elements() const {
+  return s_elements;
+}
 
 std::string BatteryResultNode::checksum() const {
   return std::to_string(battery_level) + std::to_string(battery_state) + std::to_string(timestamp) +
@@ -71,30 +74,42 @@ const NodeElement BatteryDocument::s_elements[] = {
 
 BatteryDocument::BatteryDocument() : Document(kBatteryDocument) {}
 
-BatteryDocument::~BatteryDocument() { release_node_array(results); }
+BatteryDocument::~BatteryDocument() {
+  release_node_array(results);
+}
 
-const NodeElement* BatteryDocument::elements() const { return s_elements; }
+const NodeElement* BatteryDocument::elements() const {
+  return s_elements;
+}
 
 std::string BatteryDocument::checksum() const {
   std::string text = kBatteryChecksumSalt;
-  text += std::to_string(battery_runtime) + std::to_string(run_score) + std::to_string(initial_battery_level) +
-          std::to_string(final_battery_level);
-  if (platform != nullptr) text += platform->checksum();
-  for (const SystemNode* metric : metrics) text += metric->checksum();
-  for (const BatteryResultNode* result : results) text += result->checksum();
+  text += std::to_string(battery_runtime) + std::to_string(run_score) +
+          std::to_string(initial_battery_level) + std::to_string(final_battery_level);
+  if (platform != nullptr)
+    text += platform->checksum();
+  for (const SystemNode* metric : metrics)
+    text += metric->checksum();
+  for (const BatteryResultNode* result : results)
+    text += result->checksum();
   return sha1_hex_digest(text);
 }
 
 mustache::HashMap* BatteryDocument::mustache_hash_map() const {
   mustache::HashMap* map = Document::mustache_hash_map();
-  map->set("runtime_string", new mustache::Value<std::string>(Timer::elapsed_string(battery_runtime)));
-  map->set("ips_string", new mustache::Value<std::string>(string_format("%.1f", iterations_second)));
-  map->set("initial_battery_string", new mustache::Value<std::string>(charge_text(initial_battery_level)));
-  map->set("final_battery_string", new mustache::Value<std::string>(charge_text(final_battery_level)));
+  map->set("runtime_string",
+           new mustache::Value<std::string>(Timer::elapsed_string(battery_runtime)));
+  map->set("ips_string",
+           new mustache::Value<std::string>(string_format("%.1f", iterations_second)));
+  map->set("initial_battery_string",
+           new mustache::Value<std::string>(charge_text(initial_battery_level)));
+  map->set("final_battery_string",
+           new mustache::Value<std::string>(charge_text(final_battery_level)));
   auto* shown = new mustache::Array;
   int32_t last = initial_battery_level;
   for (const BatteryResultNode* result : results) {
-    if (result->battery_level == last) continue;
+    if (result->battery_level == last)
+      continue;
     shown->append(result->mustache_hash_map());
     last = result->battery_level;
   }

@@ -74,8 +74,8 @@ class BatteryDocument : public Document {
   int32_t final_battery_level = -1;
   int32_t iterations = 0;
   double iterations_second = 0.0;
-  int32_t battery_runtime = 0;  // whole seconds, saved as "runtime"
-  int32_t run_score = 0;        // saved as "score"
+  int32_t battery_runtime = 0;              // whole seconds, saved as "runtime"
+  int32_t run_score = 0;                    // saved as "score"
   std::vector<BatteryResultNode*> results;  // owned, in the order taken
 
  protected:

@@ -32,14 +32,18 @@ BenchmarkDocument::BenchmarkDocument() : Document(kBenchmarkDocument) {}
 BenchmarkDocument::~BenchmarkDocument() {
   release_node_array(sections);
   sections.clear();
-  if (processor_status != nullptr) processor_status->release();
+  if (processor_status != nullptr)
+    processor_status->release();
 }
 
-const NodeElement* BenchmarkDocument::elements() const { return s_elements; }
+const NodeElement* BenchmarkDocument::elements() const {
+  return s_elements;
+}
 
 int BenchmarkDocument::find_section_score(SectionType section) const {
   for (const SectionNode* node : sections) {
-    if (node->id == section) return node->score;
+    if (node->id == section)
+      return node->score;
   }
   return 0;
 }
@@ -49,7 +53,8 @@ int BenchmarkDocument::find_maximum_score() const {
   for (const SectionNode* section : sections) {
     for (const WorkloadNode* workload : section->workloads) {
       for (const WorkloadResultNode* result : workload->results) {
-        if (result->score > maximum) maximum = result->score;
+        if (result->score > maximum)
+          maximum = result->score;
       }
     }
   }
@@ -66,7 +71,8 @@ void BenchmarkDocument::calculate_scores() {
     // compare these scores, so they are computed exactly this way.
     const double weight = Metadata::section_weight(section->id);
     score = std::fma(static_cast<double>(section->score), weight, score);
-    multicore_score = std::fma(static_cast<double>(section->multicore_score), weight, multicore_score);
+    multicore_score =
+        std::fma(static_cast<double>(section->multicore_score), weight, multicore_score);
     rate = std::fma(section->multicore_rate, weight, rate);
   }
   score_ = truncate_score(score);
@@ -89,7 +95,8 @@ void BenchmarkDocument::recalculate_graphs() {
 bool BenchmarkDocument::ran_pass(bool multicore) const {
   bool other = false;
   for (const SectionNode* section : sections) {
-    if (document_internal::pass_ran(*section, multicore)) return true;
+    if (document_internal::pass_ran(*section, multicore))
+      return true;
     other = other || document_internal::pass_ran(*section, !multicore);
   }
   // Without any result there is nothing to tell the passes by: the scores
@@ -100,11 +107,17 @@ bool BenchmarkDocument::ran_pass(bool multicore) const {
 std::string BenchmarkDocument::checksum() const {
   std::string text = document_internal::kBenchmarkChecksumSalt;
   text += std::to_string(score_) + std::to_string(multicore_score_);
-  if (const BrowserNode* node = browser()) text += node->checksum();
-  if (options != nullptr) text += options->checksum();
-  if (platform != nullptr) text += platform->checksum();
-  if (processor_status != nullptr) text += processor_status->checksum();
-  for (const SystemNode* metric : metrics) text += metric->checksum();
-  for (const SectionNode* section : sections) text += section->checksum();
+  if (const BrowserNode* node = browser())
+    text += node->checksum();
+  if (options != nullptr)
+    text += options->checksum();
+  if (platform != nullptr)
+    text += platform->checksum();
+  if (processor_status != nullptr)
+    text += processor_status->checksum();
+  for (const SystemNode* metric : metrics)
+    text += metric->checksum();
+  for (const SectionNode* section : sections)
+    text += section->checksum();
   return sha1_hex_digest(text);
 }

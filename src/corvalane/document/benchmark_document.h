@@ -47,8 +47,8 @@ class BenchmarkDocument : public Document {
   // can divide.
   int find_maximum_score() const override;
   // Whether the single-core (false) or multi-core (true) pass ran: some
-  // workload holds a result of it (or no workload holds any result). The renderings show "-" for the scores of
-  // a pass that did not run, and its chart leaves this device out.
+  // workload holds a result of it (or no workload holds any result). The renderings show "-" for
+  // the scores of a pass that did not run, and its chart leaves this device out.
   bool ran_pass(bool multicore) const;
 
   // The report: system information, each section's workloads with bars
@@ -93,7 +93,7 @@ class BenchmarkDocument : public Document {
   // "Single-Core Comparison" or "Multi-Core Comparison".
   virtual std::string html_chart(HTMLChartType type) const;
 
-  std::vector<SectionNode*> sections;                // owned, in run order
+  std::vector<SectionNode*> sections;               // owned, in run order
   ProcessorStatusNode* processor_status = nullptr;  // owned; files only
 
  protected:

@@ -42,8 +42,11 @@ int32_t chart_width(int32_t value, int32_t maximum) {
   return maximum == 0 ? 0 : document_internal::percent_of(value, maximum);
 }
 
-mustache::HashMap* chart_row(const std::string& model, const std::string& processor, const std::string& frequency,
-                             int32_t value, int32_t maximum) {
+mustache::HashMap* chart_row(const std::string& model,
+                             const std::string& processor,
+                             const std::string& frequency,
+                             int32_t value,
+                             int32_t maximum) {
   auto* row = new mustache::HashMap;
   row->set("model", new mustache::Value<std::string>(model));
   row->set("processor", new mustache::Value<std::string>(processor));
@@ -57,11 +60,13 @@ mustache::HashMap* chart_row(const std::string& model, const std::string& proces
 // in every section's.
 void mark_passes_not_run(const BenchmarkDocument& document, mustache::HashMap* map) {
   for (const bool multicore : {false, true}) {
-    if (document.ran_pass(multicore)) continue;
+    if (document.ran_pass(multicore))
+      continue;
     const char* key = multicore ? "multicore_score" : "score";
     map->set(key, new mustache::Value<std::string>("-"));
     auto* sections = static_cast<mustache::Array*>(map->get("sections"));
-    if (sections == nullptr || sections->type() != mustache::kArrayObject) continue;
+    if (sections == nullptr || sections->type() != mustache::kArrayObject)
+      continue;
     for (size_t i = 0; i < sections->size(); ++i) {
       auto* section = static_cast<mustache::HashMap*>(sections->get(i));
       if (section != nullptr && section->type() == mustache::kHashMapObject)
@@ -86,9 +91,11 @@ std::string BenchmarkDocument::html(HTMLType type) const {
   const bool phone = type == kHTMLPhone;
   const char* form_factor = type == kHTMLDesktop ? "desktop" : phone ? "phone" : "tablet";
   map->set("form_factor", new mustache::Value<std::string>(form_factor));
-  map->set("border_style", new mustache::Value<std::string>(type == kHTMLDesktop ? "border" : "borderless"));
+  map->set("border_style",
+           new mustache::Value<std::string>(type == kHTMLDesktop ? "border" : "borderless"));
   return document_internal::render_page(
-      *this, phone ? "html/benchmark-phone.html.mustache" : "html/benchmark.html.mustache", map.get());
+      *this, phone ? "html/benchmark-phone.html.mustache" : "html/benchmark.html.mustache",
+      map.get());
 }
 
 std::string BenchmarkDocument::html_chart(HTMLChartType type) const {
@@ -96,8 +103,9 @@ std::string BenchmarkDocument::html_chart(HTMLChartType type) const {
   std::unique_ptr<mustache::HashMap> map(mustache_hash_map());
   map->set("form_factor", new mustache::Value<std::string>("phone"));
   map->set("border_style", new mustache::Value<std::string>("borderless"));
-  map->set("title", new mustache::Value<std::string>(type == kHTMLChartSingleCore ? "Single-Core Comparison"
-                                                                                  : "Multi-Core Comparison"));
+  map->set("title", new mustache::Value<std::string>(type == kHTMLChartSingleCore
+                                                         ? "Single-Core Comparison"
+                                                         : "Multi-Core Comparison"));
   chart_mustache_map(type, map.get());
   return document_internal::render_page(*this, "html/chart.html.mustache", map.get());
 }
@@ -106,7 +114,9 @@ void BenchmarkDocument::chart_mustache_map(HTMLChartType type, mustache::HashMap
   std::vector<Device>& devices = comparison_devices();
   const bool single = type == kHTMLChartSingleCore;
   const auto less = single ? &Device::compare_score : &Device::compare_multicore_score;
-  const auto value_of = [single](const Device& device) { return single ? device.score : device.multicore_score; };
+  const auto value_of = [single](const Device& device) {
+    return single ? device.score : device.multicore_score;
+  };
   // A pass that did not run has no score to compare: this device is left
   // out, with a line saying why.
   const bool ran = ran_pass(!single);
@@ -119,8 +129,9 @@ void BenchmarkDocument::chart_mustache_map(HTMLChartType type, mustache::HashMap
   const int32_t maximum = std::max(top, own);
 
   if (ran) {
-    map->set("this_device", chart_row("Your Device", find_metric(SystemMetricType::processor),
-                                      find_metric(SystemMetricType::processorfrequency), own, maximum));
+    map->set("this_device",
+             chart_row("Your Device", find_metric(SystemMetricType::processor),
+                       find_metric(SystemMetricType::processorfrequency), own, maximum));
   } else {
     auto* note = new mustache::HashMap;
     note->set("text", new mustache::Value<std::string>(StringTable::instance()->get_string(
@@ -129,8 +140,8 @@ void BenchmarkDocument::chart_mustache_map(HTMLChartType type, mustache::HashMap
   }
   auto* rows = new mustache::Array;
   for (const Device& device : devices) {
-    const std::string frequency =
-        sysinfo_format(static_cast<long long>(device.frequency) * 1000000, SystemMetricUnitType::hertz);
+    const std::string frequency = sysinfo_format(static_cast<long long>(device.frequency) * 1000000,
+                                                 SystemMetricUnitType::hertz);
     rows->append(chart_row(device.name, device.processor, frequency, value_of(device), maximum));
   }
   map->set("devices", rows);

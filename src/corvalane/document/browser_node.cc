@@ -5,8 +5,14 @@ const NodeElement BrowserNode::s_elements[] = {
     {},
 };
 
-const NodeElement* BrowserNode::elements() const { return s_elements; }
+const NodeElement* BrowserNode::elements() const {
+  return s_elements;
+}
 
-std::string BrowserNode::checksum() const { return url; }
+std::string BrowserNode::checksum() const {
+  return url;
+}
 
-std::string BrowserNode::upload_url() const { return claim_url.empty() ? url : claim_url; }
+std::string BrowserNode::upload_url() const {
+  return claim_url.empty() ? url : claim_url;
+}

@@ -33,7 +33,8 @@ constexpr size_t kLoadFlags = JSON_ALLOW_NUL;
 json_t* load_json(const std::string& text) {
   json_error_t error;
   json_t* root = json_loads(text.c_str(), kLoadFlags, &error);
-  if (root == nullptr) CV_LOG(kError) << "json_loads(): " << error.text;
+  if (root == nullptr)
+    CV_LOG(kError) << "json_loads(): " << error.text;
   return root;
 }
 
@@ -45,8 +46,8 @@ void log_unknown_type(long long type) {
 
 std::string sha1_hex_digest(const std::string& text) {
   unsigned char digest[crypto::kSha1DigestLength];
-  crypto::sha1(reinterpret_cast<const unsigned char*>(text.data()), static_cast<unsigned int>(text.size()),
-               digest);
+  crypto::sha1(reinterpret_cast<const unsigned char*>(text.data()),
+               static_cast<unsigned int>(text.size()), digest);
   return hex_string(digest, crypto::kSha1DigestLength);
 }
 
@@ -69,15 +70,20 @@ Document::Document(DocumentType type) : type(type) {}
 
 Document::~Document() {
   release_node_array(metrics);
-  if (browser_ != nullptr) browser_->release();
-  if (options != nullptr) options->release();
-  if (platform != nullptr) platform->release();
+  if (browser_ != nullptr)
+    browser_->release();
+  if (options != nullptr)
+    options->release();
+  if (platform != nullptr)
+    platform->release();
 }
 
 Document* Document::create_by_type(DocumentType type) {
   // Compared unsigned, so negative numbers are refused too.
-  if (static_cast<uint32_t>(type) >= kKindCount) return nullptr;
-  if (g_test_factories[type] != nullptr) return g_test_factories[type]();
+  if (static_cast<uint32_t>(type) >= kKindCount)
+    return nullptr;
+  if (g_test_factories[type] != nullptr)
+    return g_test_factories[type]();
   switch (type) {
     case kBenchmarkDocument:
       return new BenchmarkDocument;
@@ -97,12 +103,14 @@ Document* Document::create_by_type(DocumentType type) {
 
 Document* Document::create(const std::string& text) {
   json_t* root = load_json(text);
-  if (root == nullptr) return nullptr;
+  if (root == nullptr)
+    return nullptr;
   json_t* type_member = json_object_get(root, "type");
   const long long type = json_is_integer(type_member) ? json_integer_value(type_member) : 0;
   // A number beyond 32 bits is refused as it stands, not truncated into a kind.
   Document* document = nullptr;
-  if (type >= 0 && type < kKindCount) document = create_by_type(static_cast<DocumentType>(type));
+  if (type >= 0 && type < kKindCount)
+    document = create_by_type(static_cast<DocumentType>(type));
   if (document == nullptr) {
     log_unknown_type(type);
     json_decref(root);
@@ -117,7 +125,8 @@ Document* Document::create(const std::string& text) {
 
 bool Document::parse_document(const std::string& text) {
   json_t* root = load_json(text);
-  if (root == nullptr) return false;
+  if (root == nullptr)
+    return false;
   parse_json(root);
   json_decref(root);
   validate_checksum();
@@ -127,15 +136,18 @@ bool Document::parse_document(const std::string& text) {
 
 bool Document::load_document(const FilePath& path) {
   std::ifstream in(path.value(), std::ios::binary);
-  if (!in) return false;
+  if (!in)
+    return false;
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return false;
+  if (in.bad())
+    return false;
   return parse_document(text);
 }
 
 bool Document::save_document(const FilePath& path) {
   std::ofstream out(path.value(), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
+  if (!out)
+    return false;
   out << json() << "\n";
   out.close();
   return !out.fail();
@@ -145,17 +157,26 @@ std::string Document::json() {
   // Only a document this program built gets its first checksum here: one read
   // from a file keeps what it had, so removing the checksum of a changed
   // result never makes it genuine again.
-  if (checksum_.empty() && !loaded_) generate_checksum();
+  if (checksum_.empty() && !loaded_)
+    generate_checksum();
   return Node::json();
 }
 
-std::string Document::xml() const { return "<?xml version=\"1.0\"?>\n" + Node::xml(); }
+std::string Document::xml() const {
+  return "<?xml version=\"1.0\"?>\n" + Node::xml();
+}
 
-std::string Document::node_name() const { return "corvalane"; }
+std::string Document::node_name() const {
+  return "corvalane";
+}
 
-bool Document::genuine() const { return genuine_; }
+bool Document::genuine() const {
+  return genuine_;
+}
 
-void Document::validate_checksum() { genuine_ = checksum() == checksum_; }
+void Document::validate_checksum() {
+  genuine_ = checksum() == checksum_;
+}
 
 void Document::generate_checksum() {
   CV_SOFT_CHECK(genuine());
@@ -165,23 +186,35 @@ void Document::generate_checksum() {
   checksum_ = checksum();
 }
 
-void Document::begin_update() { validate_checksum(); }
-
-void Document::end_update() {
-  if (genuine()) generate_checksum();
+void Document::begin_update() {
+  validate_checksum();
 }
 
-BrowserNode* Document::browser() const { return browser_; }
+void Document::end_update() {
+  if (genuine())
+    generate_checksum();
+}
 
-void Document::set_browser(BrowserNode* browser) { replace_child(browser_, browser); }
+BrowserNode* Document::browser() const {
+  return browser_;
+}
 
-void Document::set_platform(PlatformNode* node) { replace_child(platform, node); }
+void Document::set_browser(BrowserNode* browser) {
+  replace_child(browser_, browser);
+}
 
-std::string Document::find_metric(SystemMetricType id) const { return metric_text(id); }
+void Document::set_platform(PlatformNode* node) {
+  replace_child(platform, node);
+}
+
+std::string Document::find_metric(SystemMetricType id) const {
+  return metric_text(id);
+}
 
 const SystemNode* Document::metric_node(SystemMetricType id) const {
   for (const SystemNode* node : metrics) {
-    if (node->id == static_cast<int32_t>(id)) return node;
+    if (node->id == static_cast<int32_t>(id))
+      return node;
   }
   return nullptr;
 }
@@ -200,7 +233,8 @@ void Document::gather_sysinfo() {
   for (int32_t id = kFirstMetric; id <= kLastMetric; ++id) {
     const auto metric_type = static_cast<SystemMetricType>(id);
     SystemMetric metric;
-    if (!sysinfo_value(metric_type, metric)) continue;
+    if (!sysinfo_value(metric_type, metric))
+      continue;
     auto* node = new SystemNode;
     node->id = id;
     // Machine texts (DMI, cpuinfo) may be any bytes; they enter the document
@@ -227,7 +261,8 @@ void Document::update_sysinfo() {
   gather_sysinfo();
   for (SystemNode*& fresh : metrics) {
     for (auto it = kept.begin(); it != kept.end(); ++it) {
-      if ((*it)->id != fresh->id) continue;
+      if ((*it)->id != fresh->id)
+        continue;
       fresh->release();
       fresh = *it;
       kept.erase(it);
@@ -239,11 +274,21 @@ void Document::update_sysinfo() {
   end_update();
 }
 
-std::string Document::csv() const { return ""; }
-std::string Document::html(HTMLType) const { return ""; }
-std::string Document::text(bool, bool) const { return ""; }
-std::string Document::text_summary() const { return ""; }
-std::string Document::email_summary() const { return ""; }
+std::string Document::csv() const {
+  return "";
+}
+std::string Document::html(HTMLType) const {
+  return "";
+}
+std::string Document::text(bool, bool) const {
+  return "";
+}
+std::string Document::text_summary() const {
+  return "";
+}
+std::string Document::email_summary() const {
+  return "";
+}
 
 int Document::score() const {
   CV_LOG(kError) << "score() is unavailable from document type " << type;
@@ -271,16 +316,26 @@ double Document::multicore_rate() const {
 }
 
 NodeElement Document::shared_element(const std::string& name) {
-  if (name == "version") return node_element<&Document::version>(name);
-  if (name == "build") return node_element<&Document::build>(name);
-  if (name == "commit") return node_element<&Document::commit>(name);
-  if (name == "checksum") return node_element<&Document::checksum_>(name);
-  if (name == "runtime") return node_element<&Document::runtime>(name);
-  if (name == "browser") return node_element<&Document::browser_>(name);
-  if (name == "options") return node_element<&Document::options>(name);
-  if (name == "platform") return node_element<&Document::platform>(name);
-  if (name == "metrics") return node_element<&Document::metrics>(name);
-  if (name == "type") return node_element<&Document::type>(name);
+  if (name == "version")
+    return node_element<&Document::version>(name);
+  if (name == "build")
+    return node_element<&Document::build>(name);
+  if (name == "commit")
+    return node_element<&Document::commit>(name);
+  if (name == "checksum")
+    return node_element<&Document::checksum_>(name);
+  if (name == "runtime")
+    return node_element<&Document::runtime>(name);
+  if (name == "browser")
+    return node_element<&Document::browser_>(name);
+  if (name == "options")
+    return node_element<&Document::options>(name);
+  if (name == "platform")
+    return node_element<&Document::platform>(name);
+  if (name == "metrics")
+    return node_element<&Document::metrics>(name);
+  if (name == "type")
+    return node_element<&Document::type>(name);
   CV_CHECK(false && "no shared document field of that name");
   return {};
 }

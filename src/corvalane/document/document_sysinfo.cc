@@ -16,43 +16,55 @@ using M = SystemMetricType;
 
 constexpr size_t kLabelWidth = 22;
 
-std::string label(const char* key) { return StringTable::instance()->get_string(key); }
+std::string label(const char* key) {
+  return StringTable::instance()->get_string(key);
+}
 
-mustache::Value<std::string>* text_value(const std::string& text) { return new mustache::Value<std::string>(text); }
+mustache::Value<std::string>* text_value(const std::string& text) {
+  return new mustache::Value<std::string>(text);
+}
 
 // "  " + the label padded on the right to 22 characters (never cut) + value.
 std::string text_line(const std::string& name, const std::string& value) {
   std::string line = "  " + name;
-  if (name.size() < kLabelWidth) line.append(kLabelWidth - name.size(), ' ');
+  if (name.size() < kLabelWidth)
+    line.append(kLabelWidth - name.size(), ' ');
   return line + value + "\n";
 }
 
 }  // namespace
 
 std::string Document::processor_count() const {
-  std::string text = metric_text(M::processor) + " @ " + metric_text(M::processorfrequency) + "<br />";
+  std::string text =
+      metric_text(M::processor) + " @ " + metric_text(M::processorfrequency) + "<br />";
   const uint64_t processors = metric_number(M::processors);
-  const uint64_t cores = metric_node(M::cores) != nullptr ? metric_number(M::cores) : metric_number(M::threads);
+  const uint64_t cores =
+      metric_node(M::cores) != nullptr ? metric_number(M::cores) : metric_number(M::threads);
   const uint64_t threads = metric_number(M::threads);
-  text += std::to_string(processors) + " " + label(processors < 2 ? "sysinfo_processor" : "sysinfo_processors");
-  if (cores > processors) text += ", " + std::to_string(cores) + " " + label("sysinfo_cores");
-  if (threads > cores) text += ", " + std::to_string(threads) + " " + label("sysinfo_threads");
+  text += std::to_string(processors) + " " +
+          label(processors < 2 ? "sysinfo_processor" : "sysinfo_processors");
+  if (cores > processors)
+    text += ", " + std::to_string(cores) + " " + label("sysinfo_cores");
+  if (threads > cores)
+    text += ", " + std::to_string(threads) + " " + label("sysinfo_threads");
   return text;
 }
 
 std::string Document::cache_count(SystemMetricType size, SystemMetricType count) const {
   const SystemNode* size_node = metric_node(size);
-  if (size_node == nullptr) return "";
+  if (size_node == nullptr)
+    return "";
   std::string text = size_node->value;
   const SystemNode* count_node = metric_node(count);
-  if (count_node != nullptr && count_node->ivalue >= 2) text += " x " + std::to_string(count_node->ivalue);
+  if (count_node != nullptr && count_node->ivalue >= 2)
+    text += " x " + std::to_string(count_node->ivalue);
   return text;
 }
 
 mustache::HashMap* Document::mustache_hash_map() const {
   mustache::HashMap* map = Node::mustache_hash_map();
-  map->set("platform", text_value(StringTable::instance()->get_string("document.version", version,
-                                                                     metric_text(M::platform), "", "")));
+  map->set("platform", text_value(StringTable::instance()->get_string(
+                           "document.version", version, metric_text(M::platform), "", "")));
   map->set("platform_mobile", text_value(metric_text(M::platform)));
   map->set("model", text_value(metric_text(M::model)));
   map->set("os", text_value(metric_text(M::os)));
@@ -66,7 +78,8 @@ mustache::HashMap* Document::mustache_hash_map() const {
   };
   const auto has = [&](SystemMetricType id) { return metric_node(id) != nullptr; };
   const auto plain_row = [&](const char* key, SystemMetricType id) {
-    if (has(id)) row(key, metric_text(id));
+    if (has(id))
+      row(key, metric_text(id));
   };
 
   plain_row("sysinfo_os", M::os);
@@ -86,7 +99,8 @@ mustache::HashMap* Document::mustache_hash_map() const {
     row("sysinfo_processorl3", cache_count(M::processorl3, M::processorl3count));
   }
   plain_row("sysinfo_governor", M::governor);
-  if (has(M::processorl4)) row("sysinfo_processorl4", cache_count(M::processorl4, M::processorl4count));
+  if (has(M::processorl4))
+    row("sysinfo_processorl4", cache_count(M::processorl4, M::processorl4count));
   row("sysinfo_memory", metric_text(M::memory) + " " + metric_text(M::memorytype));
   plain_row("sysinfo_northbridge", M::northbridge);
   plain_row("sysinfo_southbridge", M::southbridge);
@@ -99,15 +113,19 @@ mustache::HashMap* Document::mustache_hash_map() const {
 std::string Document::text_metrics() const {
   std::string text;
   const auto has = [&](SystemMetricType id) { return metric_node(id) != nullptr; };
-  const auto line = [&](const char* key, const std::string& value) { text += text_line(label(key), value); };
+  const auto line = [&](const char* key, const std::string& value) {
+    text += text_line(label(key), value);
+  };
   const auto plain_line = [&](const char* key, SystemMetricType id) {
-    if (has(id)) line(key, metric_text(id));
+    if (has(id))
+      line(key, metric_text(id));
   };
   // Unlike cache_count(), the text block writes the line even without the
   // size metric.
   const auto cache_line = [&](const char* key, SystemMetricType size, SystemMetricType count) {
     std::string value = metric_text(size);
-    if (has(count) && metric_number(count) >= 2) value += " x " + std::to_string(metric_number(count));
+    if (has(count) && metric_number(count) >= 2)
+      value += " x " + std::to_string(metric_number(count));
     line(key, value);
   };
 
@@ -120,9 +138,10 @@ std::string Document::text_metrics() const {
   const uint64_t processors = metric_number(M::processors);
   const uint64_t cores = has(M::cores) ? metric_number(M::cores) : metric_number(M::threads);
   const uint64_t threads = metric_number(M::threads);
-  std::string counts =
-      std::to_string(processors) + " " + label(processors < 2 ? "sysinfo_processor" : "sysinfo_processors");
-  if (cores > processors) counts += ", " + std::to_string(cores) + " " + label("sysinfo_cores");
+  std::string counts = std::to_string(processors) + " " +
+                       label(processors < 2 ? "sysinfo_processor" : "sysinfo_processors");
+  if (cores > processors)
+    counts += ", " + std::to_string(cores) + " " + label("sysinfo_cores");
   // The text block shows the threads also when they exceed only the
   // processors.
   if (threads > cores || threads > processors) {
@@ -137,7 +156,8 @@ std::string Document::text_metrics() const {
   cache_line("sysinfo_processorl1d", M::processorl1d, M::processorl1dcount);
   cache_line("sysinfo_processorl2", M::processorl2, M::processorl2count);
   cache_line("sysinfo_processorl3", M::processorl3, M::processorl3count);
-  if (has(M::processorl4)) cache_line("sysinfo_processorl4", M::processorl4, M::processorl4count);
+  if (has(M::processorl4))
+    cache_line("sysinfo_processorl4", M::processorl4, M::processorl4count);
   plain_line("sysinfo_governor", M::governor);
   line("sysinfo_memory", metric_text(M::memory) + " " + metric_text(M::memorytype));
   plain_line("sysinfo_northbridge", M::northbridge);
@@ -149,19 +169,23 @@ std::string Document::text_metrics() const {
 
 std::string Document::suggest_description() const {
   static const char* const kKeys[] = {
-      "document_description_benchmark", "document_description_stress",  "document_description_workload",
-      "document_description_section",   "document_description_battery", "document_description_thermal",
+      "document_description_benchmark", "document_description_stress",
+      "document_description_workload",  "document_description_section",
+      "document_description_battery",   "document_description_thermal",
   };
   const auto index = static_cast<uint32_t>(type);
   return label(index < std::size(kKeys) ? kKeys[index] : "document_description_unknown");
 }
 
-std::string Document::suggest_filename() const { return suggest_filename_at(std::time(nullptr)); }
+std::string Document::suggest_filename() const {
+  return suggest_filename_at(std::time(nullptr));
+}
 
 std::string Document::suggest_filename_at(std::time_t when) const {
   std::tm local{};
   localtime_r(&when, &local);
   char stamp[64];
-  if (std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local) == 0) stamp[0] = '\0';
+  if (std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local) == 0)
+    stamp[0] = '\0';
   return metric_text(M::model) + " " + suggest_description() + " - " + stamp + ".cv3";
 }

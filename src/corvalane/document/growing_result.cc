@@ -15,7 +15,9 @@ GrowingResult::GrowingResult(ResultStore store, std::string base_name, ResultRec
   writer_ = std::thread([this] { writer_main(); });
 }
 
-GrowingResult::~GrowingResult() { finish(); }
+GrowingResult::~GrowingResult() {
+  finish();
+}
 
 void GrowingResult::submit(std::string document_json) {
   std::lock_guard<std::mutex> hold(mutex_);
@@ -34,7 +36,8 @@ void GrowingResult::finish() {
     stopping_ = true;
     changed_.notify_all();
   }
-  if (writer_.joinable()) writer_.join();
+  if (writer_.joinable())
+    writer_.join();
 }
 
 bool GrowingResult::save(const std::string& document_json, std::string* error) {
@@ -45,20 +48,23 @@ void GrowingResult::writer_main() {
   std::unique_lock<std::mutex> hold(mutex_);
   while (true) {
     changed_.wait(hold, [this] { return waiting_.has_value() || stopping_; });
-    if (!waiting_) return;  // stopping with nothing left to write
+    if (!waiting_)
+      return;  // stopping with nothing left to write
     const std::string snapshot = std::move(*waiting_);
     waiting_.reset();
     hold.unlock();
     std::string error;
     const bool saved = write(snapshot, &error);
     hold.lock();
-    if (!saved) error_ = error;
+    if (!saved)
+      error_ = error;
   }
 }
 
 bool GrowingResult::write(const std::string& document_json, std::string* error) {
   if (name_.empty()) {
-    if (!store_.save_new(base_name_, document_json, record_, &name_, error)) return false;
+    if (!store_.save_new(base_name_, document_json, record_, &name_, error))
+      return false;
     paths_ = store_.paths_of(name_);
     return true;
   }

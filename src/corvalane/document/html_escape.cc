@@ -16,12 +16,14 @@ constexpr char kLineBreak[] = "<br />";
 void escape_values(mustache::HashMap* map);
 
 void escape_object(mustache::Object* value) {
-  if (value == nullptr) return;
+  if (value == nullptr)
+    return;
   if (value->type() == mustache::kHashMapObject) {
     escape_values(static_cast<mustache::HashMap*>(value));
   } else if (value->type() == mustache::kArrayObject) {
     const auto* array = static_cast<mustache::Array*>(value);
-    for (size_t i = 0; i < array->size(); ++i) escape_object(array->get(i));
+    for (size_t i = 0; i < array->size(); ++i)
+      escape_object(array->get(i));
   }
 }
 
@@ -41,7 +43,8 @@ void escape_values(mustache::HashMap* map) {
 // document put there.
 std::string escaped_processor_count(const std::string& text) {
   const size_t at = text.rfind(kLineBreak);
-  if (at == std::string::npos) return escape_html(text);
+  if (at == std::string::npos)
+    return escape_html(text);
   return escape_html(text.substr(0, at)) + kLineBreak +
          escape_html(text.substr(at + sizeof(kLineBreak) - 1));
 }
@@ -53,12 +56,24 @@ std::string escape_html(const std::string& text) {
   out.reserve(text.size());
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+        break;
     }
   }
   return out;
@@ -67,13 +82,15 @@ std::string escape_html(const std::string& text) {
 void escape_page_map(const Document& document, mustache::HashMap* map) {
   escape_values(map);
   const mustache::Object* rows = map->get("sysinfo");
-  if (rows == nullptr || rows->type() != mustache::kArrayObject) return;
+  if (rows == nullptr || rows->type() != mustache::kArrayObject)
+    return;
   const std::string processor = document.processor_count();
   const std::string escaped = escape_html(processor);
   const auto* array = static_cast<const mustache::Array*>(rows);
   for (size_t i = 0; i < array->size(); ++i) {
     mustache::Object* row = array->get(i);
-    if (row == nullptr || row->type() != mustache::kHashMapObject) continue;
+    if (row == nullptr || row->type() != mustache::kHashMapObject)
+      continue;
     auto* row_map = static_cast<mustache::HashMap*>(row);
     const auto* value = dynamic_cast<const mustache::Value<std::string>*>(row_map->get("value"));
     if (value != nullptr && value->value() == escaped) {
@@ -85,7 +102,8 @@ void escape_page_map(const Document& document, mustache::HashMap* map) {
 std::string render_page(const Document& document, const char* asset, mustache::HashMap* map) {
   escape_page_map(document, map);
   std::string page = mustache::render(AssetManager::find_file(asset)->string(), map);
-  if (!document.genuine()) page = mark_not_genuine(page);
+  if (!document.genuine())
+    page = mark_not_genuine(page);
   return page;
 }
 
@@ -97,7 +115,8 @@ std::string mark_not_genuine(const std::string& page) {
       escape_html(StringTable::instance()->get_string("document.not_genuine")) + "</p>";
   const size_t body = page.find("<body");
   const size_t end = body == std::string::npos ? std::string::npos : page.find('>', body);
-  if (end == std::string::npos) return mark.substr(1) + "\n" + page;
+  if (end == std::string::npos)
+    return mark.substr(1) + "\n" + page;
   return page.substr(0, end + 1) + mark + page.substr(end + 1);
 }
 

@@ -38,10 +38,13 @@ std::string stream_double(double value) {
 
 // The JSON library cannot write NaN or infinities (it would drop the
 // member); they are written as null and read back as NaN.
-json_t* json_double(double value) { return std::isfinite(value) ? json_real(value) : json_null(); }
+json_t* json_double(double value) {
+  return std::isfinite(value) ? json_real(value) : json_null();
+}
 
 double double_value(const json_t* value) {
-  if (json_is_null(value)) return std::numeric_limits<double>::quiet_NaN();
+  if (json_is_null(value))
+    return std::numeric_limits<double>::quiet_NaN();
   return json_real_value(value);
 }
 
@@ -49,12 +52,15 @@ double double_value(const json_t* value) {
 // and made valid UTF-8 as a last resort: text normally enters a document
 // already valid, but a string the library refuses must not vanish.
 json_t* json_text(const std::string& text) {
-  if (document_internal::is_valid_utf8(text)) return json_stringn(text.data(), text.size());
+  if (document_internal::is_valid_utf8(text))
+    return json_stringn(text.data(), text.size());
   const std::string valid = document_internal::make_valid_utf8(text);
   return json_stringn(valid.data(), valid.size());
 }
 
-void log_no_table() { CV_LOG(kFatal) << "Assert failed: element != __null. "; }
+void log_no_table() {
+  CV_LOG(kFatal) << "Assert failed: element != __null. ";
+}
 
 std::string xml_escape(std::string text) {
   static const char* const kEntities[][2] = {
@@ -64,7 +70,8 @@ std::string xml_escape(std::string text) {
   // it inserted, so no entity is escaped twice.
   for (const auto& [from, to] : kEntities) {
     const std::string entity = to;
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + entity.size())) {
+    for (size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + entity.size())) {
       text.replace(at, 1, entity);
     }
   }
@@ -77,7 +84,8 @@ std::string Node::json() {
   json_t* object = json_node();
   char* text = json_dumps(object, JSON_PRESERVE_ORDER);
   json_decref(object);
-  if (text == nullptr) return "";
+  if (text == nullptr)
+    return "";
   std::string result(text);
   free(text);
   result += "\n";
@@ -99,8 +107,9 @@ json_t* Node::json_node() const {
         break;
       case kInt64Element:
         // The library's integers are signed 64-bit: the same 64 bits.
-        json_object_set_new(object, name,
-                            json_integer(static_cast<json_int_t>(field_value<uint64_t>(*element, *this))));
+        json_object_set_new(
+            object, name,
+            json_integer(static_cast<json_int_t>(field_value<uint64_t>(*element, *this))));
         break;
       case kDoubleElement:
         json_object_set_new(object, name, json_double(field_value<double>(*element, *this)));
@@ -157,13 +166,15 @@ bool Node::parse_json(json_t* value) {
       return true;
     }
     for (; element->type != kEndElement; ++element) {
-      if (element->name != name) continue;
+      if (element->name != name)
+        continue;
       switch (element->type) {
         case kIntElement:
           element->field.set_int(*this, static_cast<int32_t>(json_integer_value(member)));
           break;
         case kInt64Element:
-          mutable_field<uint64_t>(*element, *this) = static_cast<uint64_t>(json_integer_value(member));
+          mutable_field<uint64_t>(*element, *this) =
+              static_cast<uint64_t>(json_integer_value(member));
           break;
         case kDoubleElement:
           mutable_field<double>(*element, *this) = double_value(member);
@@ -178,7 +189,8 @@ bool Node::parse_json(json_t* value) {
         case kDoubleVectorElement: {
           auto& values = mutable_field<std::vector<double>>(*element, *this);
           values.resize(json_array_size(member), 0.0);
-          for (size_t i = 0; i < values.size(); ++i) values[i] = double_value(json_array_get(member, i));
+          for (size_t i = 0; i < values.size(); ++i)
+            values[i] = double_value(json_array_get(member, i));
           break;
         }
         case kInt64VectorElement: {
@@ -190,7 +202,8 @@ bool Node::parse_json(json_t* value) {
           break;
         }
         case kNodeVectorElement:
-          if (!CV_SOFT_CHECK(element->factory != nullptr)) break;
+          if (!CV_SOFT_CHECK(element->factory != nullptr))
+            break;
           for (size_t i = 0; i < json_array_size(member); ++i) {
             Node* child = element->factory();
             child->parse_json(json_array_get(member, i));
@@ -198,7 +211,8 @@ bool Node::parse_json(json_t* value) {
           }
           break;
         case kNodeElement: {
-          if (!CV_SOFT_CHECK(element->factory != nullptr)) break;
+          if (!CV_SOFT_CHECK(element->factory != nullptr))
+            break;
           Node* child = element->factory();
           child->parse_json(member);
           element->field.adopt(*this, child);
@@ -215,7 +229,8 @@ bool Node::parse_json(json_t* value) {
 
 std::string Node::xml() const {
   const NodeElement* element = elements();
-  if (element == nullptr) log_no_table();
+  if (element == nullptr)
+    log_no_table();
   std::string text = "<" + node_name() + ">\n";
   for (; element != nullptr && element->type != kEndElement; ++element) {
     const std::string open = "<" + element->name + ">";
@@ -250,13 +265,15 @@ std::string Node::xml() const {
       case kNodeVectorElement: {
         text += open + "\n";
         const size_t count = element->field.child_count(*this);
-        for (size_t i = 0; i < count; ++i) text += element->field.child(*this, i)->xml();
+        for (size_t i = 0; i < count; ++i)
+          text += element->field.child(*this, i)->xml();
         text += close;
         break;
       }
       case kNodeElement:
         // A single child is written under its own node name.
-        if (element->field.child_count(*this) != 0) text += element->field.child(*this, 0)->xml();
+        if (element->field.child_count(*this) != 0)
+          text += element->field.child(*this, 0)->xml();
         break;
       default:
         CV_SOFT_CHECK(false);
@@ -287,12 +304,14 @@ mustache::HashMap* Node::mustache_hash_map() const {
         map->set(element->name, new mustache::Value<double>(field_value<double>(*element, *this)));
         break;
       case kStringElement:
-        map->set(element->name, new mustache::Value<std::string>(field_value<std::string>(*element, *this)));
+        map->set(element->name,
+                 new mustache::Value<std::string>(field_value<std::string>(*element, *this)));
         break;
       case kNodeVectorElement: {
         auto* array = new mustache::Array;
         const size_t count = element->field.child_count(*this);
-        for (size_t i = 0; i < count; ++i) array->append(element->field.child(*this, i)->mustache_hash_map());
+        for (size_t i = 0; i < count; ++i)
+          array->append(element->field.child(*this, i)->mustache_hash_map());
         map->set(element->name, array);
         break;
       }
@@ -315,10 +334,12 @@ void replace_invalid_utf8(Node* node) {
   for (; element != nullptr && element->type != kEndElement; ++element) {
     if (element->type == kStringElement) {
       auto& text = mutable_field<std::string>(*element, *node);
-      if (!is_valid_utf8(text)) text = make_valid_utf8(text);
+      if (!is_valid_utf8(text))
+        text = make_valid_utf8(text);
     } else if (element->type == kNodeVectorElement || element->type == kNodeElement) {
       const size_t count = element->field.child_count(*node);
-      for (size_t i = 0; i < count; ++i) replace_invalid_utf8(element->field.child(*node, i));
+      for (size_t i = 0; i < count; ++i)
+        replace_invalid_utf8(element->field.child(*node, i));
     }
   }
 }

@@ -98,7 +98,8 @@ class Node : public Refcountable {
   // Releases every node of a child list; the vector itself is left as it is.
   template <typename T>
   static void release_node_array(const std::vector<T*>& nodes) {
-    for (T* node : nodes) node->release();
+    for (T* node : nodes)
+      node->release();
   }
 
   // Puts child in an owned single-child slot, taking over the caller's
@@ -106,7 +107,8 @@ class Node : public Refcountable {
   // unless it is child itself.
   template <typename T>
   static void replace_child(T*& slot, T* child) {
-    if (slot != nullptr && slot != child) slot->release();
+    if (slot != nullptr && slot != child)
+      slot->release();
     slot = child;
   }
 
@@ -162,7 +164,9 @@ NodeElement node_element(std::string name) {
     field.get_int = [](const Node& node) {
       return static_cast<int32_t>(static_cast<const C&>(node).*Member);
     };
-    field.set_int = [](Node& node, int32_t value) { static_cast<C&>(node).*Member = static_cast<F>(value); };
+    field.set_int = [](Node& node, int32_t value) {
+      static_cast<C&>(node).*Member = static_cast<F>(value);
+    };
   } else if constexpr (std::is_same_v<F, uint64_t> || std::is_same_v<F, double> ||
                        std::is_same_v<F, std::string> || std::is_same_v<F, std::vector<double>> ||
                        std::is_same_v<F, std::vector<uint64_t>>) {
@@ -177,13 +181,17 @@ NodeElement node_element(std::string name) {
     } else {
       element.type = kInt64VectorElement;
     }
-    field.get = [](const Node& node) -> const void* { return &(static_cast<const C&>(node).*Member); };
+    field.get = [](const Node& node) -> const void* {
+      return &(static_cast<const C&>(node).*Member);
+    };
     field.get_mutable = [](Node& node) -> void* { return &(static_cast<C&>(node).*Member); };
   } else if constexpr (document_internal::NodeVectorTraits<F>::value) {
     using Child = typename document_internal::NodeVectorTraits<F>::Child;
     element.type = kNodeVectorElement;
     element.factory = &Node::factory<Child>;
-    field.child_count = [](const Node& node) { return (static_cast<const C&>(node).*Member).size(); };
+    field.child_count = [](const Node& node) {
+      return (static_cast<const C&>(node).*Member).size();
+    };
     field.child = [](const Node& node, size_t index) -> Node* {
       return (static_cast<const C&>(node).*Member)[index];
     };
@@ -197,7 +205,9 @@ NodeElement node_element(std::string name) {
     field.child_count = [](const Node& node) -> size_t {
       return static_cast<const C&>(node).*Member != nullptr ? 1 : 0;
     };
-    field.child = [](const Node& node, size_t) -> Node* { return static_cast<const C&>(node).*Member; };
+    field.child = [](const Node& node, size_t) -> Node* {
+      return static_cast<const C&>(node).*Member;
+    };
     field.adopt = [](Node& node, Node* child) {
       Node::replace_child(static_cast<C&>(node).*Member, static_cast<Child*>(child));
     };

@@ -6,6 +6,10 @@ const NodeElement OptionsNode::s_elements[] = {
     {},
 };
 
-const NodeElement* OptionsNode::elements() const { return s_elements; }
+const NodeElement* OptionsNode::elements() const {
+  return s_elements;
+}
 
-std::string OptionsNode::checksum() const { return std::to_string(workers) + std::to_string(iterations); }
+std::string OptionsNode::checksum() const {
+  return std::to_string(workers) + std::to_string(iterations);
+}

@@ -17,6 +17,10 @@ PlatformNode* PlatformNode::current() {
   return node;
 }
 
-const NodeElement* PlatformNode::elements() const { return s_elements; }
+const NodeElement* PlatformNode::elements() const {
+  return s_elements;
+}
 
-std::string PlatformNode::checksum() const { return os + architecture + std::to_string(bits); }
+std::string PlatformNode::checksum() const {
+  return os + architecture + std::to_string(bits);
+}

@@ -8,7 +8,9 @@ const NodeElement ProcessorStatusNode::s_elements[] = {
     {},
 };
 
-const NodeElement* ProcessorStatusNode::elements() const { return s_elements; }
+const NodeElement* ProcessorStatusNode::elements() const {
+  return s_elements;
+}
 
 std::string ProcessorStatusNode::checksum() const {
   return std::to_string(online) + std::to_string(offline) + std::to_string(maximum_frequency);

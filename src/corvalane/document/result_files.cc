@@ -28,18 +28,25 @@ std::string benchmark_title(std::time_t created_at) {
 std::string result_base_name(const std::string& suggested_filename) {
   std::string name = suggested_filename;
   constexpr std::string_view kExtension = ".cv3";
-  if (name.ends_with(kExtension)) name.resize(name.size() - kExtension.size());
+  if (name.ends_with(kExtension))
+    name.resize(name.size() - kExtension.size());
   for (char& c : name) {
-    if (c == '/' || c == '\0') c = '_';
+    if (c == '/' || c == '\0')
+      c = '_';
   }
   const size_t first = name.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
+  if (first == std::string::npos)
+    return {};
   return name.substr(first, name.find_last_not_of(' ') - first + 1);
 }
 
-std::string endurance_base_name(double started_at) { return string_format("%0.0f", started_at); }
+std::string endurance_base_name(double started_at) {
+  return string_format("%0.0f", started_at);
+}
 
-bool prepare_results_folder(const std::string& output_directory, const char* kind_folder, std::string* folder,
+bool prepare_results_folder(const std::string& output_directory,
+                            const char* kind_folder,
+                            std::string* folder,
                             std::string* error) {
   std::string root = output_directory;
   if (root.empty()) {
@@ -76,9 +83,13 @@ bool create_result_folders(const std::string& root, std::string* error) {
   return true;
 }
 
-bool save_result_pair(const std::string& folder, const std::string& base_name,
-                      const std::string& document_json, const std::string& record_json,
-                      SavedResultPaths* paths, std::string* error, const NewFileWriter& write) {
+bool save_result_pair(const std::string& folder,
+                      const std::string& base_name,
+                      const std::string& document_json,
+                      const std::string& record_json,
+                      SavedResultPaths* paths,
+                      std::string* error,
+                      const NewFileWriter& write) {
   using platform::NewFileResult;
   constexpr int kMaxSuffix = 1000;
   for (int n = 1; n <= kMaxSuffix; ++n) {
@@ -87,8 +98,10 @@ bool save_result_pair(const std::string& folder, const std::string& base_name,
     const std::string data_path = stem + ".cv3";
     const std::string record_path = stem + ".cv3i";
     const NewFileResult data = write(data_path, document_json, error);
-    if (data == NewFileResult::kExists) continue;
-    if (data == NewFileResult::kFailed) return false;
+    if (data == NewFileResult::kExists)
+      continue;
+    if (data == NewFileResult::kFailed)
+      return false;
     const NewFileResult record = write(record_path, record_json, error);
     if (record == NewFileResult::kCreated) {
       paths->data_path = data_path;
@@ -96,11 +109,13 @@ bool save_result_pair(const std::string& folder, const std::string& base_name,
       return true;
     }
     if (!platform::remove_file(data_path)) {
-      if (record == NewFileResult::kExists) *error = "the record " + record_path + " exists";
+      if (record == NewFileResult::kExists)
+        *error = "the record " + record_path + " exists";
       *error += ", and " + data_path + " could not be removed again";
       return false;
     }
-    if (record == NewFileResult::kFailed) return false;
+    if (record == NewFileResult::kFailed)
+      return false;
     // A record without its data file holds this name; the next one is free.
   }
   *error = "every name from \"" + base_name + "\" to \"" + base_name + " (" +

@@ -51,8 +51,10 @@ std::string endurance_base_name(double started_at);
 // checked for writing, with the terminating signals held back meanwhile (call
 // it while no other thread runs). False with *error saying what is wrong
 // ("no results folder: ...", "cannot save results in ...").
-[[nodiscard]] bool prepare_results_folder(const std::string& output_directory, const char* kind_folder,
-                                          std::string* folder, std::string* error);
+[[nodiscard]] bool prepare_results_folder(const std::string& output_directory,
+                                          const char* kind_folder,
+                                          std::string* folder,
+                                          std::string* error);
 
 // Creates `root` and its three result folders where they are missing.
 // Returns false with *error naming the folder and the reason.
@@ -72,9 +74,11 @@ using NewFileWriter =
 // name is taken, as "<base_name> (2)" and so on: the data file first, then the
 // record. When the record cannot be written the data file is removed again,
 // so a failed save leaves neither file. Returns false with *error set.
-[[nodiscard]] bool save_result_pair(const std::string& folder, const std::string& base_name,
+[[nodiscard]] bool save_result_pair(const std::string& folder,
+                                    const std::string& base_name,
                                     const std::string& document_json,
-                                    const std::string& record_json, SavedResultPaths* paths,
+                                    const std::string& record_json,
+                                    SavedResultPaths* paths,
                                     std::string* error,
                                     const NewFileWriter& write = platform::write_new_file);
 

@@ -23,7 +23,8 @@ using JsonPtr = std::unique_ptr<json_t, decltype(&json_decref)>;
 
 bool less_ignoring_case(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+    return std::tolower(static_cast<unsigned char>(x)) <
+           std::tolower(static_cast<unsigned char>(y));
   });
 }
 
@@ -31,20 +32,25 @@ bool less_ignoring_case(const std::string& a, const std::string& b) {
 
 const char* result_kind_folder(ResultKind kind) {
   switch (kind) {
-    case ResultKind::kProcessor: return kProcessorResultsFolder;
-    case ResultKind::kBattery: return kBatteryResultsFolder;
-    case ResultKind::kThermal: return kThermalResultsFolder;
+    case ResultKind::kProcessor:
+      return kProcessorResultsFolder;
+    case ResultKind::kBattery:
+      return kBatteryResultsFolder;
+    case ResultKind::kThermal:
+      return kThermalResultsFolder;
   }
   return kProcessorResultsFolder;
 }
 
 std::string result_record_json(const ResultRecord& record) {
   JsonPtr object(json_object(), &json_decref);
-  json_object_set_new(object.get(), "Title",
-                      record.title ? json_stringn(record.title->data(), record.title->size()) : json_null());
+  json_object_set_new(
+      object.get(), "Title",
+      record.title ? json_stringn(record.title->data(), record.title->size()) : json_null());
   json_object_set_new(object.get(), "CreatedAt", json_real(record.created_at));
   if (record.score) {
-    json_object_set_new(object.get(), "Score", json_stringn(record.score->data(), record.score->size()));
+    json_object_set_new(object.get(), "Score",
+                        json_stringn(record.score->data(), record.score->size()));
   }
   std::unique_ptr<char, decltype(&free)> text(
       json_dumps(object.get(), JSON_PRESERVE_ORDER | JSON_REAL_PRECISION(17)), &free);
@@ -52,10 +58,14 @@ std::string result_record_json(const ResultRecord& record) {
 }
 
 std::optional<ResultRecord> parse_result_record(std::string_view text) {
-  JsonPtr object(json_loadb(text.data(), text.size(), JSON_REJECT_DUPLICATES | JSON_ALLOW_NUL, nullptr), &json_decref);
-  if (!object || !json_is_object(object.get())) return std::nullopt;
+  JsonPtr object(
+      json_loadb(text.data(), text.size(), JSON_REJECT_DUPLICATES | JSON_ALLOW_NUL, nullptr),
+      &json_decref);
+  if (!object || !json_is_object(object.get()))
+    return std::nullopt;
   const json_t* created_at = json_object_get(object.get(), "CreatedAt");
-  if (!json_is_number(created_at)) return std::nullopt;
+  if (!json_is_number(created_at))
+    return std::nullopt;
   ResultRecord record;
   record.created_at = json_number_value(created_at);
   if (const json_t* title = json_object_get(object.get(), "Title"); json_is_string(title)) {
@@ -86,7 +96,8 @@ std::vector<std::string> history_record_names(std::vector<std::string> names) {
   std::reverse(names.begin(), names.end());
   std::vector<std::string> kept;
   for (std::string& name : names) {
-    if (name.size() > kRecordExtension.size() && name.ends_with(kRecordExtension)) kept.push_back(std::move(name));
+    if (name.size() > kRecordExtension.size() && name.ends_with(kRecordExtension))
+      kept.push_back(std::move(name));
   }
   return kept;
 }
@@ -104,23 +115,32 @@ SavedResultPaths ResultStore::paths_of(const std::string& name) const {
 
 std::string ResultStore::name_of(const std::string& record_path) const {
   const std::string prefix = folder_ + "/";
-  if (!record_path.starts_with(prefix) || !record_path.ends_with(kRecordExtension)) return std::string();
-  std::string name = record_path.substr(prefix.size(), record_path.size() - prefix.size() - kRecordExtension.size());
-  if (name.empty() || name.find('/') != std::string::npos) return std::string();
+  if (!record_path.starts_with(prefix) || !record_path.ends_with(kRecordExtension))
+    return std::string();
+  std::string name = record_path.substr(
+      prefix.size(), record_path.size() - prefix.size() - kRecordExtension.size());
+  if (name.empty() || name.find('/') != std::string::npos)
+    return std::string();
   return name;
 }
 
-bool ResultStore::save_new(const std::string& base_name, const std::string& document_json,
-                           const ResultRecord& record, std::string* name, std::string* error) const {
+bool ResultStore::save_new(const std::string& base_name,
+                           const std::string& document_json,
+                           const ResultRecord& record,
+                           std::string* name,
+                           std::string* error) const {
   SavedResultPaths paths;
-  if (!save_result_pair(folder_, base_name, document_json, result_record_json(record), &paths, error, write_)) {
+  if (!save_result_pair(folder_, base_name, document_json, result_record_json(record), &paths,
+                        error, write_)) {
     return false;
   }
   *name = name_of(paths.record_path);
   return true;
 }
 
-bool ResultStore::overwrite(const std::string& name, const std::string& document_json, const ResultRecord& record,
+bool ResultStore::overwrite(const std::string& name,
+                            const std::string& document_json,
+                            const ResultRecord& record,
                             std::string* error) const {
   const SavedResultPaths paths = paths_of(name);
   // The data file first: a record never names data older than itself.
@@ -128,18 +148,24 @@ bool ResultStore::overwrite(const std::string& name, const std::string& document
          platform::write_file_atomically(paths.record_path, result_record_json(record), error);
 }
 
-bool ResultStore::update(const std::string& name, const std::string& document_json, std::string* error) const {
+bool ResultStore::update(const std::string& name,
+                         const std::string& document_json,
+                         std::string* error) const {
   ResultRecord record;
-  if (!read_record(name, &record, error)) return false;
+  if (!read_record(name, &record, error))
+    return false;
   return platform::write_file_atomically(paths_of(name).data_path, document_json, error);
 }
 
-bool ResultStore::rename(const std::string& name, const std::optional<std::string>& title,
+bool ResultStore::rename(const std::string& name,
+                         const std::optional<std::string>& title,
                          std::string* error) const {
   ResultRecord record;
-  if (!read_record(name, &record, error)) return false;
+  if (!read_record(name, &record, error))
+    return false;
   record.title = title;
-  return platform::write_file_atomically(paths_of(name).record_path, result_record_json(record), error);
+  return platform::write_file_atomically(paths_of(name).record_path, result_record_json(record),
+                                         error);
 }
 
 bool ResultStore::remove(const std::string& name, std::string* error) const {
@@ -157,19 +183,24 @@ bool ResultStore::remove(const std::string& name, std::string* error) const {
 std::vector<std::string> ResultStore::list(std::string* error) const {
   std::vector<std::string> files;
   std::error_code code;
-  for (std::filesystem::directory_iterator it(folder_, code), end; !code && it != end; it.increment(code)) {
+  for (std::filesystem::directory_iterator it(folder_, code), end; !code && it != end;
+       it.increment(code)) {
     files.push_back(it->path().filename().string());
   }
   if (code) {
-    if (error != nullptr) *error = "cannot list " + folder_ + ": " + code.message();
+    if (error != nullptr)
+      *error = "cannot list " + folder_ + ": " + code.message();
     return {};
   }
   std::vector<std::string> names = history_record_names(std::move(files));
-  for (std::string& name : names) name.resize(name.size() - kRecordExtension.size());
+  for (std::string& name : names)
+    name.resize(name.size() - kRecordExtension.size());
   return names;
 }
 
-bool ResultStore::read_record(const std::string& name, ResultRecord* record, std::string* error) const {
+bool ResultStore::read_record(const std::string& name,
+                              ResultRecord* record,
+                              std::string* error) const {
   const std::string path = paths_of(name).record_path;
   std::string text;
   bool missing = false;
@@ -187,9 +218,12 @@ bool ResultStore::read_record(const std::string& name, ResultRecord* record, std
   return true;
 }
 
-bool ResultStore::read(const std::string& name, ResultRecord* record, std::string* document_json,
+bool ResultStore::read(const std::string& name,
+                       ResultRecord* record,
+                       std::string* document_json,
                        std::string* error) const {
-  if (!read_record(name, record, error)) return false;
+  if (!read_record(name, record, error))
+    return false;
   const std::string path = paths_of(name).data_path;
   bool missing = false;
   std::string reason;

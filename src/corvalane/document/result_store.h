@@ -61,17 +61,25 @@ class ResultStore {
 
   // Saves a new result as `base_name`, or "<base_name> (2)" and so on when
   // that is taken: nothing is ever replaced. *name gets the name used.
-  [[nodiscard]] bool save_new(const std::string& base_name, const std::string& document_json,
-                              const ResultRecord& record, std::string* name, std::string* error) const;
+  [[nodiscard]] bool save_new(const std::string& base_name,
+                              const std::string& document_json,
+                              const ResultRecord& record,
+                              std::string* name,
+                              std::string* error) const;
   // Replaces the pair `name` atomically, the data file first. A pair that is
   // gone is written again: callers that must not do so use update().
-  [[nodiscard]] bool overwrite(const std::string& name, const std::string& document_json,
-                               const ResultRecord& record, std::string* error) const;
+  [[nodiscard]] bool overwrite(const std::string& name,
+                               const std::string& document_json,
+                               const ResultRecord& record,
+                               std::string* error) const;
   // Rewrites the document of the pair `name`, keeping its record as it is
   // now, only while the pair exists. False with *error when it is gone.
-  [[nodiscard]] bool update(const std::string& name, const std::string& document_json, std::string* error) const;
+  [[nodiscard]] bool update(const std::string& name,
+                            const std::string& document_json,
+                            std::string* error) const;
   // Changes the title in the record of `name`; the data file stays.
-  [[nodiscard]] bool rename(const std::string& name, const std::optional<std::string>& title,
+  [[nodiscard]] bool rename(const std::string& name,
+                            const std::optional<std::string>& title,
                             std::string* error) const;
   // Removes both files of `name`, the record first so the pair leaves the
   // list at once. False with *error when either is left.
@@ -82,9 +90,13 @@ class ResultStore {
   // first). Empty with *error when the folder cannot be read.
   std::vector<std::string> list(std::string* error = nullptr) const;
   // The record of `name`.
-  [[nodiscard]] bool read_record(const std::string& name, ResultRecord* record, std::string* error) const;
+  [[nodiscard]] bool read_record(const std::string& name,
+                                 ResultRecord* record,
+                                 std::string* error) const;
   // The record and the document's JSON of `name`.
-  [[nodiscard]] bool read(const std::string& name, ResultRecord* record, std::string* document_json,
+  [[nodiscard]] bool read(const std::string& name,
+                          ResultRecord* record,
+                          std::string* document_json,
                           std::string* error) const;
 
  private:

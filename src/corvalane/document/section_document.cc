@@ -19,16 +19,22 @@ const NodeElement SectionDocument::s_elements[] = {
 SectionDocument::SectionDocument() : Document(kSectionDocument) {}
 
 SectionDocument::~SectionDocument() {
-  if (section != nullptr) section->release();
+  if (section != nullptr)
+    section->release();
 }
 
-const NodeElement* SectionDocument::elements() const { return s_elements; }
+const NodeElement* SectionDocument::elements() const {
+  return s_elements;
+}
 
 std::string SectionDocument::checksum() const {
   std::string text = document_internal::kSectionChecksumSalt;
-  if (options != nullptr) text += options->checksum();
-  for (const SystemNode* metric : metrics) text += metric->checksum();
-  if (section != nullptr) text += section->checksum();
+  if (options != nullptr)
+    text += options->checksum();
+  for (const SystemNode* metric : metrics)
+    text += metric->checksum();
+  if (section != nullptr)
+    text += section->checksum();
   return sha1_hex_digest(text);
 }
 
@@ -37,7 +43,8 @@ int SectionDocument::find_maximum_score() const {
   if (section != nullptr) {
     for (const WorkloadNode* workload : section->workloads) {
       for (const WorkloadResultNode* result : workload->results) {
-        if (result->score > maximum) maximum = result->score;
+        if (result->score > maximum)
+          maximum = result->score;
       }
     }
   }
@@ -45,13 +52,16 @@ int SectionDocument::find_maximum_score() const {
 }
 
 std::string SectionDocument::text_summary() const {
-  if (section == nullptr) return "";
+  if (section == nullptr)
+    return "";
   return document_internal::section_summary_line(*section);
 }
 
 std::string SectionDocument::text(bool html_wrapper, bool summary_first) const {
   const float scale = static_cast<float>(find_maximum_score());
-  const std::string body = section != nullptr ? document_internal::section_block(*section, scale) : "";
+  const std::string body =
+      section != nullptr ? document_internal::section_block(*section, scale) : "";
   return document_internal::wrap_preformatted(
-      document_internal::summary_report(text_metrics(), body, text_summary(), summary_first), html_wrapper);
+      document_internal::summary_report(text_metrics(), body, text_summary(), summary_first),
+      html_wrapper);
 }

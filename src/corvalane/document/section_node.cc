@@ -14,7 +14,8 @@ namespace {
 // pow(product, 1 / n), the product taken in order from 1.0.
 double geometric_mean(const std::vector<double>& values) {
   double product = 1.0;
-  for (double value : values) product *= value;
+  for (double value : values)
+    product *= value;
   return std::pow(product, 1.0 / static_cast<double>(values.size()));
 }
 
@@ -37,9 +38,13 @@ const NodeElement SectionNode::s_elements[] = {
     {},
 };
 
-SectionNode::~SectionNode() { release_node_array(workloads); }
+SectionNode::~SectionNode() {
+  release_node_array(workloads);
+}
 
-const NodeElement* SectionNode::elements() const { return s_elements; }
+const NodeElement* SectionNode::elements() const {
+  return s_elements;
+}
 
 void SectionNode::calculate_scores() {
   if (!workloads.empty()) {
@@ -61,7 +66,8 @@ void SectionNode::calculate_scores() {
 std::string SectionNode::checksum() const {
   std::string text = std::to_string(static_cast<int32_t>(id)) + name + std::to_string(score) +
                      std::to_string(multicore_score);
-  for (const WorkloadNode* workload : workloads) text += workload->checksum();
+  for (const WorkloadNode* workload : workloads)
+    text += workload->checksum();
   return text;
 }
 
@@ -74,8 +80,10 @@ mustache::HashMap* SectionNode::mustache_hash_map() const {
     section_name = Metadata::l10n_section_name(id);
     description = Metadata::section_description(id);
   }
-  const std::string section_title = strings->get_string("document.title.performance", section_name, "", "", "");
-  const std::string score_title = strings->get_string("document.section.score", section_name, "", "", "");
+  const std::string section_title =
+      strings->get_string("document.title.performance", section_name, "", "", "");
+  const std::string score_title =
+      strings->get_string("document.section.score", section_name, "", "", "");
   map->set("section_title", new mustache::Value<std::string>(section_title));
   map->set("score_title", new mustache::Value<std::string>(score_title));
   map->set("description", new mustache::Value<std::string>(description));

@@ -33,12 +33,12 @@ class SectionNode : public Node {
   std::string node_name() const override { return "section"; }
 
   std::vector<WorkloadNode*> workloads;
-  std::string name;                            // the section table's name
+  std::string name;  // the section table's name
   SectionType id = static_cast<SectionType>(0);
   int32_t score = 0;
   int32_t multicore_score = 0;
   double multicore_rate = 0.0;
-  int32_t graph_width = 0;                     // percent
+  int32_t graph_width = 0;  // percent
 
  protected:
   ~SectionNode() override;

@@ -51,7 +51,7 @@ class StressDocument : public Document {
   // escaped. A missing template throws.
   std::string html(HTMLType type) const override;
 
-  int32_t run_score = 0;                  // saved as "score"
+  int32_t run_score = 0;                   // saved as "score"
   std::vector<StressResultNode*> results;  // owned, in run order
 
  protected:

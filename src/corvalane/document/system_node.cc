@@ -8,6 +8,10 @@ const NodeElement SystemNode::s_elements[] = {
     {},
 };
 
-const NodeElement* SystemNode::elements() const { return s_elements; }
+const NodeElement* SystemNode::elements() const {
+  return s_elements;
+}
 
-std::string SystemNode::checksum() const { return std::to_string(id) + value + std::to_string(ivalue); }
+std::string SystemNode::checksum() const {
+  return std::to_string(id) + value + std::to_string(ivalue);
+}

@@ -22,7 +22,8 @@ std::string summary_line(const std::string& label, int32_t score, int32_t multic
   return summary_line(label, std::to_string(score), std::to_string(multicore_score));
 }
 
-std::string summary_line(const std::string& label, const std::string& score,
+std::string summary_line(const std::string& label,
+                         const std::string& score,
                          const std::string& multicore_score) {
   std::ostringstream out;
   out.imbue(std::locale::classic());
@@ -34,13 +35,16 @@ std::string summary_line(const std::string& label, const std::string& score,
 bool pass_ran(const SectionNode& section, bool multicore) {
   for (const WorkloadNode* workload : section.workloads) {
     for (const WorkloadResultNode* result : workload->results) {
-      if ((result->threads >= 2) == multicore) return true;
+      if ((result->threads >= 2) == multicore)
+        return true;
     }
   }
   return false;
 }
 
-std::string score_cell(bool ran, int32_t score) { return ran ? std::to_string(score) : "-"; }
+std::string score_cell(bool ran, int32_t score) {
+  return ran ? std::to_string(score) : "-";
+}
 
 std::string section_summary_line(const SectionNode& section) {
   // A section without any result shows its scores as they stand.
@@ -53,23 +57,29 @@ std::string section_summary_line(const SectionNode& section) {
 
 std::string section_block(const SectionNode& section, float scale) {
   std::string out = label("document.title.performance", section.name) + "\n";
-  for (const WorkloadNode* workload : section.workloads) out += workload->text(scale);
+  for (const WorkloadNode* workload : section.workloads)
+    out += workload->text(scale);
   return out + "\n";
 }
 
 std::string wrap_preformatted(const std::string& text, bool html_wrapper) {
-  if (!html_wrapper) return text;
+  if (!html_wrapper)
+    return text;
   return "<html>\n<head>\n</head>\n<body>\n<code><pre>\n" + escape_html(text) +
          "</pre></code>\n</body>\n</html>\n";
 }
 
-std::string summary_report(const std::string& text_metrics, const std::string& body,
-                           const std::string& summary, bool summary_first) {
+std::string summary_report(const std::string& text_metrics,
+                           const std::string& body,
+                           const std::string& summary,
+                           bool summary_first) {
   const std::string titled_summary = label("document.title.summary") + "\n" + summary;
   std::string out;
-  if (summary_first) out += titled_summary + "\n";
+  if (summary_first)
+    out += titled_summary + "\n";
   out += label("sysinfo_title") + "\n" + text_metrics + "\n" + body;
-  if (!summary_first) out += titled_summary;
+  if (!summary_first)
+    out += titled_summary;
   return out;
 }
 

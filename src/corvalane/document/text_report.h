@@ -14,7 +14,8 @@ namespace document_internal {
 // right-aligned in 7>\n"; a longer label or number is written whole.
 std::string summary_line(const std::string& label, int32_t score, int32_t multicore_score);
 // The same with the two cells given as text.
-std::string summary_line(const std::string& label, const std::string& score,
+std::string summary_line(const std::string& label,
+                         const std::string& score,
                          const std::string& multicore_score);
 
 // Whether the section holds a result of the pass: the single-core pass runs
@@ -41,8 +42,10 @@ std::string wrap_preformatted(const std::string& text, bool html_wrapper);
 
 // A report of `body` (the sections' blocks) with the summary title and
 // `summary` before or after it and the system information in between.
-std::string summary_report(const std::string& text_metrics, const std::string& body,
-                           const std::string& summary, bool summary_first);
+std::string summary_report(const std::string& text_metrics,
+                           const std::string& body,
+                           const std::string& summary,
+                           bool summary_first);
 
 }  // namespace document_internal
 

@@ -22,7 +22,9 @@ const NodeElement ThermalResultNode::s_elements[] = {
     {},
 };
 
-const NodeElement* ThermalResultNode::elements() const { return s_elements; }
+const NodeElement* ThermalResultNode::elements() const {
+  return s_elements;
+}
 
 mustache::HashMap* ThermalResultNode::mustache_hash_map() const {
   mustache::HashMap* map = Node::mustache_hash_map();
@@ -44,11 +46,17 @@ const NodeElement ThermalDocument::s_elements[] = {
 
 ThermalDocument::ThermalDocument() : Document(kThermalDocument) {}
 
-ThermalDocument::~ThermalDocument() { release_node_array(results); }
+ThermalDocument::~ThermalDocument() {
+  release_node_array(results);
+}
 
-const NodeElement* ThermalDocument::elements() const { return s_elements; }
+const NodeElement* ThermalDocument::elements() const {
+  return s_elements;
+}
 
-std::string ThermalDocument::checksum() const { return md5_hex_digest(""); }
+std::string ThermalDocument::checksum() const {
+  return md5_hex_digest("");
+}
 
 std::string ThermalDocument::csv() const {
   const StringTable* strings = StringTable::instance();
@@ -61,21 +69,26 @@ std::string ThermalDocument::csv() const {
       << heading("csv_thermal_header_frequency") << ",";
   if (!results.empty()) {
     const std::string index = heading("csv_thermal_header_frequency_index");
-    for (size_t i = 0; i < results.front()->frequencies.size(); ++i) out << index << " " << i << ",";
+    for (size_t i = 0; i < results.front()->frequencies.size(); ++i)
+      out << index << " " << i << ",";
   }
-  out << heading("csv_thermal_header_runtime_target") << "," << heading("csv_thermal_header_runtime_mean")
-      << "," << heading("csv_thermal_header_runtime_stddev") << "\n";
+  out << heading("csv_thermal_header_runtime_target") << ","
+      << heading("csv_thermal_header_runtime_mean") << ","
+      << heading("csv_thermal_header_runtime_stddev") << "\n";
   for (const ThermalResultNode* result : results) {
     out << result->timestamp << "," << result->core << "," << result->frequency << ",";
-    for (uint64_t frequency : result->frequencies) out << frequency << ",";
-    out << result->runtime_target << "," << result->runtime_mean << "," << result->runtime_stddev << "\n";
+    for (uint64_t frequency : result->frequencies)
+      out << frequency << ",";
+    out << result->runtime_target << "," << result->runtime_mean << "," << result->runtime_stddev
+        << "\n";
   }
   return out.str();
 }
 
 mustache::HashMap* ThermalDocument::mustache_hash_map() const {
   mustache::HashMap* map = Document::mustache_hash_map();
-  map->set("runtime_string", new mustache::Value<std::string>(Timer::elapsed_string(thermal_runtime)));
+  map->set("runtime_string",
+           new mustache::Value<std::string>(Timer::elapsed_string(thermal_runtime)));
   return map;
 }
 

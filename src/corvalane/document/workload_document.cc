@@ -23,16 +23,22 @@ const NodeElement WorkloadDocument::s_elements[] = {
 WorkloadDocument::WorkloadDocument() : Document(kWorkloadDocument) {}
 
 WorkloadDocument::~WorkloadDocument() {
-  if (workload != nullptr) workload->release();
+  if (workload != nullptr)
+    workload->release();
 }
 
-const NodeElement* WorkloadDocument::elements() const { return s_elements; }
+const NodeElement* WorkloadDocument::elements() const {
+  return s_elements;
+}
 
 std::string WorkloadDocument::checksum() const {
   std::string text = document_internal::kSectionChecksumSalt;
-  if (options != nullptr) text += options->checksum();
-  for (const SystemNode* metric : metrics) text += metric->checksum();
-  if (workload != nullptr) text += workload->checksum();
+  if (options != nullptr)
+    text += options->checksum();
+  for (const SystemNode* metric : metrics)
+    text += metric->checksum();
+  if (workload != nullptr)
+    text += workload->checksum();
   return sha1_hex_digest(text);
 }
 
@@ -42,6 +48,7 @@ std::string WorkloadDocument::text(bool html_wrapper, bool /*summary_first*/) co
   out += text_metrics() + "\n";
   out += strings->get_string("document.header.score") + "\n";
   // With the largest float as the full-bar score every bar stays empty.
-  if (workload != nullptr) out += workload->text(std::numeric_limits<float>::max());
+  if (workload != nullptr)
+    out += workload->text(std::numeric_limits<float>::max());
   return document_internal::wrap_preformatted(out, html_wrapper);
 }

@@ -7,7 +7,6 @@
 
 #include "base/string_table.h"
 
-
 namespace {
 
 constexpr int kBarLength = 40;
@@ -17,8 +16,10 @@ constexpr int kBarLength = 40;
 // baseline) or a not-a-number quotient cannot draw outside the bar.
 int bar_count(int32_t score, float scale) {
   const double n = static_cast<double>(static_cast<float>(score) / scale) * 40.0;
-  if (!(n > 0.0)) return 0;
-  if (n >= kBarLength) return kBarLength;
+  if (!(n > 0.0))
+    return 0;
+  if (n >= kBarLength)
+    return kBarLength;
   return static_cast<int>(n);
 }
 
@@ -35,13 +36,19 @@ const NodeElement WorkloadNode::s_elements[] = {
     {},
 };
 
-WorkloadNode::~WorkloadNode() { release_node_array(results); }
+WorkloadNode::~WorkloadNode() {
+  release_node_array(results);
+}
 
-const NodeElement* WorkloadNode::elements() const { return s_elements; }
+const NodeElement* WorkloadNode::elements() const {
+  return s_elements;
+}
 
 std::string WorkloadNode::checksum() const {
-  std::string text = std::to_string(id) + name + std::to_string(score) + std::to_string(multicore_score);
-  for (const WorkloadResultNode* result : results) text += result->checksum();
+  std::string text =
+      std::to_string(id) + name + std::to_string(score) + std::to_string(multicore_score);
+  for (const WorkloadResultNode* result : results)
+    text += result->checksum();
   return text;
 }
 

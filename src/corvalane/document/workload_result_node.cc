@@ -21,7 +21,9 @@ const NodeElement WorkloadResultNode::s_elements[] = {
     {},
 };
 
-const NodeElement* WorkloadResultNode::elements() const { return s_elements; }
+const NodeElement* WorkloadResultNode::elements() const {
+  return s_elements;
+}
 
 std::string WorkloadResultNode::checksum() const {
   return std::to_string(threads) + std::to_string(score) + std::to_string(work) + rate_string;

@@ -26,9 +26,9 @@ class WorkloadResultNode : public Node {
   mustache::HashMap* mustache_hash_map() const override;
   std::string node_name() const override { return "result"; }
 
-  int32_t threads = 1;         // 1 for the single-threaded pass
-  int32_t score = 0;           // -1 when the workload has no baseline
-  int32_t graph_width = 0;     // percent of the document's best score
+  int32_t threads = 1;           // 1 for the single-threaded pass
+  int32_t score = 0;             // -1 when the workload has no baseline
+  int32_t graph_width = 0;       // percent of the document's best score
   double factory_runtime = 0.0;  // seconds spent preparing the workload
   double runtime = 0.0;          // fastest iteration, seconds
   double runtime_max = 0.0;

@@ -3,7 +3,8 @@
 #include <cmath>
 
 bool Plane::intersect(const Ray& ray, float* t, Intersection* out) const {
-  if (!intersect_p(ray, t)) return false;
+  if (!intersect_p(ray, t))
+    return false;
   out->point = ray.origin + ray.direction * *t;
   out->normal = normal;
   out->ray = ray;
@@ -29,7 +30,8 @@ bool sphere_hit(const Sphere& sphere, const Ray& ray, float* t) {
   const float b = 2.0f * oc.dot(d);
   const float c = oc.dot(oc) - sphere.radius * sphere.radius;
   const float disc = b * b - 4.0f * a * c;
-  if (!(disc >= 0.0f)) return false;
+  if (!(disc >= 0.0f))
+    return false;
   const float e = std::sqrt(disc);
   float root = (-b - e) / (2.0f * a);
   if (root > kRaytraceEpsilon) {
@@ -47,10 +49,12 @@ bool sphere_hit(const Sphere& sphere, const Ray& ray, float* t) {
 }  // namespace
 
 bool Sphere::intersect(const Ray& ray, float* t, Intersection* out) const {
-  if (!sphere_hit(*this, ray, t)) return false;
+  if (!sphere_hit(*this, ray, t))
+    return false;
   const Vector oc = ray.origin - center;
   Vector normal = oc + ray.direction * *t;
-  if (normal.dot(normal) > kRaytraceEpsilon * kRaytraceEpsilon) normal.normalize();
+  if (normal.dot(normal) > kRaytraceEpsilon * kRaytraceEpsilon)
+    normal.normalize();
   out->point = ray.origin + ray.direction * *t;
   out->normal = normal;
   out->ray = ray;
@@ -58,4 +62,6 @@ bool Sphere::intersect(const Ray& ray, float* t, Intersection* out) const {
   return true;
 }
 
-bool Sphere::intersect_p(const Ray& ray, float* t) const { return sphere_hit(*this, ray, t); }
+bool Sphere::intersect_p(const Ray& ray, float* t) const {
+  return sphere_hit(*this, ray, t);
+}

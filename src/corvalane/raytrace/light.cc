@@ -5,7 +5,8 @@
 
 Vector PointLight::direction(const Intersection& i) const {
   Vector d = position - i.point;
-  if (d.dot(d) > kRaytraceEpsilon * kRaytraceEpsilon) d.normalize();
+  if (d.dot(d) > kRaytraceEpsilon * kRaytraceEpsilon)
+    d.normalize();
   return d;
 }
 
@@ -15,8 +16,10 @@ bool PointLight::in_shadow(const Ray&, const Intersection& i) const {
   float t = 0.0f;
   for (const Geometry* geometry : i.scene->geometry) {
     // Only the object that was hit is skipped: the ray starts on its surface.
-    if (geometry == i.object) continue;
-    if (geometry->intersect_p(own, &t) && t < d) return true;
+    if (geometry == i.object)
+      continue;
+    if (geometry->intersect_p(own, &t) && t < d)
+      return true;
   }
   return false;
 }

@@ -9,9 +9,11 @@ Color MatteMaterial::shade(const Intersection& i) const {
   for (const Light* light : i.scene->lights) {
     const Vector wi = light->direction(i);
     const Ray shadow(i.point, -wi);
-    if (light->in_shadow(shadow, i)) continue;
+    if (light->in_shadow(shadow, i))
+      continue;
     const float ndotwi = i.normal.dot(wi);
-    if (ndotwi > 0.0f) color += ndotwi * (diffuse_brdf.f(i, wo, wi) * light->L(i));
+    if (ndotwi > 0.0f)
+      color += ndotwi * (diffuse_brdf.f(i, wo, wi) * light->L(i));
   }
   return color;
 }

@@ -68,7 +68,9 @@ struct Color {
   Color operator*(float s) const { return {r * s, g * s, b * s}; }
 };
 
-inline Color operator*(float s, const Color& c) { return c * s; }
+inline Color operator*(float s, const Color& c) {
+  return c * s;
+}
 
 struct Ray {
   Ray() = default;

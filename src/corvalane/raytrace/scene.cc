@@ -43,14 +43,16 @@ Color Scene::trace(const Ray& ray) const {
       ++hits;
     }
   }
-  if (hits == 0 || hit->material == nullptr) return Color();
+  if (hits == 0 || hit->material == nullptr)
+    return Color();
   return hit->material->shade(best);
 }
 
 void Scene::render(int width, int height, Image* image) const {
-  image->reset(static_cast<uint32_t>(std::max(width, 0)), static_cast<uint32_t>(std::max(height, 0)),
-               3);
-  if (height < 1 || width < 1) return;
+  image->reset(static_cast<uint32_t>(std::max(width, 0)),
+               static_cast<uint32_t>(std::max(height, 0)), 3);
+  if (height < 1 || width < 1)
+    return;
   // Half the field of view in radians is fov·π/360.
   const float s =
       2.0f * camera.distance * std::tan(camera.fov * 0.008726646f) / static_cast<float>(width);
@@ -76,8 +78,10 @@ unsigned char channel_byte(float value) {
   const float scaled = value * 255.0f;
   // Compared before converting: a value beyond int's range (or NaN) has no
   // defined conversion.
-  if (!(scaled > 0.0f)) return 0;
-  if (scaled >= 255.0f) return 255;
+  if (!(scaled > 0.0f))
+    return 0;
+  if (scaled >= 255.0f)
+    return 255;
   return static_cast<unsigned char>(static_cast<int>(scaled));
 }
 

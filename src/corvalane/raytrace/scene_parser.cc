@@ -88,32 +88,37 @@ constexpr const char* kString = "Error reading string '";
 
 bool read_point(json_t* object, const char* key, Point* out) {
   float v[3];
-  if (!extract_tuple(object, key, 3, v)) return fail(kPoint, key);
+  if (!extract_tuple(object, key, 3, v))
+    return fail(kPoint, key);
   *out = {v[0], v[1], v[2]};
   return true;
 }
 
 bool read_vector(json_t* object, const char* key, Vector* out) {
   float v[3];
-  if (!extract_tuple(object, key, 3, v)) return fail(kVector, key);
+  if (!extract_tuple(object, key, 3, v))
+    return fail(kVector, key);
   *out = {v[0], v[1], v[2]};
   return true;
 }
 
 bool read_color(json_t* object, const char* key, Color* out) {
   float v[3];
-  if (!extract_tuple(object, key, 3, v)) return fail(kColor, key);
+  if (!extract_tuple(object, key, 3, v))
+    return fail(kColor, key);
   *out = {v[0], v[1], v[2]};
   return true;
 }
 
 bool read_number(json_t* object, const char* key, float* out) {
-  if (!extract_number(object, key, out)) return fail(kString, key);
+  if (!extract_number(object, key, out))
+    return fail(kString, key);
   return true;
 }
 
 bool read_string(json_t* object, const char* key, std::string* out) {
-  if (!extract_string(object, key, out)) return fail(kString, key);
+  if (!extract_string(object, key, out))
+    return fail(kString, key);
   return true;
 }
 
@@ -191,9 +196,11 @@ bool handle_phong_material(json_t* object, Scene* scene) {
 
 // Reads the name and the material, which must already be defined to be found.
 bool handle_geometry(json_t* object, Scene* scene, Geometry* geometry) {
-  if (!read_string(object, "name", &geometry->name)) return false;
+  if (!read_string(object, "name", &geometry->name))
+    return false;
   std::string material;
-  if (!read_string(object, "material", &material)) return false;
+  if (!read_string(object, "material", &material))
+    return false;
   geometry->material = scene->find_material(material);
   return true;
 }
@@ -252,15 +259,18 @@ bool parse_scene(const std::string& text, Scene* scene) {
     return false;
   }
   json_t* objects = json_object_get(root.get(), "scene");
-  if (!json_is_array(objects)) return false;
+  if (!json_is_array(objects))
+    return false;
   for (size_t i = 0; i < json_array_size(objects); ++i) {
     json_t* object = json_array_get(objects, i);
     const json_t* type = json_object_get(object, "type");
-    if (!json_is_object(object) || !json_is_string(type)) return false;
+    if (!json_is_object(object) || !json_is_string(type))
+      return false;
     const std::string name(json_string_value(type), json_string_length(type));
     const Handler* handler = nullptr;
     for (const Handler& candidate : kHandlers) {
-      if (name == candidate.type) handler = &candidate;
+      if (name == candidate.type)
+        handler = &candidate;
     }
     if (handler == nullptr) {
       CV_LOG(kWarning) << "Type '" << name << "' is not handled.";

@@ -18,7 +18,8 @@ using workload_internal::store_le32;
 constexpr uint8_t gf_mul(uint8_t a, uint8_t b) {
   uint8_t product = 0;
   while (b != 0) {
-    if (b & 1) product ^= a;
+    if (b & 1)
+      product ^= a;
     a = static_cast<uint8_t>((a << 1) ^ ((a & 0x80) ? 0x1b : 0));
     b >>= 1;
   }
@@ -31,8 +32,10 @@ constexpr std::array<uint8_t, 256> make_sbox() {
   std::array<uint8_t, 256> box{};
   for (int x = 0; x < 256; ++x) {
     uint8_t inverse = 1;
-    for (int i = 0; i < 254; ++i) inverse = gf_mul(inverse, static_cast<uint8_t>(x));
-    if (x == 0) inverse = 0;
+    for (int i = 0; i < 254; ++i)
+      inverse = gf_mul(inverse, static_cast<uint8_t>(x));
+    if (x == 0)
+      inverse = 0;
     const auto rotl8 = [](uint8_t v, int n) {
       return static_cast<uint8_t>((v << n) | (v >> (8 - n)));
     };
@@ -87,20 +90,19 @@ int aes_set_encrypt_key(AESContext* context, const uint8_t* key) {
 }
 
 // One full round on the columns s0..s3 with round key words k[0..3].
-#define CV_AES_ROUND(t, s, k)                                                             \
-  t##0 = T0[s##0 & 255] ^ T1[(s##1 >> 8) & 255] ^ T2[(s##2 >> 16) & 255] ^ T3[s##3 >> 24] ^ \
-         (k)[0];                                                                          \
-  t##1 = T0[s##1 & 255] ^ T1[(s##2 >> 8) & 255] ^ T2[(s##3 >> 16) & 255] ^ T3[s##0 >> 24] ^ \
-         (k)[1];                                                                          \
-  t##2 = T0[s##2 & 255] ^ T1[(s##3 >> 8) & 255] ^ T2[(s##0 >> 16) & 255] ^ T3[s##1 >> 24] ^ \
-         (k)[2];                                                                          \
-  t##3 = T0[s##3 & 255] ^ T1[(s##0 >> 8) & 255] ^ T2[(s##1 >> 16) & 255] ^ T3[s##2 >> 24] ^ \
-         (k)[3]
+#define CV_AES_ROUND(t, s, k)                                                                    \
+  t##0 =                                                                                         \
+      T0[s##0 & 255] ^ T1[(s##1 >> 8) & 255] ^ T2[(s##2 >> 16) & 255] ^ T3[s##3 >> 24] ^ (k)[0]; \
+  t##1 =                                                                                         \
+      T0[s##1 & 255] ^ T1[(s##2 >> 8) & 255] ^ T2[(s##3 >> 16) & 255] ^ T3[s##0 >> 24] ^ (k)[1]; \
+  t##2 =                                                                                         \
+      T0[s##2 & 255] ^ T1[(s##3 >> 8) & 255] ^ T2[(s##0 >> 16) & 255] ^ T3[s##1 >> 24] ^ (k)[2]; \
+  t##3 = T0[s##3 & 255] ^ T1[(s##0 >> 8) & 255] ^ T2[(s##1 >> 16) & 255] ^ T3[s##2 >> 24] ^ (k)[3]
 
 // The last round has no MixColumns: each output byte is S of its index,
 // picked out of the table entry where S stands at the right position.
-#define CV_AES_FINAL(a, b, c, d, k)                                                        \
-  ((T2[a & 255] & 0x000000ff) ^ (T3[(b >> 8) & 255] & 0x0000ff00) ^                        \
+#define CV_AES_FINAL(a, b, c, d, k)                                 \
+  ((T2[a & 255] & 0x000000ff) ^ (T3[(b >> 8) & 255] & 0x0000ff00) ^ \
    (T0[(c >> 16) & 255] & 0x00ff0000) ^ (T1[d >> 24] & 0xff000000) ^ (k))
 
 int aes_cipher(const AESContext* context, const uint8_t* in, uint8_t* out) {

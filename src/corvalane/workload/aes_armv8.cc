@@ -5,14 +5,17 @@
 
 #include <arm_neon.h>
 
-__attribute__((target("+crypto"))) int aes_armv8_ecb_encrypt(const uint8_t* in, uint8_t* out,
-                                                             uint64_t size, const uint8_t* key) {
+__attribute__((target("+crypto"))) int aes_armv8_ecb_encrypt(const uint8_t* in,
+                                                             uint8_t* out,
+                                                             uint64_t size,
+                                                             const uint8_t* key) {
   AESContext context;
   aes_set_encrypt_key(&context, key);
   // The memory bytes of each round key are the standard round-key bytes.
   const auto* schedule = reinterpret_cast<const uint8_t*>(context.rd_key);
   uint8x16_t k[11];
-  for (int r = 0; r < 11; ++r) k[r] = vld1q_u8(schedule + 16 * r);
+  for (int r = 0; r < 11; ++r)
+    k[r] = vld1q_u8(schedule + 16 * r);
   const uint64_t blocks = size / kAesBlockSize;
   for (uint64_t i = 0; i < blocks; ++i) {
     uint8x16_t b = vld1q_u8(in + i * kAesBlockSize);

@@ -7,8 +7,10 @@
 
 // Compiled for AES-NI here only, so the rest of the program stays on the
 // baseline instruction set and this function runs only after the check.
-__attribute__((target("aes,sse4.1"))) int aes_ni_ecb_encrypt(const uint8_t* in, uint8_t* out,
-                                                             uint64_t size, const uint8_t* key) {
+__attribute__((target("aes,sse4.1"))) int aes_ni_ecb_encrypt(const uint8_t* in,
+                                                             uint8_t* out,
+                                                             uint64_t size,
+                                                             const uint8_t* key) {
   AESContext context;
   aes_set_encrypt_key(&context, key);
   // The memory bytes of each round key are the standard round-key bytes,

@@ -27,7 +27,8 @@ void resample(const Image& source, float factor, Resampler resampler, Image* out
 // with nothing registered is a programming error.
 template <typename T>
 T* keep_registered(std::unique_ptr<T> made, bool added, T* registered, const char* cache_check) {
-  if (added) return made.release();
+  if (added)
+    return made.release();
   CV_CHECK_MSG(registered != nullptr, cache_check);
   return registered;
 }
@@ -41,31 +42,39 @@ void decode_jpeg_asset(const std::string& name, Image* out) {
   }
 }
 
-Image* scaled_asset_image(const std::string& name, float factor, Resampler resampler,
+Image* scaled_asset_image(const std::string& name,
+                          float factor,
+                          Resampler resampler,
                           const char* cache_check) {
-  if (Image* cached = AssetManager::search_image(name, factor)) return cached;
+  if (Image* cached = AssetManager::search_image(name, factor))
+    return cached;
   Image decoded;
   decode_jpeg_asset(name, &decoded);
   auto scaled = std::make_unique<Image>();
   resample(decoded, factor, resampler, scaled.get());
   const bool added = AssetManager::add(name, factor, scaled.get());
-  return keep_registered(std::move(scaled), added, added ? nullptr : AssetManager::search_image(name, factor),
-                         cache_check);
+  return keep_registered(std::move(scaled), added,
+                         added ? nullptr : AssetManager::search_image(name, factor), cache_check);
 }
 
 Image* full_asset_image(const std::string& name, const char* cache_check) {
-  if (Image* cached = AssetManager::search_image(name)) return cached;
+  if (Image* cached = AssetManager::search_image(name))
+    return cached;
   auto decoded = std::make_unique<Image>();
   decode_jpeg_asset(name, decoded.get());
   const bool added = AssetManager::add(name, decoded.get());
-  return keep_registered(std::move(decoded), added, added ? nullptr : AssetManager::search_image(name),
-                         cache_check);
+  return keep_registered(std::move(decoded), added,
+                         added ? nullptr : AssetManager::search_image(name), cache_check);
 }
 
-FileAsset* encoded_asset_file(const std::string& name, float factor, Resampler resampler,
-                              Encoder encode, const char* cache_check) {
+FileAsset* encoded_asset_file(const std::string& name,
+                              float factor,
+                              Resampler resampler,
+                              Encoder encode,
+                              const char* cache_check) {
   AssetManager::find_file(name);
-  if (FileAsset* cached = AssetManager::search_file(name, factor)) return cached;
+  if (FileAsset* cached = AssetManager::search_file(name, factor))
+    return cached;
   Image decoded;
   decode_jpeg_asset(name, &decoded);
   Image scaled;
@@ -76,7 +85,8 @@ FileAsset* encoded_asset_file(const std::string& name, float factor, Resampler r
     throw std::runtime_error("Unable to encode asset \"" + name + "\".");
   }
   const bool added = AssetManager::add(name, factor, file.get());
-  return keep_registered(std::move(file), added, added ? nullptr : AssetManager::search_file(name, factor),
+  return keep_registered(std::move(file), added,
+                         added ? nullptr : AssetManager::search_file(name, factor),
                          cache_check != nullptr ? cache_check : "registered file asset");
 }
 

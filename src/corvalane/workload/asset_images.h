@@ -32,7 +32,9 @@ void decode_jpeg_asset(const std::string& name, Image* out);
 // (int)((float)height x factor), cached under (name, factor). `cache_check`
 // is the text of the check that stops the program should the cache refuse it
 // and hold no copy either.
-Image* scaled_asset_image(const std::string& name, float factor, Resampler resampler,
+Image* scaled_asset_image(const std::string& name,
+                          float factor,
+                          Resampler resampler,
                           const char* cache_check);
 
 // The asset decoded at full size, cached under the name alone.
@@ -43,8 +45,11 @@ Image* full_asset_image(const std::string& name, const char* cache_check);
 // found in the archive first, so a missing one throws even when its encoded
 // form is cached. `cache_check` may be null.
 using Encoder = bool (*)(const Image& image, FileAsset* out);
-FileAsset* encoded_asset_file(const std::string& name, float factor, Resampler resampler,
-                              Encoder encode, const char* cache_check);
+FileAsset* encoded_asset_file(const std::string& name,
+                              float factor,
+                              Resampler resampler,
+                              Encoder encode,
+                              const char* cache_check);
 
 }  // namespace workload_internal
 

@@ -20,14 +20,16 @@ std::string bicubic_asset_name(uint32_t size_class) {
 
 BicubicWorkload::BicubicWorkload(const WorkloadParameters* params, const WorkloadOptions* options)
     : Workload(params, options, &Workload::processor_governor),
-      src_(workload_internal::scaled_asset_image(bicubic_asset_name(options->size_class), 0.5f,
+      src_(workload_internal::scaled_asset_image(bicubic_asset_name(options->size_class),
+                                                 0.5f,
                                                  workload_internal::Resampler::kBicubic,
                                                  "AssetManager::add(asset_name, factor, src_) && "
                                                  "\"error caching bicubic workload asset\"")),
       dst_(thread_count()) {}
 
 void BicubicWorkload::reset() {
-  for (Image& image : dst_) image.reset(0, 0, 0);
+  for (Image& image : dst_)
+    image.reset(0, 0, 0);
 }
 
 void BicubicWorkload::worker(int tid) {

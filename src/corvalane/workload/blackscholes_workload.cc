@@ -13,12 +13,13 @@ constexpr float kVolatility = 2.0f;
 CV_KERNEL_INLINE float tail(float d) {
   const float k = 1.0f / (1.0f + 0.2316419f * std::fabs(d));
   const float poly =
-      k * (0.31938154f + k * (-0.35656378f + k * (1.7814779f + k * (-1.8212559f + k * 1.3302745f))));
+      k *
+      (0.31938154f + k * (-0.35656378f + k * (1.7814779f + k * (-1.8212559f + k * 1.3302745f))));
   return 0.3989423f * std::exp(-d * d * 0.5f) * poly;
 }
 
-CV_KERNEL_INLINE void price(float* first, float* second, float S, float X, float T, float r,
-                            float v) {
+CV_KERNEL_INLINE void
+price(float* first, float* second, float S, float X, float T, float r, float v) {
   const float v_sqrt_t = v * std::sqrt(T);
   const float d1 = std::fma(std::fma(v * v, 0.5f, r), T, std::log(S / X)) / v_sqrt_t;
   const float d2 = d1 - v_sqrt_t;
@@ -40,7 +41,8 @@ CV_KERNEL_INLINE void price_batch(BlackScholesWorkload::Batch& batch, float v) {
   const float* X = batch.X.data();
   const float* T = batch.T.data();
   const float* r = batch.r.data();
-  for (uint32_t i = 0; i < batch.count; ++i) price(&first[i], &second[i], S[i], X[i], T[i], r[i], v);
+  for (uint32_t i = 0; i < batch.count; ++i)
+    price(&first[i], &second[i], S[i], X[i], T[i], r[i], v);
 }
 
 // The two kernels of this workload, chosen once.
@@ -86,7 +88,8 @@ Workload* BlackScholesWorkload::factory(const WorkloadParameters* params,
 }
 
 BlackScholesWorkload::BlackScholesWorkload(const WorkloadParameters* params,
-                                           const WorkloadOptions* options, uint32_t count)
+                                           const WorkloadOptions* options,
+                                           uint32_t count)
     : Workload(params, options, &Workload::processor_governor), count_(count) {
   batches_.reserve(thread_count());
   for (int tid = 0; tid < thread_count(); ++tid) {
@@ -103,7 +106,9 @@ BlackScholesWorkload::BlackScholesWorkload(const WorkloadParameters* params,
 
 BlackScholesWorkload::~BlackScholesWorkload() = default;
 
-void BlackScholesWorkload::worker(int tid) { kernels().price_batch(batches_[tid], kVolatility); }
+void BlackScholesWorkload::worker(int tid) {
+  kernels().price_batch(batches_[tid], kVolatility);
+}
 
 uint64_t BlackScholesWorkload::compute_work() const {
   return static_cast<uint64_t>(thread_count()) * count_;
@@ -115,7 +120,12 @@ void blackscholes_batch_baseline(BlackScholesWorkload::Batch& batch, float v) {
   price_batch(batch, v);
 }
 
-void blackscholes_baseline(float* first, float* second, float S, float X, float T, float r,
+void blackscholes_baseline(float* first,
+                           float* second,
+                           float S,
+                           float X,
+                           float T,
+                           float r,
                            float v) {
   price(first, second, S, X, T, r, v);
 }
@@ -125,8 +135,8 @@ CV_TARGET_FMA void blackscholes_batch_fma(BlackScholesWorkload::Batch& batch, fl
   price_batch(batch, v);
 }
 
-CV_TARGET_FMA void blackscholes_fma(float* first, float* second, float S, float X, float T,
-                                    float r, float v) {
+CV_TARGET_FMA void
+blackscholes_fma(float* first, float* second, float S, float X, float T, float r, float v) {
   price(first, second, S, X, T, r, v);
 }
 #endif

@@ -23,7 +23,8 @@ class BlackScholesWorkload : public Workload {
   // be allocated.
   static Workload* factory(const WorkloadParameters* params, const WorkloadOptions* options);
 
-  BlackScholesWorkload(const WorkloadParameters* params, const WorkloadOptions* options,
+  BlackScholesWorkload(const WorkloadParameters* params,
+                       const WorkloadOptions* options,
                        uint32_t count);
   ~BlackScholesWorkload() override;
 
@@ -61,7 +62,12 @@ namespace workload_internal {
 // is 1 and may run only when cpu::has_fma() (base/cpu_dispatch.h).
 void blackscholes_batch_baseline(BlackScholesWorkload::Batch& batch, float v);
 void blackscholes_batch_fma(BlackScholesWorkload::Batch& batch, float v);
-void blackscholes_baseline(float* first, float* second, float S, float X, float T, float r,
+void blackscholes_baseline(float* first,
+                           float* second,
+                           float S,
+                           float X,
+                           float T,
+                           float r,
                            float v);
 void blackscholes_fma(float* first, float* second, float S, float X, float T, float r, float v);
 }  // namespace workload_internal

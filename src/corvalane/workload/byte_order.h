@@ -16,7 +16,8 @@ inline uint32_t load_le32(const uint8_t* p) {
 }
 
 inline void store_le32(uint8_t* p, uint32_t word) {
-  if constexpr (std::endian::native != std::endian::little) word = __builtin_bswap32(word);
+  if constexpr (std::endian::native != std::endian::little)
+    word = __builtin_bswap32(word);
   std::memcpy(p, &word, 4);
 }
 

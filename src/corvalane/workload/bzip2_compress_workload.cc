@@ -20,7 +20,8 @@ BZip2CompressWorkload::BZip2CompressWorkload(const WorkloadParameters* params,
   input_length_ = asset->length;
   capacity_ = bzip2_capacity(input_length_);
   outputs_.reserve(thread_count());
-  for (int i = 0; i < thread_count(); ++i) outputs_.emplace_back(capacity_);
+  for (int i = 0; i < thread_count(); ++i)
+    outputs_.emplace_back(capacity_);
   output_lengths_.assign(thread_count(), 0);
 }
 

@@ -17,7 +17,8 @@ BZip2DecompressWorkload::BZip2DecompressWorkload(const WorkloadParameters* param
   CV_SOFT_CHECK(0 == result);
   compressed_length_ = result == BZ_OK ? length : 0;
   outputs_.reserve(thread_count());
-  for (int i = 0; i < thread_count(); ++i) outputs_.emplace_back(input_length_);
+  for (int i = 0; i < thread_count(); ++i)
+    outputs_.emplace_back(input_length_);
 }
 
 void BZip2DecompressWorkload::worker(int tid) {

@@ -19,7 +19,8 @@ BZip2Task::BZip2Task(uint32_t length)
       compressed_.data(), &compressed_length, reinterpret_cast<char*>(asset->data), source_length,
       /*blockSize100k=*/1, /*verbosity=*/0, /*workFactor=*/0);
   CV_SOFT_CHECK(0 == result);
-  if (result == BZ_OK) compressed_length_ = compressed_length;
+  if (result == BZ_OK)
+    compressed_length_ = compressed_length;
 }
 
 void BZip2Task::run() {

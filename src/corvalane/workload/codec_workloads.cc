@@ -22,21 +22,24 @@ float scale(uint32_t size_class, float small, float large) {
 
 bool encode_jpeg_60(const Image& image, FileAsset* out) {
   unsigned int length = 0;
-  if (!image.compress_jpeg(60, &out->data, &length)) return false;
+  if (!image.compress_jpeg(60, &out->data, &length))
+    return false;
   out->length = length;
   return true;
 }
 
 bool encode_png(const Image& image, FileAsset* out) {
   unsigned int length = 0;
-  if (!image.compress_png(&out->data, &length)) return false;
+  if (!image.compress_png(&out->data, &length))
+    return false;
   out->length = length;
   return true;
 }
 
 }  // namespace
 
-EncodeWorkload::EncodeWorkload(const WorkloadParameters* params, const WorkloadOptions* options,
+EncodeWorkload::EncodeWorkload(const WorkloadParameters* params,
+                               const WorkloadOptions* options,
                                Image* src)
     : Workload(params, options, &Workload::processor_governor),
       src_(src),
@@ -46,7 +49,8 @@ EncodeWorkload::EncodeWorkload(const WorkloadParameters* params, const WorkloadO
 }
 
 void EncodeWorkload::reset() {
-  for (auto& output : outputs_) output.reset();
+  for (auto& output : outputs_)
+    output.reset();
 }
 
 uint64_t EncodeWorkload::compute_work() const {
@@ -54,7 +58,8 @@ uint64_t EncodeWorkload::compute_work() const {
   return static_cast<uint64_t>(pixels) * static_cast<uint64_t>(thread_count());
 }
 
-DecodeWorkload::DecodeWorkload(const WorkloadParameters* params, const WorkloadOptions* options,
+DecodeWorkload::DecodeWorkload(const WorkloadParameters* params,
+                               const WorkloadOptions* options,
                                FileAsset* src)
     : Workload(params, options, &Workload::processor_governor), src_(src), dst_(thread_count()) {}
 
@@ -69,13 +74,14 @@ using workload_internal::Resampler;
 
 JPEGCompressWorkload::JPEGCompressWorkload(const WorkloadParameters* params,
                                            const WorkloadOptions* options)
-    : EncodeWorkload(
-          params, options,
-          workload_internal::scaled_asset_image(
-              kWorkloadImageAsset, workload_internal::scale(options->size_class, 0.4f, 0.8f),
-              Resampler::kBilinear,
-              "AssetManager::add(asset_name, factor, src_) && "
-              "\"error adding jpeg compress workload asset\"")) {}
+    : EncodeWorkload(params,
+                     options,
+                     workload_internal::scaled_asset_image(
+                         kWorkloadImageAsset,
+                         workload_internal::scale(options->size_class, 0.4f, 0.8f),
+                         Resampler::kBilinear,
+                         "AssetManager::add(asset_name, factor, src_) && "
+                         "\"error adding jpeg compress workload asset\"")) {}
 
 void JPEGCompressWorkload::worker(int tid) {
   encode_into(tid, [this](unsigned char** out, unsigned int* length) {
@@ -85,16 +91,19 @@ void JPEGCompressWorkload::worker(int tid) {
 
 JPEGDecompressWorkload::JPEGDecompressWorkload(const WorkloadParameters* params,
                                                const WorkloadOptions* options)
-    : DecodeWorkload(
-          params, options,
-          workload_internal::encoded_asset_file(
-              kWorkloadImageAsset, workload_internal::scale(options->size_class, 0.4f, 0.8f),
-              Resampler::kBilinear, &workload_internal::encode_jpeg_60,
-              "AssetManager::add(asset_id, factor, src_) && "
-              "\"error adding jpeg decompress workload asset\"")) {}
+    : DecodeWorkload(params,
+                     options,
+                     workload_internal::encoded_asset_file(
+                         kWorkloadImageAsset,
+                         workload_internal::scale(options->size_class, 0.4f, 0.8f),
+                         Resampler::kBilinear,
+                         &workload_internal::encode_jpeg_60,
+                         "AssetManager::add(asset_id, factor, src_) && "
+                         "\"error adding jpeg decompress workload asset\"")) {}
 
 void JPEGDecompressWorkload::reset() {
-  for (Image& image : dst_) image.clear();
+  for (Image& image : dst_)
+    image.clear();
 }
 
 void JPEGDecompressWorkload::worker(int tid) {
@@ -103,13 +112,14 @@ void JPEGDecompressWorkload::worker(int tid) {
 
 PNGCompressWorkload::PNGCompressWorkload(const WorkloadParameters* params,
                                          const WorkloadOptions* options)
-    : EncodeWorkload(
-          params, options,
-          workload_internal::scaled_asset_image(
-              kWorkloadImageAsset, workload_internal::scale(options->size_class, 0.1f, 0.2f),
-              Resampler::kBicubic,
-              "AssetManager::add(asset_name, factor, src_) && "
-              "\"error caching png compress asset\"")) {}
+    : EncodeWorkload(params,
+                     options,
+                     workload_internal::scaled_asset_image(
+                         kWorkloadImageAsset,
+                         workload_internal::scale(options->size_class, 0.1f, 0.2f),
+                         Resampler::kBicubic,
+                         "AssetManager::add(asset_name, factor, src_) && "
+                         "\"error caching png compress asset\"")) {}
 
 void PNGCompressWorkload::worker(int tid) {
   encode_into(tid, [this](unsigned char** out, unsigned int* length) {
@@ -119,11 +129,14 @@ void PNGCompressWorkload::worker(int tid) {
 
 PNGDecompressWorkload::PNGDecompressWorkload(const WorkloadParameters* params,
                                              const WorkloadOptions* options)
-    : DecodeWorkload(
-          params, options,
-          workload_internal::encoded_asset_file(
-              kWorkloadImageAsset, workload_internal::scale(options->size_class, 0.25f, 0.5f),
-              Resampler::kBicubic, &workload_internal::encode_png, nullptr)) {}
+    : DecodeWorkload(params,
+                     options,
+                     workload_internal::encoded_asset_file(
+                         kWorkloadImageAsset,
+                         workload_internal::scale(options->size_class, 0.25f, 0.5f),
+                         Resampler::kBicubic,
+                         &workload_internal::encode_png,
+                         nullptr)) {}
 
 void PNGDecompressWorkload::worker(int tid) {
   (void)dst_[tid].decompress_png(src_->data, src_->length);

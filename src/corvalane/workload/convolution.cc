@@ -12,7 +12,9 @@ namespace {
 
 // The kernel size is a template argument so the tap loops unroll.
 template <size_t kSize>
-CV_KERNEL_INLINE void convolve_rows(const Image* src, const float* kernel, float divisor,
+CV_KERNEL_INLINE void convolve_rows(const Image* src,
+                                    const float* kernel,
+                                    float divisor,
                                     Image* dst) {
   const uint32_t src_width = src->width();
   const uint32_t width = dst->width();
@@ -77,7 +79,11 @@ const Kernels& kernels() {
 }
 
 // Only the two kernel sizes the filters use exist.
-void convolve(const Image* src, const float* kernel, float divisor, size_t size, Image* dst,
+void convolve(const Image* src,
+              const float* kernel,
+              float divisor,
+              size_t size,
+              Image* dst,
               const Kernels& variant) {
   CV_CHECK(src->channels() == 3);
   CV_CHECK(size == 3 || size == 5);
@@ -105,14 +111,22 @@ const Kernels kBaseline{size3_baseline, size5_baseline};
 
 }  // namespace
 
-void blur_image(const Image* src, Image* dst) { blur(src, dst, kernels()); }
+void blur_image(const Image* src, Image* dst) {
+  blur(src, dst, kernels());
+}
 
-void sharpen_image(const Image* src, Image* dst) { sharpen(src, dst, kernels()); }
+void sharpen_image(const Image* src, Image* dst) {
+  sharpen(src, dst, kernels());
+}
 
 namespace workload_internal {
 
-void blur_image_baseline(const Image* src, Image* dst) { blur(src, dst, kBaseline); }
+void blur_image_baseline(const Image* src, Image* dst) {
+  blur(src, dst, kBaseline);
+}
 
-void sharpen_image_baseline(const Image* src, Image* dst) { sharpen(src, dst, kBaseline); }
+void sharpen_image_baseline(const Image* src, Image* dst) {
+  sharpen(src, dst, kBaseline);
+}
 
 }  // namespace workload_internal

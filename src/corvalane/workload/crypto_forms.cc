@@ -20,9 +20,12 @@ std::atomic<bool>& portable_forced() {
 
 const char* form_suffix(CryptoForm form) {
   switch (form) {
-    case CryptoForm::kPortable: return "portable";
-    case CryptoForm::kArmv8: return "armv8";
-    case CryptoForm::kX86: return "x86";
+    case CryptoForm::kPortable:
+      return "portable";
+    case CryptoForm::kArmv8:
+      return "armv8";
+    case CryptoForm::kX86:
+      return "x86";
   }
   return "portable";
 }
@@ -31,17 +34,22 @@ const char* form_suffix(CryptoForm form) {
 
 CryptoForms choose_crypto_forms(const cpu::Arm64Features& arm64, const cpu::X86Features& x86) {
   CryptoForms forms;
-  if (aes_armv8_available(arm64)) forms.aes = CryptoForm::kArmv8;
-  if (aes_ni_available(x86)) forms.aes = CryptoForm::kX86;
-  if (sha1_armv8_available(arm64)) forms.sha1 = CryptoForm::kArmv8;
-  if (sha1_ni_available(x86)) forms.sha1 = CryptoForm::kX86;
+  if (aes_armv8_available(arm64))
+    forms.aes = CryptoForm::kArmv8;
+  if (aes_ni_available(x86))
+    forms.aes = CryptoForm::kX86;
+  if (sha1_armv8_available(arm64))
+    forms.sha1 = CryptoForm::kArmv8;
+  if (sha1_ni_available(x86))
+    forms.sha1 = CryptoForm::kX86;
   return forms;
 }
 
 CryptoForms crypto_forms() {
   // Relaxed: the flag guards no other data, and a worker that sees it late
   // still runs a correct form.
-  if (portable_forced().load(std::memory_order_relaxed)) return CryptoForms{};
+  if (portable_forced().load(std::memory_order_relaxed))
+    return CryptoForms{};
   return processor_forms();
 }
 
@@ -49,9 +57,13 @@ void force_portable_crypto(bool forced) {
   portable_forced().store(forced, std::memory_order_relaxed);
 }
 
-int aes_ecb_encrypt_in(CryptoForm form, const uint8_t* in, uint8_t* out, uint64_t size,
+int aes_ecb_encrypt_in(CryptoForm form,
+                       const uint8_t* in,
+                       uint8_t* out,
+                       uint64_t size,
                        const uint8_t* key) {
-  if (form == CryptoForm::kPortable) return aes_ecb_encrypt(in, out, size, key);
+  if (form == CryptoForm::kPortable)
+    return aes_ecb_encrypt(in, out, size, key);
   CV_CHECK(form == processor_forms().aes);
 #if defined(__aarch64__)
   return aes_armv8_ecb_encrypt(in, out, size, key);
@@ -79,9 +91,11 @@ void sha1_in(CryptoForm form, const uint8_t* data, uint32_t length, uint8_t* dig
 
 std::string crypto_form_key(WorkloadType type) {
   switch (type) {
-    case kWorkloadAES: return std::string("workload_form.aes.") + form_suffix(crypto_forms().aes);
+    case kWorkloadAES:
+      return std::string("workload_form.aes.") + form_suffix(crypto_forms().aes);
     case kWorkloadSHA1:
       return std::string("workload_form.sha1.") + form_suffix(crypto_forms().sha1);
-    default: return std::string();
+    default:
+      return std::string();
   }
 }

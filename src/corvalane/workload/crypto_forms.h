@@ -41,7 +41,10 @@ void force_portable_crypto(bool forced);
 // through the given form.
 // REQUIRES: form is kPortable or the one choose_crypto_forms() gives for this
 // processor; another stops the program.
-int aes_ecb_encrypt_in(CryptoForm form, const uint8_t* in, uint8_t* out, uint64_t size,
+int aes_ecb_encrypt_in(CryptoForm form,
+                       const uint8_t* in,
+                       uint8_t* out,
+                       uint64_t size,
                        const uint8_t* key);
 void sha1_in(CryptoForm form, const uint8_t* data, uint32_t length, uint8_t* digest);
 

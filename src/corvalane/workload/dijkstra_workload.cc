@@ -23,7 +23,9 @@ int32_t int32_of(const json_t* value) {
 
 // An index of the document as an unsigned number, so that a negative index
 // compares as out of range.
-uint64_t index_of(const json_t* value) { return static_cast<uint64_t>(json_integer_value(value)); }
+uint64_t index_of(const json_t* value) {
+  return static_cast<uint64_t>(json_integer_value(value));
+}
 
 }  // namespace
 
@@ -68,10 +70,11 @@ bool DijkstraInputParser::parse_json(const std::string& text) {
   // Without a full list of strings the indices stand in, after whatever
   // strings came first.
   if (!all_strings) {
-    for (int i = 0; i < num_nodes_; ++i) labels_.push_back(std::to_string(i));
+    for (int i = 0; i < num_nodes_; ++i)
+      labels_.push_back(std::to_string(i));
   }
   if (!CV_SOFT_CHECK_MSG(labels_.size() == static_cast<size_t>(num_nodes_),
-                           "labels_.size() == num_nodes_")) {
+                         "labels_.size() == num_nodes_")) {
     return false;
   }
 
@@ -86,7 +89,7 @@ bool DijkstraInputParser::parse_json(const std::string& text) {
         break;
       }
       if (!CV_SOFT_CHECK_MSG(index_of(destination) < static_cast<uint64_t>(num_nodes_),
-                               "destination < num_nodes_")) {
+                             "destination < num_nodes_")) {
         return false;
       }
       destinations_.push_back(index_of(destination));
@@ -96,7 +99,8 @@ bool DijkstraInputParser::parse_json(const std::string& text) {
   graphs_.resize(static_cast<size_t>(copies_));
   for (std::vector<GraphNode>& graph : graphs_) {
     graph.resize(static_cast<size_t>(num_nodes_));
-    for (int i = 0; i < num_nodes_; ++i) graph[i].init(labels_[i]);
+    for (int i = 0; i < num_nodes_; ++i)
+      graph[i].init(labels_[i]);
   }
 
   if (!read_adjacency(json_object_get(root.get(), "adjacency_lists"))) {
@@ -124,9 +128,11 @@ bool DijkstraInputParser::read_adjacency(json_t* lists) {
       continue;
     }
     const size_t size = json_array_size(list);
-    if (size < 2) continue;
+    if (size < 2)
+      continue;
     const uint64_t from_node = index_of(from);
-    if (!CV_SOFT_CHECK_MSG(from_node < n, "from_node < num_nodes_")) return false;
+    if (!CV_SOFT_CHECK_MSG(from_node < n, "from_node < num_nodes_"))
+      return false;
     for (size_t j = 1; j < size; ++j) {
       const json_t* edge = json_array_get(list, j);
       if (!json_is_array(edge)) {
@@ -144,11 +150,13 @@ bool DijkstraInputParser::read_adjacency(json_t* lists) {
         break;
       }
       const uint64_t to_node = index_of(to);
-      if (!CV_SOFT_CHECK_MSG(to_node < n, "to_node < num_nodes_")) return false;
+      if (!CV_SOFT_CHECK_MSG(to_node < n, "to_node < num_nodes_"))
+        return false;
       // A negative weight could lower the distance of a node already taken
       // from the queue, whose entry is no longer in the heap.
       const int edge_weight = int32_of(weight);
-      if (!CV_SOFT_CHECK_MSG(edge_weight >= 0, "weight >= 0")) return false;
+      if (!CV_SOFT_CHECK_MSG(edge_weight >= 0, "weight >= 0"))
+        return false;
       for (std::vector<GraphNode>& graph : graphs_) {
         graph[from_node].add_out_edge(GraphEdge(edge_weight, &graph[to_node]));
       }
@@ -158,7 +166,10 @@ bool DijkstraInputParser::read_adjacency(json_t* lists) {
   return true;
 }
 
-void dijkstra(GraphNode* nodes, unsigned long count, GraphNode* source, GraphNode* target,
+void dijkstra(GraphNode* nodes,
+              unsigned long count,
+              GraphNode* source,
+              GraphNode* target,
               AlignedArray<DijkstraQueueNode>* pool) {
   if (count == 0) {
     source->distance = 0;
@@ -175,10 +186,12 @@ void dijkstra(GraphNode* nodes, unsigned long count, GraphNode* source, GraphNod
   }
   while (!queue.empty()) {
     GraphNode* u = queue.pop_front();
-    if (u == target) break;
+    if (u == target)
+      break;
     // Everything still queued is unreachable too; relaxing from here would
     // overflow the distance.
-    if (u->distance == INT_MAX) break;
+    if (u->distance == INT_MAX)
+      break;
     for (const GraphEdge& edge : u->edges) {
       // Weights are not negative and the neighbour's distance is at most
       // INT_MAX, so an accepted sum fits.
@@ -197,8 +210,7 @@ Workload* DijkstraWorkload::factory(const WorkloadParameters* params,
   return new DijkstraWorkload(params, options);
 }
 
-DijkstraWorkload::DijkstraWorkload(const WorkloadParameters* params,
-                                   const WorkloadOptions* options)
+DijkstraWorkload::DijkstraWorkload(const WorkloadParameters* params, const WorkloadOptions* options)
     : Workload(params, options, &Workload::processor_governor) {
   FileAsset* asset = AssetManager::find_file(kGraphAsset);
   parser_.init(static_cast<unsigned long>(thread_count()));
@@ -208,7 +220,8 @@ DijkstraWorkload::DijkstraWorkload(const WorkloadParameters* params,
     return;
   }
   pairs_ = workload_internal::dijkstra_pairs(options->size_class, parser_.destinations().size());
-  if (pairs_ < 1) return;
+  if (pairs_ < 1)
+    return;
   pools_.reserve(static_cast<size_t>(thread_count()));
   for (int t = 0; t < thread_count(); ++t) {
     pools_.emplace_back(static_cast<size_t>(parser_.num_nodes()));
@@ -217,7 +230,8 @@ DijkstraWorkload::DijkstraWorkload(const WorkloadParameters* params,
 
 void DijkstraWorkload::worker(int tid) {
   // A refused graph has no copies to search.
-  if (pairs_ < 1) return;
+  if (pairs_ < 1)
+    return;
   GraphNode* nodes = parser_.copy(tid);
   const std::vector<uint64_t>& destinations = parser_.destinations();
   const unsigned long count = static_cast<unsigned long>(parser_.num_nodes());
@@ -239,10 +253,11 @@ int dijkstra_pairs(uint32_t size_class, size_t destinations) {
   } else if (size_class == 1) {
     pairs = static_cast<int>(destinations) - 1;
   }
-  if (pairs < 1) return 0;
+  if (pairs < 1)
+    return 0;
   // Every pair (k, k + 1) must lie inside the list.
   if (!CV_SOFT_CHECK_MSG(static_cast<size_t>(pairs) < destinations,
-                           "pairs < destinations.size()")) {
+                         "pairs < destinations.size()")) {
     return 0;
   }
   return pairs;

@@ -104,7 +104,10 @@ class DijkstraInputParser {
 // source until target is taken from the queue; the target's distance is then
 // final. Nodes that cannot be reached keep distance 2147483647. The queue's
 // entries come from pool, which must hold at least count entries.
-void dijkstra(GraphNode* nodes, unsigned long count, GraphNode* source, GraphNode* target,
+void dijkstra(GraphNode* nodes,
+              unsigned long count,
+              GraphNode* source,
+              GraphNode* target,
               AlignedArray<DijkstraQueueNode>* pool);
 
 // "Dijkstra" (1013): every thread searches its own copy of the road graph

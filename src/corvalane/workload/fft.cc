@@ -17,7 +17,8 @@ bool ispow2(uint64_t size) {
 
 int log2_of(uint64_t n) {
   int bits = 0;
-  while ((uint64_t{1} << bits) < n) ++bits;
+  while ((uint64_t{1} << bits) < n)
+    ++bits;
   return bits;
 }
 
@@ -77,13 +78,15 @@ CV_KERNEL_INLINE void step(Complex<T>* x, const Complex<T>* w, uint64_t length, 
     case 16:
       leaf8(x, w, 2 * s);
       leaf8(x + 8, w, 2 * s);
-      for (uint64_t k = 0; k < 8; ++k) butterfly(x, k, 8 + k, w[k * s]);
+      for (uint64_t k = 0; k < 8; ++k)
+        butterfly(x, k, 8 + k, w[k * s]);
       return;
   }
   const uint64_t half = length / 2;
   Self(x, w, half, 2 * s);
   Self(x + half, w, half, 2 * s);
-  for (uint64_t k = 0; k < half; ++k) butterfly(x, k, half + k, w[k * s]);
+  for (uint64_t k = 0; k < half; ++k)
+    butterfly(x, k, half + k, w[k * s]);
 }
 
 template <typename T>
@@ -116,14 +119,18 @@ void fill_twiddles(Complex<T>* table, uint64_t n) {
 namespace workload_internal {
 
 template <typename T>
-void fft_step_baseline(Complex<T>* x, const Complex<T>* twiddles, uint64_t length,
+void fft_step_baseline(Complex<T>* x,
+                       const Complex<T>* twiddles,
+                       uint64_t length,
                        uint64_t stride) {
   step<T, &fft_step_baseline<T>>(x, twiddles, length, stride);
 }
 
 #if CV_HAVE_FMA_VARIANT
 template <typename T>
-CV_TARGET_FMA void fft_step_fma(Complex<T>* x, const Complex<T>* twiddles, uint64_t length,
+CV_TARGET_FMA void fft_step_fma(Complex<T>* x,
+                                const Complex<T>* twiddles,
+                                uint64_t length,
                                 uint64_t stride) {
   step<T, &fft_step_fma<T>>(x, twiddles, length, stride);
 }
@@ -132,9 +139,10 @@ template void fft_step_fma<float>(Complex<float>*, const Complex<float>*, uint64
 template void fft_step_fma<double>(Complex<double>*, const Complex<double>*, uint64_t, uint64_t);
 #endif
 
-template void fft_step_baseline<float>(Complex<float>*, const Complex<float>*, uint64_t,
-                                       uint64_t);
-template void fft_step_baseline<double>(Complex<double>*, const Complex<double>*, uint64_t,
+template void fft_step_baseline<float>(Complex<float>*, const Complex<float>*, uint64_t, uint64_t);
+template void fft_step_baseline<double>(Complex<double>*,
+                                        const Complex<double>*,
+                                        uint64_t,
                                         uint64_t);
 
 // A 32-bit counter advanced in reversed bit order (the carry runs from the

@@ -20,18 +20,19 @@ namespace workload_internal {
 // entries k * stride of the plan's twiddle table. Lengths 8 and 16 are
 // unrolled leaves.
 template <typename T>
-using FFTStep = void (*)(Complex<T>* x, const Complex<T>* twiddles, uint64_t length,
-                         uint64_t stride);
+using FFTStep =
+    void (*)(Complex<T>* x, const Complex<T>* twiddles, uint64_t length, uint64_t stride);
 
 // The two compiled copies of the pass; FFT1D picks one. The _fma copy exists
 // only where CV_HAVE_FMA_VARIANT is 1 and may run only when cpu::has_fma().
 // Both give bit-identical results. The target is declared here because a
 // template takes it from its first declaration.
 template <typename T>
-void fft_step_baseline(Complex<T>* x, const Complex<T>* twiddles, uint64_t length,
-                       uint64_t stride);
+void fft_step_baseline(Complex<T>* x, const Complex<T>* twiddles, uint64_t length, uint64_t stride);
 template <typename T>
-CV_TARGET_FMA void fft_step_fma(Complex<T>* x, const Complex<T>* twiddles, uint64_t length,
+CV_TARGET_FMA void fft_step_fma(Complex<T>* x,
+                                const Complex<T>* twiddles,
+                                uint64_t length,
                                 uint64_t stride);
 
 // out[rev(i)] = in[i] for i below n, rev reversing the log2(n) low bits.

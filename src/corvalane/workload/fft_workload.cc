@@ -18,8 +18,10 @@ Workload* FFT1DWorkload<T>::factory(const WorkloadParameters* params,
 }
 
 template <typename T>
-FFT1DWorkload<T>::FFT1DWorkload(const WorkloadParameters* params, const WorkloadOptions* options,
-                                uint64_t size, uint64_t n)
+FFT1DWorkload<T>::FFT1DWorkload(const WorkloadParameters* params,
+                                const WorkloadOptions* options,
+                                uint64_t size,
+                                uint64_t n)
     : Workload(params, options, &Workload::processor_governor),
       size_(size),
       n_(n),
@@ -64,8 +66,8 @@ void FFT1DWorkload<T>::load_test_data() {
     const double two_pi = static_cast<float>(2.0 * std::numbers::pi);
     for (uint64_t i = 0; i < size_; ++i) {
       const auto first = static_cast<float>(static_cast<double>(i) * two_pi / size);
-      const auto second = static_cast<float>(
-          static_cast<double>(static_cast<float>(size_ + i)) * two_pi / size);
+      const auto second =
+          static_cast<float>(static_cast<double>(static_cast<float>(size_ + i)) * two_pi / size);
       signal_[i].re = static_cast<float>(std::sin(static_cast<double>(first) * 11.0));
       signal_[i].im = static_cast<float>(std::sin(static_cast<double>(second) * 11.0));
     }
@@ -74,7 +76,8 @@ void FFT1DWorkload<T>::load_test_data() {
 
 uint64_t fft_work(uint64_t size, uint64_t n) {
   const uint64_t blocks = n == 0 ? 0 : size / n;
-  if (blocks == 0) return 0;
+  if (blocks == 0)
+    return 0;
   const double value = std::log(static_cast<double>(n)) * 1.4426950408889634 *
                        (static_cast<double>(n) * (static_cast<double>(blocks) * 5.0));
   return static_cast<uint64_t>(value);

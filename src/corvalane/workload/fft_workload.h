@@ -21,7 +21,9 @@ class FFT1DWorkload : public Workload {
 
   // Throws std::bad_alloc when memory runs out; stops the program when n is
   // not a power of two (see FFT1D).
-  FFT1DWorkload(const WorkloadParameters* params, const WorkloadOptions* options, uint64_t size,
+  FFT1DWorkload(const WorkloadParameters* params,
+                const WorkloadOptions* options,
+                uint64_t size,
                 uint64_t n);
   ~FFT1DWorkload() override;
 

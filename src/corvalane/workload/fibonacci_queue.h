@@ -55,8 +55,7 @@ class FibonacciPriorityQueue : public PriorityQueue<K, V> {
  public:
   using Node = FibQueueNode<K, V>;
 
-  FibonacciPriorityQueue(Allocator allocator, uint64_t capacity)
-      : allocator_(allocator) {
+  FibonacciPriorityQueue(Allocator allocator, uint64_t capacity) : allocator_(allocator) {
     // One entry more than the largest degree consolidation can meet.
     table_size_ = capacity > 1 ? max_degree(capacity) + 1 : 1;
     CV_CHECK(table_size_ <= kMaxTableSize);
@@ -66,7 +65,8 @@ class FibonacciPriorityQueue : public PriorityQueue<K, V> {
 
   // Unlinks every entry; nothing is freed one by one.
   ~FibonacciPriorityQueue() override {
-    if (min_ == nullptr) return;
+    if (min_ == nullptr)
+      return;
     // Splices each node's children into the list right after it, so one walk
     // round the root list reaches every node, the deepest included.
     Node* x = min_;
@@ -101,7 +101,8 @@ class FibonacciPriorityQueue : public PriorityQueue<K, V> {
       min_ = node;
     } else {
       insert_right_of(min_, node);
-      if (key < min_->key_) min_ = node;
+      if (key < min_->key_)
+        min_ = node;
     }
     ++num_nodes_;
     return node;
@@ -140,7 +141,8 @@ class FibonacciPriorityQueue : public PriorityQueue<K, V> {
       move_updated_node_to_root_list(queue_node, parent);
       check_for_second_child_removed(parent);
     }
-    if (key < min_->key_) min_ = queue_node;
+    if (key < min_->key_)
+      min_ = queue_node;
   }
 
   bool empty() const override { return num_nodes_ == 0; }
@@ -213,7 +215,8 @@ class FibonacciPriorityQueue : public PriorityQueue<K, V> {
   void consolidate(uint64_t count) {
     const uint64_t max_degree_now = max_degree(count);
     CV_CHECK(max_degree_now < table_size_);
-    for (uint64_t i = 0; i <= max_degree_now; ++i) table_[i] = nullptr;
+    for (uint64_t i = 0; i <= max_degree_now; ++i)
+      table_[i] = nullptr;
 
     // Visits the roots from the minimum's right neighbour round to the
     // minimum itself. Only visited roots are ever linked below another, so
@@ -246,7 +249,8 @@ class FibonacciPriorityQueue : public PriorityQueue<K, V> {
     min_ = nullptr;
     for (uint64_t i = 0; i <= max_degree_now; ++i) {
       Node* node = table_[i];
-      if (node == nullptr) continue;
+      if (node == nullptr)
+        continue;
       if (min_ == nullptr) {
         node->left = node;
         node->right = node;
@@ -254,7 +258,8 @@ class FibonacciPriorityQueue : public PriorityQueue<K, V> {
       } else {
         insert_right_of(min_, node);
         node->parent = nullptr;
-        if (node->key_ < min_->key_) min_ = node;
+        if (node->key_ < min_->key_)
+          min_ = node;
       }
     }
   }

@@ -103,7 +103,8 @@ inline T dot(const T* x, const T* y, uint64_t len, T s) {
     acc1 = Ops::madd(Ops::load(x + k + kLanes), Ops::load(y + k + kLanes), acc1);
   }
   s = s + Ops::sum(Ops::add(acc0, acc1));
-  for (; k < len; ++k) s = std::fma(x[k], y[k], s);
+  for (; k < len; ++k)
+    s = std::fma(x[k], y[k], s);
   return s;
 }
 
@@ -148,14 +149,16 @@ namespace workload_internal {
 // FMA-target operation cannot be inlined into a shared body compiled for the
 // baseline, only into a caller that has the FMA target itself.
 template <typename T>
-[[gnu::flatten]] void gemm_block_kernel_baseline(T** a, T** b, T** c, uint64_t n,
-                                                 uint64_t block) {
+[[gnu::flatten]] void gemm_block_kernel_baseline(T** a, T** b, T** c, uint64_t n, uint64_t block) {
   block_kernel<T, BaselineOps<T>>(a, b, c, n, block);
 }
 
 #if CV_HAVE_FMA_VARIANT
 template <typename T>
-[[gnu::flatten]] CV_TARGET_FMA void gemm_block_kernel_fma(T** a, T** b, T** c, uint64_t n,
+[[gnu::flatten]] CV_TARGET_FMA void gemm_block_kernel_fma(T** a,
+                                                          T** b,
+                                                          T** c,
+                                                          uint64_t n,
                                                           uint64_t block) {
   block_kernel<T, FusedOps<T>>(a, b, c, n, block);
 }
@@ -165,8 +168,7 @@ template void gemm_block_kernel_fma<double>(double**, double**, double**, uint64
 #endif
 
 template void gemm_block_kernel_baseline<float>(float**, float**, float**, uint64_t, uint64_t);
-template void gemm_block_kernel_baseline<double>(double**, double**, double**, uint64_t,
-                                                 uint64_t);
+template void gemm_block_kernel_baseline<double>(double**, double**, double**, uint64_t, uint64_t);
 
 }  // namespace workload_internal
 

@@ -24,7 +24,8 @@ void fill(GEMMData<T>& data) {
 // n * n, or std::bad_alloc when that wraps: a wrapped count would give an
 // element block far smaller than the rows pointing into it.
 uint64_t element_count(uint64_t n) {
-  if (n != 0 && n > UINT64_MAX / n) throw std::bad_alloc();
+  if (n != 0 && n > UINT64_MAX / n)
+    throw std::bad_alloc();
   return n * n;
 }
 
@@ -62,11 +63,14 @@ Workload* GEMMWorkload<T>::factory(const WorkloadParameters* params,
 }
 
 template <typename T>
-GEMMWorkload<T>::GEMMWorkload(const WorkloadParameters* params, const WorkloadOptions* options,
-                              uint64_t n, uint64_t block)
+GEMMWorkload<T>::GEMMWorkload(const WorkloadParameters* params,
+                              const WorkloadOptions* options,
+                              uint64_t n,
+                              uint64_t block)
     : Workload(params, options, &Workload::processor_governor), n_(n), block_(block) {
   data_.reserve(thread_count());
-  for (int tid = 0; tid < thread_count(); ++tid) data_.emplace_back(n, block);
+  for (int tid = 0; tid < thread_count(); ++tid)
+    data_.emplace_back(n, block);
 }
 
 template <typename T>
@@ -74,7 +78,8 @@ GEMMWorkload<T>::~GEMMWorkload() = default;
 
 template <typename T>
 void GEMMWorkload<T>::reset() {
-  for (GEMMData<T>& data : data_) fill(data);
+  for (GEMMData<T>& data : data_)
+    fill(data);
 }
 
 template <typename T>

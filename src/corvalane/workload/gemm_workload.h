@@ -37,7 +37,9 @@ class GEMMWorkload : public Workload {
 
   // Allocates one data set per thread; throws std::bad_alloc when memory
   // runs out.
-  GEMMWorkload(const WorkloadParameters* params, const WorkloadOptions* options, uint64_t n,
+  GEMMWorkload(const WorkloadParameters* params,
+               const WorkloadOptions* options,
+               uint64_t n,
                uint64_t block);
   ~GEMMWorkload() override;
 

@@ -14,12 +14,17 @@ float size_class_factor(const float (&factors)[2], uint32_t size_class) {
 
 }  // namespace
 
-FilterWorkload::FilterWorkload(const WorkloadParameters* params, const WorkloadOptions* options,
-                               const float (&factors)[2], Filter filter, uint32_t flops_per_pixel,
+FilterWorkload::FilterWorkload(const WorkloadParameters* params,
+                               const WorkloadOptions* options,
+                               const float (&factors)[2],
+                               Filter filter,
+                               uint32_t flops_per_pixel,
                                const char* cache_check)
     : Workload(params, options, &Workload::processor_governor),
-      src_(scaled_asset_image(kWorkloadImageAsset, size_class_factor(factors, options->size_class),
-                              Resampler::kBilinear, cache_check)),
+      src_(scaled_asset_image(kWorkloadImageAsset,
+                              size_class_factor(factors, options->size_class),
+                              Resampler::kBilinear,
+                              cache_check)),
       dst_(thread_count()),
       filter_(filter),
       flops_per_pixel_(flops_per_pixel) {
@@ -27,10 +32,13 @@ FilterWorkload::FilterWorkload(const WorkloadParameters* params, const WorkloadO
 }
 
 void FilterWorkload::reset() {
-  for (Image& image : dst_) image.reset(0, 0, 0);
+  for (Image& image : dst_)
+    image.reset(0, 0, 0);
 }
 
-void FilterWorkload::worker(int tid) { filter_(src_, &dst_[tid]); }
+void FilterWorkload::worker(int tid) {
+  filter_(src_, &dst_[tid]);
+}
 
 uint64_t FilterWorkload::compute_work() const {
   const uint32_t per_image =
@@ -47,13 +55,21 @@ constexpr float kSharpenFactors[2] = {0.4f, 0.8f};
 
 BlurImageWorkload::BlurImageWorkload(const WorkloadParameters* params,
                                      const WorkloadOptions* options)
-    : FilterWorkload(params, options, kBlurFactors, &blur_image, 153,
+    : FilterWorkload(params,
+                     options,
+                     kBlurFactors,
+                     &blur_image,
+                     153,
                      "AssetManager::add(asset_name, factor, src_) && "
                      "\"error adding blur workload asset\"") {}
 
 SharpenImageWorkload::SharpenImageWorkload(const WorkloadParameters* params,
                                            const WorkloadOptions* options)
-    : FilterWorkload(params, options, kSharpenFactors, &sharpen_image, 57,
+    : FilterWorkload(params,
+                     options,
+                     kSharpenFactors,
+                     &sharpen_image,
+                     57,
                      "AssetManager::add(asset_name, factor, src_) && "
                      "\"error caching sharpen workload asset\"") {}
 
@@ -64,4 +80,6 @@ SharpenTask::SharpenTask(float factor) {
                    static_cast<int>(static_cast<float>(decoded.height()) * factor), &source_);
 }
 
-void SharpenTask::run() { sharpen_image(&source_, &output_); }
+void SharpenTask::run() {
+  sharpen_image(&source_, &output_);
+}

@@ -29,8 +29,11 @@ class FilterWorkload : public Workload {
  protected:
   // Throws std::runtime_error naming the photograph when it is missing or
   // undecodable.
-  FilterWorkload(const WorkloadParameters* params, const WorkloadOptions* options,
-                 const float (&factors)[2], Filter filter, uint32_t flops_per_pixel,
+  FilterWorkload(const WorkloadParameters* params,
+                 const WorkloadOptions* options,
+                 const float (&factors)[2],
+                 Filter filter,
+                 uint32_t flops_per_pixel,
                  const char* cache_check);
 
  private:

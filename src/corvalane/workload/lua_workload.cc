@@ -10,17 +10,21 @@
 
 namespace workload_internal {
 
-void LuaStateCloser::operator()(lua_State* state) const { lua_close(state); }
+void LuaStateCloser::operator()(lua_State* state) const {
+  lua_close(state);
+}
 
 LuaStatePtr new_lua_state(const std::vector<std::string>& chunks) {
   LuaStatePtr state(luaL_newstate());
-  if (state == nullptr) throw std::bad_alloc();
+  if (state == nullptr)
+    throw std::bad_alloc();
   lua_State* L = state.get();
   luaL_openlibs(L);
   for (const std::string& chunk : chunks) {
     // Results and errors are dropped: what the scripts define is all that
     // counts, and a broken script shows when lua_workload is called.
-    if (luaL_loadstring(L, chunk.c_str()) == 0) lua_pcall(L, 0, LUA_MULTRET, 0);
+    if (luaL_loadstring(L, chunk.c_str()) == 0)
+      lua_pcall(L, 0, LUA_MULTRET, 0);
     lua_settop(L, 0);
   }
   return state;
@@ -31,7 +35,8 @@ std::string call_lua_workload(lua_State* L, const std::string& json, const std::
   lua_pushlstring(L, json.data(), json.size());
   lua_pushlstring(L, chart.data(), chart.size());
   // On failure the error object stands where the result would.
-  if (lua_pcall(L, 2, 1, 0) != 0) CV_SOFT_CHECK(false);
+  if (lua_pcall(L, 2, 1, 0) != 0)
+    CV_SOFT_CHECK(false);
   CV_SOFT_CHECK(lua_isstring(L, -1));
   const char* text = lua_tolstring(L, -1, nullptr);
   std::string result = text != nullptr ? text : "";

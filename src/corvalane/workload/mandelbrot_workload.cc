@@ -10,7 +10,8 @@ namespace {
 // strided writes are part of the measured work.
 CV_KERNEL_INLINE void render(int width, int height, Image* image) {
   image->reset(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1);
-  if (width < 1 || height < 1) return;
+  if (width < 1 || height < 1)
+    return;
   uint8_t* pixels = image->data();
   const float dx = 2.0f / static_cast<float>(width);
   const float dy = -2.0f / static_cast<float>(height);
@@ -25,7 +26,8 @@ CV_KERNEL_INLINE void render(int width, int height, Image* image) {
         const float t = zi * zi;
         zi = (zr + zr) * zi;
         zr = std::fma(zr, zr, -t);
-        if (std::fma(zi, zi, zr * zr) >= 4.0f) break;
+        if (std::fma(zi, zi, zr * zr) >= 4.0f)
+          break;
         zr += cr;
         zi += ci;
         ++k;
@@ -42,7 +44,8 @@ void mandelbrot(int width, int height, Image* image) {
   using Kernel = void (*)(int, int, Image*);
   static const Kernel kernel = [] {
 #if CV_HAVE_FMA_VARIANT
-    if (cpu::has_fma()) return &workload_internal::mandelbrot_fma;
+    if (cpu::has_fma())
+      return &workload_internal::mandelbrot_fma;
 #endif
     return &workload_internal::mandelbrot_baseline;
   }();
@@ -53,7 +56,8 @@ uint64_t mandelbrot_work(const Image& image, int width, int height) {
   uint64_t sum = 0;
   const uint8_t* pixels = image.data();
   const size_t size = static_cast<size_t>(image.width()) * image.height() * image.channels();
-  for (size_t i = 0; i < size; ++i) sum += pixels[i];
+  for (size_t i = 0; i < size; ++i)
+    sum += pixels[i];
   const int32_t fixed = 4 * width * height;
   return static_cast<uint64_t>(static_cast<int64_t>(fixed) + 2) + 11 * sum;
 }
@@ -70,7 +74,9 @@ Workload* MandelbrotWorkload::factory(const WorkloadParameters* params,
 }
 
 MandelbrotWorkload::MandelbrotWorkload(const WorkloadParameters* params,
-                                       const WorkloadOptions* options, int width, int height)
+                                       const WorkloadOptions* options,
+                                       int width,
+                                       int height)
     : Workload(params, options, &Workload::processor_governor),
       width_(width),
       height_(height),
@@ -78,7 +84,9 @@ MandelbrotWorkload::MandelbrotWorkload(const WorkloadParameters* params,
 
 MandelbrotWorkload::~MandelbrotWorkload() = default;
 
-void MandelbrotWorkload::worker(int tid) { mandelbrot(width_, height_, &images_[tid]); }
+void MandelbrotWorkload::worker(int tid) {
+  mandelbrot(width_, height_, &images_[tid]);
+}
 
 uint64_t MandelbrotWorkload::compute_work() const {
   return static_cast<uint64_t>(thread_count()) * mandelbrot_work(images_[0], width_, height_);
@@ -86,7 +94,9 @@ uint64_t MandelbrotWorkload::compute_work() const {
 
 namespace workload_internal {
 
-void mandelbrot_baseline(int width, int height, Image* image) { render(width, height, image); }
+void mandelbrot_baseline(int width, int height, Image* image) {
+  render(width, height, image);
+}
 
 #if CV_HAVE_FMA_VARIANT
 CV_TARGET_FMA void mandelbrot_fma(int width, int height, Image* image) {

@@ -21,7 +21,9 @@ class MandelbrotWorkload : public Workload {
   // 400 x 400 for size class 0, 800 x 800 for 1; null for any other.
   static Workload* factory(const WorkloadParameters* params, const WorkloadOptions* options);
 
-  MandelbrotWorkload(const WorkloadParameters* params, const WorkloadOptions* options, int width,
+  MandelbrotWorkload(const WorkloadParameters* params,
+                     const WorkloadOptions* options,
+                     int width,
                      int height);
   ~MandelbrotWorkload() override;
 

@@ -65,76 +65,69 @@ const SectionRow kSections[] = {
 // (benchmark_driver.cc) and the inputs it reads from the asset archive, if
 // any (assets/).
 const WorkloadRow kWorkloads[] = {
-    {kWorkloadAES, "AES", &AESWorkload::factory,
-     kSectionInteger, 2297304827.712579},
-    {kWorkloadTwofish, "Twofish", &TwofishWorkload::factory,
-     kSectionInteger, 147104771.2752039},
-    {kWorkloadSHA1, "SHA1", &SHA1Workload::factory,
-     kSectionInteger, 284535727.5317147},
-    {kWorkloadSHA2, "SHA2", &SHA2Workload::factory,
-     kSectionInteger, 113421232.21088956},
+    {kWorkloadAES, "AES", &AESWorkload::factory, kSectionInteger, 2297304827.712579},
+    {kWorkloadTwofish, "Twofish", &TwofishWorkload::factory, kSectionInteger, 147104771.2752039},
+    {kWorkloadSHA1, "SHA1", &SHA1Workload::factory, kSectionInteger, 284535727.5317147},
+    {kWorkloadSHA2, "SHA2", &SHA2Workload::factory, kSectionInteger, 113421232.21088956},
     {kWorkloadBZip2Compress, "BZip2 Compress", &plain_factory<BZip2CompressWorkload>,
      kSectionInteger, 10655380.829907415},
     {kWorkloadBZip2Decompress, "BZip2 Decompress", &plain_factory<BZip2DecompressWorkload>,
      kSectionInteger, 14207477.374253012},
-    {kWorkloadJPEGCompress, "JPEG Compress", &plain_factory<JPEGCompressWorkload>,
-     kSectionInteger, 34828193.30901489},
+    {kWorkloadJPEGCompress, "JPEG Compress", &plain_factory<JPEGCompressWorkload>, kSectionInteger,
+     34828193.30901489},
     {kWorkloadJPEGDecompress, "JPEG Decompress", &plain_factory<JPEGDecompressWorkload>,
      kSectionInteger, 61799226.229028925},
-    {kWorkloadPNGCompress, "PNG Compress", &plain_factory<PNGCompressWorkload>,
-     kSectionInteger, 1995970.1507709173},
+    {kWorkloadPNGCompress, "PNG Compress", &plain_factory<PNGCompressWorkload>, kSectionInteger,
+     1995970.1507709173},
     {kWorkloadPNGDecompress, "PNG Decompress", &plain_factory<PNGDecompressWorkload>,
      kSectionInteger, 28823191.43475692},
-    {kWorkloadLua, "Lua", &LuaWorkload::factory,
-     kSectionInteger, 2355476.4774805442},
-    {kWorkloadDijkstra, "Dijkstra", &DijkstraWorkload::factory,
-     kSectionInteger, 8971474.748035867},
-    {kWorkloadMandelbrot, "Mandelbrot", &MandelbrotWorkload::factory,
-     kSectionFloatingPoint, 2561771045.08415},
-    {kWorkloadBlackScholes, "BlackScholes", &BlackScholesWorkload::factory,
-     kSectionFloatingPoint, 11124707.579848604},
-    {kWorkloadSGEMM, "SGEMM", &GEMMWorkload<float>::factory,
-     kSectionFloatingPoint, 7001462936.999326},
-    {kWorkloadDGEMM, "DGEMM", &GEMMWorkload<double>::factory,
-     kSectionFloatingPoint, 3673032244.756834},
-    {kWorkloadSFFT, "SFFT", &FFT1DWorkload<float>::factory,
-     kSectionFloatingPoint, 2635951419.4330635},
-    {kWorkloadDFFT, "DFFT", &FFT1DWorkload<double>::factory,
-     kSectionFloatingPoint, 2276728468.11824},
-    {kWorkloadNBody, "N-Body", &NBodyWorkload::factory,
-     kSectionFloatingPoint, 927967.5877615509},
-    {kWorkloadSobel, "Sobel", &plain_factory<SobelWorkload>,
-     kSectionInteger, 90973382.70326369},
+    {kWorkloadLua, "Lua", &LuaWorkload::factory, kSectionInteger, 2355476.4774805442},
+    {kWorkloadDijkstra, "Dijkstra", &DijkstraWorkload::factory, kSectionInteger, 8971474.748035867},
+    {kWorkloadMandelbrot, "Mandelbrot", &MandelbrotWorkload::factory, kSectionFloatingPoint,
+     2561771045.08415},
+    {kWorkloadBlackScholes, "BlackScholes", &BlackScholesWorkload::factory, kSectionFloatingPoint,
+     11124707.579848604},
+    {kWorkloadSGEMM, "SGEMM", &GEMMWorkload<float>::factory, kSectionFloatingPoint,
+     7001462936.999326},
+    {kWorkloadDGEMM, "DGEMM", &GEMMWorkload<double>::factory, kSectionFloatingPoint,
+     3673032244.756834},
+    {kWorkloadSFFT, "SFFT", &FFT1DWorkload<float>::factory, kSectionFloatingPoint,
+     2635951419.4330635},
+    {kWorkloadDFFT, "DFFT", &FFT1DWorkload<double>::factory, kSectionFloatingPoint,
+     2276728468.11824},
+    {kWorkloadNBody, "N-Body", &NBodyWorkload::factory, kSectionFloatingPoint, 927967.5877615509},
+    {kWorkloadSobel, "Sobel", &plain_factory<SobelWorkload>, kSectionInteger, 90973382.70326369},
     {kWorkloadSharpen, "Sharpen Filter", &plain_factory<SharpenImageWorkload>,
      kSectionFloatingPoint, 1852822632.527193},
-    {kWorkloadBlur, "Blur Filter", &plain_factory<BlurImageWorkload>,
-     kSectionFloatingPoint, 2382099498.994065},
-    {kWorkloadRaytrace, "Ray Trace", &RaytraceWorkload::factory,
-     kSectionFloatingPoint, 2947755.511608884},
-    {kWorkloadBicubic, "Bicubic", &plain_factory<BicubicWorkload>,
-     kNoSection, 0.0},
-    {kWorkloadStreamCopy, "Stream Copy", &StreamWorkload::factory,
-     kSectionMemory, 10709056870.933207},
-    {kWorkloadStreamScale, "Stream Scale", &StreamWorkload::factory,
-     kSectionMemory, 10717018032.487293},
-    {kWorkloadStreamAdd, "Stream Add", &StreamWorkload::factory,
-     kSectionMemory, 12138602680.677034},
-    {kWorkloadStreamTriad, "Stream Triad", &StreamWorkload::factory,
-     kSectionMemory, 11796840626.258623},
+    {kWorkloadBlur, "Blur Filter", &plain_factory<BlurImageWorkload>, kSectionFloatingPoint,
+     2382099498.994065},
+    {kWorkloadRaytrace, "Ray Trace", &RaytraceWorkload::factory, kSectionFloatingPoint,
+     2947755.511608884},
+    {kWorkloadBicubic, "Bicubic", &plain_factory<BicubicWorkload>, kNoSection, 0.0},
+    {kWorkloadStreamCopy, "Stream Copy", &StreamWorkload::factory, kSectionMemory,
+     10709056870.933207},
+    {kWorkloadStreamScale, "Stream Scale", &StreamWorkload::factory, kSectionMemory,
+     10717018032.487293},
+    {kWorkloadStreamAdd, "Stream Add", &StreamWorkload::factory, kSectionMemory,
+     12138602680.677034},
+    {kWorkloadStreamTriad, "Stream Triad", &StreamWorkload::factory, kSectionMemory,
+     11796840626.258623},
     {static_cast<WorkloadType>(0), "", nullptr, kNoSection, 0.0},
 };
 
 // Linear scans up to the id-0 row, which is never matched.
 const WorkloadRow* find_workload(WorkloadType type) {
   for (const WorkloadRow* row = kWorkloads; row->id != 0; ++row) {
-    if (row->id == type) return row;
+    if (row->id == type)
+      return row;
   }
   return nullptr;
 }
 
 const SectionRow* find_section(SectionType type) {
   for (const SectionRow* row = kSections; row->id != 0; ++row) {
-    if (row->id == type) return row;
+    if (row->id == type)
+      return row;
   }
   return nullptr;
 }
@@ -147,11 +140,14 @@ std::string localized(const char* key) {
 
 std::vector<WorkloadType> Metadata::workload_types() {
   std::vector<WorkloadType> types;
-  for (const WorkloadRow* row = kWorkloads; row->id != 0; ++row) types.push_back(row->id);
+  for (const WorkloadRow* row = kWorkloads; row->id != 0; ++row)
+    types.push_back(row->id);
   return types;
 }
 
-bool Metadata::has_workload(WorkloadType type) { return find_workload(type) != nullptr; }
+bool Metadata::has_workload(WorkloadType type) {
+  return find_workload(type) != nullptr;
+}
 
 std::string Metadata::workload_name(WorkloadType type) {
   const WorkloadRow* row = find_workload(type);

@@ -10,13 +10,14 @@ namespace {
 // Which child box holds each octant: x, y, z halves, true for the upper half
 // (mid to max), false for the lower (min to mid).
 constexpr bool kChildHigh[8][3] = {
-    {true, true, true},   {false, true, true},   {false, false, true},  {true, false, true},
-    {true, true, false},  {false, true, false},  {false, false, false}, {true, false, false},
+    {true, true, true},  {false, true, true},  {false, false, true},  {true, false, true},
+    {true, true, false}, {false, true, false}, {false, false, false}, {true, false, false},
 };
 
 bool contains(const Octant& octant, const float* p) {
   for (int axis = 0; axis < 3; ++axis) {
-    if (!(octant.min[axis] <= p[axis] && p[axis] < octant.max[axis])) return false;
+    if (!(octant.min[axis] <= p[axis] && p[axis] < octant.max[axis]))
+      return false;
   }
   return true;
 }
@@ -25,7 +26,8 @@ bool contains(const Octant& octant, const float* p) {
 // lies outside them all, which the fixed configuration never produces.
 Octant* child_containing(const Octant& octant, const float* p) {
   for (Octant* child : octant.children) {
-    if (contains(*child, p)) return child;
+    if (contains(*child, p))
+      return child;
   }
   return nullptr;
 }
@@ -34,34 +36,41 @@ Octant* child_containing(const Octant& octant, const float* p) {
 // No softening: callers never pair a body with itself.
 void add_point_force(Body* b, float mass, const float* centre) {
   float delta[3];
-  for (int axis = 0; axis < 3; ++axis) delta[axis] = centre[axis] - b->mass_centre[axis];
+  for (int axis = 0; axis < 3; ++axis)
+    delta[axis] = centre[axis] - b->mass_centre[axis];
   const float r2 = delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2];
   const float f = mass * kGravitationalConstant * b->mass / r2;
   const float r = std::sqrt(r2);
-  for (int axis = 0; axis < 3; ++axis) b->force[axis] += f * delta[axis] / r;
+  for (int axis = 0; axis < 3; ++axis)
+    b->force[axis] += f * delta[axis] / r;
 }
 
 // A step that takes a coordinate below bound_min re-enters at the top, one
 // at or beyond bound_max at the bottom. A single wrap: the box is not left
 // by more than its length in one step.
 float wrap(float p, float bound_min, float bound_max) {
-  if (bound_min - p > 0.0f) p = bound_max - (bound_min - p);
-  if (p - bound_max >= 0.0f) p = p - bound_max + bound_min;
+  if (bound_min - p > 0.0f)
+    p = bound_max - (bound_min - p);
+  if (p - bound_max >= 0.0f)
+    p = p - bound_max + bound_min;
   return p;
 }
 
 }  // namespace
 
 void Body::set_mass_centre(const float* p) {
-  for (int axis = 0; axis < 3; ++axis) mass_centre[axis] = p[axis];
+  for (int axis = 0; axis < 3; ++axis)
+    mass_centre[axis] = p[axis];
 }
 
 void Body::set_m_times_mc(const float* p) {
-  for (int axis = 0; axis < 3; ++axis) m_times_mc[axis] = p[axis];
+  for (int axis = 0; axis < 3; ++axis)
+    m_times_mc[axis] = p[axis];
 }
 
 void Octant::add(Body* b) {
-  if (b->absorbed) return;
+  if (b->absorbed)
+    return;
   if (children[0] != nullptr) {
     add_body_to_internal_node(b);
   } else if (body == nullptr) {
@@ -97,13 +106,15 @@ void Octant::add_body_to_internal_node(Body* b) {
     m_times_mc[axis] += b->m_times_mc[axis];
     centre[axis] = m_times_mc[axis] / mass;
   }
-  if (Octant* child = child_containing(*this, b->mass_centre)) child->add(b);
+  if (Octant* child = child_containing(*this, b->mass_centre))
+    child->add(b);
 }
 
 void Octant::divide_octant_and_add_body(Body* b) {
   divide_octant();
   Body* stored = body;
-  if (Octant* child = child_containing(*this, stored->mass_centre)) child->add(stored);
+  if (Octant* child = child_containing(*this, stored->mass_centre))
+    child->add(stored);
   body = nullptr;
   add_body_to_internal_node(b);
 }
@@ -141,10 +152,12 @@ void Octant::add_force_to_body(Body* b, float theta) const {
       add_point_force(b, mass, centre);
       return;
     }
-    for (const Octant* child : children) child->add_force_to_body(b, theta);
+    for (const Octant* child : children)
+      child->add_force_to_body(b, theta);
     return;
   }
-  if (body == nullptr || body == b) return;
+  if (body == nullptr || body == b)
+    return;
   add_point_force(b, mass, centre);
 }
 
@@ -170,9 +183,14 @@ void OctantPool::reset() {
 
 BarnesHutNBodySimulator::~BarnesHutNBodySimulator() = default;
 
-void BarnesHutNBodySimulator::init(Body* bodies, unsigned long n, unsigned long pool_size,
-                                   float bound_min, float bound_max, float min_side_length,
-                                   float theta, float time_step) {
+void BarnesHutNBodySimulator::init(Body* bodies,
+                                   unsigned long n,
+                                   unsigned long pool_size,
+                                   float bound_min,
+                                   float bound_max,
+                                   float min_side_length,
+                                   float theta,
+                                   float time_step) {
   bodies_ = bodies;
   n_ = n;
   bound_min_ = bound_min;
@@ -189,7 +207,8 @@ void BarnesHutNBodySimulator::run_simulation(unsigned long steps) {
     build_octree();
     for (size_t i = 0; i < n_; ++i) {
       Body* b = &bodies_[i];
-      if (b->absorbed) continue;
+      if (b->absorbed)
+        continue;
       b->clear_force();
       root_->add_force_to_body(b, theta_);
     }
@@ -206,14 +225,16 @@ void BarnesHutNBodySimulator::build_octree() {
   root_->set_bounds(lower, upper);
   root_->min_side_length = min_side_length_;
   for (size_t i = 0; i < n_; ++i) {
-    if (!bodies_[i].absorbed) root_->add(&bodies_[i]);
+    if (!bodies_[i].absorbed)
+      root_->add(&bodies_[i]);
   }
 }
 
 void BarnesHutNBodySimulator::update_positions() {
   for (size_t i = 0; i < n_; ++i) {
     Body& b = bodies_[i];
-    if (b.absorbed) continue;
+    if (b.absorbed)
+      continue;
     for (int axis = 0; axis < 3; ++axis) {
       b.velocity[axis] += time_step_ * b.force[axis] / b.mass;
       b.mass_centre[axis] =

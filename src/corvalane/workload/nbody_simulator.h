@@ -52,7 +52,7 @@ struct Octant {
   void add_force_to_body(Body* b, float theta) const;
 
   OctantPool* pool;
-  Body* body;  // a leaf's body, or null
+  Body* body;           // a leaf's body, or null
   Octant* children[8];  // all null for a leaf
   float min[3];
   float mid[3];
@@ -109,8 +109,14 @@ class alignas(64) BarnesHutNBodySimulator {
   // Stores the values and makes a new pool of pool_size octants, releasing
   // any earlier one. The box is [bound_min, bound_max) on each axis. Throws
   // std::bad_alloc when the pool cannot be allocated.
-  void init(Body* bodies, unsigned long n, unsigned long pool_size, float bound_min,
-            float bound_max, float min_side_length, float theta, float time_step);
+  void init(Body* bodies,
+            unsigned long n,
+            unsigned long pool_size,
+            float bound_min,
+            float bound_max,
+            float min_side_length,
+            float theta,
+            float time_step);
 
   // Each step: build the tree, sum the forces on every body still present,
   // move them, empty the pool.

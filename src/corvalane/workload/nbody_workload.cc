@@ -16,8 +16,7 @@ constexpr unsigned long kPoolSize = 5500;
 
 }  // namespace
 
-Workload* NBodyWorkload::factory(const WorkloadParameters* params,
-                                 const WorkloadOptions* options) {
+Workload* NBodyWorkload::factory(const WorkloadParameters* params, const WorkloadOptions* options) {
   switch (options->size_class) {
     case 0:
       return new NBodyWorkload(params, options, 1000, 5);
@@ -27,11 +26,11 @@ Workload* NBodyWorkload::factory(const WorkloadParameters* params,
   return nullptr;
 }
 
-NBodyWorkload::NBodyWorkload(const WorkloadParameters* params, const WorkloadOptions* options,
-                             int bodies, int steps)
-    : Workload(params, options, &Workload::processor_governor),
-      body_count_(bodies),
-      steps_(steps) {
+NBodyWorkload::NBodyWorkload(const WorkloadParameters* params,
+                             const WorkloadOptions* options,
+                             int bodies,
+                             int steps)
+    : Workload(params, options, &Workload::processor_governor), body_count_(bodies), steps_(steps) {
   const auto n = static_cast<size_t>(std::max(bodies, 0));
   bodies_.reserve(thread_count());
   simulators_.resize(thread_count());
@@ -41,14 +40,16 @@ NBodyWorkload::NBodyWorkload(const WorkloadParameters* params, const WorkloadOpt
   }
   reset_bodies();
   for (int tid = 0; tid < thread_count(); ++tid) {
-    simulators_[tid].init(bodies_[tid].data(), n, kPoolSize, kBoundMin, kBoundMax,
-                          kMinSideLength, kTheta, kTimeStep);
+    simulators_[tid].init(bodies_[tid].data(), n, kPoolSize, kBoundMin, kBoundMax, kMinSideLength,
+                          kTheta, kTimeStep);
   }
 }
 
 NBodyWorkload::~NBodyWorkload() = default;
 
-void NBodyWorkload::reset() { reset_bodies(); }
+void NBodyWorkload::reset() {
+  reset_bodies();
+}
 
 void NBodyWorkload::worker(int tid) {
   simulators_[tid].run_simulation(static_cast<unsigned long>(steps_));
@@ -56,7 +57,8 @@ void NBodyWorkload::worker(int tid) {
 
 uint64_t NBodyWorkload::compute_work() const {
   // n ln n is not a number below one body.
-  if (body_count_ < 1) return 0;
+  if (body_count_ < 1)
+    return 0;
   const double n = static_cast<double>(body_count_);
   const auto pairs = static_cast<uint64_t>(n * std::log(n));
   return pairs * static_cast<uint64_t>(steps_) * static_cast<uint64_t>(thread_count());
@@ -65,7 +67,8 @@ uint64_t NBodyWorkload::compute_work() const {
 void NBodyWorkload::reset_bodies() {
   const int n = body_count_;
   const auto k = static_cast<int>(std::ceil(std::pow(static_cast<double>(n), 0.3333333333333333)));
-  if (n < 1 || k < 1) return;
+  if (n < 1 || k < 1)
+    return;
   const float s = 50.0f / static_cast<float>(k + 1);
   for (AlignedArray<Body>& bodies : bodies_) {
     int b = 0;

@@ -17,7 +17,9 @@ class NBodyWorkload : public Workload {
   static Workload* factory(const WorkloadParameters* params, const WorkloadOptions* options);
 
   // Throws std::bad_alloc when memory runs out.
-  NBodyWorkload(const WorkloadParameters* params, const WorkloadOptions* options, int bodies,
+  NBodyWorkload(const WorkloadParameters* params,
+                const WorkloadOptions* options,
+                int bodies,
                 int steps);
   ~NBodyWorkload() override;
 

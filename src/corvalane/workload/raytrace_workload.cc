@@ -17,7 +17,9 @@ Workload* RaytraceWorkload::factory(const WorkloadParameters* params,
 }
 
 RaytraceWorkload::RaytraceWorkload(const WorkloadParameters* params,
-                                   const WorkloadOptions* options, int width, int height)
+                                   const WorkloadOptions* options,
+                                   int width,
+                                   int height)
     : Workload(params, options, &Workload::processor_governor),
       width_(width),
       height_(height),
@@ -30,14 +32,17 @@ RaytraceWorkload::RaytraceWorkload(const WorkloadParameters* params,
 }
 
 void RaytraceWorkload::reset() {
-  for (Image& image : images_) image.clear();
+  for (Image& image : images_)
+    image.clear();
 }
 
-void RaytraceWorkload::worker(int tid) { scene_.render(width_, height_, &images_[tid]); }
+void RaytraceWorkload::worker(int tid) {
+  scene_.render(width_, height_, &images_[tid]);
+}
 
 uint64_t RaytraceWorkload::compute_work() const {
-  const int32_t pixels = static_cast<int32_t>(static_cast<uint32_t>(thread_count()) *
-                                              static_cast<uint32_t>(width_) *
-                                              static_cast<uint32_t>(height_));
+  const int32_t pixels =
+      static_cast<int32_t>(static_cast<uint32_t>(thread_count()) * static_cast<uint32_t>(width_) *
+                           static_cast<uint32_t>(height_));
   return static_cast<uint64_t>(static_cast<int64_t>(pixels));
 }

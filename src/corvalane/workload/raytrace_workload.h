@@ -20,7 +20,9 @@ class RaytraceWorkload : public Workload {
   // Throws std::runtime_error when the asset is missing. A scene text that
   // does not parse is logged with the asset's name; the workload then renders
   // what was read (black for nothing).
-  RaytraceWorkload(const WorkloadParameters* params, const WorkloadOptions* options, int width,
+  RaytraceWorkload(const WorkloadParameters* params,
+                   const WorkloadOptions* options,
+                   int width,
                    int height);
 
   WorkloadUnit units() const override { return kWorkloadUnitPixelsPerSecond; }

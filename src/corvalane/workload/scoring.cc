@@ -10,7 +10,9 @@
 
 namespace {
 
-std::string localized(const char* key) { return StringTable::instance()->get_string(key); }
+std::string localized(const char* key) {
+  return StringTable::instance()->get_string(key);
+}
 
 const char* unit_key(WorkloadUnit unit) {
   switch (unit) {
@@ -33,7 +35,8 @@ const char* unit_key(WorkloadUnit unit) {
 }  // namespace
 
 int32_t truncate_score(double value) {
-  if (std::isnan(value)) return 0;
+  if (std::isnan(value))
+    return 0;
   if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
     return std::numeric_limits<int32_t>::max();
   }
@@ -43,11 +46,14 @@ int32_t truncate_score(double value) {
   return static_cast<int32_t>(value);
 }
 
-double get_baseline(WorkloadType type) { return Metadata::workload_baseline(type); }
+double get_baseline(WorkloadType type) {
+  return Metadata::workload_baseline(type);
+}
 
 PassScore score_pass(double rate, double baseline) {
   PassScore pass;
-  if (baseline == 0.0) return pass;
+  if (baseline == 0.0)
+    return pass;
   pass.score = truncate_score(rate / baseline * 2500.0);
   if (pass.score > 25249) {
     pass.graph_width = 100;
@@ -79,6 +85,7 @@ std::string format_workload_rate(float rate, WorkloadUnit unit) {
   std::string text(number, written.ptr);
   text += ' ';
   text += prefixes[index];
-  if (const char* key = unit_key(unit)) text += localized(key);
+  if (const char* key = unit_key(unit))
+    text += localized(key);
   return text;
 }

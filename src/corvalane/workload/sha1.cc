@@ -29,19 +29,18 @@ using workload_internal::SHA1Context;
 
 // Round i's schedule word in a window of 16: loaded for the first 16 rounds,
 // then W[i] = rotl(W[i-3] ^ W[i-8] ^ W[i-14] ^ W[i-16], 1) in place.
-#define CV_SHA1_W(i)                                                                     \
-  ((i) < 16 ? (w[(i) & 15] = workload_internal::load_be32(p + 4 * ((i) & 15)))                             \
-            : (w[(i) & 15] = std::rotl(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^          \
-                                           w[((i) + 2) & 15] ^ w[(i) & 15],              \
-                                       1)))
+#define CV_SHA1_W(i)                                                       \
+  ((i) < 16 ? (w[(i)&15] = workload_internal::load_be32(p + 4 * ((i)&15))) \
+            : (w[(i)&15] = std::rotl(                                      \
+                   w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ w[(i)&15], 1)))
 #define CV_SHA1_F1(b, c, d) (((b) & ((c) ^ (d))) ^ (d))
 #define CV_SHA1_F2(b, c, d) ((b) ^ (c) ^ (d))
 #define CV_SHA1_F3(b, c, d) (((b) & (c)) | (((b) | (c)) & (d)))
-#define CV_SHA1_ROUND(F, K, a, b, c, d, e, i)                      \
+#define CV_SHA1_ROUND(F, K, a, b, c, d, e, i)             \
   e += std::rotl(a, 5) + F(b, c, d) + (K) + CV_SHA1_W(i); \
   b = std::rotl(b, 30)
 // Five rounds, after which the names are back in their places.
-#define CV_SHA1_FIVE(F, K, i)                   \
+#define CV_SHA1_FIVE(F, K, i)                  \
   CV_SHA1_ROUND(F, K, a, b, c, d, e, (i));     \
   CV_SHA1_ROUND(F, K, e, a, b, c, d, (i) + 1); \
   CV_SHA1_ROUND(F, K, d, e, a, b, c, (i) + 2); \

@@ -14,17 +14,18 @@ using workload_internal::SHA1Context;
 
 // Four rounds with the given instruction: the next group's e is the rotated
 // a of this group (SHA1H), the schedule words carry their round constant.
-#define CV_SHA1_GROUP(op, k, w)                                 \
-  do {                                                          \
+#define CV_SHA1_GROUP(op, k, w)                                  \
+  do {                                                           \
     const uint32_t next_e = vsha1h_u32(vgetq_lane_u32(abcd, 0)); \
-    abcd = op(abcd, e, vaddq_u32(w, k));                        \
-    e = next_e;                                                 \
+    abcd = op(abcd, e, vaddq_u32(w, k));                         \
+    e = next_e;                                                  \
   } while (0)
 // Extends the schedule by four words: w0 becomes words i+16..i+19.
 #define CV_SHA1_NEXT(w0, w1, w2, w3) w0 = vsha1su1q_u32(vsha1su0q_u32(w0, w1, w2), w3)
 
 // The state stays in vector registers across all blocks.
-__attribute__((target("+crypto"))) void sha1_armv8_blocks(SHA1Context* ctx, const uint8_t* data,
+__attribute__((target("+crypto"))) void sha1_armv8_blocks(SHA1Context* ctx,
+                                                          const uint8_t* data,
                                                           uint64_t blocks) {
   const uint32x4_t k0 = vdupq_n_u32(0x5A827999);
   const uint32x4_t k1 = vdupq_n_u32(0x6ED9EBA1);

@@ -20,17 +20,17 @@ struct SHA2Context {
 
 // Round i's schedule word in a window of 16: loaded for the first 16
 // rounds, then W[i] = s1(W[i-2]) + W[i-7] + s0(W[i-15]) + W[i-16] in place.
-#define CV_SHA2_W(i)                                                                     \
-  ((i) < 16 ? (w[(i) & 15] = workload_internal::load_be32(p + 4 * ((i) & 15)))                             \
-            : (w[(i) & 15] += CV_SHA2_s1(w[((i) + 14) & 15]) + w[((i) + 9) & 15] +      \
-                              CV_SHA2_s0(w[((i) + 1) & 15])))
+#define CV_SHA2_W(i)                                                             \
+  ((i) < 16 ? (w[(i)&15] = workload_internal::load_be32(p + 4 * ((i)&15)))       \
+            : (w[(i)&15] += CV_SHA2_s1(w[((i) + 14) & 15]) + w[((i) + 9) & 15] + \
+                            CV_SHA2_s0(w[((i) + 1) & 15])))
 #define CV_SHA2_S0(x) (std::rotr(x, 2) ^ std::rotr(x, 13) ^ std::rotr(x, 22))
 #define CV_SHA2_S1(x) (std::rotr(x, 6) ^ std::rotr(x, 11) ^ std::rotr(x, 25))
 #define CV_SHA2_s0(x) (std::rotr(x, 7) ^ std::rotr(x, 18) ^ ((x) >> 3))
 #define CV_SHA2_s1(x) (std::rotr(x, 17) ^ std::rotr(x, 19) ^ ((x) >> 10))
-#define CV_SHA2_ROUND(a, b, c, d, e, f, g, h, i, k)                                     \
-  t = h + CV_SHA2_S1(e) + (((e) & (f)) ^ (~(e) & (g))) + (k) + CV_SHA2_W(i);          \
-  d += t;                                                                               \
+#define CV_SHA2_ROUND(a, b, c, d, e, f, g, h, i, k)                          \
+  t = h + CV_SHA2_S1(e) + (((e) & (f)) ^ (~(e) & (g))) + (k) + CV_SHA2_W(i); \
+  d += t;                                                                    \
   h = t + CV_SHA2_S0(a) + (((a) & (b)) ^ ((a) & (c)) ^ ((b) & (c)))
 // Eight rounds, after which the names are back in their places.
 #define CV_SHA2_EIGHT(i, k0, k1, k2, k3, k4, k5, k6, k7) \

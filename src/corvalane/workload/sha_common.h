@@ -72,7 +72,8 @@ void sha_store_digest(const uint32_t (&h)[N], uint8_t* digest) {
 template <Sha1Blocks compress>
 void sha1_update_message(SHA1Context* ctx, const uint8_t* data, uint32_t length) {
   const uint32_t blocks = length / 64;
-  for (uint32_t i = 0; i < blocks; ++i) sha_add_bits(ctx, 512);
+  for (uint32_t i = 0; i < blocks; ++i)
+    sha_add_bits(ctx, 512);
   compress(ctx, data, blocks);
   const uint32_t rest = length % 64;
   std::memcpy(ctx->block, data + static_cast<size_t>(blocks) * 64, rest);

@@ -5,7 +5,8 @@
 #include "corvalane/workload/crypto_forms.h"
 #include "corvalane/workload/sha.h"
 
-HashWorkload::HashWorkload(const WorkloadParameters* params, const WorkloadOptions* options,
+HashWorkload::HashWorkload(const WorkloadParameters* params,
+                           const WorkloadOptions* options,
                            uint32_t size)
     : Workload(params, options, &Workload::processor_governor),
       size_(size),
@@ -42,4 +43,6 @@ Workload* SHA2Workload::factory(const WorkloadParameters* params, const Workload
   return nullptr;
 }
 
-void SHA2Workload::worker(int tid) { sha2(input(), size(), mutable_digest(tid)); }
+void SHA2Workload::worker(int tid) {
+  sha2(input(), size(), mutable_digest(tid));
+}

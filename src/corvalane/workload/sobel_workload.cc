@@ -28,7 +28,8 @@ void sobel(const Image* src, Image* dst) {
   const uint32_t channels = src->channels();
   CV_CHECK(channels >= 3 || w == 0 || h == 0);
   dst->reset(w, h, 1);
-  if (w == 0 || h == 0) return;
+  if (w == 0 || h == 0)
+    return;
 
   uint8_t* grey = static_cast<uint8_t*>(cv_alloc_impl(static_cast<size_t>(w) * h, 1));
   CV_CHECK(grey != nullptr);

@@ -11,4 +11,6 @@ StreamTask::StreamTask(size_t N) : n_(N), a_(N, 16), b_(N, 16), c_(N, 16) {
   std::fill_n(b_.data(), n_, 2.0f);
 }
 
-void StreamTask::run() { stream_triad(a_.data(), b_.data(), c_.data(), 3.0f, n_); }
+void StreamTask::run() {
+  stream_triad(a_.data(), b_.data(), c_.data(), 3.0f, n_);
+}

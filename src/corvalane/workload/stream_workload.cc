@@ -21,7 +21,8 @@ uint64_t StreamWorkload::array_length(uint64_t memory_bytes, uint32_t size_class
   return 0;
 }
 
-StreamWorkload::StreamWorkload(const WorkloadParameters* params, const WorkloadOptions* options,
+StreamWorkload::StreamWorkload(const WorkloadParameters* params,
+                               const WorkloadOptions* options,
                                uint64_t length)
     : Workload(params, options, &Workload::memory_governor),
       length_(length),

@@ -25,8 +25,7 @@ class StreamWorkload : public Workload {
   static uint64_t array_length(uint64_t memory_bytes, uint32_t size_class);
 
   // Runs at most two threads per processor package.
-  StreamWorkload(const WorkloadParameters* params, const WorkloadOptions* options,
-                 uint64_t length);
+  StreamWorkload(const WorkloadParameters* params, const WorkloadOptions* options, uint64_t length);
   ~StreamWorkload() override;
 
   WorkloadUnit units() const override { return kWorkloadUnitBytesPerSecond; }

@@ -16,8 +16,7 @@ using Table = std::array<uint8_t, 256>;
 using Nibbles = std::array<uint8_t, 16>;
 
 // The fixed permutations q0 and q1 from their four 4-bit tables each.
-constexpr Table make_q(const Nibbles& t0, const Nibbles& t1, const Nibbles& t2,
-                       const Nibbles& t3) {
+constexpr Table make_q(const Nibbles& t0, const Nibbles& t1, const Nibbles& t2, const Nibbles& t3) {
   const auto ror4 = [](uint8_t v) { return static_cast<uint8_t>(((v >> 1) | (v << 3)) & 15); };
   Table q{};
   for (int x = 0; x < 256; ++x) {
@@ -34,29 +33,24 @@ constexpr Table make_q(const Nibbles& t0, const Nibbles& t1, const Nibbles& t2,
   return q;
 }
 
-constexpr Table q0 = make_q({0x8, 0x1, 0x7, 0xD, 0x6, 0xF, 0x3, 0x2, 0x0, 0xB, 0x5, 0x9, 0xE, 0xC,
-                             0xA, 0x4},
-                            {0xE, 0xC, 0xB, 0x8, 0x1, 0x2, 0x3, 0x5, 0xF, 0x4, 0xA, 0x6, 0x7, 0x0,
-                             0x9, 0xD},
-                            {0xB, 0xA, 0x5, 0xE, 0x6, 0xD, 0x9, 0x0, 0xC, 0x8, 0xF, 0x3, 0x2, 0x4,
-                             0x7, 0x1},
-                            {0xD, 0x7, 0xF, 0x4, 0x1, 0x2, 0x6, 0xE, 0x9, 0xB, 0x3, 0x0, 0x8, 0x5,
-                             0xC, 0xA});
-constexpr Table q1 = make_q({0x2, 0x8, 0xB, 0xD, 0xF, 0x7, 0x6, 0xE, 0x3, 0x1, 0x9, 0x4, 0x0, 0xA,
-                             0xC, 0x5},
-                            {0x1, 0xE, 0x2, 0xB, 0x4, 0xC, 0x3, 0x7, 0x6, 0xD, 0xA, 0x5, 0xF, 0x9,
-                             0x0, 0x8},
-                            {0x4, 0xC, 0x7, 0x5, 0x1, 0x6, 0x9, 0xA, 0x0, 0xE, 0xD, 0x8, 0x2, 0xB,
-                             0x3, 0xF},
-                            {0xB, 0x9, 0x5, 0x1, 0xC, 0x3, 0xD, 0xE, 0x6, 0x4, 0x7, 0xF, 0x2, 0x0,
-                             0x8, 0xA});
+constexpr Table q0 =
+    make_q({0x8, 0x1, 0x7, 0xD, 0x6, 0xF, 0x3, 0x2, 0x0, 0xB, 0x5, 0x9, 0xE, 0xC, 0xA, 0x4},
+           {0xE, 0xC, 0xB, 0x8, 0x1, 0x2, 0x3, 0x5, 0xF, 0x4, 0xA, 0x6, 0x7, 0x0, 0x9, 0xD},
+           {0xB, 0xA, 0x5, 0xE, 0x6, 0xD, 0x9, 0x0, 0xC, 0x8, 0xF, 0x3, 0x2, 0x4, 0x7, 0x1},
+           {0xD, 0x7, 0xF, 0x4, 0x1, 0x2, 0x6, 0xE, 0x9, 0xB, 0x3, 0x0, 0x8, 0x5, 0xC, 0xA});
+constexpr Table q1 =
+    make_q({0x2, 0x8, 0xB, 0xD, 0xF, 0x7, 0x6, 0xE, 0x3, 0x1, 0x9, 0x4, 0x0, 0xA, 0xC, 0x5},
+           {0x1, 0xE, 0x2, 0xB, 0x4, 0xC, 0x3, 0x7, 0x6, 0xD, 0xA, 0x5, 0xF, 0x9, 0x0, 0x8},
+           {0x4, 0xC, 0x7, 0x5, 0x1, 0x6, 0x9, 0xA, 0x0, 0xE, 0xD, 0x8, 0x2, 0xB, 0x3, 0xF},
+           {0xB, 0x9, 0x5, 0x1, 0xC, 0x3, 0xD, 0xE, 0x6, 0x4, 0x7, 0xF, 0x2, 0x0, 0x8, 0xA});
 
 // Multiplication in GF(2^8) modulo the given polynomial (its low 8 bits),
 // one bit at a time.
 constexpr uint8_t gf_mul(uint8_t a, uint8_t b, uint8_t feedback) {
   uint8_t product = 0;
   while (b != 0) {
-    if (b & 1) product ^= a;
+    if (b & 1)
+      product ^= a;
     a = static_cast<uint8_t>((a << 1) ^ ((a & 0x80) ? feedback : 0));
     b >>= 1;
   }
@@ -70,7 +64,8 @@ constexpr uint8_t kRsFeedback = 0x4d;
 
 constexpr Table make_product(uint8_t factor) {
   Table table{};
-  for (int x = 0; x < 256; ++x) table[x] = gf_mul(static_cast<uint8_t>(x), factor, kMdsFeedback);
+  for (int x = 0; x < 256; ++x)
+    table[x] = gf_mul(static_cast<uint8_t>(x), factor, kMdsFeedback);
   return table;
 }
 
@@ -105,7 +100,9 @@ uint32_t mds_column(int j, uint8_t y) {
   }
 }
 
-uint8_t byte_of(uint32_t word, int j) { return static_cast<uint8_t>(word >> (8 * j)); }
+uint8_t byte_of(uint32_t word, int j) {
+  return static_cast<uint8_t>(word >> (8 * j));
+}
 
 // The chain of q permutations and key bytes of h(), per byte position, for a
 // key of k 64-bit words with list l (l[0] first): three layers for k = 2,
@@ -157,7 +154,8 @@ int twofish_set_encrypt_key(TwofishContext* context, const uint8_t* key, uint64_
       uint32_t s = 0;
       for (int row = 0; row < 4; ++row) {
         uint8_t sum = 0;
-        for (int col = 0; col < 8; ++col) sum ^= gf_mul(kRs[row][col], m[col], kRsFeedback);
+        for (int col = 0; col < 8; ++col)
+          sum ^= gf_mul(kRs[row][col], m[col], kRsFeedback);
         s |= static_cast<uint32_t>(sum) << (8 * row);
       }
       context->s[k - 1 - i] = s;
@@ -174,26 +172,27 @@ int twofish_set_encrypt_key(TwofishContext* context, const uint8_t* key, uint64_
 
   for (uint32_t x = 0; x < 256; ++x) {
     const std::array<uint8_t, 4> y = key_dependent_bytes(x * rho, context->s, k);
-    for (int j = 0; j < 4; ++j) context->table[j][x] = mds_column(j, y[j]);
+    for (int j = 0; j < 4; ++j)
+      context->table[j][x] = mds_column(j, y[j]);
   }
   return 1;
 }
 
 // Two rounds without the swap between them: the first mixes a and b into c
 // and d, the second c and d into a and b.
-#define CV_TWOFISH_G0(x)                                                                    \
-  (t[0][(x) & 255] ^ t[1][((x) >> 8) & 255] ^ t[2][((x) >> 16) & 255] ^ t[3][(x) >> 24])
-#define CV_TWOFISH_G1(x)                                                                    \
-  (t[1][(x) & 255] ^ t[2][((x) >> 8) & 255] ^ t[3][((x) >> 16) & 255] ^ t[0][(x) >> 24])
-#define CV_TWOFISH_ROUND(n, a, b, c, d)     \
-  x = CV_TWOFISH_G0(a);                     \
-  y = CV_TWOFISH_G1(b);                     \
-  x += y;                                   \
-  y += x + k[2 * (n) + 9];                  \
-  x += k[2 * (n) + 8];                      \
-  c = std::rotr(c ^ x, 1);                  \
+#define CV_TWOFISH_G0(x) \
+  (t[0][(x)&255] ^ t[1][((x) >> 8) & 255] ^ t[2][((x) >> 16) & 255] ^ t[3][(x) >> 24])
+#define CV_TWOFISH_G1(x) \
+  (t[1][(x)&255] ^ t[2][((x) >> 8) & 255] ^ t[3][((x) >> 16) & 255] ^ t[0][(x) >> 24])
+#define CV_TWOFISH_ROUND(n, a, b, c, d) \
+  x = CV_TWOFISH_G0(a);                 \
+  y = CV_TWOFISH_G1(b);                 \
+  x += y;                               \
+  y += x + k[2 * (n) + 9];              \
+  x += k[2 * (n) + 8];                  \
+  c = std::rotr(c ^ x, 1);              \
   d = std::rotl(d, 1) ^ y
-#define CV_TWOFISH_CYCLE(n)             \
+#define CV_TWOFISH_CYCLE(n)              \
   CV_TWOFISH_ROUND(2 * (n), a, b, c, d); \
   CV_TWOFISH_ROUND(2 * (n) + 1, c, d, a, b)
 
@@ -226,12 +225,16 @@ int twofish_cipher(const TwofishContext* context, const uint8_t* in, uint8_t* ou
 #undef CV_TWOFISH_ROUND
 #undef CV_TWOFISH_CYCLE
 
-int twofish_ecb_encrypt(const uint8_t* in, uint8_t* out, uint64_t size, const uint8_t* key,
+int twofish_ecb_encrypt(const uint8_t* in,
+                        uint8_t* out,
+                        uint64_t size,
+                        const uint8_t* key,
                         uint64_t keylen) {
   CV_CHECK(size % TWOFISH_BLOCK_SIZE == 0);
   CV_CHECK(keylen == 128 || keylen == 192 || keylen == 256);
   TwofishContext context;
   twofish_set_encrypt_key(&context, key, keylen);
-  for (uint64_t i = 0; i < size; i += TWOFISH_BLOCK_SIZE) twofish_cipher(&context, in + i, out + i);
+  for (uint64_t i = 0; i < size; i += TWOFISH_BLOCK_SIZE)
+    twofish_cipher(&context, in + i, out + i);
   return 1;
 }

@@ -32,7 +32,10 @@ int twofish_cipher(const TwofishContext* context, const uint8_t* in, uint8_t* ou
 // Builds a key schedule, then encrypts size / 16 blocks from in to out.
 // Returns 1. A size that is not a multiple of 16, or a keylen other than
 // 128, 192 or 256, stops the program.
-int twofish_ecb_encrypt(const uint8_t* in, uint8_t* out, uint64_t size, const uint8_t* key,
+int twofish_ecb_encrypt(const uint8_t* in,
+                        uint8_t* out,
+                        uint64_t size,
+                        const uint8_t* key,
                         uint64_t keylen);
 
 #endif  // CORVALANE_WORKLOAD_TWOFISH_H_

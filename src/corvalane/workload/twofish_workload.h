@@ -15,8 +15,7 @@ class TwofishWorkload : public CipherWorkload {
 
   // Allocates the input and every thread's output buffer. Throws
   // std::bad_alloc.
-  TwofishWorkload(const WorkloadParameters* params, const WorkloadOptions* options,
-                  uint64_t size);
+  TwofishWorkload(const WorkloadParameters* params, const WorkloadOptions* options, uint64_t size);
 
   void worker(int tid) override;
 };

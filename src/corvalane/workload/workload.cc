@@ -95,14 +95,16 @@ class Workload::Crew {
   // Rethrows the first failure a worker reported. REQUIRES: workers parked.
   void rethrow_failure() const {
     for (const std::unique_ptr<Worker>& worker : workers) {
-      if (worker->failure()) std::rethrow_exception(worker->failure());
+      if (worker->failure())
+        std::rethrow_exception(worker->failure());
     }
   }
 
   // Sends every started worker out of its loop and joins it. Does nothing
   // the second time.
   void release_and_join() {
-    if (released_) return;
+    if (released_)
+      return;
     released_ = true;
     stop.store(true, std::memory_order_relaxed);
     if (launched_) {
@@ -110,7 +112,8 @@ class Workload::Crew {
     } else {
       launch_latch.count_down();
     }
-    for (const std::unique_ptr<Thread>& thread : threads) thread->join();
+    for (const std::unique_ptr<Thread>& thread : threads)
+      thread->join();
   }
 
   Barrier init;
@@ -128,7 +131,8 @@ class Workload::Crew {
 
 void Workload::Worker::thread_main() {
   crew_->launch_latch.wait();
-  if (crew_->stop.load(std::memory_order_relaxed)) return;
+  if (crew_->stop.load(std::memory_order_relaxed))
+    return;
   set_worker_affinity(static_cast<size_t>(tid_));
   try {
     workload_->initialize(tid_);
@@ -138,7 +142,8 @@ void Workload::Worker::thread_main() {
   crew_->init.wait();
   for (;;) {
     crew_->start.wait();
-    if (crew_->stop.load(std::memory_order_relaxed)) break;
+    if (crew_->stop.load(std::memory_order_relaxed))
+      break;
     timer_.start();
     try {
       workload_->worker(tid_);
@@ -175,7 +180,8 @@ uint32_t WorkloadOptions::default_thread_count() {
   // The multi-threaded pass always runs at least two workers, even when the
   // process is confined to one processor.
   const int64_t allowed = platform::allowed_processor_count();
-  if (allowed >= 1) return static_cast<uint32_t>(std::clamp<int64_t>(allowed, 2, UINT32_MAX));
+  if (allowed >= 1)
+    return static_cast<uint32_t>(std::clamp<int64_t>(allowed, 2, UINT32_MAX));
   return std::max<uint32_t>(threads_available(), 2);
 }
 
@@ -188,7 +194,8 @@ WorkloadResult summarize_iterations(std::vector<double> times, uint64_t work) {
     result.runtime_mean =
         std::accumulate(times.begin(), times.end(), 0.0) / static_cast<double>(times.size());
     result.runtime_median = median(times);
-    if (times.size() >= 2) result.runtime_stddev = standard_deviation(times);
+    if (times.size() >= 2)
+      result.runtime_stddev = standard_deviation(times);
     result.rate = static_cast<double>(work) / result.runtime_min;
     result.work = work;
   }
@@ -196,7 +203,8 @@ WorkloadResult summarize_iterations(std::vector<double> times, uint64_t work) {
   return result;
 }
 
-Workload::Workload(const WorkloadParameters* params, const WorkloadOptions* options,
+Workload::Workload(const WorkloadParameters* params,
+                   const WorkloadOptions* options,
                    Governor governor)
     : params_(params),
       options_(options),
@@ -206,14 +214,17 @@ Workload::~Workload() = default;
 
 void Workload::initialize(int tid) {}
 
-int Workload::processor_governor(int n) { return n; }
-
-int Workload::memory_governor(int n) {
-  return workload_internal::memory_governor(n,
-                                            sysinfo_value_integer(SystemMetricType::processors));
+int Workload::processor_governor(int n) {
+  return n;
 }
 
-int Workload::memory_thread_cap() { return memory_governor(std::numeric_limits<int>::max()); }
+int Workload::memory_governor(int n) {
+  return workload_internal::memory_governor(n, sysinfo_value_integer(SystemMetricType::processors));
+}
+
+int Workload::memory_thread_cap() {
+  return memory_governor(std::numeric_limits<int>::max());
+}
 
 bool Workload::cancelled() const {
   return options_->cancel && options_->cancel->load(std::memory_order_relaxed);

@@ -40,10 +40,10 @@ struct WorkloadParameters {
 // What Workload::run leaves for the driver. All zero (times empty) until run.
 struct WorkloadResult {
   uint32_t workload_id = 0;
-  uint32_t units = 0;         // WorkloadUnit of rate
-  int32_t threads = 0;        // threads that ran
-  double rate = 0.0;          // work / runtime_min
-  double runtime_min = 0.0;   // seconds
+  uint32_t units = 0;        // WorkloadUnit of rate
+  int32_t threads = 0;       // threads that ran
+  double rate = 0.0;         // work / runtime_min
+  double runtime_min = 0.0;  // seconds
   double runtime_max = 0.0;
   double runtime_mean = 0.0;
   double runtime_median = 0.0;

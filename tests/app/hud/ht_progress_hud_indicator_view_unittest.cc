@@ -28,7 +28,8 @@ TEST(IndicatorViewTest, TypesByNumber) {
   for (const Case& c : cases) {
     auto view = HTProgressHUDIndicatorView::indicator_view_with_type(c.type);
     ASSERT_EQ(view != nullptr, c.made) << "type " << c.type;
-    if (!view) continue;
+    if (!view)
+      continue;
     EXPECT_EQ(view->kind(), c.kind) << "type " << c.type;
     EXPECT_EQ(view->frame(), (Rect{0, 0, c.size.width, c.size.height})) << "type " << c.type;
     EXPECT_EQ(view->progress(), 0.0f);

@@ -45,7 +45,8 @@ class Recorder : public HTProgressHUDDelegate {
     std::snprintf(line, sizeof(line), "%.2f %s", loop_.now(), event);
     std::lock_guard<std::mutex> guard(lock_);
     events_.push_back(line);
-    if (view && view->name() != "phone") events_.push_back("wrong view");
+    if (view && view->name() != "phone")
+      events_.push_back("wrong view");
   }
   std::vector<std::string> take() {
     std::lock_guard<std::mutex> guard(lock_);
@@ -119,48 +120,82 @@ TEST_F(HudTest, ShowAndHideTable) {
     double scale;
   };
   const Case cases[] = {
-      {"unanimated show and hide", false, {{0, kShow}, {1, kHide}},
+      {"unanimated show and hide",
+       false,
+       {{0, kShow}, {1, kHide}},
        // An unanimated hide never says "will be hidden".
        {"0.00 will-show", "0.00 was-shown", "0.00 after-show", "1.00 was-hidden",
         "1.00 after-hide"},
-       false, 1, 1},
-      {"fade show and hide", false, {{0, kShowAnimated}, {1, kHideAnimated}},
+       false,
+       1,
+       1},
+      {"fade show and hide",
+       false,
+       {{0, kShowAnimated}, {1, kHideAnimated}},
        {"0.00 will-show", "0.30 was-shown", "0.30 after-show", "1.30 will-hide", "1.30 was-hidden",
         "1.30 after-hide"},
-       false, 0, 1},  // The fade's hide leaves alpha at 0.
-      {"zoom show and hide", true, {{0, kShowAnimated}, {1, kHideAnimated}},
+       false,
+       0,
+       1},  // The fade's hide leaves alpha at 0.
+      {"zoom show and hide",
+       true,
+       {{0, kShowAnimated}, {1, kHideAnimated}},
        {"0.00 will-show", "0.30 was-shown", "0.30 after-show", "1.30 will-hide", "1.30 was-hidden",
         "1.30 after-hide"},
-       false, 1, 1},  // The zoom's tear-down leaves it opaque at full size.
-      {"animated hide during the fade show waits for it", false,
+       false,
+       1,
+       1},  // The zoom's tear-down leaves it opaque at full size.
+      {"animated hide during the fade show waits for it",
+       false,
        {{0, kShowAnimated}, {0.1, kHideAnimated}},
        {"0.00 will-show", "0.30 was-shown(hiding)", "0.30 after-show", "0.60 will-hide",
         "0.60 was-hidden", "0.60 after-hide"},
-       false, 0, 1},
-      {"animated hide during the zoom's second phase waits for it", true,
+       false,
+       0,
+       1},
+      {"animated hide during the zoom's second phase waits for it",
+       true,
        {{0, kShowAnimated}, {0.2, kHideAnimated}},
        {"0.00 will-show", "0.30 was-shown(hiding)", "0.30 after-show", "0.60 will-hide",
         "0.60 was-hidden", "0.60 after-hide"},
-       false, 1, 1},
+       false,
+       1,
+       1},
       // The show's completion runs though the show was cut short.
-      {"unanimated hide during the show", false, {{0, kShowAnimated}, {0.1, kHide}},
+      {"unanimated hide during the show",
+       false,
+       {{0, kShowAnimated}, {0.1, kHide}},
        {"0.00 will-show", "0.10 was-shown", "0.10 after-show", "0.10 was-hidden",
         "0.10 after-hide"},
-       false, 1, 1},
-      {"unanimated hide during the zoom's first phase", true, {{0, kShowAnimated}, {0.05, kHide}},
+       false,
+       1,
+       1},
+      {"unanimated hide during the zoom's first phase",
+       true,
+       {{0, kShowAnimated}, {0.05, kHide}},
        {"0.00 will-show", "0.05 was-shown", "0.05 after-show", "0.05 was-hidden",
         "0.05 after-hide"},
-       false, 1, 1},
+       false,
+       1,
+       1},
       // A show during a hide's animation finishes the hide first, so the
       // overlay ends up shown.
-      {"show during the fade hide", false, {{0, kShow}, {1, kHideAnimated}, {1.1, kShowAnimated}},
+      {"show during the fade hide",
+       false,
+       {{0, kShow}, {1, kHideAnimated}, {1.1, kShowAnimated}},
        {"0.00 will-show", "0.00 was-shown", "0.00 after-show", "1.10 will-hide", "1.10 was-hidden",
         "1.10 after-hide", "1.10 will-show", "1.40 was-shown", "1.40 after-show"},
-       true, 1, 1},
-      {"show during the zoom hide", true, {{0, kShow}, {1, kHideAnimated}, {1.2, kShow}},
+       true,
+       1,
+       1},
+      {"show during the zoom hide",
+       true,
+       {{0, kShow}, {1, kHideAnimated}, {1.2, kShow}},
        {"0.00 will-show", "0.00 was-shown", "0.00 after-show", "1.20 will-hide", "1.20 was-hidden",
         "1.20 after-hide", "1.20 will-show", "1.20 was-shown", "1.20 after-show"},
-       true, 1, 1},
+       true,
+       1,
+       1},
   };
   for (const Case& c : cases) {
     clock_->set(0);
@@ -169,7 +204,8 @@ TEST_F(HudTest, ShowAndHideTable) {
     hud_->set_delegate(recorder_);
     hud_->set_after_showing_block([this] { recorder_->log("after-show", nullptr); });
     hud_->set_after_hiding_block([this] { recorder_->log("after-hide", nullptr); });
-    if (c.zoom) hud_->set_animation(HTProgressHUDFadeZoomAnimation::animation());
+    if (c.zoom)
+      hud_->set_animation(HTProgressHUDFadeZoomAnimation::animation());
     for (const Step& step : c.steps) {
       run_to(step.at);
       on_main([&] {
@@ -402,7 +438,8 @@ TEST(HudThreadTest, SetTextWaitsForTheLabelAndRunsInlineOnTheMainThread) {
 TEST_F(HudTest, WhileExecutingFromAnotherThreadShowsBeforeItHides) {
   std::atomic<bool> ran{false};
   std::thread caller([&] {
-    hud_->show_in_view_while_executing(view_, [&] { ran = true; }, false);
+    hud_->show_in_view_while_executing(
+        view_, [&] { ran = true; }, false);
   });
   caller.join();
   loop_.run_until_idle();

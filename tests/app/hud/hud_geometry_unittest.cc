@@ -4,7 +4,6 @@
 
 #include "app/hud/hud_printers.h"
 
-
 namespace hud {
 
 namespace {
@@ -25,13 +24,21 @@ TEST(HudGeometryTest, BoxAroundIndicatorAndTextOverPhoneView) {
       // 20 + 50 + 20 square, centred: 160 - 45, 240 - 45.
       {"pie, no text", {50, 50}, {0, 0}, {115, 195, 90, 90}, {20, 20, 50, 50}, {45, 70, 0, 0}},
       // 20 + 50 + 10 + 17 + 20 high, 20 + 100 + 20 wide.
-      {"pie and text", {50, 50}, {100, 17}, {90, 182, 140, 117}, {45, 20, 50, 50},
+      {"pie and text",
+       {50, 50},
+       {100, 17},
+       {90, 182, 140, 117},
+       {45, 20, 50, 50},
        {20, 80, 100, 17}},
       // No indicator counts as 0 x 0; the gap stays because the label has text.
       {"text only", {0, 0}, {100, 17}, {90, 207, 140, 67}, {70, 20, 0, 0}, {20, 30, 100, 17}},
       {"nothing", {0, 0}, {0, 0}, {140, 220, 40, 40}, {20, 20, 0, 0}, {20, 20, 0, 0}},
       // The activity wheel, odd sizes: halvings round down.
-      {"wheel and odd text", {37, 37}, {101, 17}, {90, 188, 141, 104}, {52, 20, 37, 37},
+      {"wheel and odd text",
+       {37, 37},
+       {101, 17},
+       {90, 188, 141, 104},
+       {52, 20, 37, 37},
        {20, 67, 101, 17}},
   };
   for (const Case& c : cases) {
@@ -53,9 +60,8 @@ TEST(HudGeometryTest, NinePositionsWithMarginsAndTheirMasks) {
   };
   // Right: 320 - 8 - 90; bottom: 480 - 7 - 90; centred: 160 - 45, 240 - 45.
   const Case cases[] = {
-      {0, 6, 5, 36},     {1, 115, 5, 37},     {2, 222, 5, 33},
-      {3, 6, 195, 44},   {4, 115, 195, 45},   {5, 222, 195, 41},
-      {6, 6, 383, 12},   {7, 115, 383, 13},   {8, 222, 383, 9},
+      {0, 6, 5, 36},     {1, 115, 5, 37}, {2, 222, 5, 33},   {3, 6, 195, 44},  {4, 115, 195, 45},
+      {5, 222, 195, 41}, {6, 6, 383, 12}, {7, 115, 383, 13}, {8, 222, 383, 9},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(update_position_for_hud_frame(kPhone, box, c.position, margins),

@@ -29,7 +29,8 @@ class ProgressHudLayerTest : public ::testing::Test {
     loop_.post(task);
     loop_.run_until_idle();
   }
-  Application::ActionResult tap(const std::string& screen, const std::string& action,
+  Application::ActionResult tap(const std::string& screen,
+                                const std::string& action,
                                 const std::string& args = "{}") {
     Application::ActionResult result = Application::ActionResult::kNoScreen;
     const SnapshotJson parsed = *SnapshotJson::parse(args);

@@ -30,11 +30,14 @@ TEST(SecurityTest, HostAndOrigin) {
     const char* host;
     bool allowed;
   } rows[] = {
-      {"127.0.0.1:8380", true}, {"localhost:8380", true},  {"LOCALHOST:8380", true},
-      {"[::1]:8380", true},     {"127.0.0.1:8381", false}, {"evil.example:8380", false},
-      {"127.0.0.1", false},     {"", false},               {"127.0.0.1:8380.evil", false},
+      {"127.0.0.1:8380", true},       {"localhost:8380", true},
+      {"LOCALHOST:8380", true},       {"[::1]:8380", true},
+      {"127.0.0.1:8381", false},      {"evil.example:8380", false},
+      {"127.0.0.1", false},           {"", false},
+      {"127.0.0.1:8380.evil", false},
   };
-  for (const auto& row : rows) EXPECT_EQ(host_allowed(row.host, hosts), row.allowed) << row.host;
+  for (const auto& row : rows)
+    EXPECT_EQ(host_allowed(row.host, hosts), row.allowed) << row.host;
   EXPECT_TRUE(origin_allowed("http://127.0.0.1:8380", hosts));
   EXPECT_FALSE(origin_allowed("https://127.0.0.1:8380", hosts));
   EXPECT_FALSE(origin_allowed("http://evil.example:8380", hosts));
@@ -64,7 +67,8 @@ TEST(SecurityTest, HostsFollowTheListenAddress) {
       {"192.168.1.5", {"192.168.1.5:8380"}},
       {"fe80::1", {"[fe80::1]:8380"}},
   };
-  for (const auto& row : kCases) EXPECT_EQ(allowed_hosts(row.listen, 8380), row.hosts) << row.listen;
+  for (const auto& row : kCases)
+    EXPECT_EQ(allowed_hosts(row.listen, 8380), row.hosts) << row.listen;
 }
 
 }  // namespace

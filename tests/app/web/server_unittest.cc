@@ -34,7 +34,8 @@ class RawConnection {
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    connected_ =
+        fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     timeval wait{30, 0};
     setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
@@ -42,14 +43,16 @@ class RawConnection {
   RawConnection(const RawConnection&) = delete;
   RawConnection& operator=(const RawConnection&) = delete;
   ~RawConnection() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0)
+      close(fd_);
   }
 
   bool connected() const { return connected_; }
   bool send_text(std::string_view text) {
     while (!text.empty()) {
       const ssize_t put = ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL);
-      if (put <= 0) return false;
+      if (put <= 0)
+        return false;
       text.remove_prefix(static_cast<size_t>(put));
     }
     return true;
@@ -60,7 +63,8 @@ class RawConnection {
     char buffer[4096];
     while (text.find(until) == std::string::npos) {
       const ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
-      if (got <= 0) break;
+      if (got <= 0)
+        break;
       text.append(buffer, static_cast<size_t>(got));
     }
     return text;
@@ -69,7 +73,8 @@ class RawConnection {
   // while it stays open.
   bool closed_by_peer() {
     pollfd entry{fd_, POLLIN, 0};
-    if (poll(&entry, 1, 0) <= 0) return false;
+    if (poll(&entry, 1, 0) <= 0)
+      return false;
     char byte;
     const ssize_t got = recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     return got == 0 || (got < 0 && errno != EAGAIN);
@@ -89,7 +94,8 @@ class ServerTest : public ::testing::Test {
       server_.reset();
     }
     if (!application_) {
-      loop_.loop().post_and_wait([&] { application_ = std::make_unique<app::Application>(loop_.loop()); });
+      loop_.loop().post_and_wait(
+          [&] { application_ = std::make_unique<app::Application>(loop_.loop()); });
       delegate_ = std::make_unique<AppServerDelegate>(*application_, service_);
     }
     options.port = 0;
@@ -115,16 +121,18 @@ class ServerTest : public ::testing::Test {
   }
   // An authenticated request's head, without its end.
   std::string head(const std::string& request_line) const {
-    return request_line + "\r\nHost: " + host_ + "\r\nCookie: " + cookie_ + "\r\nOrigin: http://" + host_ +
-           "\r\n";
+    return request_line + "\r\nHost: " + host_ + "\r\nCookie: " + cookie_ + "\r\nOrigin: http://" +
+           host_ + "\r\n";
   }
   // Waits (at most 20 s) for the server to close `connection`, sending it
   // one byte of `trickle` every 50 ms meanwhile, the way a slow client
   // keeps a connection busy.
   static bool closed_while_trickling(RawConnection& connection, const std::string& trickle) {
     for (int i = 0; i < 400; ++i) {
-      if (connection.closed_by_peer()) return true;
-      if (!connection.send_text(trickle.substr(i % trickle.size(), 1))) return true;
+      if (connection.closed_by_peer())
+        return true;
+      if (!connection.send_text(trickle.substr(i % trickle.size(), 1)))
+        return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return connection.closed_by_peer();
@@ -149,18 +157,23 @@ TEST_F(ServerTest, RefusesWhatLacksTheCookieHostOrOrigin) {
   EXPECT_EQ(get("/?token=0123", {})->status, 403);
   EXPECT_EQ(get("/", {{"Cookie", cookie_ + "x"}})->status, 403);
   // The right token, under a foreign name (DNS rebinding).
-  EXPECT_EQ(get("/", {{"Cookie", cookie_}, {"Host", "evil.example:" + std::to_string(server_->port())}})->status, 403);
+  EXPECT_EQ(
+      get("/", {{"Cookie", cookie_}, {"Host", "evil.example:" + std::to_string(server_->port())}})
+          ->status,
+      403);
   EXPECT_EQ(get("/?token=" + token_, {{"Host", "evil.example"}})->status, 403);
   // POSTs need this server's origin.
   EXPECT_EQ(post({{"Cookie", cookie_}})->status, 403);
   EXPECT_EQ(post({{"Cookie", cookie_}, {"Origin", "http://evil.example"}})->status, 403);
   EXPECT_EQ(post({{"Cookie", cookie_}, {"Origin", "null"}})->status, 403);
-  EXPECT_EQ(post({{"Cookie", cookie_}, {"Origin", "http://" + host_}})->status, 404);  // no such screen
+  EXPECT_EQ(post({{"Cookie", cookie_}, {"Origin", "http://" + host_}})->status,
+            404);  // no such screen
   EXPECT_EQ(post({{"Origin", "http://" + host_}})->status, 403);
   // A refusal says what to do: another host name for the same server, or
   // no cookie, gets a page pointing at the printed address.
   for (const httplib::Headers& headers :
-       {httplib::Headers{}, httplib::Headers{{"Host", "localhost:" + std::to_string(server_->port())}}}) {
+       {httplib::Headers{},
+        httplib::Headers{{"Host", "localhost:" + std::to_string(server_->port())}}}) {
     const httplib::Result refused = get("/", headers);
     EXPECT_EQ(refused->status, 403);
     EXPECT_EQ(refused->get_header_value("Content-Type"), "text/html; charset=utf-8");
@@ -215,7 +228,8 @@ TEST_F(ServerTest, AnswersBesideIdleSlowAndStreamingConnections) {
     ASSERT_TRUE(streams.back()->send_text(head("GET /events HTTP/1.1") + "\r\n"));
   }
   for (size_t i = 0; i < streams.size(); ++i) {
-    ASSERT_NE(streams[i]->read_until("\n\n").find("event: state"), std::string::npos) << "stream " << i;
+    ASSERT_NE(streams[i]->read_until("\n\n").find("event: state"), std::string::npos)
+        << "stream " << i;
   }
   httplib::Client client("127.0.0.1", server_->port());
   client.set_connection_timeout(20);
@@ -223,7 +237,8 @@ TEST_F(ServerTest, AnswersBesideIdleSlowAndStreamingConnections) {
   httplib::Result page = client.Get("/static/app.js", {{"Cookie", cookie_}});
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
-  EXPECT_EQ(post({{"Cookie", cookie_}, {"Origin", "http://" + host_}})->status, 404);  // no such screen
+  EXPECT_EQ(post({{"Cookie", cookie_}, {"Origin", "http://" + host_}})->status,
+            404);  // no such screen
 }
 
 TEST_F(ServerTest, KeepsAConnectionForItsNextRequest) {
@@ -248,8 +263,9 @@ TEST_F(ServerTest, HeadsAndBodiesHaveDeadlines) {
   EXPECT_TRUE(closed_while_trickling(slow_head, "a"));
 
   RawConnection slow_body(server_->port());
-  ASSERT_TRUE(slow_body.send_text(head("POST /action HTTP/1.1") +
-                                  "Content-Type: application/json\r\nContent-Length: 5000\r\n\r\n"));
+  ASSERT_TRUE(
+      slow_body.send_text(head("POST /action HTTP/1.1") +
+                          "Content-Type: application/json\r\nContent-Length: 5000\r\n\r\n"));
   EXPECT_TRUE(closed_while_trickling(slow_body, " "));
 
   RawConnection idle(server_->port());
@@ -265,7 +281,8 @@ TEST_F(ServerTest, HoldsABoundedNumberOfIdleConnections) {
   options.connections.head_seconds = 600;
   start(options);
   std::vector<std::unique_ptr<RawConnection>> idle;
-  for (int i = 0; i < 4; ++i) idle.push_back(std::make_unique<RawConnection>(server_->port()));
+  for (int i = 0; i < 4; ++i)
+    idle.push_back(std::make_unique<RawConnection>(server_->port()));
   // The gate has taken all four before the fifth comes.
   httplib::Client client("127.0.0.1", server_->port());
   ASSERT_EQ(client.Get("/static/app.js", {{"Cookie", cookie_}})->status, 200);
@@ -308,11 +325,13 @@ TEST_F(ServerTest, RefusesBodiesPastTheLimitSizedOrChunked) {
         const std::string piece = body.substr(at, kChunk);
         char size_line[32];
         std::snprintf(size_line, sizeof size_line, "%zx\r\n", piece.size());
-        if (!connection.send_text(size_line + piece + "\r\n")) break;
+        if (!connection.send_text(size_line + piece + "\r\n"))
+          break;
       }
       connection.send_text("0\r\n\r\n");
     } else {
-      connection.send_text(post_head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+      connection.send_text(post_head + "Content-Length: " + std::to_string(body.size()) +
+                           "\r\n\r\n" + body);
     }
     EXPECT_EQ(connection.read_until("\r\n").rfind(test.status, 0), 0u) << test.name;
   }
@@ -340,7 +359,8 @@ TEST(ServerPortTest, ATakenDefaultPortMovesAndATakenChosenPortFails) {
     ASSERT_TRUE(server.start(&error)) << error << (held ? "" : " (default port taken elsewhere)");
     EXPECT_GT(server.port(), 0);
     EXPECT_NE(server.port(), Server::kDefaultPort);
-    EXPECT_NE(server.url().find(":" + std::to_string(server.port()) + "/?token="), std::string::npos);
+    EXPECT_NE(server.url().find(":" + std::to_string(server.port()) + "/?token="),
+              std::string::npos);
     server.stop();
   }
   {
@@ -358,18 +378,24 @@ TEST(ServerPortTest, ATakenDefaultPortMovesAndATakenChosenPortFails) {
 // of a delegate's answers.
 class FakeDelegate : public ServerDelegate {
  public:
-  ActResult act(const std::string& screen, uint64_t key, const std::string& action,
-                const app::SnapshotJson&, app::SnapshotJson* reply) override {
-    if (action == "ask") *reply = app::SnapshotJson::object({{"answer", screen + "/" + std::to_string(key)}});
+  ActResult act(const std::string& screen,
+                uint64_t key,
+                const std::string& action,
+                const app::SnapshotJson&,
+                app::SnapshotJson* reply) override {
+    if (action == "ask")
+      *reply = app::SnapshotJson::object({{"answer", screen + "/" + std::to_string(key)}});
     return next_result;
   }
   std::optional<Resource> resource(uint64_t key, const std::string& name) override {
-    if (key == 7 && name == "page") return Resource{"<p>seven</p>", "text/html; charset=utf-8"};
+    if (key == 7 && name == "page")
+      return Resource{"<p>seven</p>", "text/html; charset=utf-8"};
     return std::nullopt;
   }
   void publish_to(std::function<void(const std::string&)> publish) override {
     publishing = publish != nullptr;
-    if (publish) publish(R"({"fake":1})");
+    if (publish)
+      publish(R"({"fake":1})");
   }
   void add_routes(Routes& routes) override {
     routes.get("/own/ok", [](const httplib::Request&, httplib::Response& response) {
@@ -430,9 +456,10 @@ TEST_F(ServerDelegateTest, WritesEveryErrorBodyInOnePlace) {
   };
   for (const auto& row : kTaps) {
     delegate_.next_result = row.result;
-    const httplib::Result result = client.Post(
-        "/action", signed_in(), std::string(R"({"screen":"main","key":3,"action":")") + row.action + R"("})",
-        "application/json");
+    const httplib::Result result =
+        client.Post("/action", signed_in(),
+                    std::string(R"({"screen":"main","key":3,"action":")") + row.action + R"("})",
+                    "application/json");
     ASSERT_TRUE(result) << row.action;
     EXPECT_EQ(result->status, row.status) << row.body;
     EXPECT_EQ(result->body, row.body);
@@ -472,8 +499,9 @@ TEST_F(ServerDelegateTest, WritesEveryErrorBodyInOnePlace) {
     EXPECT_EQ(refused->get_header_value("Content-Type"), "text/html; charset=utf-8") << path;
     EXPECT_NE(refused->body.find("<p>Fake refusal.</p>"), std::string::npos) << refused->body;
   }
-  const httplib::Result foreign_tap = client.Post("/action", {{"Cookie", std::string(kTokenCookieName) + "=" + token_}},
-                                                 R"({"screen":"main","action":"tap"})", "application/json");
+  const httplib::Result foreign_tap =
+      client.Post("/action", {{"Cookie", std::string(kTokenCookieName) + "=" + token_}},
+                  R"({"screen":"main","action":"tap"})", "application/json");
   EXPECT_EQ(foreign_tap->status, 403);
   EXPECT_NE(foreign_tap->body.find("<p>Fake refusal.</p>"), std::string::npos) << foreign_tap->body;
 
@@ -499,7 +527,9 @@ TEST_F(ServerDelegateTest, AcceptsThePrintedAddressOfAnyLoopbackListenAddress) {
   Server::Options options;
   options.listen_address = "127.0.0.2";
   start(options);
-  ASSERT_EQ(server_->url().rfind("http://127.0.0.2:" + std::to_string(server_->port()) + "/?token=", 0), 0u)
+  ASSERT_EQ(
+      server_->url().rfind("http://127.0.0.2:" + std::to_string(server_->port()) + "/?token=", 0),
+      0u)
       << server_->url();
   httplib::Client client("127.0.0.2", server_->port());
   const httplib::Result first = client.Get(("/?token=" + token_).c_str());

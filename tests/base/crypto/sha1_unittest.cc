@@ -39,7 +39,9 @@ TEST(Sha1Test, ReturnsDigestArgument) {
 
 // Byte j of the message of length n; covers all byte values, and messages of
 // different lengths are not prefixes of each other.
-unsigned char message_byte(size_t n, size_t j) { return static_cast<unsigned char>(j * 37 + n * 11 + 5); }
+unsigned char message_byte(size_t n, size_t j) {
+  return static_cast<unsigned char>(j * 37 + n * 11 + 5);
+}
 
 TEST(Sha1Test, EveryLengthUpTo130MatchesSha1sum) {
   // Lengths 0..130 cross every padding case: 55 (one final block), 56..63
@@ -53,7 +55,8 @@ TEST(Sha1Test, EveryLengthUpTo130MatchesSha1sum) {
   std::string command = "cd '" + dir.string() + "' && sha1sum";
   for (size_t n = 0; n <= kMaxLength; ++n) {
     std::string message(n, '\0');
-    for (size_t j = 0; j < n; ++j) message[j] = static_cast<char>(message_byte(n, j));
+    for (size_t j = 0; j < n; ++j)
+      message[j] = static_cast<char>(message_byte(n, j));
     std::ofstream(dir / ("m" + std::to_string(n)), std::ios::binary) << message;
     messages.push_back(message);
     command += " m" + std::to_string(n);
@@ -66,7 +69,8 @@ TEST(Sha1Test, EveryLengthUpTo130MatchesSha1sum) {
   while (std::fgets(line, sizeof(line), pipe)) {
     char digest[64];
     char name[64];
-    if (std::sscanf(line, "%63s %63s", digest, name) == 2) tool_digests[name] = digest;
+    if (std::sscanf(line, "%63s %63s", digest, name) == 2)
+      tool_digests[name] = digest;
   }
   ASSERT_EQ(pclose(pipe), 0) << command;
   std::filesystem::remove_all(dir);

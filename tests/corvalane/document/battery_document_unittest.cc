@@ -33,8 +33,8 @@ BatteryResultNode* make_sample(int32_t level, int32_t timestamp) {
 TEST(BatteryDocumentTest, NewDocumentSavesItsInitialValues) {
   ScopedNode<BatteryDocument> document(new BatteryDocument);
   const std::string json = document->json();
-  for (const char* member : {"\"initial_battery_level\": -1", "\"final_battery_level\": -1", "\"runtime\": 0",
-                             "\"score\": 0", "\"results\": []", "\"type\": 4"}) {
+  for (const char* member : {"\"initial_battery_level\": -1", "\"final_battery_level\": -1",
+                             "\"runtime\": 0", "\"score\": 0", "\"results\": []", "\"type\": 4"}) {
     EXPECT_NE(json.find(member), std::string::npos) << member << " in " << json;
   }
   EXPECT_EQ(json.find("\"browser\""), std::string::npos) << json;
@@ -51,7 +51,12 @@ TEST(BatteryDocumentTest, ChecksumIsTheSaltedSha1OfTheCoveredFields) {
   document->metrics.push_back(make_metric(5, "Box", 7));
   document->results.push_back(make_sample(99, 60));
   // No platform record: the salt, four numbers, the metrics and the samples.
-  const std::string expected = sha1sum_of(std::string(kSalt) + "3725" "812" "100" "98" + "5Box7" + "993604050");
+  const std::string expected = sha1sum_of(std::string(kSalt) +
+                                          "3725"
+                                          "812"
+                                          "100"
+                                          "98" +
+                                          "5Box7" + "993604050");
   ASSERT_EQ(expected.size(), 40u) << "sha1sum could not be run";
   EXPECT_EQ(document->checksum(), expected);
 
@@ -76,7 +81,8 @@ TEST(BatteryDocumentTest, PageListsTheFirstSampleAtEachNewLevel) {
   document->battery_runtime = 3725;
   document->iterations_second = 12.25;
   int32_t timestamp = 0;
-  for (int32_t level : {100, 100, 99, 99, 98}) document->results.push_back(make_sample(level, timestamp += 60));
+  for (int32_t level : {100, 100, 99, 99, 98})
+    document->results.push_back(make_sample(level, timestamp += 60));
   std::unique_ptr<mustache::HashMap> map(document->mustache_hash_map());
   EXPECT_EQ(map->get("runtime_string")->ono(), "01:02:05");
   EXPECT_EQ(map->get("ips_string")->ono(), "12.2");
@@ -102,7 +108,8 @@ TEST(BatteryDocumentTest, ReportsKeepTheDocumentGenuineAcrossSaves) {
   document->generate_checksum();
   for (int32_t level : {100, 99}) {
     document->begin_update();
-    document->results.push_back(make_sample(level, static_cast<int32_t>(document->results.size() + 1) * 60));
+    document->results.push_back(
+        make_sample(level, static_cast<int32_t>(document->results.size() + 1) * 60));
     document->final_battery_level = level;
     document->battery_runtime = static_cast<int32_t>(document->results.size()) * 60;
     document->end_update();

@@ -22,7 +22,10 @@ namespace {
 constexpr int32_t kMax32 = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMin32 = std::numeric_limits<int32_t>::min();
 
-WorkloadResultNode* make_result(int32_t threads, int32_t score, uint64_t work, const std::string& rate) {
+WorkloadResultNode* make_result(int32_t threads,
+                                int32_t score,
+                                uint64_t work,
+                                const std::string& rate) {
   auto* result = new WorkloadResultNode;
   result->threads = threads;
   result->score = score;
@@ -36,14 +39,18 @@ WorkloadResultNode* make_result(int32_t threads, int32_t score, uint64_t work, c
 
 // A workload as the driver leaves it: both passes, their scores copied up
 // and their ratio.
-WorkloadNode* make_workload(int32_t id, const std::string& name, int32_t score, int32_t multicore_score) {
+WorkloadNode* make_workload(int32_t id,
+                            const std::string& name,
+                            int32_t score,
+                            int32_t multicore_score) {
   auto* workload = new WorkloadNode;
   workload->id = id;
   workload->name = name;
   workload->score = score;
   workload->multicore_score = multicore_score;
   workload->multicore_rate = static_cast<double>(multicore_score) / score;
-  workload->results = {make_result(1, score, 1000, "1.00 K"), make_result(4, multicore_score, 1000, "4.00 K")};
+  workload->results = {make_result(1, score, 1000, "1.00 K"),
+                       make_result(4, multicore_score, 1000, "4.00 K")};
   return workload;
 }
 
@@ -86,7 +93,8 @@ ScopedNode<BenchmarkDocument> make_run() {
   document->set_platform(platform);
   document->metrics = {make_metric(3, "Debian", 7)};
   SectionNode* integer = make_section(kSectionInteger, "Integer");
-  integer->workloads = {make_workload(1001, "AES", 2000, 6000), make_workload(1003, "SHA1", 500, 1500)};
+  integer->workloads = {make_workload(1001, "AES", 2000, 6000),
+                        make_workload(1003, "SHA1", 500, 1500)};
   SectionNode* memory = make_section(kSectionMemory, "Memory");
   memory->workloads = {make_workload(3001, "Stream Copy", 1500, 1999)};
   document->sections = {integer, memory};
@@ -136,7 +144,8 @@ TEST(BenchmarkDocumentTest, OverallScoreUsesTheWidenedWeights) {
 
 TEST(BenchmarkDocumentTest, RateKeepsItsFraction) {
   ScopedNode<BenchmarkDocument> document(new BenchmarkDocument);
-  document->sections = {fixed_section(kSectionInteger, 10, 20, 2.5), fixed_section(kSectionFloatingPoint, 10, 20, 3.5)};
+  document->sections = {fixed_section(kSectionInteger, 10, 20, 2.5),
+                        fixed_section(kSectionFloatingPoint, 10, 20, 3.5)};
   document->calculate_scores();
   const double weight = Metadata::section_weight(kSectionInteger);
   EXPECT_EQ(document->multicore_rate(), std::fma(3.5, weight, 2.5 * weight));
@@ -166,7 +175,8 @@ TEST(BenchmarkDocumentTest, ScoresAreRecomputedFromTheWorkloads) {
 
 TEST(BenchmarkDocumentTest, FindSectionScoreTakesTheFirstMatch) {
   ScopedNode<BenchmarkDocument> document(new BenchmarkDocument);
-  document->sections = {fixed_section(kSectionMemory, 5, 0, 0.0), fixed_section(kSectionMemory, 9, 0, 0.0)};
+  document->sections = {fixed_section(kSectionMemory, 5, 0, 0.0),
+                        fixed_section(kSectionMemory, 9, 0, 0.0)};
   EXPECT_EQ(document->find_section_score(kSectionMemory), 5);
 }
 
@@ -176,10 +186,11 @@ TEST(BenchmarkDocumentTest, TruncationTable) {
     double value;
     int32_t score;
   } rows[] = {
-      {1234.999, 1234}, {-0.5, 0},       {-1.5, -1},       {nan, 0},
-      {3e9, kMax32},    {-3e9, kMin32},  {2147483647.9, kMax32},
+      {1234.999, 1234},       {-0.5, 0}, {-1.5, -1}, {nan, 0}, {3e9, kMax32}, {-3e9, kMin32},
+      {2147483647.9, kMax32},
   };
-  for (const auto& row : rows) EXPECT_EQ(truncate_score(row.value), row.score) << row.value;
+  for (const auto& row : rows)
+    EXPECT_EQ(truncate_score(row.value), row.score) << row.value;
 }
 
 TEST(BenchmarkDocumentTest, GraphWidthsAreRelativeToTheBestResult) {
@@ -207,7 +218,8 @@ TEST(BenchmarkDocumentTest, GraphWidthsWithoutPositiveResultsAndAtTheBounds) {
   ScopedNode<BenchmarkDocument> document(new BenchmarkDocument);
   SectionNode* section = fixed_section(kSectionInteger, 2000000000, 0, 0.0);
   auto* workload = new WorkloadNode;
-  workload->results = {make_result(1, -1, 0, ""), make_result(1, 0, 0, ""), make_result(1, -2000000000, 0, "")};
+  workload->results = {make_result(1, -1, 0, ""), make_result(1, 0, 0, ""),
+                       make_result(1, -2000000000, 0, "")};
   section->workloads = {workload};
   SectionNode* small = fixed_section(kSectionMemory, 7, 0, 0.0);
   document->sections = {section, small};
@@ -224,15 +236,22 @@ TEST(BenchmarkDocumentTest, ChecksumMatchesSha1sumOfTheSaltedText) {
   auto document = make_run();
   const std::string text =
       "5e1d0c3b9a7f6e2d4c8b1a0f9e3d7c6b5a4f2e1d"  // salt
-      "700" "1599"                                   // score, multicore_score
-      "24"                                           // options
-      "Linuxx86_6464"                                // platform
-      "3Debian7"                                     // metric
-      "1Integer10003000"                             // section 1
-      "1001AES20006000" "1200010001.00 K" "4600010004.00 K"
-      "1003SHA15001500" "150010001.00 K" "4150010004.00 K"
-      "3Memory15001999"                              // section 3
-      "3001Stream Copy15001999" "1150010001.00 K" "4199910004.00 K";
+      "700"
+      "1599"              // score, multicore_score
+      "24"                // options
+      "Linuxx86_6464"     // platform
+      "3Debian7"          // metric
+      "1Integer10003000"  // section 1
+      "1001AES20006000"
+      "1200010001.00 K"
+      "4600010004.00 K"
+      "1003SHA15001500"
+      "150010001.00 K"
+      "4150010004.00 K"
+      "3Memory15001999"  // section 3
+      "3001Stream Copy15001999"
+      "1150010001.00 K"
+      "4199910004.00 K";
   const std::string expected = sha1sum_of(text);
   ASSERT_EQ(expected.size(), 40u) << "sha1sum could not be run";
   EXPECT_EQ(document->checksum(), expected);
@@ -249,8 +268,8 @@ TEST(BenchmarkDocumentTest, ChecksumMatchesSha1sumOfTheSaltedText) {
   status->maximum_frequency = 3000000000;
   status->frequencies = {1, 2};
   document->processor_status = status;
-  const std::string with_records = text.substr(0, 47) + "https://example.test/1" + "24" + "Linuxx86_6464" +
-                                   "803000000000" + text.substr(47 + 2 + 13);
+  const std::string with_records = text.substr(0, 47) + "https://example.test/1" + "24" +
+                                   "Linuxx86_6464" + "803000000000" + text.substr(47 + 2 + 13);
   EXPECT_EQ(document->checksum(), sha1sum_of(with_records));
 }
 
@@ -272,12 +291,14 @@ TEST(BenchmarkDocumentTest, ChecksumCoversScoresNotWidthsRatesOrTimes) {
     const char* what;
     void (*apply)(BenchmarkDocument*);
   } edits[] = {
-      {"result score", [](BenchmarkDocument* d) { d->sections[1]->workloads[0]->results[0]->score += 1; }},
+      {"result score",
+       [](BenchmarkDocument* d) { d->sections[1]->workloads[0]->results[0]->score += 1; }},
       {"workload name", [](BenchmarkDocument* d) { d->sections[0]->workloads[1]->name = "SHA2"; }},
       {"section id", [](BenchmarkDocument* d) { d->sections[1]->id = kSectionFloatingPoint; }},
       {"metric value", [](BenchmarkDocument* d) { d->metrics[0]->value = "Fedora"; }},
       {"options", [](BenchmarkDocument* d) { d->options->iterations = 5; }},
-      {"rate text", [](BenchmarkDocument* d) { d->sections[0]->workloads[0]->results[1]->rate_string = "x"; }},
+      {"rate text",
+       [](BenchmarkDocument* d) { d->sections[0]->workloads[0]->results[1]->rate_string = "x"; }},
   };
   for (const Edit& edit : edits) {
     auto edited = make_run();
@@ -289,9 +310,9 @@ TEST(BenchmarkDocumentTest, ChecksumCoversScoresNotWidthsRatesOrTimes) {
 TEST(BenchmarkDocumentTest, WritesItsTableInOrder) {
   ScopedNode<BenchmarkDocument> document(new BenchmarkDocument);
   const std::string json = document->json();
-  const char* keys[] = {"\"version\"",  "\"build\"",   "\"commit\"",  "\"checksum\"", "\"score\"",
-                        "\"multicore_score\"",          "\"multicore_rate\"",         "\"runtime\"",
-                        "\"metrics\"",  "\"sections\"", "\"type\": 0"};
+  const char* keys[] = {"\"version\"", "\"build\"",           "\"commit\"",         "\"checksum\"",
+                        "\"score\"",   "\"multicore_score\"", "\"multicore_rate\"", "\"runtime\"",
+                        "\"metrics\"", "\"sections\"",        "\"type\": 0"};
   size_t at = 0;
   for (const char* key : keys) {
     const size_t found = json.find(key, at);
@@ -320,7 +341,8 @@ TEST(BenchmarkDocumentTest, MapNestsSectionsWorkloadsAndResults) {
   auto* workloads = dynamic_cast<mustache::Array*>(integer->get("workloads"));
   ASSERT_NE(workloads, nullptr);
   ASSERT_EQ(workloads->size(), 2u);
-  auto* results = dynamic_cast<mustache::Array*>(static_cast<mustache::HashMap*>(workloads->get(1))->get("results"));
+  auto* results = dynamic_cast<mustache::Array*>(
+      static_cast<mustache::HashMap*>(workloads->get(1))->get("results"));
   ASSERT_NE(results, nullptr);
   ASSERT_EQ(results->size(), 2u);
   auto* result = static_cast<mustache::HashMap*>(results->get(1));

@@ -22,7 +22,10 @@ WorkloadResultNode* result(int32_t threads, int32_t score, const std::string& ra
   return node;
 }
 
-WorkloadNode* workload(int32_t id, int32_t score, int32_t multicore_score, const std::string& rate,
+WorkloadNode* workload(int32_t id,
+                       int32_t score,
+                       int32_t multicore_score,
+                       const std::string& rate,
                        const std::string& multicore_rate) {
   auto* node = new WorkloadNode;
   node->id = id;
@@ -56,7 +59,8 @@ std::vector<SystemNode*> fixture_metrics() {
   return {
       make_metric(1, "Linux x86_64", 0, "Platform"),
       make_metric(2, "GCC 12.2.0", 0, "Compiler"),
-      make_metric(3, "Debian GNU/Linux 12 (bookworm) (kernel 6.1.0-18-amd64)", 0, "Operating System"),
+      make_metric(3, "Debian GNU/Linux 12 (bookworm) (kernel 6.1.0-18-amd64)", 0,
+                  "Operating System"),
       make_metric(5, "Tower <Pro> & \"Quiet\" 'Edition'", 0, "Model"),
       make_metric(6, "B650M Board", 0, "Motherboard"),
       make_metric(7, "AuthenticAMD Family 25 Model 97 Stepping 2", 0, "Processor ID"),
@@ -91,13 +95,14 @@ ScopedNode<BenchmarkDocument> make_fixture_document() {
   document->metrics = fixture_metrics();
   document->sections = {
       section(kSectionInteger, {workload(1001, 4120, 29870, "1.35 GB/sec", "9.80 GB/sec"),
-                  workload(1003, 3580, 27120, "407.5 MB/sec", "3.09 GB/sec"),
-                  workload(1012, 5230, 35010, "2.46 Mnodes/sec", "16.5 Mnodes/sec")}),
-      section(kSectionFloatingPoint, {workload(2001, 6110, 44230, "27.2 Mnodes/sec", "196.8 Mnodes/sec"),
-                  workload(2002, 4980, 37940, "5.10 GFlops", "38.9 GFlops"),
-                  workload(2011, 3890, 28450, "4.59 Mpixels/sec", "33.5 Mpixels/sec")}),
+                                workload(1003, 3580, 27120, "407.5 MB/sec", "3.09 GB/sec"),
+                                workload(1012, 5230, 35010, "2.46 Mnodes/sec", "16.5 Mnodes/sec")}),
+      section(kSectionFloatingPoint,
+              {workload(2001, 6110, 44230, "27.2 Mnodes/sec", "196.8 Mnodes/sec"),
+               workload(2002, 4980, 37940, "5.10 GFlops", "38.9 GFlops"),
+               workload(2011, 3890, 28450, "4.59 Mpixels/sec", "33.5 Mpixels/sec")}),
       section(kSectionMemory, {workload(3001, 3410, 5120, "14.6 GB/sec", "21.9 GB/sec"),
-                  workload(3004, 3270, 4980, "15.4 GB/sec", "23.5 GB/sec")}),
+                               workload(3004, 3270, 4980, "15.4 GB/sec", "23.5 GB/sec")}),
   };
   document->runtime = 97.5;
   document->calculate_scores();

@@ -54,8 +54,10 @@ const Rendering kRenderings[] = {
     {"benchmark-email.html", [](const BenchmarkDocument& d) { return d.email_summary(); }},
     {"benchmark-desktop.html", [](const BenchmarkDocument& d) { return d.html(kHTMLDesktop); }},
     {"benchmark-phone.html", [](const BenchmarkDocument& d) { return d.html(kHTMLPhone); }},
-    {"benchmark-chart-single.html", [](const BenchmarkDocument& d) { return d.html_chart(kHTMLChartSingleCore); }},
-    {"benchmark-chart-multi.html", [](const BenchmarkDocument& d) { return d.html_chart(kHTMLChartMultiCore); }},
+    {"benchmark-chart-single.html",
+     [](const BenchmarkDocument& d) { return d.html_chart(kHTMLChartSingleCore); }},
+    {"benchmark-chart-multi.html",
+     [](const BenchmarkDocument& d) { return d.html_chart(kHTMLChartMultiCore); }},
 };
 
 // Decimal comma and dot grouping, as many desktop locales have.
@@ -77,8 +79,10 @@ TEST(BenchmarkRenderingsTest, EveryFormMatchesItsExpectedFile) {
 TEST(BenchmarkRenderingsTest, FormsDoNotDependOnTheLocale) {
   auto document = make_fixture_document();
   std::vector<std::string> plain;
-  for (const Rendering& rendering : kRenderings) plain.push_back(rendering.render(*document));
-  const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaNumbers));
+  for (const Rendering& rendering : kRenderings)
+    plain.push_back(rendering.render(*document));
+  const std::locale previous =
+      std::locale::global(std::locale(std::locale::classic(), new CommaNumbers));
   for (size_t i = 0; i < std::size(kRenderings); ++i) {
     EXPECT_EQ(kRenderings[i].render(*document), plain[i]) << kRenderings[i].file;
   }
@@ -95,23 +99,27 @@ TEST(BenchmarkRenderingsTest, SavedFixtureLoadsGenuine) {
 
 TEST(BenchmarkRenderingsTest, PagesEscapeTheDocumentsTexts) {
   auto document = make_fixture_document();
-  for (const std::string& page : {document->html(kHTMLDesktop), document->html(kHTMLPhone),
-                                  document->email_summary(), document->html_chart(kHTMLChartSingleCore),
-                                  document->text(true, false)}) {
+  for (const std::string& page :
+       {document->html(kHTMLDesktop), document->html(kHTMLPhone), document->email_summary(),
+        document->html_chart(kHTMLChartSingleCore), document->text(true, false)}) {
     EXPECT_EQ(page.find("<Pro>"), std::string::npos);
     EXPECT_EQ(page.find("<b>Processor"), std::string::npos);
     EXPECT_NE(page.find("Example 8-Core &lt;b&gt;Processor&lt;/b&gt;"), std::string::npos);
   }
   const std::string desktop = document->html(kHTMLDesktop);
-  EXPECT_NE(desktop.find("Tower &lt;Pro&gt; &amp; &quot;Quiet&quot; &#39;Edition&#39;"), std::string::npos);
+  EXPECT_NE(desktop.find("Tower &lt;Pro&gt; &amp; &quot;Quiet&quot; &#39;Edition&#39;"),
+            std::string::npos);
   // The processor row keeps its own line break.
-  EXPECT_NE(desktop.find("&lt;/b&gt; @ 4.70 GHz<br />1 Processor, 8 Cores, 16 Threads"), std::string::npos);
+  EXPECT_NE(desktop.find("&lt;/b&gt; @ 4.70 GHz<br />1 Processor, 8 Cores, 16 Threads"),
+            std::string::npos);
 }
 
 TEST(BenchmarkRenderingsTest, LayoutsChooseTemplateAndKeys) {
   auto document = make_fixture_document();
-  EXPECT_NE(document->html(kHTMLDesktop).find("<body class=\"desktop border\">"), std::string::npos);
-  EXPECT_NE(document->html(kHTMLTablet).find("<body class=\"tablet borderless\">"), std::string::npos);
+  EXPECT_NE(document->html(kHTMLDesktop).find("<body class=\"desktop border\">"),
+            std::string::npos);
+  EXPECT_NE(document->html(kHTMLTablet).find("<body class=\"tablet borderless\">"),
+            std::string::npos);
   const std::string phone = document->html(kHTMLPhone);
   EXPECT_NE(phone.find("<body class=\"phone borderless\">"), std::string::npos);
   EXPECT_NE(phone.find(".phone .page"), std::string::npos);  // the phone template's own rules
@@ -161,8 +169,9 @@ TEST(BenchmarkRenderingsTest, TextGraphBars) {
   const struct {
     float value, maximum;
     size_t bars;
-  } kCases[] = {{30, 40, 30}, {50, 40, 40}, {0.9f, 40, 0}, {-5, 40, 0}, {40, 40, 40},
-                {std::numeric_limits<float>::quiet_NaN(), 40, 0}, {1, 0, 40}, {0, 0, 0}};
+  } kCases[] = {{30, 40, 30}, {50, 40, 40}, {0.9f, 40, 0},
+                {-5, 40, 0},  {40, 40, 40}, {std::numeric_limits<float>::quiet_NaN(), 40, 0},
+                {1, 0, 40},   {0, 0, 0}};
   ScopedNode<BenchmarkDocument> document(new BenchmarkDocument);
   for (const auto& row : kCases) {
     EXPECT_EQ(document->text_graph(row.value, row.maximum), std::string(row.bars, '|'))
@@ -192,7 +201,8 @@ int int_of(const mustache::HashMap& map, const std::string& key) {
 
 TEST(BenchmarkRenderingsTest, ChartRanksDevicesAndScalesWidthsToTheBest) {
   auto document = make_fixture_document();
-  for (const HTMLChartType type : {kHTMLChartSingleCore, kHTMLChartMultiCore, kHTMLChartSingleCore}) {
+  for (const HTMLChartType type :
+       {kHTMLChartSingleCore, kHTMLChartMultiCore, kHTMLChartSingleCore}) {
     SCOPED_TRACE(type);
     mustache::HashMap map;
     document->chart_mustache_map(type, &map);
@@ -230,7 +240,8 @@ TEST(BenchmarkRenderingsTest, OwnScoreAboveEveryDeviceTakesTheFullBar) {
   document->chart_mustache_map(kHTMLChartSingleCore, &map);
   const auto* own_row = static_cast<const mustache::HashMap*>(map.get("this_device"));
   EXPECT_EQ(int_of(*own_row, "score_width"), 100);
-  for (const auto& [score, width] : chart_rows(map)) EXPECT_EQ(width, score * 100 / document->score());
+  for (const auto& [score, width] : chart_rows(map))
+    EXPECT_EQ(width, score * 100 / document->score());
 }
 
 TEST(BenchmarkRenderingsTest, DeviceFrequenciesAreFormattedFromMegahertz) {

@@ -59,7 +59,8 @@ TEST(DeviceTest, MalformedListsThrowAndKeepEarlierRows) {
   }
   // Rows before the failing element stay.
   std::vector<Device> devices;
-  const std::string mixed = R"({"devices": [{"name": "a", "processor": "b", "frequency": 1, "cores": 1,
+  const std::string mixed =
+      R"({"devices": [{"name": "a", "processor": "b", "frequency": 1, "cores": 1,
       "score": 9, "multicore_score": 1}, {"name": "c"}]})";
   EXPECT_NE(test::thrown([&] { (void)Device::parse_json(mixed, &devices); }), "(no throw)");
   ASSERT_EQ(devices.size(), 1u);
@@ -104,7 +105,8 @@ TEST(DeviceTest, ShippedListParsesWithPlausibleRows) {
   // from one run to the next.
   for (size_t i = 0; i < devices.size(); ++i) {
     for (size_t j = i + 1; j < devices.size(); ++j) {
-      EXPECT_NE(devices[i].score, devices[j].score) << devices[i].processor << ", " << devices[j].processor;
+      EXPECT_NE(devices[i].score, devices[j].score)
+          << devices[i].processor << ", " << devices[j].processor;
       EXPECT_NE(devices[i].multicore_score, devices[j].multicore_score)
           << devices[i].processor << ", " << devices[j].processor;
     }

@@ -27,16 +27,46 @@ constexpr uint32_t kSeed = 20150302;
 
 // JSON values of every kind, some wrong for the field they land in.
 const char* const kValues[] = {
-    "null", "{}", "[]", "\"x\"", "-1", "0", "2", "9", "-3", "4294967298", "9223372036854775807",
-    "-9223372036854775808", "0.5", "-0.0", "1e300", "true", "\"\\u00e9\\u2122\"", "\"\\u0000\"",
-    "{\"type\": 9}", "[{\"id\": \"x\"}]", "[1, 2.5, null, \"s\"]", "{\"workers\": \"8\"}",
-    "[{\"id\": 1, \"value\": 5, \"ivalue\": 1.5}, 7]", "{\"url\": []}",
+    "null",
+    "{}",
+    "[]",
+    "\"x\"",
+    "-1",
+    "0",
+    "2",
+    "9",
+    "-3",
+    "4294967298",
+    "9223372036854775807",
+    "-9223372036854775808",
+    "0.5",
+    "-0.0",
+    "1e300",
+    "true",
+    "\"\\u00e9\\u2122\"",
+    "\"\\u0000\"",
+    "{\"type\": 9}",
+    "[{\"id\": \"x\"}]",
+    "[1, 2.5, null, \"s\"]",
+    "{\"workers\": \"8\"}",
+    "[{\"id\": 1, \"value\": 5, \"ivalue\": 1.5}, 7]",
+    "{\"url\": []}",
 };
 
 // Fragments that mostly break the text.
 const char* const kFragments[] = {
-    ",", ":", "{", "}}}}", "[[[[[[[[", "\xff", "\"\xc3\x28\"", "1e400", "18446744073709551616",
-    "\"\\ud800\"", "\"metrics\": 5", "\"type\": -3, ",
+    ",",
+    ":",
+    "{",
+    "}}}}",
+    "[[[[[[[[",
+    "\xff",
+    "\"\xc3\x28\"",
+    "1e400",
+    "18446744073709551616",
+    "\"\\ud800\"",
+    "\"metrics\": 5",
+    "\"type\": -3, ",
 };
 
 std::vector<std::string> seed_documents() {
@@ -52,10 +82,12 @@ std::vector<std::string> seed_documents() {
   auto* browser = new BrowserNode;
   browser->url = "https://example.test/r/1";
   full->set_browser(browser);
-  full->metrics = {make_metric(1, "Linux x86_64", 0, "Platform"), make_metric(5, "Model", 0, "Model"),
-                   make_metric(12, "16", 16, "Threads"), make_metric(27, "31.0 GB", 33285996544, "Memory")};
+  full->metrics = {make_metric(1, "Linux x86_64", 0, "Platform"),
+                   make_metric(5, "Model", 0, "Model"), make_metric(12, "16", 16, "Threads"),
+                   make_metric(27, "31.0 GB", 33285996544, "Memory")};
   ScopedNode<TestDocument> empty(new TestDocument);
-  return {full->json(), empty->json(), "{\"type\": 2, \"label\": \"no checksum\", \"metrics\": [{\"id\": 3}]}"};
+  return {full->json(), empty->json(),
+          "{\"type\": 2, \"label\": \"no checksum\", \"metrics\": [{\"id\": 3}]}"};
 }
 
 std::string mutate(std::string text, std::mt19937& random) {
@@ -67,7 +99,8 @@ std::string mutate(std::string text, std::mt19937& random) {
     // of the draws.
     switch (random() % 9) {
       case 0:  // change one byte
-        if (!text.empty()) text[pick(text.size())] = static_cast<char>(random());
+        if (!text.empty())
+          text[pick(text.size())] = static_cast<char>(random());
         break;
       case 1:  // delete a span
         text.erase(at, pick(16) + 1);
@@ -85,9 +118,11 @@ std::string mutate(std::string text, std::mt19937& random) {
       case 6:
       case 7: {  // replace a member's value with another, keeping the text JSON
         const size_t colon = text.find(": ", at);
-        if (colon == std::string::npos) break;
+        if (colon == std::string::npos)
+          break;
         const size_t end = text.find_first_of(",}]", colon + 2);
-        if (end == std::string::npos) break;
+        if (end == std::string::npos)
+          break;
         text.replace(colon + 2, end - colon - 2, kValues[pick(std::size(kValues))]);
         break;
       }
@@ -148,7 +183,8 @@ TEST_F(DocumentFuzzTest, MutatedDocumentsLoadOrFailWithAReason) {
         out << text;
       }
       ScopedNode<TestDocument> target(new TestDocument);
-      if (target->load_document(FilePath(file))) document.reset(target.release());
+      if (target->load_document(FilePath(file)))
+        document.reset(target.release());
     } else {
       document.reset(Document::create(text));
     }
@@ -162,7 +198,8 @@ TEST_F(DocumentFuzzTest, MutatedDocumentsLoadOrFailWithAReason) {
       continue;
     }
     ++loaded;
-    if (!document->genuine()) ++not_genuine;
+    if (!document->genuine())
+      ++not_genuine;
     // A document that matched its checksum is written with it; a wrong or
     // missing one is written back as it was (read from text, a document
     // never gets a checksum it did not have), so it reloads not genuine.
@@ -186,7 +223,8 @@ TEST_F(DocumentFuzzTest, MutatedDocumentsLoadOrFailWithAReason) {
     new_log();
   }
   testing::internal::GetCapturedStderr();
-  std::printf("%d inputs: %d loaded (%d not genuine), %d refused\n", kInputs, loaded, not_genuine, refused);
+  std::printf("%d inputs: %d loaded (%d not genuine), %d refused\n", kInputs, loaded, not_genuine,
+              refused);
   // The mutations reach both roads.
   EXPECT_GT(loaded, kInputs / 10);
   EXPECT_GT(not_genuine, kInputs / 20);

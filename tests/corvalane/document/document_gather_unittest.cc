@@ -40,7 +40,8 @@ class DocumentGatherTest : public testing::Test {
 
 std::vector<int32_t> ids(const Document& document) {
   std::vector<int32_t> result;
-  for (const SystemNode* node : document.metrics) result.push_back(node->id);
+  for (const SystemNode* node : document.metrics)
+    result.push_back(node->id);
   return result;
 }
 
@@ -68,8 +69,9 @@ TEST_F(DocumentGatherTest, OneNodePerReportedMetricInIdOrder) {
   EXPECT_EQ(document->find_metric(SystemMetricType::cores), "2");
 
   // The template's processor row from the gathered metrics.
-  EXPECT_EQ(document->processor_count(),
-            "Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz @ 1.90 GHz<br />1 Processor, 2 Cores, 4 Threads");
+  EXPECT_EQ(
+      document->processor_count(),
+      "Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz @ 1.90 GHz<br />1 Processor, 2 Cores, 4 Threads");
 }
 
 TEST_F(DocumentGatherTest, InvalidMachineTextEntersAsValidUtf8AndReloadsGenuine) {
@@ -78,7 +80,8 @@ TEST_F(DocumentGatherTest, InvalidMachineTextEntersAsValidUtf8AndReloadsGenuine)
   document->gather_sysinfo();
   EXPECT_EQ(document->find_metric(SystemMetricType::model), "Odd \xef\xbf\xbd\xef\xbf\xbd model");
   const std::string json = document->json();
-  EXPECT_NE(json.find("\"value\": \"Odd \xef\xbf\xbd\xef\xbf\xbd model\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"value\": \"Odd \xef\xbf\xbd\xef\xbf\xbd model\""), std::string::npos)
+      << json;
   ScopedNode<Document> loaded(Document::create(json));
   ASSERT_NE(loaded, nullptr);
   EXPECT_TRUE(loaded->genuine());
@@ -91,8 +94,8 @@ TEST_F(DocumentGatherTest, UpdateKeepsPlatformAndCompilerNodes) {
   ScopedNode<TestDocument> document(new TestDocument);
   SystemNode* platform = make_metric(1, "Other platform");
   SystemNode* compiler = make_metric(2, "Other compiler");
-  document->metrics = {make_metric(3, "Other OS"), compiler, platform, make_metric(1, "Second platform"),
-                       make_metric(33, "gone")};
+  document->metrics = {make_metric(3, "Other OS"), compiler, platform,
+                       make_metric(1, "Second platform"), make_metric(33, "gone")};
   document->json();  // seals it with a checksum
   ASSERT_TRUE(document->genuine());
   const std::string before = document->stored_checksum();
@@ -138,7 +141,8 @@ TEST_F(DocumentGatherTest, AnArmBoardIsNamedByItsDeviceTree) {
   document->gather_sysinfo();
   EXPECT_EQ(document->find_metric(SystemMetricType::model), "Radxa ROCK 5B");
   EXPECT_EQ(document->find_metric(SystemMetricType::modelid), "Radxa ROCK 5B");
-  EXPECT_EQ(document->find_metric(SystemMetricType::os), "Linux 5.10.110-34-rockchip-gca15bbe36e6c");
+  EXPECT_EQ(document->find_metric(SystemMetricType::os),
+            "Linux 5.10.110-34-rockchip-gca15bbe36e6c");
   EXPECT_EQ(document->find_metric(SystemMetricType::processorid), family);
   EXPECT_EQ(document->find_metric(SystemMetricType::processor), family);
   // One thread a core: no thread count.

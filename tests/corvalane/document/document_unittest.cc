@@ -24,13 +24,18 @@ std::string logged(F body) {
 
 size_t count_of(const std::string& text, const std::string& part) {
   size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
   return count;
 }
 
-ScopedNode<Document> create(const std::string& text) { return ScopedNode<Document>(Document::create(text)); }
+ScopedNode<Document> create(const std::string& text) {
+  return ScopedNode<Document>(Document::create(text));
+}
 
-TestDocument* as_test(Document* document) { return static_cast<TestDocument*>(document); }
+TestDocument* as_test(Document* document) {
+  return static_cast<TestDocument*>(document);
+}
 
 // A filled test document.
 ScopedNode<TestDocument> make_document() {
@@ -47,7 +52,8 @@ ScopedNode<TestDocument> make_document() {
   platform->architecture = "x86_64";
   platform->bits = 64;
   document->set_platform(platform);
-  document->metrics = {make_metric(1, "Linux x86_64"), make_metric(5, "Model \xe2\x84\xa2", 0, "Model")};
+  document->metrics = {make_metric(1, "Linux x86_64"),
+                       make_metric(5, "Model \xe2\x84\xa2", 0, "Model")};
   return document;
 }
 
@@ -71,12 +77,12 @@ TEST_F(DocumentTest, NewDocumentDefaults) {
   EXPECT_EQ(document->build, build_info::build_number());
   EXPECT_EQ(document->commit, build_info::commit());
   EXPECT_EQ(document->node_name(), "corvalane");
-  EXPECT_EQ(document->json(),
-            "{\"version\": \"Corvalane " + std::string(build_info::version()) +
-                "\", \"build\": " + std::to_string(build_info::build_number()) +
-                ", \"commit\": \"" + build_info::commit() + "\", \"checksum\": \"" +
-                document->checksum() +
-                "\", \"type\": 2, \"label\": \"\", \"samples\": [], \"runtime\": 0.0, \"metrics\": []}\n");
+  EXPECT_EQ(document->json(), "{\"version\": \"Corvalane " + std::string(build_info::version()) +
+                                  "\", \"build\": " + std::to_string(build_info::build_number()) +
+                                  ", \"commit\": \"" + build_info::commit() +
+                                  "\", \"checksum\": \"" + document->checksum() +
+                                  "\", \"type\": 2, \"label\": \"\", \"samples\": [], \"runtime\": "
+                                  "0.0, \"metrics\": []}\n");
   EXPECT_EQ(document->xml().substr(0, 33), "<?xml version=\"1.0\"?>\n<corvalane>");
 }
 
@@ -219,9 +225,10 @@ TEST_F(DocumentTest, UnknownTypesAndBadTextGiveNullWithALoggedReason) {
     EXPECT_NE(log.find(":ERROR:"), std::string::npos) << row.text << ": " << log;
     EXPECT_NE(log.find(row.log), std::string::npos) << row.text << ": " << log;
   }
-  for (int type : {-1, 6, 9}) EXPECT_EQ(Document::create_by_type(static_cast<DocumentType>(type)), nullptr);
-  for (DocumentType type : {kBenchmarkDocument, kStressDocument, kWorkloadDocument, kSectionDocument,
-                            kBatteryDocument, kThermalDocument}) {
+  for (int type : {-1, 6, 9})
+    EXPECT_EQ(Document::create_by_type(static_cast<DocumentType>(type)), nullptr);
+  for (DocumentType type : {kBenchmarkDocument, kStressDocument, kWorkloadDocument,
+                            kSectionDocument, kBatteryDocument, kThermalDocument}) {
     ScopedNode<Document> made(Document::create_by_type(type));
     ASSERT_NE(made, nullptr) << type;
     EXPECT_EQ(made->type, type);

@@ -43,7 +43,10 @@ void fix_build_fields(Document* document) {
   document->metrics = fixture_metrics();
 }
 
-BatteryResultNode* battery_row(int32_t level, int32_t state, int32_t timestamp, int32_t duty_cycle) {
+BatteryResultNode* battery_row(int32_t level,
+                               int32_t state,
+                               int32_t timestamp,
+                               int32_t duty_cycle) {
   auto* row = new BatteryResultNode;
   row->battery_level = level;
   row->battery_state = state;
@@ -62,8 +65,9 @@ ScopedNode<BatteryDocument> make_battery_document() {
   fix_build_fields(document.get());
   document->set_platform(fixture_platform());
   document->initial_battery_level = 100;
-  document->results = {battery_row(100, 3, 10, 51), battery_row(100, 3, 20, 50), battery_row(99, 3, 30, 50),
-                       battery_row(99, 3, 40, 49), battery_row(98, 1, 50, 50)};
+  document->results = {battery_row(100, 3, 10, 51), battery_row(100, 3, 20, 50),
+                       battery_row(99, 3, 30, 50), battery_row(99, 3, 40, 49),
+                       battery_row(98, 1, 50, 50)};
   document->final_battery_level = 98;
   document->iterations = 4870;
   document->iterations_second = 9.7561;
@@ -73,7 +77,9 @@ ScopedNode<BatteryDocument> make_battery_document() {
   return document;
 }
 
-ThermalResultNode* thermal_row(double timestamp, std::vector<uint64_t> frequencies, int32_t core,
+ThermalResultNode* thermal_row(double timestamp,
+                               std::vector<uint64_t> frequencies,
+                               int32_t core,
                                uint64_t frequency) {
   auto* row = new ThermalResultNode;
   row->timestamp = timestamp;
@@ -101,7 +107,8 @@ ScopedNode<ThermalDocument> make_thermal_document() {
 ScopedNode<StressDocument> make_stress_document() {
   ScopedNode<StressDocument> document(new StressDocument);
   fix_build_fields(document.get());
-  for (const auto& [score, runtime] : {std::pair{3, 60.5}, std::pair{1, 61.25}, std::pair{2, 60.75}}) {
+  for (const auto& [score, runtime] :
+       {std::pair{3, 60.5}, std::pair{1, 61.25}, std::pair{2, 60.75}}) {
     auto* result = new StressResultNode;
     result->score = score;
     result->runtime = runtime;
@@ -147,10 +154,13 @@ TEST(EnduranceRenderingsTest, EveryFormMatchesItsExpectedFile) {
 
 TEST(EnduranceRenderingsTest, FormsDoNotDependOnTheLocale) {
   std::vector<std::string> plain;
-  for (const Rendering& rendering : renderings()) plain.push_back(rendering.render());
-  const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaNumbers));
+  for (const Rendering& rendering : renderings())
+    plain.push_back(rendering.render());
+  const std::locale previous =
+      std::locale::global(std::locale(std::locale::classic(), new CommaNumbers));
   size_t i = 0;
-  for (const Rendering& rendering : renderings()) EXPECT_EQ(rendering.render(), plain[i++]) << rendering.file;
+  for (const Rendering& rendering : renderings())
+    EXPECT_EQ(rendering.render(), plain[i++]) << rendering.file;
   std::locale::global(previous);
 }
 
@@ -180,13 +190,17 @@ TEST(EnduranceRenderingsTest, PagesIgnoreTheLayoutStandAloneAndEscapeTexts) {
       EXPECT_EQ(page.find(outside), std::string::npos) << outside;
     }
     EXPECT_EQ(page.find("<Pro>"), std::string::npos);
-    EXPECT_NE(page.find("Tower &lt;Pro&gt; &amp; &quot;Quiet&quot; &#39;Edition&#39;"), std::string::npos);
-    EXPECT_NE(page.find("&lt;/b&gt; @ 4.70 GHz<br />1 Processor, 8 Cores, 16 Threads"), std::string::npos);
+    EXPECT_NE(page.find("Tower &lt;Pro&gt; &amp; &quot;Quiet&quot; &#39;Edition&#39;"),
+              std::string::npos);
+    EXPECT_NE(page.find("&lt;/b&gt; @ 4.70 GHz<br />1 Processor, 8 Cores, 16 Threads"),
+              std::string::npos);
     EXPECT_EQ(page.find("{{"), std::string::npos);
   }
   // The pages that ask for it get the "flat" style.
-  EXPECT_NE(make_thermal_document()->html(kHTMLDesktop).find("<body class=\"phone flat\">"), std::string::npos);
-  EXPECT_NE(make_stress_document()->html(kHTMLTablet).find("<body class=\"phone flat\">"), std::string::npos);
+  EXPECT_NE(make_thermal_document()->html(kHTMLDesktop).find("<body class=\"phone flat\">"),
+            std::string::npos);
+  EXPECT_NE(make_stress_document()->html(kHTMLTablet).find("<body class=\"phone flat\">"),
+            std::string::npos);
 }
 
 TEST(EnduranceRenderingsTest, BatteryPagesListTheFirstReportAtEachNewLevel) {
@@ -204,7 +218,8 @@ TEST(EnduranceRenderingsTest, BatteryPagesListTheFirstReportAtEachNewLevel) {
 
 size_t count_of(const std::string& text, const std::string& part) {
   size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
   return count;
 }
 
@@ -230,7 +245,8 @@ TEST(EnduranceRenderingsTest, BatteryPagesShowAnUnknownChargeAsUnknown) {
     document->set_platform(fixture_platform());
     document->initial_battery_level = c.initial;
     int32_t timestamp = 0;
-    for (int32_t level : c.levels) document->results.push_back(battery_row(level, 0, timestamp += 10, 50));
+    for (int32_t level : c.levels)
+      document->results.push_back(battery_row(level, 0, timestamp += 10, 50));
     document->final_battery_level = c.final_level;
     document->battery_runtime = 3725;  // "01:02:05", not counted as a row
     document->generate_checksum();

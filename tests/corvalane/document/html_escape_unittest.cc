@@ -24,7 +24,8 @@ TEST(HtmlEscapeTest, EscapesMarkupCharacters) {
       {"&amp;", "&amp;amp;"},
       {"caf\xc3\xa9", "caf\xc3\xa9"},
   };
-  for (const auto& row : kCases) EXPECT_EQ(document_internal::escape_html(row.text), row.escaped) << row.text;
+  for (const auto& row : kCases)
+    EXPECT_EQ(document_internal::escape_html(row.text), row.escaped) << row.text;
 }
 
 TEST(HtmlEscapeTest, PageMapEscapesEveryStringAndKeepsTheProcessorBreak) {
@@ -45,8 +46,10 @@ TEST(HtmlEscapeTest, PageMapEscapesEveryStringAndKeepsTheProcessorBreak) {
   bool found = false;
   for (size_t i = 0; i < rows->size(); ++i) {
     const auto* row = static_cast<mustache::HashMap*>(rows->get(i));
-    const std::string value = static_cast<mustache::Value<std::string>*>(row->get("value"))->value();
-    if (value.find("CPU") == std::string::npos) continue;
+    const std::string value =
+        static_cast<mustache::Value<std::string>*>(row->get("value"))->value();
+    if (value.find("CPU") == std::string::npos)
+      continue;
     found = true;
     EXPECT_EQ(value.substr(0, 20), "CPU &lt;x&gt; @ <br ");
   }

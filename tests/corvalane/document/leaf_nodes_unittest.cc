@@ -24,10 +24,11 @@ TEST(LeafNodesTest, CurrentPlatformSaysWhatTheMachineIs) {
   const std::string machine = command_output("uname -m");
   ASSERT_FALSE(machine.empty());
   ScopedNode<PlatformNode> platform(PlatformNode::current());
-  EXPECT_EQ(platform->json(), "{\"os\": \"Linux\", \"architecture\": \"" + machine + "\", \"bits\": 64}\n");
+  EXPECT_EQ(platform->json(),
+            "{\"os\": \"Linux\", \"architecture\": \"" + machine + "\", \"bits\": 64}\n");
   EXPECT_EQ(platform->checksum(), "Linux" + machine + "64");
-  EXPECT_EQ(platform->xml(),
-            "<platform>\n<os>Linux</os>\n<architecture>" + machine + "</architecture>\n<bits>64</bits>\n</platform>\n");
+  EXPECT_EQ(platform->xml(), "<platform>\n<os>Linux</os>\n<architecture>" + machine +
+                                 "</architecture>\n<bits>64</bits>\n</platform>\n");
 }
 
 TEST(LeafNodesTest, OptionsChecksumHasNoSeparator) {
@@ -53,7 +54,8 @@ TEST(LeafNodesTest, SystemNodeChecksumLeavesTheNameOut) {
 
   metric->ivalue = std::numeric_limits<uint64_t>::max();
   EXPECT_EQ(metric->checksum(), "3abc18446744073709551615");
-  EXPECT_EQ(metric->json(), "{\"id\": 3, \"name\": \"renamed\", \"value\": \"abc\", \"ivalue\": -1}\n");
+  EXPECT_EQ(metric->json(),
+            "{\"id\": 3, \"name\": \"renamed\", \"value\": \"abc\", \"ivalue\": -1}\n");
   EXPECT_EQ(metric->xml(),
             "<metric>\n<id>3</id>\n<name>renamed</name>\n<value>abc</value>\n"
             "<ivalue>18446744073709551615</ivalue>\n</metric>\n");
@@ -70,7 +72,8 @@ TEST(LeafNodesTest, ProcessorStatusChecksumLeavesTheFrequenciesOut) {
   status->frequencies = {1, 2, 3};
   EXPECT_EQ(status->checksum(), "412400000000");
   EXPECT_EQ(status->json(),
-            "{\"online\": 4, \"offline\": 1, \"maximum_frequency\": 2400000000, \"frequencies\": [1, 2, 3]}\n");
+            "{\"online\": 4, \"offline\": 1, \"maximum_frequency\": 2400000000, \"frequencies\": "
+            "[1, 2, 3]}\n");
   EXPECT_EQ(status->node_name(), "processor_status");
   std::unique_ptr<mustache::HashMap> map(status->mustache_hash_map());
   EXPECT_EQ(map->get("frequencies"), nullptr);

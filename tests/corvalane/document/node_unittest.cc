@@ -75,9 +75,13 @@ const char kFixtureXml[] =
 
 // The JSON library writes 1e21 where a "%.17g" printer would give 1e+21; the
 // saved form is the library's. Reals are never part of a checksum.
-TEST(NodeTest, WritesEveryElementTypeAsJson) { EXPECT_EQ(make_fixture()->json(), kFixtureJson); }
+TEST(NodeTest, WritesEveryElementTypeAsJson) {
+  EXPECT_EQ(make_fixture()->json(), kFixtureJson);
+}
 
-TEST(NodeTest, WritesEveryElementTypeAsXml) { EXPECT_EQ(make_fixture()->xml(), kFixtureXml); }
+TEST(NodeTest, WritesEveryElementTypeAsXml) {
+  EXPECT_EQ(make_fixture()->xml(), kFixtureXml);
+}
 
 // A comma as decimal point and digit grouping must not reach the files.
 TEST(NodeTest, OutputIgnoresTheProgramsLocale) {
@@ -86,7 +90,8 @@ TEST(NodeTest, OutputIgnoresTheProgramsLocale) {
     char do_thousands_sep() const override { return '.'; }
     std::string do_grouping() const override { return "\3"; }
   };
-  const std::locale saved = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
+  const std::locale saved =
+      std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
   auto node = make_fixture();
   node->reals = {0.1, 2.0, 1e21, 1234.5};
   const std::string xml = node->xml();
@@ -121,12 +126,14 @@ TEST(NodeTest, RoundTripRestoresEveryField) {
 
 TEST(NodeTest, EmptyListsAndANullChildWriteNothingElse) {
   ScopedNode<FixtureNode> node(new FixtureNode);
-  EXPECT_EQ(node->json(),
-            "{\"count\": 0, \"big\": 0, \"real\": 0.0, \"text\": \"\", \"reals\": [], \"bigs\": [], "
-            "\"children\": [], \"none\": []}\n");
-  EXPECT_EQ(node->xml(),
-            "<fixture>\n<count>0</count>\n<big>0</big>\n<real>0</real>\n<text></text>\n"
-            "<reals>\n</reals>\n<bigs>\n</bigs>\n<children>\n</children>\n<none>\n</none>\n</fixture>\n");
+  EXPECT_EQ(
+      node->json(),
+      "{\"count\": 0, \"big\": 0, \"real\": 0.0, \"text\": \"\", \"reals\": [], \"bigs\": [], "
+      "\"children\": [], \"none\": []}\n");
+  EXPECT_EQ(
+      node->xml(),
+      "<fixture>\n<count>0</count>\n<big>0</big>\n<real>0</real>\n<text></text>\n"
+      "<reals>\n</reals>\n<bigs>\n</bigs>\n<children>\n</children>\n<none>\n</none>\n</fixture>\n");
 }
 
 TEST(NodeTest, WrongKindsReadAsZeroEmptyOrUnchanged) {
@@ -145,12 +152,17 @@ TEST(NodeTest, WrongKindsReadAsZeroEmptyOrUnchanged) {
       {R"({"big": 1.0})", [](const FixtureNode& n) { EXPECT_EQ(n.big, 0u); }},
       {R"({"text": 5})", [](const FixtureNode& n) { EXPECT_EQ(n.text, "kept"); }},
       {R"({"text": null})", [](const FixtureNode& n) { EXPECT_EQ(n.text, "kept"); }},
-      {R"({"text": "a\u0000b"})", [](const FixtureNode& n) { EXPECT_EQ(n.text, std::string("a\0b", 3)); }},
+      {R"({"text": "a\u0000b"})",
+       [](const FixtureNode& n) { EXPECT_EQ(n.text, std::string("a\0b", 3)); }},
       {R"({"reals": 3})", [](const FixtureNode& n) { EXPECT_TRUE(n.reals.empty()); }},
       {R"({"reals": [1, 2.5, "x"]})",
-       [](const FixtureNode& n) { EXPECT_EQ(n.reals, (std::vector<double>{0.0, 2.5, 0.0})); }},
+       [](const FixtureNode& n) {
+         EXPECT_EQ(n.reals, (std::vector<double>{0.0, 2.5, 0.0}));
+       }},
       {R"({"bigs": [1.5, "x", 3, -1]})",
-       [](const FixtureNode& n) { EXPECT_EQ(n.bigs, (std::vector<uint64_t>{0, 0, 3, kMax64})); }},
+       [](const FixtureNode& n) {
+         EXPECT_EQ(n.bigs, (std::vector<uint64_t>{0, 0, 3, kMax64}));
+       }},
       {R"({"children": 5})", [](const FixtureNode& n) { EXPECT_TRUE(n.children.empty()); }},
       {R"({"children": [5, {"n": 2}]})",
        [](const FixtureNode& n) {
@@ -164,7 +176,8 @@ TEST(NodeTest, WrongKindsReadAsZeroEmptyOrUnchanged) {
          ASSERT_NE(n.single, nullptr);
          EXPECT_EQ(n.single->n, 9);
        }},
-      {R"({"Count": 3, "count ": 4, "unknown": 1})", [](const FixtureNode& n) { EXPECT_EQ(n.count, 0); }},
+      {R"({"Count": 3, "count ": 4, "unknown": 1})",
+       [](const FixtureNode& n) { EXPECT_EQ(n.count, 0); }},
       // Non-finite reals are written as null and read back as NaN.
       {R"({"real": null, "reals": [null, 1.5]})",
        [nan](const FixtureNode& n) {

@@ -62,8 +62,8 @@ TEST(ResultNameTest, SuggestedNameLosesItsExtensionAndPathSeparators) {
 }
 
 TEST(ResultRecordTest, OneLineObjectWithTitleTimeAndScoreText) {
-  const std::string record = result_record_json(
-      ResultRecord{.title = "Benchmark on 3 Mar 2026 09:05", .created_at = 1772528700.25, .score = "1520"});
+  const std::string record = result_record_json(ResultRecord{
+      .title = "Benchmark on 3 Mar 2026 09:05", .created_at = 1772528700.25, .score = "1520"});
   EXPECT_EQ(record.find('\n'), std::string::npos);
   EXPECT_EQ(record,
             "{\"Title\": \"Benchmark on 3 Mar 2026 09:05\", \"CreatedAt\": 1772528700.25, "
@@ -141,7 +141,8 @@ TEST_F(ResultFilesTest, ConcurrentSavesOfOneNameAllKeepTheirResult) {
                                   &own_error);
     });
   }
-  for (std::thread& saver : savers) saver.join();
+  for (std::thread& saver : savers)
+    saver.join();
   std::set<std::string> names;
   for (int i = 0; i < kSavers; ++i) {
     ASSERT_TRUE(saved[i]) << i;
@@ -151,7 +152,8 @@ TEST_F(ResultFilesTest, ConcurrentSavesOfOneNameAllKeepTheirResult) {
   }
   EXPECT_EQ(names.size(), static_cast<size_t>(kSavers));
   size_t files = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) files += entry.is_regular_file();
+  for (const auto& entry : fs::directory_iterator(folder))
+    files += entry.is_regular_file();
   EXPECT_EQ(files, 2u * kSavers);  // and no temporary file left
 }
 
@@ -169,8 +171,8 @@ TEST_F(ResultFilesTest, AFailedRecordLeavesNeitherFile) {
     return platform::write_new_file(path, data, write_error);
   };
   SavedResultPaths paths;
-  EXPECT_FALSE(save_result_pair(folder.string(), "name", "{}", "{}", &paths, &error,
-                                full_disk_for_records));
+  EXPECT_FALSE(
+      save_result_pair(folder.string(), "name", "{}", "{}", &paths, &error, full_disk_for_records));
   EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
   EXPECT_TRUE(fs::is_empty(folder));
 }
@@ -197,8 +199,8 @@ TEST_F(ResultFilesTest, AnUnwritableFolderNamesTheRealTemporaryPath) {
   std::string error;
   const std::string folder = (root_ / "no such folder").string();
   EXPECT_FALSE(check_result_folder(folder, &error));
-  EXPECT_EQ(error.rfind("open " + folder + "/.write-check.tmp." + std::to_string(getpid()) + ".", 0),
-            0u)
+  EXPECT_EQ(
+      error.rfind("open " + folder + "/.write-check.tmp." + std::to_string(getpid()) + ".", 0), 0u)
       << error;
   EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
 

@@ -35,11 +35,14 @@ TEST(ResultRecordTest, WritesANullTitleAndReadsBothForms) {
     std::optional<std::string> score;
   };
   const Case cases[] = {
-      {"{\"Title\": null, \"CreatedAt\": 1700000000.25}", true, std::nullopt, 1700000000.25, std::nullopt},
+      {"{\"Title\": null, \"CreatedAt\": 1700000000.25}", true, std::nullopt, 1700000000.25,
+       std::nullopt},
       {"{\"CreatedAt\": 1700000000.25}", true, std::nullopt, 1700000000.25, std::nullopt},
-      {"{\"Title\": \"Benchmark on 3 Mar 2026 09:05\", \"CreatedAt\": 1772528700.25, \"Score\": \"1520\"}", true,
-       "Benchmark on 3 Mar 2026 09:05", 1772528700.25, "1520"},
-      {"{\"CreatedAt\": 17, \"Title\": \"x\\u0000y\"}", true, std::string("x\0y", 3), 17.0, std::nullopt},
+      {"{\"Title\": \"Benchmark on 3 Mar 2026 09:05\", \"CreatedAt\": 1772528700.25, \"Score\": "
+       "\"1520\"}",
+       true, "Benchmark on 3 Mar 2026 09:05", 1772528700.25, "1520"},
+      {"{\"CreatedAt\": 17, \"Title\": \"x\\u0000y\"}", true, std::string("x\0y", 3), 17.0,
+       std::nullopt},
       {"{\"Title\": \"t\"}", false, std::nullopt, 0, std::nullopt},
       {"{\"CreatedAt\": \"1700000000\"}", false, std::nullopt, 0, std::nullopt},
       {"[1700000000]", false, std::nullopt, 0, std::nullopt},
@@ -48,7 +51,8 @@ TEST(ResultRecordTest, WritesANullTitleAndReadsBothForms) {
   for (const Case& c : cases) {
     const std::optional<ResultRecord> record = parse_result_record(c.text);
     ASSERT_EQ(record.has_value(), c.ok) << c.text;
-    if (!record) continue;
+    if (!record)
+      continue;
     EXPECT_EQ(record->title, c.title) << c.text;
     EXPECT_EQ(record->created_at, c.created_at) << c.text;
     EXPECT_EQ(record->score, c.score) << c.text;
@@ -87,7 +91,8 @@ class ResultStoreTest : public testing::Test {
 TEST_F(ResultStoreTest, ALifeFromSaveToRemove) {
   std::string name;
   std::string error;
-  const ResultRecord record{.title = "Benchmark on 3 Mar 2026 09:05", .created_at = 1772528700.25, .score = "1520"};
+  const ResultRecord record{
+      .title = "Benchmark on 3 Mar 2026 09:05", .created_at = 1772528700.25, .score = "1520"};
   ASSERT_TRUE(store_.save_new("Box", "{\"v\": 1}", record, &name, &error)) << error;
   EXPECT_EQ(name, "Box");
   std::string second;
@@ -111,8 +116,11 @@ TEST_F(ResultStoreTest, ALifeFromSaveToRemove) {
   EXPECT_EQ(read.title, "Renamed");
   EXPECT_EQ(json, "{\"v\": 3}");
 
-  ASSERT_TRUE(store_.overwrite("Box (2)", "{\"v\": 4}", ResultRecord{.title = "T", .created_at = 6, .score = std::nullopt}, &error));
-  EXPECT_EQ(asset_test::read_file(folder_ / "Box (2).cv3i"), "{\"Title\": \"T\", \"CreatedAt\": 6.0}");
+  ASSERT_TRUE(store_.overwrite("Box (2)", "{\"v\": 4}",
+                               ResultRecord{.title = "T", .created_at = 6, .score = std::nullopt},
+                               &error));
+  EXPECT_EQ(asset_test::read_file(folder_ / "Box (2).cv3i"),
+            "{\"Title\": \"T\", \"CreatedAt\": 6.0}");
 
   ASSERT_TRUE(store_.remove("Box", &error)) << error;
   EXPECT_FALSE(fs::exists(folder_ / "Box.cv3"));
@@ -157,20 +165,23 @@ class GrowingResultTest : public testing::Test {
 TEST_F(GrowingResultTest, FirstSaveClaimsANameLaterSavesReplaceIt) {
   std::ofstream(folder_ / "1700000000.cv3") << "older";
   std::ofstream(folder_ / "1700000000.cv3i") << "older record";
-  GrowingResult result(ResultStore(folder_.string()), "1700000000", endurance_record(1700000000.25));
+  GrowingResult result(ResultStore(folder_.string()), "1700000000",
+                       endurance_record(1700000000.25));
   result.submit("one report");
   result.finish();
   EXPECT_EQ(result.take_error(), "");
   EXPECT_EQ(result.paths().data_path, (folder_ / "1700000000 (2).cv3").string());
   EXPECT_EQ(asset_test::read_file(folder_ / "1700000000 (2).cv3"), "one report");
-  EXPECT_EQ(asset_test::read_file(folder_ / "1700000000 (2).cv3i"), "{\"Title\": null, \"CreatedAt\": 1700000000.25}");
+  EXPECT_EQ(asset_test::read_file(folder_ / "1700000000 (2).cv3i"),
+            "{\"Title\": null, \"CreatedAt\": 1700000000.25}");
   std::string error;
   ASSERT_TRUE(result.save("two reports", &error)) << error;
   EXPECT_EQ(asset_test::read_file(folder_ / "1700000000 (2).cv3"), "two reports");
   EXPECT_EQ(asset_test::read_file(folder_ / "1700000000.cv3"), "older");
   EXPECT_EQ(asset_test::read_file(folder_ / "1700000000.cv3i"), "older record");
   size_t files = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder_)) ++files;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder_))
+    ++files;
   EXPECT_EQ(files, 4u);  // no temporary file left
 }
 
@@ -178,7 +189,8 @@ TEST_F(GrowingResultTest, FirstSaveClaimsANameLaterSavesReplaceIt) {
 // is what the file holds once the writer has finished.
 TEST_F(GrowingResultTest, SnapshotsEndWithTheLastOne) {
   GrowingResult result(ResultStore(folder_.string()), "run", ResultRecord{});
-  for (int i = 1; i <= 200; ++i) result.submit("snapshot " + std::to_string(i));
+  for (int i = 1; i <= 200; ++i)
+    result.submit("snapshot " + std::to_string(i));
   result.finish();
   EXPECT_EQ(asset_test::read_file(folder_ / "run.cv3"), "snapshot 200");
   EXPECT_FALSE(fs::exists(folder_ / "run (2).cv3"));
@@ -188,7 +200,8 @@ TEST_F(GrowingResultTest, SnapshotsEndWithTheLastOne) {
 // snapshot.
 TEST_F(GrowingResultTest, AFailedSaveIsToldAndTriedAgain) {
   int calls = 0;
-  const NewFileWriter fails_once = [&calls](const std::string& path, std::string_view data, std::string* error) {
+  const NewFileWriter fails_once = [&calls](const std::string& path, std::string_view data,
+                                            std::string* error) {
     if (++calls == 1) {
       *error = "write " + path + ": No space left on device";
       return platform::NewFileResult::kFailed;

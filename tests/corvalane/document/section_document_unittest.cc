@@ -51,9 +51,11 @@ TEST(SectionDocumentTest, MaximumIsTheBestResult) {
 TEST(SectionDocumentTest, SummaryLineHasFixedColumns) {
   auto document = make_document();
   // sqrt(1000 x 250) = 500, sqrt(4000 x 12345) = 7027.09...
-  const std::string name = label("document.section.score", Metadata::section_name(kSectionFloatingPoint));
+  const std::string name =
+      label("document.section.score", Metadata::section_name(kSectionFloatingPoint));
   std::string padded = name;
-  if (padded.size() < 24) padded.resize(24, ' ');
+  if (padded.size() < 24)
+    padded.resize(24, ' ');
   EXPECT_EQ(document->text_summary(), "  " + padded + "    500   7027\n");
 }
 
@@ -66,8 +68,8 @@ TEST(SectionDocumentTest, TextPutsTheSummaryFirstOrLast) {
                            document->section->workloads[1]->text(12345.0f) + "\n";
   EXPECT_EQ(document->text(false, false), body + summary);
   EXPECT_EQ(document->text(false, true), summary + "\n" + body);
-  EXPECT_EQ(document->text(true, false),
-            "<html>\n<head>\n</head>\n<body>\n<code><pre>\n" + body + summary + "</pre></code>\n</body>\n</html>\n");
+  EXPECT_EQ(document->text(true, false), "<html>\n<head>\n</head>\n<body>\n<code><pre>\n" + body +
+                                             summary + "</pre></code>\n</body>\n</html>\n");
   // The best result fills its bar.
   EXPECT_NE(body.find("12345 " + std::string(40, '|') + "\n"), std::string::npos) << body;
 }
@@ -81,7 +83,8 @@ TEST(SectionDocumentTest, TextIgnoresTheProgramsLocale) {
   };
   auto document = make_document();
   const std::string classic = document->text(true, true);
-  const std::locale saved = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
+  const std::locale saved =
+      std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
   const std::string grouped = document->text(true, true);
   std::locale::global(saved);
   EXPECT_EQ(grouped, classic);
@@ -114,7 +117,8 @@ TEST(SectionDocumentTest, ChecksumMatchesSha1sumAndReloadsGenuine) {
 }
 
 TEST(SectionDocumentTest, WithoutASectionOnlySaltOptionsAndMetricsCount) {
-  Document* document = Document::create("{\"type\": 3, \"options\": {\"workers\": 1, \"iterations\": 1}}");
+  Document* document =
+      Document::create("{\"type\": 3, \"options\": {\"workers\": 1, \"iterations\": 1}}");
   ASSERT_NE(document, nullptr);
   EXPECT_EQ(document->checksum(), sha1sum_of("7c04e1b95d2a8f36c0e7d4b1a9f25c83e6d0b7a411"));
   EXPECT_EQ(document->text_summary(), "");

@@ -28,7 +28,8 @@ WorkloadNode* make_workload(int32_t score, int32_t multicore_score, double multi
 
 ScopedNode<SectionNode> make_section(std::initializer_list<int32_t> scores) {
   ScopedNode<SectionNode> section(new SectionNode);
-  for (int32_t score : scores) section->workloads.push_back(make_workload(score, score, 1.0));
+  for (int32_t score : scores)
+    section->workloads.push_back(make_workload(score, score, 1.0));
   return section;
 }
 
@@ -86,7 +87,8 @@ TEST(SectionNodeTest, GraphWidthIsAHundredthCappedAtAHundred) {
 }
 
 TEST(SectionNodeTest, WithoutWorkloadsTheParsedScoresStay) {
-  json_t* root = json_loads(R"({"score": 5000, "multicore_score": 9000, "multicore_rate": 1.5})", 0, nullptr);
+  json_t* root =
+      json_loads(R"({"score": 5000, "multicore_score": 9000, "multicore_rate": 1.5})", 0, nullptr);
   ScopedNode<SectionNode> section(new SectionNode);
   section->parse_json(root);
   json_decref(root);
@@ -113,7 +115,9 @@ TEST(SectionNodeTest, ChecksumIsIdNameScoresThenWorkloads) {
   workload->id = 1003;
   workload->name = "SHA1";
   section->workloads.push_back(workload);
-  EXPECT_EQ(section->checksum(), "1Integer12344321" "1003SHA156");
+  EXPECT_EQ(section->checksum(),
+            "1Integer12344321"
+            "1003SHA156");
 }
 
 TEST(SectionNodeTest, JsonKeepsTableOrder) {
@@ -133,9 +137,12 @@ TEST(SectionNodeTest, MapAddsLocalisedTitlesAndDescription) {
   section->name = "Floating Point";
   mustache::HashMap* map = section->mustache_hash_map();
   const std::string name = Metadata::l10n_section_name(kSectionFloatingPoint);
-  EXPECT_EQ(string_value(*map, "section_title"), strings->get_string("document.title.performance", name, "", "", ""));
-  EXPECT_EQ(string_value(*map, "score_title"), strings->get_string("document.section.score", name, "", "", ""));
-  EXPECT_EQ(string_value(*map, "description"), Metadata::section_description(kSectionFloatingPoint));
+  EXPECT_EQ(string_value(*map, "section_title"),
+            strings->get_string("document.title.performance", name, "", "", ""));
+  EXPECT_EQ(string_value(*map, "score_title"),
+            strings->get_string("document.section.score", name, "", "", ""));
+  EXPECT_EQ(string_value(*map, "description"),
+            Metadata::section_description(kSectionFloatingPoint));
   EXPECT_EQ(string_value(*map, "section_title"), "Floating Point Performance");
   EXPECT_EQ(string_value(*map, "name"), "Floating Point");
   auto* workloads = dynamic_cast<mustache::Array*>(map->get("workloads"));

@@ -20,7 +20,8 @@ std::string digest_tool_of(const char* tool, size_t length, const std::string& t
   const std::string command = std::string(tool) + " '" + path + "'";
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[256];
-    while (fgets(buffer, sizeof(buffer), pipe) != nullptr) output += buffer;
+    while (fgets(buffer, sizeof(buffer), pipe) != nullptr)
+      output += buffer;
     pclose(pipe);
   }
   return output.size() >= length ? output.substr(0, length) : "";
@@ -28,6 +29,10 @@ std::string digest_tool_of(const char* tool, size_t length, const std::string& t
 
 }  // namespace
 
-std::string sha1sum_of(const std::string& text) { return digest_tool_of("sha1sum", 40, text); }
+std::string sha1sum_of(const std::string& text) {
+  return digest_tool_of("sha1sum", 40, text);
+}
 
-std::string md5sum_of(const std::string& text) { return digest_tool_of("md5sum", 32, text); }
+std::string md5sum_of(const std::string& text) {
+  return digest_tool_of("md5sum", 32, text);
+}

@@ -16,7 +16,8 @@
 namespace {
 
 constexpr char kSalt[] =
-    "d2e8a40f7b3c9156e0a4d8b27f3c1e95a6b0d4f82c7e3a19b5d0f6e2a48c7b13e9f0a5d2c6b8e4f17a3d9c0b5e2f8a61";
+    "d2e8a40f7b3c9156e0a4d8b27f3c1e95a6b0d4f82c7e3a19b5d0f6e2a48c7b13e9f0a5d2c6b8e4f17a3d9c0b5e2f8a"
+    "61";
 
 ScopedNode<StressDocument> make_stress(const std::vector<int>& scores) {
   ScopedNode<StressDocument> document(new StressDocument);
@@ -97,9 +98,11 @@ TEST(StressDocumentTest, ChecksumIsTheSaltedMd5OfScoresAndMetrics) {
 
 TEST(StressDocumentTest, LoadsAsKindOneWithoutOptionsOrBrowser) {
   const std::string text =
-      "{\"version\": \"Corvalane 3.4.1\", \"build\": 7, \"commit\": \"c\", \"checksum\": \"x\", \"runtime\": 2.5, "
+      "{\"version\": \"Corvalane 3.4.1\", \"build\": 7, \"commit\": \"c\", \"checksum\": \"x\", "
+      "\"runtime\": 2.5, "
       "\"score\": 300, \"options\": {\"workers\": 2}, \"browser\": {\"id\": 4}, "
-      "\"results\": [{\"score\": 100, \"runtime\": 1.5}, {\"score\": 200, \"runtime\": 1.0}], \"type\": 1}";
+      "\"results\": [{\"score\": 100, \"runtime\": 1.5}, {\"score\": 200, \"runtime\": 1.0}], "
+      "\"type\": 1}";
   ScopedNode<Document> loaded(Document::create(text));
   ASSERT_NE(loaded, nullptr);
   auto* stress = dynamic_cast<StressDocument*>(loaded.get());

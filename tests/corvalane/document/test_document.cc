@@ -16,18 +16,28 @@ const NodeElement TestDocument::s_elements[] = {
     {},
 };
 
-const NodeElement* TestDocument::elements() const { return s_elements; }
+const NodeElement* TestDocument::elements() const {
+  return s_elements;
+}
 
 std::string TestDocument::checksum() const {
-  std::string text = "test-salt" + std::to_string(type) + version + std::to_string(build) + commit + label;
-  if (browser() != nullptr) text += browser()->checksum();
-  if (options != nullptr) text += options->checksum();
-  if (platform != nullptr) text += platform->checksum();
-  for (const SystemNode* metric : metrics) text += metric->checksum();
+  std::string text =
+      "test-salt" + std::to_string(type) + version + std::to_string(build) + commit + label;
+  if (browser() != nullptr)
+    text += browser()->checksum();
+  if (options != nullptr)
+    text += options->checksum();
+  if (platform != nullptr)
+    text += platform->checksum();
+  for (const SystemNode* metric : metrics)
+    text += metric->checksum();
   return sha1_hex_digest(text);
 }
 
-SystemNode* make_metric(int32_t id, const std::string& value, uint64_t ivalue, const std::string& name) {
+SystemNode* make_metric(int32_t id,
+                        const std::string& value,
+                        uint64_t ivalue,
+                        const std::string& name) {
   auto* node = new SystemNode;
   node->id = id;
   node->name = name;

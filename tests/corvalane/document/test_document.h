@@ -18,8 +18,8 @@ class TestDocument : public Document {
   std::string checksum() const override;
   const NodeElement* elements() const override;
 
-  std::string label;             // covered
-  std::vector<double> samples;   // not covered
+  std::string label;            // covered
+  std::vector<double> samples;  // not covered
 
  protected:
   ~TestDocument() override = default;
@@ -32,10 +32,12 @@ class TestDocument : public Document {
 class ScopedTestKinds {
  public:
   explicit ScopedTestKinds(std::vector<DocumentType> types) : types_(std::move(types)) {
-    for (DocumentType type : types_) document_internal::set_document_factory_for_testing(type, &TestDocument::make);
+    for (DocumentType type : types_)
+      document_internal::set_document_factory_for_testing(type, &TestDocument::make);
   }
   ~ScopedTestKinds() {
-    for (DocumentType type : types_) document_internal::set_document_factory_for_testing(type, nullptr);
+    for (DocumentType type : types_)
+      document_internal::set_document_factory_for_testing(type, nullptr);
   }
   ScopedTestKinds(const ScopedTestKinds&) = delete;
   ScopedTestKinds& operator=(const ScopedTestKinds&) = delete;
@@ -45,7 +47,9 @@ class ScopedTestKinds {
 };
 
 // A metric node with the given fields.
-SystemNode* make_metric(int32_t id, const std::string& value, uint64_t ivalue = 0,
+SystemNode* make_metric(int32_t id,
+                        const std::string& value,
+                        uint64_t ivalue = 0,
                         const std::string& name = "label");
 
 #endif  // TESTS_CORVALANE_DOCUMENT_TEST_DOCUMENT_H_

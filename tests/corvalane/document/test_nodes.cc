@@ -24,5 +24,9 @@ const NodeElement kFixtureElements[] = {
 
 }  // namespace
 
-const NodeElement* FixtureChild::elements() const { return kChildElements; }
-const NodeElement* FixtureNode::elements() const { return kFixtureElements; }
+const NodeElement* FixtureChild::elements() const {
+  return kChildElements;
+}
+const NodeElement* FixtureNode::elements() const {
+  return kFixtureElements;
+}

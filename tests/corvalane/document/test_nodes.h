@@ -12,7 +12,8 @@
 // Owns one reference to a node and releases it.
 struct NodeReleaser {
   void operator()(Node* node) const {
-    if (node != nullptr) node->release();
+    if (node != nullptr)
+      node->release();
   }
 };
 template <typename T>
@@ -54,8 +55,10 @@ class FixtureNode : public Node {
   ~FixtureNode() override {
     release_node_array(children);
     release_node_array(none);
-    if (single != nullptr) single->release();
-    if (absent != nullptr) absent->release();
+    if (single != nullptr)
+      single->release();
+    if (absent != nullptr)
+      absent->release();
   }
 };
 

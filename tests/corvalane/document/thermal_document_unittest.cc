@@ -14,7 +14,9 @@ namespace {
 
 constexpr char kEmptyMd5[] = "d41d8cd98f00b204e9800998ecf8427e";
 
-std::string label(const char* key) { return StringTable::instance()->get_string(key, "", "", "", ""); }
+std::string label(const char* key) {
+  return StringTable::instance()->get_string(key, "", "", "", "");
+}
 
 ThermalResultNode* make_report(double timestamp, std::vector<uint64_t> frequencies) {
   auto* report = new ThermalResultNode;
@@ -31,11 +33,14 @@ ThermalResultNode* make_report(double timestamp, std::vector<uint64_t> frequenci
 // The header as the localised headings give it, with `cores` per-core
 // columns.
 std::string header(int cores) {
-  std::string text = label("csv_thermal_header_timestamp") + "," + label("csv_thermal_header_core") + "," +
+  std::string text = label("csv_thermal_header_timestamp") + "," +
+                     label("csv_thermal_header_core") + "," +
                      label("csv_thermal_header_frequency") + ",";
-  for (int i = 0; i < cores; ++i) text += label("csv_thermal_header_frequency_index") + " " + std::to_string(i) + ",";
-  return text + label("csv_thermal_header_runtime_target") + "," + label("csv_thermal_header_runtime_mean") +
-         "," + label("csv_thermal_header_runtime_stddev") + "\n";
+  for (int i = 0; i < cores; ++i)
+    text += label("csv_thermal_header_frequency_index") + " " + std::to_string(i) + ",";
+  return text + label("csv_thermal_header_runtime_target") + "," +
+         label("csv_thermal_header_runtime_mean") + "," +
+         label("csv_thermal_header_runtime_stddev") + "\n";
 }
 
 TEST(ThermalDocumentTest, CsvOfOneReport) {
@@ -45,7 +50,8 @@ TEST(ThermalDocumentTest, CsvOfOneReport) {
   EXPECT_FALSE(label("csv_thermal_header_frequency_index").empty());
   // The per-core columns carry their unit in the heading's text.
   EXPECT_EQ(header(2),
-            "Time (s),Core,Frequency (MHz),Core (Hz) 0,Core (Hz) 1,Target Cycle Time (s),Mean Cycle Time (s),"
+            "Time (s),Core,Frequency (MHz),Core (Hz) 0,Core (Hz) 1,Target Cycle Time (s),Mean "
+            "Cycle Time (s),"
             "Cycle Time Std. Dev. (s)\n");
 }
 

@@ -10,7 +10,9 @@
 
 namespace {
 
-std::string label(const char* key) { return StringTable::instance()->get_string(key); }
+std::string label(const char* key) {
+  return StringTable::instance()->get_string(key);
+}
 
 WorkloadResultNode* make_result(int32_t threads, int32_t score) {
   auto* result = new WorkloadResultNode;
@@ -28,13 +30,16 @@ Document* load(const std::string& text) {
 }
 
 const char kSavedWorkload[] =
-    "{\"version\": \"Corvalane 3.4.1\", \"build\": 1047, \"commit\": \"0a6cca1cac\", \"checksum\": \"\", "
+    "{\"version\": \"Corvalane 3.4.1\", \"build\": 1047, \"commit\": \"0a6cca1cac\", \"checksum\": "
+    "\"\", "
     "\"options\": {\"workers\": 2, \"iterations\": 4}, "
     "\"platform\": {\"os\": \"Linux\", \"architecture\": \"x86_64\", \"bits\": 64}, "
     "\"metrics\": [{\"id\": 5, \"name\": \"Model\", \"value\": \"Box\", \"ivalue\": 0}], "
     "\"runtime\": 3.5, \"type\": 2, "
-    "\"workload\": {\"name\": \"AES\", \"id\": 1001, \"units\": 2, \"score\": 2500, \"multicore_score\": 9000, "
-    "\"multicore_rate\": 3.6, \"results\": [{\"threads\": 1, \"score\": 2500, \"work\": 64, \"rate_string\": \"r\"}, "
+    "\"workload\": {\"name\": \"AES\", \"id\": 1001, \"units\": 2, \"score\": 2500, "
+    "\"multicore_score\": 9000, "
+    "\"multicore_rate\": 3.6, \"results\": [{\"threads\": 1, \"score\": 2500, \"work\": 64, "
+    "\"rate_string\": \"r\"}, "
     "{\"threads\": 4, \"score\": 9000, \"work\": 64, \"rate_string\": \"r\"}]}}";
 
 TEST(WorkloadDocumentTest, LoadsAsKindTwo) {
@@ -54,8 +59,14 @@ TEST(WorkloadDocumentTest, LoadsAsKindTwo) {
 TEST(WorkloadDocumentTest, ChecksumCoversSaltOptionsMetricsAndWorkload) {
   Document* document = load(kSavedWorkload);
   ASSERT_NE(document, nullptr);
-  const std::string salted = std::string("7c04e1b95d2a8f36c0e7d4b1a9f25c83e6d0b7a4") + "24" + "5Box0" +
-                             "1001AES25009000" + "12500" "64" "r" + "49000" "64" "r";
+  const std::string salted = std::string("7c04e1b95d2a8f36c0e7d4b1a9f25c83e6d0b7a4") + "24" +
+                             "5Box0" + "1001AES25009000" +
+                             "12500"
+                             "64"
+                             "r" +
+                             "49000"
+                             "64"
+                             "r";
   const std::string expected = sha1sum_of(salted);
   ASSERT_EQ(expected.size(), 40u) << "sha1sum could not be run";
   EXPECT_EQ(document->checksum(), expected);
@@ -90,8 +101,8 @@ TEST(WorkloadDocumentTest, WithoutAWorkloadTheChecksumCoversSaltOptionsAndMetric
   options->iterations = 4;
   document->options = options;
   EXPECT_EQ(document->checksum(), sha1sum_of("7c04e1b95d2a8f36c0e7d4b1a9f25c83e6d0b7a4124"));
-  EXPECT_EQ(document->text(false, false),
-            label("sysinfo_title") + "\n" + document->text_metrics() + "\n" + label("document.header.score") + "\n");
+  EXPECT_EQ(document->text(false, false), label("sysinfo_title") + "\n" + document->text_metrics() +
+                                              "\n" + label("document.header.score") + "\n");
   document->release();
 }
 
@@ -106,15 +117,17 @@ TEST(WorkloadDocumentTest, TextShowsTheResultLinesWithEmptyBars) {
   const std::string body = label("sysinfo_title") + "\n" + document->text_metrics() + "\n" +
                            label("document.header.score") + "\n" +
                            "  AES\n"
-                           "    " + label("result_singlecore") + "       " + "   2500 \n" +
-                           "    " + label("result_multicore") + "        " + "   9000 \n";
+                           "    " +
+                           label("result_singlecore") + "       " + "   2500 \n" + "    " +
+                           label("result_multicore") + "        " + "   9000 \n";
   EXPECT_EQ(document->text(false, false), body);
   // With the English texts the two labels line up.
-  EXPECT_NE(body.find("\n    Single-Core          2500 \n    Multi-Core           9000 \n"), std::string::npos)
+  EXPECT_NE(body.find("\n    Single-Core          2500 \n    Multi-Core           9000 \n"),
+            std::string::npos)
       << body;
   EXPECT_EQ(document->text(false, true), body);
-  EXPECT_EQ(document->text(true, false),
-            "<html>\n<head>\n</head>\n<body>\n<code><pre>\n" + body + "</pre></code>\n</body>\n</html>\n");
+  EXPECT_EQ(document->text(true, false), "<html>\n<head>\n</head>\n<body>\n<code><pre>\n" + body +
+                                             "</pre></code>\n</body>\n</html>\n");
 }
 
 TEST(WorkloadDocumentTest, HasNoScoresOrPage) {

@@ -15,7 +15,9 @@
 
 namespace {
 
-std::string label(const char* key) { return StringTable::instance()->get_string(key); }
+std::string label(const char* key) {
+  return StringTable::instance()->get_string(key);
+}
 
 WorkloadResultNode* make_result(int32_t threads, int32_t score) {
   auto* result = new WorkloadResultNode;
@@ -60,11 +62,12 @@ TEST(WorkloadResultNodeTest, WritesItsTableInOrder) {
   result->runtimes = {0.5, 0.75};
   result->work = 1000;
   result->rate_string = "2.00 KFlops";
-  EXPECT_EQ(result->json(),
-            "{\"threads\": 2, \"score\": 2500, \"graph_width\": 100, \"factory_runtime\": 0.0, "
-            "\"runtime\": 0.5, \"runtime_max\": 0.0, \"runtime_mean\": 0.0, \"runtime_median\": 0.0, "
-            "\"runtime_stddev\": 0.0, \"runtimes\": [0.5, 0.75], \"workload_rate\": 0.0, \"work\": 1000, "
-            "\"rate_string\": \"2.00 KFlops\"}\n");
+  EXPECT_EQ(
+      result->json(),
+      "{\"threads\": 2, \"score\": 2500, \"graph_width\": 100, \"factory_runtime\": 0.0, "
+      "\"runtime\": 0.5, \"runtime_max\": 0.0, \"runtime_mean\": 0.0, \"runtime_median\": 0.0, "
+      "\"runtime_stddev\": 0.0, \"runtimes\": [0.5, 0.75], \"workload_rate\": 0.0, \"work\": 1000, "
+      "\"rate_string\": \"2.00 KFlops\"}\n");
 }
 
 TEST(WorkloadResultNodeTest, MapDescribesThePass) {
@@ -92,7 +95,10 @@ TEST(WorkloadNodeTest, ChecksumCoversIdNameScoresAndResults) {
   workload->multicore_rate = 3.6;
   workload->units = 2;
   workload->results = {make_result(1, 2500), make_result(4, 9000)};
-  EXPECT_EQ(workload->checksum(), "1001AES25009000" "125000" "490000");
+  EXPECT_EQ(workload->checksum(),
+            "1001AES25009000"
+            "125000"
+            "490000");
 }
 
 TEST(WorkloadNodeTest, JsonRoundTripKeepsResultsInOrder) {
@@ -104,7 +110,8 @@ TEST(WorkloadNodeTest, JsonRoundTripKeepsResultsInOrder) {
   const std::string json = workload->json();
   const std::string head =
       "{\"name\": \"Mandelbrot\", \"id\": 2002, \"units\": 0, \"score\": 10, "
-      "\"multicore_score\": 0, \"multicore_rate\": 0.0, \"results\": [{\"threads\": 1, \"score\": 10, ";
+      "\"multicore_score\": 0, \"multicore_rate\": 0.0, \"results\": [{\"threads\": 1, \"score\": "
+      "10, ";
   EXPECT_EQ(json.compare(0, head.size(), head), 0) << json;
 
   json_t* root = json_loads(json.c_str(), 0, nullptr);
@@ -124,13 +131,15 @@ TEST(WorkloadNodeTest, TextDrawsBarsAgainstTheScale) {
   const std::string multi = label("result_multicore");
   ScopedNode<WorkloadNode> workload(new WorkloadNode);
   workload->name = "AES";
-  workload->results = {make_result(1, 500), make_result(4, 2000), make_result(1, -1), make_result(1, 1234567)};
+  workload->results = {make_result(1, 500), make_result(4, 2000), make_result(1, -1),
+                       make_result(1, 1234567)};
   EXPECT_EQ(workload->text(1000.0f),
             "  AES\n"
-            "    " + single + "       " + "    500 " + std::string(20, '|') + "\n" +
-            "    " + multi + "        " + "   2000 " + std::string(40, '|') + "\n" +
-            "    " + single + "       " + "     -1 " + "\n" +
-            "    " + single + "       " + "1234567 " + std::string(40, '|') + "\n");
+            "    " +
+                single + "       " + "    500 " + std::string(20, '|') + "\n" + "    " + multi +
+                "        " + "   2000 " + std::string(40, '|') + "\n" + "    " + single +
+                "       " + "     -1 " + "\n" + "    " + single + "       " + "1234567 " +
+                std::string(40, '|') + "\n");
 }
 
 TEST(WorkloadNodeTest, BarCountTable) {
@@ -139,9 +148,9 @@ TEST(WorkloadNodeTest, BarCountTable) {
     float scale;
     size_t bars;
   } rows[] = {
-      {500, 1000.0f, 20}, {2000, 1000.0f, 40}, {999, 1000.0f, 39}, {24, 1000.0f, 0},
-      {25, 1000.0f, 1},   {-1, 1000.0f, 0},    {0, 0.0f, 0},       {5, 0.0f, 40},
-      {500, FLT_MAX, 0},
+      {500, 1000.0f, 20}, {2000, 1000.0f, 40}, {999, 1000.0f, 39},
+      {24, 1000.0f, 0},   {25, 1000.0f, 1},    {-1, 1000.0f, 0},
+      {0, 0.0f, 0},       {5, 0.0f, 40},       {500, FLT_MAX, 0},
   };
   for (const Row& row : rows) {
     ScopedNode<WorkloadNode> workload(new WorkloadNode);

@@ -23,7 +23,9 @@ Parsed parse(const std::string& text, Scene* scene) {
   return {ok, testing::internal::GetCapturedStderr()};
 }
 
-std::string scene_text(const std::string& objects) { return "{\"scene\": [" + objects + "]}"; }
+std::string scene_text(const std::string& objects) {
+  return "{\"scene\": [" + objects + "]}";
+}
 
 constexpr const char* kMatte =
     R"({"type": "matte material", "name": "m", "cd": [1, 0.5, 0], "ka": 0.25, "kd": 2})";
@@ -45,7 +47,8 @@ TEST(SceneParserTest, EveryTypeIsRead) {
                      "distance": 2, "fov": 60},
                     {"type": "ambient light", "color": [1, 1, 0.5], "ls": 0.5},
                     {"type": "point light", "position": [1, 2, 3], "color": [1, 1, 1], "ls": 3},
-                    )" + std::string(kMatte) + R"(,
+                    )" +
+                 std::string(kMatte) + R"(,
                     {"type": "phong material", "name": "p", "cd": [1, 1, 1], "cs": [0, 1, 0],
                      "ka": 0.1, "kd": 0.2, "ks": 0.3, "exponent": 12},
                     {"type": "plane", "name": "floor", "material": "m", "position": [0, -1, 0],
@@ -133,10 +136,10 @@ TEST(SceneParserTest, MalformedObjectsAreSkippedWithTheirLogLines) {
 
 TEST(SceneParserTest, CameraWithoutFovKeepsWhatItReadButHasNoBasis) {
   Scene scene;
-  const Parsed parsed = parse(
-      scene_text(R"({"type": "camera", "position": [1, 2, 3], "lookat": [0, 0, 0],
+  const Parsed parsed =
+      parse(scene_text(R"({"type": "camera", "position": [1, 2, 3], "lookat": [0, 0, 0],
                      "up": [0, 1, 0], "distance": 4})"),
-      &scene);
+            &scene);
   EXPECT_TRUE(parsed.ok);
   EXPECT_NE(parsed.log.find("Error reading string 'fov'."), std::string::npos) << parsed.log;
   EXPECT_FLOAT_EQ(scene.camera.position.z, 3.0f);
@@ -148,16 +151,17 @@ TEST(SceneParserTest, CameraWithoutFovKeepsWhatItReadButHasNoBasis) {
 
 TEST(SceneParserTest, MaterialsResolveWhenTheGeometryIsRead) {
   Scene scene;
-  const Parsed parsed = parse(
-      scene_text(R"({"type": "plane", "name": "early", "material": "m", "position": [0, 0, 0],
+  const Parsed parsed =
+      parse(scene_text(R"({"type": "plane", "name": "early", "material": "m", "position": [0, 0, 0],
                      "normal": [0, 1, 0]},
-                    )" + std::string(kMatte) + R"(,
+                    )" +
+                       std::string(kMatte) + R"(,
                     {"type": "sphere", "name": "late", "material": "m", "radius": 1,
                      "center": [0, 0, 0]},
                     {"type": "matte material", "name": "m", "cd": [0, 0, 1], "ka": 1, "kd": 1},
                     {"type": "sphere", "name": "late", "material": "m", "radius": 3,
                      "center": [0, 0, 0]})"),
-      &scene);
+            &scene);
   EXPECT_TRUE(parsed.ok);
   ASSERT_EQ(scene.geometry.size(), 3u);
   EXPECT_EQ(scene.geometry[0]->material, nullptr);  // defined later
@@ -201,8 +205,9 @@ TEST(SceneParserTest, FaultsThatEndTheParse) {
     }
   }
   Scene scene;
-  EXPECT_NE(parse(scene_text(R"({"type": "cone"})"), &scene).log.find("Type 'cone' is not handled."),
-            std::string::npos);
+  EXPECT_NE(
+      parse(scene_text(R"({"type": "cone"})"), &scene).log.find("Type 'cone' is not handled."),
+      std::string::npos);
 }
 
 std::string read_asset(const char* name) {
@@ -218,9 +223,24 @@ TEST(SceneParserFuzzTest, MutatedScenesParseOrFailAndStillRender) {
   constexpr int kInputs = 3000;
   const std::string seed = read_asset("workload/raytrace.json");
   ASSERT_GT(seed.size(), 1000u);
-  const char* const kValues[] = {"0",     "-1",   "1e39",     "-1e39", "1e-45", "nan",  "null",
-                                 "[]",    "[1]",  "[1, 2, 3]", "{}",   "\"m\"", "true", "0.0",
-                                 "[0, 0, 0]", "[1e38, -1e38, 0]", "\"point light\"", "\"sphere\""};
+  const char* const kValues[] = {"0",
+                                 "-1",
+                                 "1e39",
+                                 "-1e39",
+                                 "1e-45",
+                                 "nan",
+                                 "null",
+                                 "[]",
+                                 "[1]",
+                                 "[1, 2, 3]",
+                                 "{}",
+                                 "\"m\"",
+                                 "true",
+                                 "0.0",
+                                 "[0, 0, 0]",
+                                 "[1e38, -1e38, 0]",
+                                 "\"point light\"",
+                                 "\"sphere\""};
   const char* const kFragments[] = {",", "]", "[", "{", "}", "\"", ":", "0", "-"};
   std::mt19937 random(777);
   int parsed_ok = 0;
@@ -235,7 +255,8 @@ TEST(SceneParserFuzzTest, MutatedScenesParseOrFailAndStillRender) {
         case 3:
         case 4: {  // a value becomes another
           const size_t start = text.find_first_of("0123456789\"[", at);
-          if (start == std::string::npos) break;
+          if (start == std::string::npos)
+            break;
           size_t end = start + 1;
           if (text[start] == '"') {
             end = text.find('"', start + 1) + 1;
@@ -244,7 +265,8 @@ TEST(SceneParserFuzzTest, MutatedScenesParseOrFailAndStillRender) {
           } else {
             end = text.find_first_not_of("0123456789.e-", start);
           }
-          if (end == std::string::npos || end == 0) break;
+          if (end == std::string::npos || end == 0)
+            break;
           text.replace(start, end - start, kValues[random() % std::size(kValues)]);
           break;
         }
@@ -261,7 +283,8 @@ TEST(SceneParserFuzzTest, MutatedScenesParseOrFailAndStillRender) {
     }
     SCOPED_TRACE(testing::Message() << "input " << i << ": " << text);
     Scene scene;
-    if (parse(text, &scene).ok) ++parsed_ok;
+    if (parse(text, &scene).ok)
+      ++parsed_ok;
     Image image;
     scene.render(6, 5, &image);
     ASSERT_EQ(image.width() * image.height() * image.channels(), 90u);

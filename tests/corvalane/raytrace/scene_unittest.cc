@@ -96,7 +96,8 @@ TEST_F(SceneTest, EmptySceneRendersBlack) {
   ASSERT_EQ(image.width(), 4u);
   ASSERT_EQ(image.height(), 3u);
   ASSERT_EQ(image.channels(), 3u);
-  for (uint32_t i = 0; i < 4 * 3 * 3; ++i) EXPECT_EQ(image.data()[i], 0) << "byte " << i;
+  for (uint32_t i = 0; i < 4 * 3 * 3; ++i)
+    EXPECT_EQ(image.data()[i], 0) << "byte " << i;
 }
 
 TEST_F(SceneTest, ZeroSizeResetsTheImageAndRendersNothing) {
@@ -189,10 +190,11 @@ TEST_F(SceneTest, ShadowsOnMatteButNotOnPhong) {
     Scene& scene = scene_;
     scene.geometry.clear();
     scene.lights.clear();
-    const Material* material = c.phong ? phong(c.name, {1, 1, 1}, 0.1f, 1.0f)
-                                        : matte(c.name, {1, 1, 1}, 0.1f, 1.0f);
+    const Material* material =
+        c.phong ? phong(c.name, {1, 1, 1}, 0.1f, 1.0f) : matte(c.name, {1, 1, 1}, 0.1f, 1.0f);
     plane("floor", {0, 0, 0}, {0, 0, 1}, material);
-    if (c.blocker) sphere("blocker", c.blocker_center, 0.2f, nullptr);
+    if (c.blocker)
+      sphere("blocker", c.blocker_center, 0.2f, nullptr);
     light({0, 0, 1}, 2.0f);
     // Looked at from the side so the blocker is not in the primary ray.
     const Point eye = {3, 0, 3};
@@ -216,8 +218,7 @@ TEST(SpecularTest, HighlightFollowsTheMirrorDirection) {
   Intersection i(nullptr);
   i.normal = {0, 0, 1};
   // wo along the normal reflects onto itself; wi at cos 0.8 gives 0.8².
-  expect_color(specular.f(i, {0, 0, 1}, {0, 0.6f, 0.8f}), 0.5f * 0.64f, 0.5f * 0.64f,
-               0.5f * 0.64f);
+  expect_color(specular.f(i, {0, 0, 1}, {0, 0.6f, 0.8f}), 0.5f * 0.64f, 0.5f * 0.64f, 0.5f * 0.64f);
   expect_color(specular.f(i, {0, 0, 1}, {0, 0, -1}), 0, 0, 0);
   expect_color(specular.rho(i, {0, 0, 1}), 0, 0, 0);
 }

@@ -15,7 +15,8 @@ using workload_internal::Resampler;
 
 bool encode_jpeg(const Image& image, FileAsset* out) {
   unsigned int length = 0;
-  if (!image.compress_jpeg(60, &out->data, &length)) return false;
+  if (!image.compress_jpeg(60, &out->data, &length))
+    return false;
   out->length = length;
   return true;
 }
@@ -44,8 +45,8 @@ TEST(AssetImagesTest, TwoFirstUsesAtOnceShareOneCopy) {
   ASSERT_TRUE(AssetManager::file_exists(kWorkloadImageAsset));
   for (float factor : {0.0625f, 0.09375f, 0.125f}) {
     const auto [a, b] = made_twice_at_once<Image>([factor] {
-      return workload_internal::scaled_asset_image(kWorkloadImageAsset, factor, Resampler::kBilinear,
-                                                   "scaled");
+      return workload_internal::scaled_asset_image(kWorkloadImageAsset, factor,
+                                                   Resampler::kBilinear, "scaled");
     });
     EXPECT_EQ(a, b) << "factor " << factor;
     EXPECT_EQ(a, AssetManager::search_image(kWorkloadImageAsset, factor)) << "factor " << factor;
@@ -56,8 +57,8 @@ TEST(AssetImagesTest, TwoFirstUsesAtOnceShareOneCopy) {
   EXPECT_EQ(full_a, AssetManager::search_image(kWorkloadImageAsset));
   for (float factor : {0.0625f, 0.09375f}) {
     const auto [a, b] = made_twice_at_once<FileAsset>([factor] {
-      return workload_internal::encoded_asset_file(kWorkloadImageAsset, factor, Resampler::kBilinear,
-                                                   &encode_jpeg, "encoded");
+      return workload_internal::encoded_asset_file(kWorkloadImageAsset, factor,
+                                                   Resampler::kBilinear, &encode_jpeg, "encoded");
     });
     EXPECT_EQ(a, b) << "factor " << factor;
     EXPECT_EQ(a, AssetManager::search_file(kWorkloadImageAsset, factor)) << "factor " << factor;

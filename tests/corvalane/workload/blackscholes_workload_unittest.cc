@@ -27,7 +27,7 @@ TEST(BlackScholesTest, PutCallParity) {
     float S, X, T, r, v;
   };
   const Case cases[] = {
-      {100, 100, 1, 0.05f, 0.2f}, {50, 80, 0.5f, 0.1f, 2.0f}, {101, 80.8f, 1.5f, 0.1f, 2.0f},
+      {100, 100, 1, 0.05f, 0.2f},  {50, 80, 0.5f, 0.1f, 2.0f}, {101, 80.8f, 1.5f, 0.1f, 2.0f},
       {1, 0.8f, 0.5f, 0.1f, 2.0f}, {120, 100, 2, 0.03f, 0.3f}, {80, 100, 0.25f, 0.0f, 0.5f},
   };
   for (const Case& c : cases) {
@@ -53,7 +53,8 @@ TEST(BlackScholesTest, AtTheMoneyWithoutRateBothOutputsAgree) {
 
 TEST(BlackScholesTest, CopiesAgreeBitForBit) {
 #if CV_HAVE_FMA_VARIANT
-  if (!cpu::has_fma()) GTEST_SKIP() << "processor has no FMA";
+  if (!cpu::has_fma())
+    GTEST_SKIP() << "processor has no FMA";
   std::mt19937 rng(3);
   std::uniform_real_distribution<float> spot(1.0f, 101.0f);
   std::uniform_real_distribution<float> years(0.5f, 1.5f);

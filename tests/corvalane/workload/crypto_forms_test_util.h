@@ -15,8 +15,10 @@ inline std::string missing_aes_hardware() {
   return cpu::arm64_features().aes ? "" : "the ARMv8 AES extension";
 #elif defined(__x86_64__)
   const cpu::X86Features features = cpu::x86_features();
-  if (!features.aes) return "AES-NI";
-  if (!features.sse41) return "SSE4.1";
+  if (!features.aes)
+    return "AES-NI";
+  if (!features.sse41)
+    return "SSE4.1";
   return "";
 #else
   return "a hardware AES form on this architecture";
@@ -29,9 +31,12 @@ inline std::string missing_sha1_hardware() {
   return cpu::arm64_features().sha1 ? "" : "the ARMv8 SHA-1 extension";
 #elif defined(__x86_64__)
   const cpu::X86Features features = cpu::x86_features();
-  if (!features.sha) return "the SHA extensions (SHA-NI)";
-  if (!features.sse41) return "SSE4.1";
-  if (!features.ssse3) return "SSSE3";
+  if (!features.sha)
+    return "the SHA extensions (SHA-NI)";
+  if (!features.sse41)
+    return "SSE4.1";
+  if (!features.ssse3)
+    return "SSSE3";
   return "";
 #else
   return "a hardware SHA-1 form on this architecture";

@@ -40,9 +40,11 @@ struct Sha1Form {
 std::vector<AesForm> aes_forms() {
   std::vector<AesForm> forms = {{"table", &aes_ecb_encrypt}};
 #if defined(__aarch64__)
-  if (aes_armv8_available()) forms.push_back({"armv8", &aes_armv8_ecb_encrypt});
+  if (aes_armv8_available())
+    forms.push_back({"armv8", &aes_armv8_ecb_encrypt});
 #elif defined(__x86_64__)
-  if (aes_ni_available()) forms.push_back({"aes-ni", &aes_ni_ecb_encrypt});
+  if (aes_ni_available())
+    forms.push_back({"aes-ni", &aes_ni_ecb_encrypt});
 #endif
   return forms;
 }
@@ -50,9 +52,11 @@ std::vector<AesForm> aes_forms() {
 std::vector<Sha1Form> sha1_forms() {
   std::vector<Sha1Form> forms = {{"portable", &sha1}};
 #if defined(__aarch64__)
-  if (sha1_armv8_available()) forms.push_back({"armv8", &sha1_armv8});
+  if (sha1_armv8_available())
+    forms.push_back({"armv8", &sha1_armv8});
 #elif defined(__x86_64__)
-  if (sha1_ni_available()) forms.push_back({"sha-ni", &sha1_ni});
+  if (sha1_ni_available())
+    forms.push_back({"sha-ni", &sha1_ni});
 #endif
   return forms;
 }
@@ -60,7 +64,8 @@ std::vector<Sha1Form> sha1_forms() {
 std::vector<uint8_t> random_bytes(size_t size, unsigned seed) {
   std::mt19937 rng(seed);
   std::vector<uint8_t> bytes(size);
-  for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
+  for (uint8_t& b : bytes)
+    b = static_cast<uint8_t>(rng());
   return bytes;
 }
 
@@ -279,11 +284,12 @@ TEST(TwofishTest, PublishedKnownAnswers) {
   const std::vector<uint8_t> zero_block(16, 0);
   EXPECT_EQ(twofish_hex(std::vector<uint8_t>(16, 0), zero_block),
             "9f589f5cf6122c32b6bfec2f2ae8c35a");
-  EXPECT_EQ(twofish_hex(bytes_from_hex("0123456789abcdeffedcba98765432100011223344556677"),
-                        zero_block),
-            "cfd1d2e5a9be9cdf501f13b892bd2248");
-  EXPECT_EQ(twofish_hex(bytes_from_hex("0123456789abcdeffedcba987654321000112233445566778899aabbccddeeff"),
-                        zero_block),
+  EXPECT_EQ(
+      twofish_hex(bytes_from_hex("0123456789abcdeffedcba98765432100011223344556677"), zero_block),
+      "cfd1d2e5a9be9cdf501f13b892bd2248");
+  EXPECT_EQ(twofish_hex(
+                bytes_from_hex("0123456789abcdeffedcba987654321000112233445566778899aabbccddeeff"),
+                zero_block),
             "37527be0052334b89f0cfccae87cfa20");
 }
 
@@ -354,7 +360,9 @@ std::vector<HashVector> fips_vectors() {
   };
 }
 
-const uint8_t* bytes_of(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+const uint8_t* bytes_of(const std::string& s) {
+  return reinterpret_cast<const uint8_t*>(s.data());
+}
 
 TEST(ShaTest, FipsVectors) {
   for (const HashVector& v : fips_vectors()) {
@@ -379,7 +387,8 @@ TEST(ShaTest, Sha1FormsAgreeAcrossPaddingBoundaries) {
   const std::vector<uint8_t> message = random_bytes(70000, 7);
   std::vector<uint32_t> lengths = {0, 1, 55, 56, 63, 64, 65, 119, 120, 127, 128, 129, 70000};
   std::mt19937 rng(9);
-  for (int i = 0; i < 50; ++i) lengths.push_back(rng() % 70000);
+  for (int i = 0; i < 50; ++i)
+    lengths.push_back(rng() % 70000);
   for (uint32_t length : lengths) {
     uint8_t expected[kSha1DigestSize];
     forms[0].hash(message.data(), length, expected);

@@ -29,8 +29,11 @@ namespace {
 
 using test::hex_of;
 
-std::unique_ptr<Workload> make(WorkloadType id, uint32_t size_class, bool multithreaded,
-                               uint32_t threads, WorkloadOptions* options,
+std::unique_ptr<Workload> make(WorkloadType id,
+                               uint32_t size_class,
+                               bool multithreaded,
+                               uint32_t threads,
+                               WorkloadOptions* options,
                                WorkloadParameters* params) {
   options->size_class = size_class;
   options->threads = threads;
@@ -42,8 +45,8 @@ std::unique_ptr<Workload> make(WorkloadType id, uint32_t size_class, bool multit
 }
 
 void write_file(const std::filesystem::path& path, const uint8_t* data, size_t size) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data),
-                                              static_cast<std::streamsize>(size));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
 std::vector<uint8_t> read_file(const std::filesystem::path& path) {
@@ -53,7 +56,8 @@ std::vector<uint8_t> read_file(const std::filesystem::path& path) {
 
 // The openssl command that encrypts in to out with AES-128 in ECB mode, no
 // padding, under key.
-std::string openssl_aes_command(const uint8_t* key, const std::filesystem::path& in,
+std::string openssl_aes_command(const uint8_t* key,
+                                const std::filesystem::path& in,
                                 const std::filesystem::path& out) {
   return "openssl enc -aes-128-ecb -nopad -K " + hex_of(key, kAesKeyLength) + " -in " +
          in.string() + " -out " + out.string() + " && echo done";
@@ -128,7 +132,8 @@ TEST_P(AesFormTest, WorkloadRunMatchesOpenssl) {
   // Every thread encrypts the whole input (0, 1, ..., 255, 0, ...) with the
   // workload key; openssl encrypts the same bytes.
   use_form(test::missing_aes_hardware());
-  if (IsSkipped()) return;
+  if (IsSkipped())
+    return;
   ASSERT_EQ(crypto_forms().aes == CryptoForm::kPortable, !GetParam());
   WorkloadOptions options;
   WorkloadParameters params;
@@ -155,12 +160,14 @@ TEST_P(AesFormTest, EveryWholeBlockCountMatchesOpenssl) {
   // 0 to 13 blocks of bytes that repeat no block, under a key that is not
   // the workload's, through the form the workload runs.
   use_form(test::missing_aes_hardware());
-  if (IsSkipped()) return;
+  if (IsSkipped())
+    return;
   const CryptoForm form = crypto_forms().aes;
   ASSERT_EQ(form == CryptoForm::kPortable, !GetParam());
   const std::vector<uint8_t> key = test::bytes_from_hex("8a3f0c5e91d2b7461fe0a9c3d5b82e47");
   std::vector<uint8_t> plain(208);
-  for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<uint8_t>(i * 73 + 5);
+  for (size_t i = 0; i < plain.size(); ++i)
+    plain[i] = static_cast<uint8_t>(i * 73 + 5);
   test::ScopedTempDir dir("aes");
   for (size_t size = 0; size <= plain.size(); size += 16) {
     const std::filesystem::path in = dir.path() / ("in" + std::to_string(size));
@@ -204,7 +211,8 @@ std::string openssl_digest_of_g(const char* algorithm, uint32_t size) {
 TEST_P(Sha1FormTest, WorkloadRunMatchesOpenssl) {
   // The message is size bytes of "g"; openssl hashes the same stream.
   use_form(test::missing_sha1_hardware());
-  if (IsSkipped()) return;
+  if (IsSkipped())
+    return;
   ASSERT_EQ(crypto_forms().sha1 == CryptoForm::kPortable, !GetParam());
   WorkloadOptions options;
   WorkloadParameters params;
@@ -236,7 +244,8 @@ TEST(CryptoWorkloadTest, Sha2RunMatchesOpenssl) {
 class ShortMessages {
  public:
   explicit ShortMessages(const char* algorithm) : dir_("sha"), message_(200) {
-    for (size_t i = 0; i < message_.size(); ++i) message_[i] = static_cast<uint8_t>(i * 37 + 11);
+    for (size_t i = 0; i < message_.size(); ++i)
+      message_[i] = static_cast<uint8_t>(i * 37 + 11);
     std::string files;
     for (size_t length = 0; length <= message_.size(); ++length) {
       const std::filesystem::path path = dir_.path() / std::to_string(length);
@@ -245,7 +254,8 @@ class ShortMessages {
     }
     std::istringstream lines(
         test::command_output(std::string("openssl dgst -") + algorithm + " -r" + files));
-    for (std::string line; std::getline(lines, line);) digests_.push_back(line);
+    for (std::string line; std::getline(lines, line);)
+      digests_.push_back(line);
   }
 
   const std::vector<uint8_t>& message() const { return message_; }
@@ -263,7 +273,8 @@ class ShortMessages {
 TEST_P(Sha1FormTest, EveryShortLengthMatchesOpenssl) {
   // Lengths 0 to 200 cover every padding case three times over.
   use_form(test::missing_sha1_hardware());
-  if (IsSkipped()) return;
+  if (IsSkipped())
+    return;
   const CryptoForm form = crypto_forms().sha1;
   ASSERT_EQ(form == CryptoForm::kPortable, !GetParam());
   const ShortMessages messages("sha1");
@@ -290,8 +301,7 @@ TEST(ShaTest, EverySha2ShortLengthMatchesOpenssl) {
 TEST(CryptoDeathTest, BadArgumentsStop) {
   const uint8_t key[32] = {};
   uint8_t buffer[32] = {};
-  EXPECT_DEATH(twofish_ecb_encrypt(buffer, buffer, 24, key, 128),
-               "size % TWOFISH_BLOCK_SIZE == 0");
+  EXPECT_DEATH(twofish_ecb_encrypt(buffer, buffer, 24, key, 128), "size % TWOFISH_BLOCK_SIZE == 0");
   EXPECT_DEATH(twofish_ecb_encrypt(buffer, buffer, 32, key, 100),
                "keylen == 128 \\|\\| keylen == 192 \\|\\| keylen == 256");
   // A direct call with a key longer than 256 bits wrote past the 32-byte key.

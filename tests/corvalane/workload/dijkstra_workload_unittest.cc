@@ -31,7 +31,8 @@ std::vector<int64_t> reference_distances(GraphNode* nodes, int count, int source
   while (!queue.empty()) {
     const auto [d, u] = queue.top();
     queue.pop();
-    if (d != distance[u]) continue;
+    if (d != distance[u])
+      continue;
     for (const GraphEdge& edge : nodes[u].edges) {
       const int v = static_cast<int>(edge.to - nodes);
       if (d + edge.weight < distance[v]) {
@@ -85,7 +86,8 @@ TEST(FibonacciQueueTest, AgreesWithMultisetUnderRandomOperations) {
       const int choice = static_cast<int>(random() % 10);
       // Few distinct keys, so ties are common.
       if ((choice < 4 && inserted < kOperations) || reference.empty()) {
-        if (inserted == kOperations) break;
+        if (inserted == kOperations)
+          break;
         const int key = static_cast<int>(random() % 500);
         live[inserted] = queue.enqueue(key, &values[inserted]);
         reference.insert({key, inserted});
@@ -187,12 +189,12 @@ TEST(DijkstraParserTest, DocumentsAndTheirGraphs) {
        true, 2, 1, "Failed reading adjacency list for Dijkstra workload"},
       {R"({"num_nodes": 2, "destinations": [], "adjacency_lists": [["0", [1, 3]], [1, [0, 3]]]})",
        true, 2, 1, "Failed reading source node for Dijkstra workload"},
-      {R"({"num_nodes": 2, "destinations": [], "adjacency_lists": [[0, [1, 3], 5, [1, 4]]]})",
-       true, 2, 1, "Failed reading an edge for Dijkstra workload"},
-      {R"({"num_nodes": 2, "destinations": [], "adjacency_lists": [[0, [1, 3], ["1", 4]]]})",
-       true, 2, 1, "Failed reading destination node for Dijkstra workload"},
-      {R"({"num_nodes": 2, "destinations": [], "adjacency_lists": [[0, [1, 3], [1]]]})", true, 2,
-       1, "Failed reading a weight for Dijkstra workload"},
+      {R"({"num_nodes": 2, "destinations": [], "adjacency_lists": [[0, [1, 3], 5, [1, 4]]]})", true,
+       2, 1, "Failed reading an edge for Dijkstra workload"},
+      {R"({"num_nodes": 2, "destinations": [], "adjacency_lists": [[0, [1, 3], ["1", 4]]]})", true,
+       2, 1, "Failed reading destination node for Dijkstra workload"},
+      {R"({"num_nodes": 2, "destinations": [], "adjacency_lists": [[0, [1, 3], [1]]]})", true, 2, 1,
+       "Failed reading a weight for Dijkstra workload"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
@@ -272,7 +274,8 @@ TEST(DijkstraWorkloadTest, RoadGraphSearchesMatchABinaryHeapSearch) {
   EXPECT_EQ(workload.pairs(), static_cast<int>(graph.destinations().size()) - 1);
   // Every destination lies in one connected part, so every search ends at
   // its target.
-  for (int distance : expect_searches_match_reference(&graph)) EXPECT_LT(distance, INT_MAX);
+  for (int distance : expect_searches_match_reference(&graph))
+    EXPECT_LT(distance, INT_MAX);
 }
 
 TEST(DijkstraWorkloadTest, PairsAndWorkPerSizeClass) {
@@ -344,15 +347,32 @@ TEST(DijkstraWorkloadTest, UnusableGraphAssetIsNamedAndSearchesNothing) {
 // and every accepted one is searched to the same answers as the reference.
 TEST(DijkstraFuzzTest, MutatedGraphsAreRefusedOrSearchedCorrectly) {
   constexpr int kInputs = 3000;
-  const char* const kValues[] = {"-1", "0", "1", "2", "7", "40", "2147483647", "-2147483648",
-                                 "4294967297", "1.5", "\"3\"", "null", "[]", "[1]", "[[1, 2]]",
-                                 "{}", "true", "200001", "9223372036854775807"};
+  const char* const kValues[] = {"-1",
+                                 "0",
+                                 "1",
+                                 "2",
+                                 "7",
+                                 "40",
+                                 "2147483647",
+                                 "-2147483648",
+                                 "4294967297",
+                                 "1.5",
+                                 "\"3\"",
+                                 "null",
+                                 "[]",
+                                 "[1]",
+                                 "[[1, 2]]",
+                                 "{}",
+                                 "true",
+                                 "200001",
+                                 "9223372036854775807"};
   const char* const kFragments[] = {",", "]", "[", "{", "}", "\"", "0", ":", "[0, [1, 2]]"};
   std::mt19937 random(20261212);
   auto seed = [&random]() {
     const int n = 2 + static_cast<int>(random() % 12);
     std::string text = "{\"num_nodes\": " + std::to_string(n) + ", \"destinations\": [";
-    for (int i = 0; i < 5; ++i) text += (i ? ", " : "") + std::to_string(random() % n);
+    for (int i = 0; i < 5; ++i)
+      text += (i ? ", " : "") + std::to_string(random() % n);
     text += "], \"adjacency_lists\": [";
     for (int from = 0; from < n; ++from) {
       text += (from ? ", [" : "[") + std::to_string(from);
@@ -372,7 +392,8 @@ TEST(DijkstraFuzzTest, MutatedGraphsAreRefusedOrSearchedCorrectly) {
       switch (random() % 4) {
         case 0: {  // a number becomes another value
           const size_t start = text.find_first_of("0123456789", at);
-          if (start == std::string::npos) break;
+          if (start == std::string::npos)
+            break;
           const size_t end = text.find_first_not_of("0123456789", start);
           text.replace(start, end - start, kValues[random() % std::size(kValues)]);
           break;
@@ -400,7 +421,8 @@ TEST(DijkstraFuzzTest, MutatedGraphsAreRefusedOrSearchedCorrectly) {
     }
     ++accepted;
     expect_searches_match_reference(&parser);
-    if (HasFailure()) return;
+    if (HasFailure())
+      return;
   }
   // Both roads were taken often.
   EXPECT_GT(accepted, kInputs / 10);

@@ -24,8 +24,8 @@ template <typename T>
 std::vector<std::complex<double>> direct_dft(const Complex<T>* x, uint64_t n) {
   std::vector<std::complex<double>> roots(n);
   for (uint64_t m = 0; m < n; ++m) {
-    roots[m] = std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>(m) /
-                                   static_cast<double>(n));
+    roots[m] =
+        std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>(m) / static_cast<double>(n));
   }
   std::vector<std::complex<double>> out(n);
   for (uint64_t k = 0; k < n; ++k) {
@@ -94,7 +94,8 @@ TYPED_TEST(FFTTest, SmallKnownTransforms) {
   const std::vector<Complex<T>> in = impulse<T>(8);
   std::vector<Complex<T>> out(8);
   FFT1D<T>(8, true).fft1d(out.data(), in.data());
-  for (const Complex<T>& value : out) EXPECT_EQ(value.re, T(0.125));
+  for (const Complex<T>& value : out)
+    EXPECT_EQ(value.re, T(0.125));
 }
 
 TYPED_TEST(FFTTest, EveryBlockMatchesDirectTransform) {
@@ -138,7 +139,8 @@ TYPED_TEST(FFTTest, WorkersLeaveTheLastBlocksTransform) {
 TYPED_TEST(FFTTest, FmaAndBaselineCopiesAgree) {
 #if CV_HAVE_FMA_VARIANT
   using T = TypeParam;
-  if (!cpu::has_fma()) GTEST_SKIP() << "processor has no FMA";
+  if (!cpu::has_fma())
+    GTEST_SKIP() << "processor has no FMA";
   WorkloadParameters params{kWorkloadSFFT, false};
   WorkloadOptions options;
   FFT1DWorkload<T> workload(&params, &options, 4096, 4096);
@@ -157,10 +159,12 @@ TYPED_TEST(FFTTest, FmaAndBaselineCopiesAgree) {
 TEST(FFTBitReverseTest, EightPoints) {
   Complex<double> in[8];
   Complex<double> out[8];
-  for (int i = 0; i < 8; ++i) in[i] = {static_cast<double>(i), 0};
+  for (int i = 0; i < 8; ++i)
+    in[i] = {static_cast<double>(i), 0};
   workload_internal::bit_reverse_copy(out, in, 8);
   const double expected[] = {0, 4, 2, 6, 1, 5, 3, 7};
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(out[i].re, expected[i]) << i;
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(out[i].re, expected[i]) << i;
 }
 
 TEST(FFTWorkloadTest, SignalStartsAtZeroAndTheSineOf22Pi) {
@@ -169,8 +173,8 @@ TEST(FFTWorkloadTest, SignalStartsAtZeroAndTheSineOf22Pi) {
   FFT1DWorkload<float> single(&params, &options, 4096, 4096);
   EXPECT_EQ(single.signal()[0].re, 0.0f);
   // 2 pi rounded to float exceeds 2 pi by d; sin(11 x (2 pi + d)) = sin(11 d).
-  const double d = static_cast<double>(static_cast<float>(2.0 * std::numbers::pi)) -
-                   2.0 * std::numbers::pi;
+  const double d =
+      static_cast<double>(static_cast<float>(2.0 * std::numbers::pi)) - 2.0 * std::numbers::pi;
   EXPECT_NEAR(single.signal()[0].im, 11.0 * d, 1e-12);
   EXPECT_GT(single.signal()[0].im, 1.9e-6f);
 
@@ -201,8 +205,8 @@ TEST(FFTWorkloadTest, WorkPerThread) {
 }
 
 TEST(FFTDeathTest, SizeMustBeAPowerOfTwoInSigned32Bits) {
-  for (uint64_t size : {uint64_t{0}, uint64_t{3}, uint64_t{4097}, uint64_t{1} << 31,
-                        uint64_t{1} << 32}) {
+  for (uint64_t size :
+       {uint64_t{0}, uint64_t{3}, uint64_t{4097}, uint64_t{1} << 31, uint64_t{1} << 32}) {
     EXPECT_DEATH(FFT1D<float>{size}, "ispow2\\(size\\)") << size;
   }
 }

@@ -14,13 +14,15 @@ namespace {
 std::vector<int64_t> integer_product(uint64_t n) {
   std::vector<int64_t> values(n * n);
   for (uint64_t i = 0; i < n; ++i) {
-    for (uint64_t j = 0; j < n; ++j) values[i * n + j] = static_cast<int64_t>((i + j * n) % 10);
+    for (uint64_t j = 0; j < n; ++j)
+      values[i * n + j] = static_cast<int64_t>((i + j * n) % 10);
   }
   std::vector<int64_t> product(n * n, 0);
   for (uint64_t i = 0; i < n; ++i) {
     for (uint64_t j = 0; j < n; ++j) {
       int64_t sum = 0;
-      for (uint64_t k = 0; k < n; ++k) sum += values[i * n + k] * values[j * n + k];
+      for (uint64_t k = 0; k < n; ++k)
+        sum += values[i * n + k] * values[j * n + k];
       product[i * n + j] = sum;
     }
   }
@@ -108,7 +110,8 @@ TYPED_TEST(GEMMTest, TwoByTwoIsTheRowDotProduct) {
 TYPED_TEST(GEMMTest, FmaAndBaselineCopiesAgree) {
 #if CV_HAVE_FMA_VARIANT
   using T = TypeParam;
-  if (!cpu::has_fma()) GTEST_SKIP() << "processor has no FMA";
+  if (!cpu::has_fma())
+    GTEST_SKIP() << "processor has no FMA";
   for (uint64_t n : {96u, 45u}) {
     SCOPED_TRACE(n);
     GEMMData<T> base(n, 32);
@@ -119,11 +122,12 @@ TYPED_TEST(GEMMTest, FmaAndBaselineCopiesAgree) {
       base.b_elements[e] = fused.b_elements[e] = static_cast<T>(9) - value;
       base.c_elements[e] = fused.c_elements[e] = static_cast<T>(e % 5);
     }
-    workload_internal::gemm_block_kernel_baseline<T>(base.a.data(), base.b.data(), base.c.data(),
-                                                     n, 32);
+    workload_internal::gemm_block_kernel_baseline<T>(base.a.data(), base.b.data(), base.c.data(), n,
+                                                     32);
     workload_internal::gemm_block_kernel_fma<T>(fused.a.data(), fused.b.data(), fused.c.data(), n,
                                                 32);
-    for (uint64_t e = 0; e < n * n; ++e) ASSERT_EQ(base.c_elements[e], fused.c_elements[e]) << e;
+    for (uint64_t e = 0; e < n * n; ++e)
+      ASSERT_EQ(base.c_elements[e], fused.c_elements[e]) << e;
   }
 #else
   GTEST_SKIP() << "no separate FMA copy on this architecture";

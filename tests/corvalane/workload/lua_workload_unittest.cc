@@ -73,7 +73,8 @@ TEST(LuaWorkloadTest, OutputEqualsTheStockInterpreterOnEveryThreadAndIteration) 
         read_file(std::string(CORVALANE_SOURCE_DIR) + "/assets/workload/" + c.json);
     EXPECT_EQ(workload->compute_work(), json.size() * 3);
     EXPECT_EQ(workload->result().work, json.size() * 3);
-    for (int tid = 0; tid < 3; ++tid) EXPECT_EQ(lua->output(tid), expected) << "tid " << tid;
+    for (int tid = 0; tid < 3; ++tid)
+      EXPECT_EQ(lua->output(tid), expected) << "tid " << tid;
     // Later calls on the same state give the same text: nothing is carried over.
     lua->worker(0);
     EXPECT_EQ(lua->output(0), expected);
@@ -118,7 +119,8 @@ TEST(LuaWorkloadTest, ResultsOfEveryKind) {
       EXPECT_EQ(log, "");
     } else {
       EXPECT_NE(log.find(c.log), std::string::npos) << log;
-      EXPECT_NE(log.find(":FATAL:src/corvalane/workload/lua_workload.cc"), std::string::npos) << log;
+      EXPECT_NE(log.find(":FATAL:src/corvalane/workload/lua_workload.cc"), std::string::npos)
+          << log;
     }
   }
 }

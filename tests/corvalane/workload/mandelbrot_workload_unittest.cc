@@ -8,11 +8,14 @@
 
 namespace {
 
-uint8_t pixel(const Image& image, int x, int y) { return image.data()[x + image.width() * y]; }
+uint8_t pixel(const Image& image, int x, int y) {
+  return image.data()[x + image.width() * y];
+}
 
 uint64_t pixel_sum(const Image& image) {
   uint64_t sum = 0;
-  for (uint32_t i = 0; i < image.width() * image.height(); ++i) sum += image.data()[i];
+  for (uint32_t i = 0; i < image.width() * image.height(); ++i)
+    sum += image.data()[i];
   return sum;
 }
 
@@ -41,7 +44,8 @@ TEST(MandelbrotTest, EmptySizesAllocateNothingToRender) {
 
 TEST(MandelbrotTest, BaselineAndFmaCopiesGiveIdenticalImagesAndWork) {
 #if CV_HAVE_FMA_VARIANT
-  if (!cpu::has_fma()) GTEST_SKIP() << "processor has no FMA";
+  if (!cpu::has_fma())
+    GTEST_SKIP() << "processor has no FMA";
   const int sizes[][2] = {{400, 400}, {37, 53}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(size[0]);

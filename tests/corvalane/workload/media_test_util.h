@@ -32,7 +32,8 @@ inline std::string tool(const std::string& command, const void* input, size_t si
   const std::string out = (dir.path() / "out").string();
   write_file(in, input, size);
   const std::string line = "in='" + in + "'; " + command + " > '" + out + "'";
-  if (std::system(line.c_str()) != 0) throw std::runtime_error("failed: " + command);
+  if (std::system(line.c_str()) != 0)
+    throw std::runtime_error("failed: " + command);
   return read_file(out);
 }
 

@@ -34,7 +34,9 @@ std::vector<Body> start_grid(int n) {
   return std::vector<Body>(workload.bodies(0), workload.bodies(0) + n);
 }
 
-double norm(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+double norm(const double* v) {
+  return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
 
 // Field by field, floats bit for bit (memcmp would also compare padding).
 void expect_same_body(const Body& a, const Body& b, const std::string& label) {
@@ -67,23 +69,27 @@ TEST(NBodyTest, FirstStepForcesMatchDirectSum) {
     // Every pair in double, from the start positions.
     double direct[3] = {0, 0, 0};
     for (size_t j = 0; j < start.size(); ++j) {
-      if (j == i) continue;
+      if (j == i)
+        continue;
       double delta[3];
       for (int axis = 0; axis < 3; ++axis) {
         delta[axis] = static_cast<double>(start[j].mass_centre[axis]) - start[i].mass_centre[axis];
       }
       const double r = norm(delta);
       const double f = 6.67384e-11 * 1000.0 * 1000.0 / (r * r);
-      for (int axis = 0; axis < 3; ++axis) direct[axis] += f * delta[axis] / r;
+      for (int axis = 0; axis < 3; ++axis)
+        direct[axis] += f * delta[axis] / r;
     }
     double error[3];
-    for (int axis = 0; axis < 3; ++axis) error[axis] = bodies[i].force[axis] - direct[axis];
+    for (int axis = 0; axis < 3; ++axis)
+      error[axis] = bodies[i].force[axis] - direct[axis];
     errors.push_back(norm(error));
     largest = std::max(largest, norm(direct));
     error_squares += norm(error) * norm(error);
     force_squares += norm(direct) * norm(direct);
   }
-  for (size_t i = 0; i < errors.size(); ++i) ASSERT_LT(errors[i], 0.02 * largest) << "body " << i;
+  for (size_t i = 0; i < errors.size(); ++i)
+    ASSERT_LT(errors[i], 0.02 * largest) << "body " << i;
   EXPECT_LT(std::sqrt(error_squares / force_squares), 0.02);
 }
 
@@ -123,11 +129,11 @@ TEST(NBodyTest, MotionWrapsAroundTheBox) {
     float expected;
   };
   const Case cases[] = {
-      {25.0f, 0.0f, 25.0f},                      // alone and at rest: stays
-      {0.5f, -1.0f / 512, 49.5234375f},          // below 0: re-enters at 50 + p
-      {49.5f, 1.0f / 512, 0.4765625f},           // past 50: p - 50
-      {49.0234375f, 1.0f / 512, 0.0f},           // exactly 50 counts as past
-      {0.9765625f, -1.0f / 512, 0.0f},           // exactly 0 stays
+      {25.0f, 0.0f, 25.0f},              // alone and at rest: stays
+      {0.5f, -1.0f / 512, 49.5234375f},  // below 0: re-enters at 50 + p
+      {49.5f, 1.0f / 512, 0.4765625f},   // past 50: p - 50
+      {49.0234375f, 1.0f / 512, 0.0f},   // exactly 50 counts as past
+      {0.9765625f, -1.0f / 512, 0.0f},   // exactly 0 stays
   };
   for (const Case& c : cases) {
     std::vector<Body> bodies = {body_at(c.x, 20.0f, 30.0f)};
@@ -222,7 +228,8 @@ TEST(NBodyWorkloadTest, ThreadsWriteNoCacheLineInCommon) {
   }
   for (const auto& [a, a_tid] : written) {
     for (const auto& [b, b_tid] : written) {
-      if (a_tid == b_tid) continue;
+      if (a_tid == b_tid)
+        continue;
       EXPECT_TRUE(a.second < b.first || b.second < a.first)
           << "tid " << a_tid << " lines " << a.first << "-" << a.second << ", tid " << b_tid
           << " lines " << b.first << "-" << b.second;

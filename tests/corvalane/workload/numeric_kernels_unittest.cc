@@ -19,7 +19,8 @@ namespace {
 template <typename T>
 struct Matrices {
   explicit Matrices(uint64_t n) : n(n), elements(3 * n * n), rows(3 * n) {
-    for (uint64_t i = 0; i < 3 * n; ++i) rows[i] = elements.data() + i * n;
+    for (uint64_t i = 0; i < 3 * n; ++i)
+      rows[i] = elements.data() + i * n;
   }
   T** a() { return rows.data(); }
   T** b() { return rows.data() + n; }
@@ -36,7 +37,8 @@ template <typename V>
 uint64_t digest(const V* values, size_t count) {
   uint64_t hash = 0xcbf29ce484222325u;
   const auto* bytes = reinterpret_cast<const unsigned char*>(values);
-  for (size_t i = 0; i < count * sizeof(V); ++i) hash = (hash ^ bytes[i]) * 0x100000001b3u;
+  for (size_t i = 0; i < count * sizeof(V); ++i)
+    hash = (hash ^ bytes[i]) * 0x100000001b3u;
   return hash;
 }
 
@@ -66,8 +68,8 @@ TYPED_TEST(NumericKernelsTest, GemmEqualsIntegerProduct) {
     uint64_t n;
     uint64_t block;
   };
-  for (const Case& c : {Case{1, 1}, Case{2, 64}, Case{13, 64}, Case{37, 16}, Case{29, 7},
-                        Case{64, 64}}) {
+  for (const Case& c :
+       {Case{1, 1}, Case{2, 64}, Case{13, 64}, Case{37, 16}, Case{29, 7}, Case{64, 64}}) {
     Matrices<T> m(c.n);
     for (uint64_t i = 0; i < c.n; ++i) {
       for (uint64_t j = 0; j < c.n; ++j) {
@@ -93,7 +95,8 @@ TYPED_TEST(NumericKernelsTest, GemmEqualsIntegerProduct) {
 // Inexact inputs: the fused kernels round the same way on every machine.
 // Digests taken on x86_64 with FMA and confirmed under AArch64 emulation.
 TEST(NumericKernelsTest, FusedGemmGivesTheSameBitsEverywhere) {
-  if (!gemm_fuses()) GTEST_SKIP() << "the SSE2 copy multiplies and adds separately";
+  if (!gemm_fuses())
+    GTEST_SKIP() << "the SSE2 copy multiplies and adds separately";
   const uint64_t n = 45;
   Matrices<float> single(n);
   Matrices<double> twin(n);

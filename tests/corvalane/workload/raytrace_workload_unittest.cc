@@ -96,7 +96,8 @@ TEST(RaytraceWorkloadTest, BrokenSceneAssetIsNamedAndRendersBlack) {
   workload.worker(0);
   const Image& image = workload.image(0);
   ASSERT_EQ(image.width() * image.height() * image.channels(), 60u);
-  for (uint32_t i = 0; i < 60; ++i) EXPECT_EQ(image.data()[i], 0) << "byte " << i;
+  for (uint32_t i = 0; i < 60; ++i)
+    EXPECT_EQ(image.data()[i], 0) << "byte " << i;
 }
 
 }  // namespace

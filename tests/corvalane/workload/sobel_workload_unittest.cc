@@ -65,7 +65,8 @@ TEST(SobelTest, UniformAndStepImages) {
 
   // Black columns 0-3, white columns 4-7: |gx| = 1020 clamps to 255 at
   // columns 3 and 4, every other pixel is 0.
-  for (uint32_t y = 0; y < 6; ++y) std::fill_n(src.data() + y * 24, 12, 0);
+  for (uint32_t y = 0; y < 6; ++y)
+    std::fill_n(src.data() + y * 24, 12, 0);
   sobel(&src, &out);
   for (uint32_t y = 0; y < 6; ++y) {
     for (uint32_t x = 0; x < 8; ++x) {

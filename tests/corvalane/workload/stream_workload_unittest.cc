@@ -60,7 +60,8 @@ TEST(StreamWorkloadTest, RunsOnTwoThreadsThroughTheTable) {
   EXPECT_EQ(workload.result().times.size(), 2u);
   EXPECT_EQ(workload.result().work, 2u * 4096 * 8 * 12);
   for (int tid = 0; tid < 2; ++tid) {
-    for (uint64_t i = 0; i < 4096; ++i) ASSERT_EQ(workload.c(tid)[i], 5.0f) << tid << " " << i;
+    for (uint64_t i = 0; i < 4096; ++i)
+      ASSERT_EQ(workload.c(tid)[i], 5.0f) << tid << " " << i;
   }
 }
 
@@ -117,7 +118,8 @@ TEST(StreamWorkloadTest, ArrayLengthByMemorySize) {
 TEST(StreamWorkloadTest, TableRowsShareTheFactory) {
   const WorkloadFactory factory = Metadata::workload_factory(kWorkloadStreamCopy);
   ASSERT_NE(factory, nullptr);
-  for (const KernelCase& k : kKernels) EXPECT_EQ(Metadata::workload_factory(k.type), factory);
+  for (const KernelCase& k : kKernels)
+    EXPECT_EQ(Metadata::workload_factory(k.type), factory);
   // Any size class builds a workload; an unknown one has empty arrays.
   WorkloadParameters params{kWorkloadStreamAdd, false};
   WorkloadOptions options;
@@ -140,11 +142,14 @@ TEST(StreamKernelsTest, KernelsOnRandomInputsAndEmptyArrays) {
   stream_copy(a.data(), c.data(), n);
   EXPECT_EQ(c, a);
   stream_scale(a.data(), c.data(), 1.5f, n);
-  for (size_t i = 0; i < n; ++i) EXPECT_EQ(c[i], 1.5f * a[i]) << i;
+  for (size_t i = 0; i < n; ++i)
+    EXPECT_EQ(c[i], 1.5f * a[i]) << i;
   stream_add(a.data(), b.data(), c.data(), n);
-  for (size_t i = 0; i < n; ++i) EXPECT_EQ(c[i], a[i] + b[i]) << i;
+  for (size_t i = 0; i < n; ++i)
+    EXPECT_EQ(c[i], a[i] + b[i]) << i;
   stream_triad(a.data(), b.data(), c.data(), 1.5f, n);
-  for (size_t i = 0; i < n; ++i) EXPECT_EQ(c[i], std::fma(1.5f, a[i], b[i])) << i;
+  for (size_t i = 0; i < n; ++i)
+    EXPECT_EQ(c[i], std::fma(1.5f, a[i], b[i])) << i;
 
   stream_copy(nullptr, nullptr, 0);
   stream_scale(nullptr, nullptr, 3.0f, 0);
@@ -154,7 +159,8 @@ TEST(StreamKernelsTest, KernelsOnRandomInputsAndEmptyArrays) {
 
 TEST(StreamKernelsTest, TriadCopiesAgree) {
 #if CV_HAVE_FMA_VARIANT
-  if (!cpu::has_fma()) GTEST_SKIP() << "processor has no FMA";
+  if (!cpu::has_fma())
+    GTEST_SKIP() << "processor has no FMA";
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> dist(-1e6f, 1e6f);
   const size_t n = 4099;
@@ -175,7 +181,8 @@ TEST(StreamTaskTest, RunLeavesFiveEverywhereAndRepeats) {
   StreamTask task(1572864);
   for (int round = 0; round < 2; ++round) {
     task.run();
-    for (size_t i = 0; i < task.size(); ++i) ASSERT_EQ(task.c()[i], 5.0f) << round << " " << i;
+    for (size_t i = 0; i < task.size(); ++i)
+      ASSERT_EQ(task.c()[i], 5.0f) << round << " " << i;
   }
 }
 

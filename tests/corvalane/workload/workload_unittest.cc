@@ -42,7 +42,8 @@ class FakeWorkload : public Workload {
   void initialize(int tid) override { initialized_[tid] = 1; }
   void reset() override { ++resets_; }
   void worker(int tid) override {
-    if (tid == 0 && cancel_ && calls_[0] == cancel_at_) cancel_->store(true);
+    if (tid == 0 && cancel_ && calls_[0] == cancel_at_)
+      cancel_->store(true);
     ++calls_[tid];
   }
   uint64_t compute_work() const override { return 1000; }
@@ -78,7 +79,8 @@ struct Statistics {
 
 // The times and their statistics in a result, exactly (the deviation to
 // within rounding).
-void expect_statistics(const WorkloadResult& r, const std::vector<double>& times,
+void expect_statistics(const WorkloadResult& r,
+                       const std::vector<double>& times,
                        const Statistics& expected) {
   EXPECT_EQ(r.times, times);
   EXPECT_EQ(r.runtime_min, expected.min);
@@ -162,7 +164,8 @@ void expect_empty_result(const Workload& workload, int threads) {
 
 size_t count(const std::string& text, const std::string& needle) {
   size_t n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+    ++n;
   return n;
 }
 
@@ -208,7 +211,8 @@ TEST(WorkloadTest, CancelDuringIterationKFinishesItAndStartsNoOther) {
     workload.run();
 
     EXPECT_EQ(workload.result().times.size(), static_cast<size_t>(k + 1));
-    for (int tid = 0; tid < 3; ++tid) EXPECT_EQ(workload.calls_[tid], k + 1) << "tid " << tid;
+    for (int tid = 0; tid < 3; ++tid)
+      EXPECT_EQ(workload.calls_[tid], k + 1) << "tid " << tid;
     EXPECT_GT(workload.result().rate, 0.0);
   }
 }
@@ -220,11 +224,13 @@ class FailingWorkload : public FakeWorkload {
   using FakeWorkload::FakeWorkload;
   void initialize(int tid) override {
     FakeWorkload::initialize(tid);
-    if (tid == fail_initialize_tid) throw std::bad_alloc();
+    if (tid == fail_initialize_tid)
+      throw std::bad_alloc();
   }
   void worker(int tid) override {
     FakeWorkload::worker(tid);
-    if (tid == fail_worker_tid && calls_[tid] == 2) throw std::bad_alloc();
+    if (tid == fail_worker_tid && calls_[tid] == 2)
+      throw std::bad_alloc();
   }
   int fail_initialize_tid = -1;
   int fail_worker_tid = -1;  // fails in the second iteration
@@ -237,7 +243,8 @@ struct FailingStart {
   int attempts = 0;
   Thread::StartFunction function() {
     return [this](pthread_t* thread, void* (*body)(void*), void* arg) {
-      if (attempts++ >= succeed) return EAGAIN;
+      if (attempts++ >= succeed)
+        return EAGAIN;
       return pthread_create(thread, nullptr, body, arg);
     };
   }
@@ -294,7 +301,8 @@ TEST(WorkloadTest, AWorkerThatThrowsEndsTheRunAtThatIteration) {
   workload.set_clock(&clock);
   EXPECT_THROW(workload.run(), std::bad_alloc);
   EXPECT_EQ(clock.starts(), 2);
-  for (int tid = 0; tid < 3; ++tid) EXPECT_EQ(workload.calls_[tid], 2) << "tid " << tid;
+  for (int tid = 0; tid < 3; ++tid)
+    EXPECT_EQ(workload.calls_[tid], 2) << "tid " << tid;
   EXPECT_EQ(workload.result().threads, 0);
 }
 
@@ -321,7 +329,8 @@ TEST(WorkloadTest, MemoryGovernorCapsAtTwoPerPackageAndNeverYieldsZero) {
     EXPECT_EQ(workload_internal::memory_governor(c.n, c.packages), c.expected)
         << "n " << c.n << " packages " << c.packages;
   }
-  const int64_t packages = std::max<int64_t>(sysinfo_value_integer(SystemMetricType::processors), 1);
+  const int64_t packages =
+      std::max<int64_t>(sysinfo_value_integer(SystemMetricType::processors), 1);
   EXPECT_EQ(Workload::memory_governor(6), std::min<int64_t>(6, 2 * packages));
   EXPECT_EQ(Workload::memory_thread_cap(), 2 * packages);
 }
