@@ -1,5 +1,13 @@
 # Shared flags and the two helpers every directory uses.
 
+# Test code in a sanitizer tree compiles at -O0: the instrumented code then
+# takes about half the time to build, and every access stays checked.
+if(CORVALANE_SANITIZE STREQUAL "")
+  set(corvalane_test_optimisation -O1)
+else()
+  set(corvalane_test_optimisation -O0)
+endif()
+
 add_library(corvalane_flags INTERFACE)
 target_compile_options(corvalane_flags INTERFACE
   -Wall -Wextra -Wno-unused-parameter
@@ -12,7 +20,7 @@ target_compile_options(corvalane_flags INTERFACE
   # (At -O1 GCC 12 reports out-of-bounds copies inside std::string that are
   # not there, and a test file compiled inside a batch counts as a header for
   # the anonymous-namespace base class warning.)
-  "$<IF:$<BOOL:$<TARGET_PROPERTY:CORVALANE_TEST_CODE>>,-O1;-g1;-Wno-array-bounds;-Wno-stringop-overflow;-Wno-subobject-linkage,-O2;-g>"
+  "$<IF:$<BOOL:$<TARGET_PROPERTY:CORVALANE_TEST_CODE>>,${corvalane_test_optimisation};-g1;-Wno-array-bounds;-Wno-stringop-overflow;-Wno-subobject-linkage,-O2;-g>"
   # No fusing behind our back: a kernel that wants a fused multiply-add says so
   # with std::fma, so results are identical on every machine.
   -ffp-contract=off
