@@ -1,26 +1,17 @@
 # Shared flags and the two helpers every directory uses.
 
-# Test code in a sanitizer tree compiles at -O0: the instrumented code then
-# takes about half the time to build, and every access stays checked.
-if(CORVALANE_SANITIZE STREQUAL "")
-  set(corvalane_test_optimisation -O1)
-else()
-  set(corvalane_test_optimisation -O0)
-endif()
-
 add_library(corvalane_flags INTERFACE)
 target_compile_options(corvalane_flags INTERFACE
   -Wall -Wextra -Wno-unused-parameter
   # The one optimisation level of all our code, whatever the build type: it
   # comes after the build type's flags, so a Release build's -O3 (or a Debug
   # build's -O0) cannot make scores depend on how the tree was configured.
-  # Test executables (CORVALANE_TEST_CODE) are never timed: -O1 with line
-  # tables only compiles them in half the time, and a failure's stack trace
-  # still names files and lines. Library code keeps -O2 -g in every tree.
-  # (At -O1 GCC 12 reports out-of-bounds copies inside std::string that are
-  # not there, and a test file compiled inside a batch counts as a header for
-  # the anonymous-namespace base class warning.)
-  "$<IF:$<BOOL:$<TARGET_PROPERTY:CORVALANE_TEST_CODE>>,${corvalane_test_optimisation};-g1;-Wno-array-bounds;-Wno-stringop-overflow;-Wno-subobject-linkage,-O2;-g>"
+  # Test executables (CORVALANE_TEST_CODE) are never timed: -O0 with line
+  # tables only compiles them in a third of the time, and a failure's stack
+  # trace still names files and lines. Library code keeps -O2 -g in every
+  # tree. (A test file compiled inside a batch counts as a header for the
+  # anonymous-namespace base class warning.)
+  "$<IF:$<BOOL:$<TARGET_PROPERTY:CORVALANE_TEST_CODE>>,-O0;-g1;-Wno-subobject-linkage,-O2;-g>"
   # No fusing behind our back: a kernel that wants a fused multiply-add says so
   # with std::fma, so results are identical on every machine.
   -ffp-contract=off
@@ -48,8 +39,8 @@ endif()
 # corvalane_library(NAME base SOURCES a.cc b.cc DEPS corvalane::platform PRIVATE_DEPS BZip2::BZip2
 #                   [BATCHED])
 # makes the static library corvalane_<NAME> with the alias corvalane::<NAME>.
-# BATCHED compiles its sources in batches of a few files as one unit, which
-# share the standard library and JSON code each file instantiates: for the
+# BATCHED compiles its sources as one unit, which instantiates the standard
+# library and JSON code its files share once: for the
 # application, the server, the cloud client and the commands, never for
 # workload or scoring code. The flags stay the same; a file's file-local
 # names must differ from those of the other files of its library.
@@ -60,7 +51,7 @@ function(corvalane_library)
   target_link_libraries(corvalane_${ARG_NAME} PUBLIC corvalane_flags ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   if(ARG_BATCHED)
     set_target_properties(corvalane_${ARG_NAME} PROPERTIES
-      UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 8)
+      UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 0)
   endif()
 endfunction()
 
@@ -106,7 +97,7 @@ function(corvalane_test_pch)
 endfunction()
 
 # Test executables build as test code (above), with the shared header, and
-# in batches of a few source files compiled as one unit, which share the
+# in one unit per executable, which instantiates the
 # GoogleTest and standard library code every file instantiates. A test file's
 # file-local names (its anonymous namespace) must therefore differ from those
 # of the other files of its executable.
@@ -123,6 +114,6 @@ function(corvalane_test_build_speed target)
     CORVALANE_TEST_CODE ON
     UNITY_BUILD ON
     UNITY_BUILD_MODE BATCH
-    UNITY_BUILD_BATCH_SIZE 8)
+    UNITY_BUILD_BATCH_SIZE 0)
   target_precompile_headers(${target} REUSE_FROM corvalane_test_pch)
 endfunction()

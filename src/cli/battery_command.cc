@@ -65,7 +65,7 @@ void print_battery_notice(CommandIo& io, const platform::BatteryReading& reading
   }
 }
 
-std::string end_text(EnduranceEnd end, int stop_signal) {
+std::string battery_end_text(EnduranceEnd end, int stop_signal) {
   if (end == EnduranceEnd::kSignalled)
     return cli_internal::stop_signal_text(stop_signal);
   return end == EnduranceEnd::kInterrupted ? "Stopped with Ctrl-C."
@@ -125,7 +125,7 @@ int run_battery_command(int argc, const char* const* argv, CommandIo& io) {
     status = report_failure(io, kBatteryName, "cannot save the result: " + error);
   } else {
     *io.out << "\n"
-            << end_text(end, stop_signal) << "\n"
+            << battery_end_text(end, stop_signal) << "\n"
             << battery_totals(*document) << "\n"
             << saved_pair_lines(result.paths());
   }

@@ -37,7 +37,7 @@ class ThermalReportPrinter : public ThermalDelegate {
   CommandIo* io_;
 };
 
-std::string end_text(EnduranceEnd end, int stop_signal) {
+std::string thermal_end_text(EnduranceEnd end, int stop_signal) {
   if (end == EnduranceEnd::kSignalled)
     return cli_internal::stop_signal_text(stop_signal);
   return end == EnduranceEnd::kDuration ? "The run's time is up." : "Stopped with Ctrl-C.";
@@ -96,7 +96,7 @@ int run_thermal_command(int argc, const char* const* argv, CommandIo& io) {
     status = report_failure(io, kThermalName, "cannot save the result: " + error);
   } else {
     *io.out << "\n"
-            << end_text(end, stop_signal) << " Run time "
+            << thermal_end_text(end, stop_signal) << " Run time "
             << Timer::elapsed_string(document->thermal_runtime) << ", " << document->results.size()
             << " reports.\n"
             << saved_pair_lines(store.paths_of(name));

@@ -147,6 +147,11 @@ void DBRequest::setError(DBError error) {
                static_cast<long>(error_->code), text.c_str());
 }
 
+std::string DBRequest::userInfoString(const char* key) const {
+  const JsonValue* value = userInfo_.find(key);
+  return value != nullptr && value->is_string() ? value->as_string() : std::string();
+}
+
 DBError DBRequest::make_error(std::string domain, int code) const {
   return DBError{std::move(domain), code, userInfo_};
 }

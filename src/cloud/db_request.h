@@ -81,6 +81,8 @@ class DBRequest : public Refcountable, private platform::HttpListener {
   int64_t responseBodySize() const;
 
   const JsonObject& userInfo() const { return userInfo_; }
+  // The user-info entry `key` when it is a string, else "".
+  std::string userInfoString(const char* key) const;
   void setUserInfo(JsonObject userInfo) { userInfo_ = std::move(userInfo); }
   const std::string& sourcePath() const { return sourcePath_; }
   void setSourcePath(std::string path) { sourcePath_ = std::move(path); }

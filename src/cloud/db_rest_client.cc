@@ -24,11 +24,6 @@ const char* const kBundleDisplayName = "Corvalane";
 // The languages the application has string tables for.
 const char* const kBundleLocalizations[] = {"en"};
 
-std::string info_string(const DBRequest* request, const char* key) {
-  const JsonValue* value = request->userInfo().find(key);
-  return value != nullptr && value->is_string() ? value->as_string() : std::string();
-}
-
 // Appends a path component as the phone's path helpers do: "/" and "r.cv3"
 // give "/r.cv3", "/a/" and "b" give "/a/b".
 std::string append_path_component(const std::string& folder, const std::string& name) {
@@ -406,8 +401,8 @@ void DBRestClient::uploadFile(const std::string& filename,
 void DBRestClient::requestDidUploadFile(DBRequest* request) {
   RefPtr<DBRequest> keep(request);
   std::optional<JsonValue> result = request->parseResponseAsType(JsonValue::Kind::kObject);
-  const std::string destPath = info_string(request, "destinationPath");
-  const std::string srcPath = info_string(request, "sourcePath");
+  const std::string destPath = request->userInfoString("destinationPath");
+  const std::string srcPath = request->userInfoString("sourcePath");
   forget(request);
   if (result) {
     RefPtr<DBMetadata> metadata = DBMetadata::initWithDictionary(*result);
@@ -426,8 +421,8 @@ void DBRestClient::requestDidUploadFile(DBRequest* request) {
 void DBRestClient::requestUploadProgress(DBRequest* request) {
   if (delegate_ && delegate_->uploadProgressForFileFrom) {
     delegate_->uploadProgressForFileFrom(this, request->uploadProgress(),
-                                         info_string(request, "destinationPath"),
-                                         info_string(request, "sourcePath"));
+                                         request->userInfoString("destinationPath"),
+                                         request->userInfoString("sourcePath"));
   }
 }
 

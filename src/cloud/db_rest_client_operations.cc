@@ -22,11 +22,6 @@ JsonObject info_from(const ParameterDictionary& params) {
   return info;
 }
 
-std::string info_string(const DBRequest* request, const char* key) {
-  const JsonValue* value = request->userInfo().find(key);
-  return value != nullptr && value->is_string() ? value->as_string() : std::string();
-}
-
 int64_t info_number(const DBRequest* request, const char* key) {
   const JsonValue* value = request->userInfo().find(key);
   return value != nullptr && value->is_number() ? value->as_number().to_int64() : 0;
@@ -164,7 +159,7 @@ void DBRestClient::requestDidLoadMetadata(DBRequest* request) {
   if (request->statusCode() == 304) {
     forget(request);
     if (delegate_ && delegate_->metadataUnchangedAtPath) {
-      delegate_->metadataUnchangedAtPath(this, info_string(request, "path"));
+      delegate_->metadataUnchangedAtPath(this, request->userInfoString("path"));
     }
     return;
   }
@@ -295,7 +290,7 @@ void DBRestClient::loadFile(const std::string& path,
 void DBRestClient::requestLoadProgress(DBRequest* request) {
   if (delegate_ && delegate_->loadProgressForFile) {
     delegate_->loadProgressForFile(this, request->downloadProgress(),
-                                   info_string(request, "destinationPath"));
+                                   request->userInfoString("destinationPath"));
   }
 }
 
@@ -308,7 +303,7 @@ void DBRestClient::requestDidLoadFile(DBRequest* request) {
   }
   if (!delegate_)
     return;
-  const std::string destPath = info_string(request, "destinationPath");
+  const std::string destPath = request->userInfoString("destinationPath");
   const std::string contentType = request->response()->header("Content-Type");
   if (delegate_->loadedFile) {
     delegate_->loadedFile(this, destPath);
@@ -360,7 +355,7 @@ void DBRestClient::requestDidLoadThumbnail(DBRequest* request) {
   }
   if (!delegate_)
     return;
-  const std::string destPath = info_string(request, "destinationPath");
+  const std::string destPath = request->userInfoString("destinationPath");
   if (delegate_->loadedThumbnailMetadata) {
     delegate_->loadedThumbnailMetadata(this, destPath,
                                        metadata_from(request->xDropboxMetadataJSON()));
@@ -431,8 +426,8 @@ void DBRestClient::uploadFileChunk(const std::optional<std::string>& uploadId,
 void DBRestClient::requestChunkedUploadProgress(DBRequest* request) {
   if (delegate_ && delegate_->uploadFileChunkProgressForFileOffsetFromPath) {
     delegate_->uploadFileChunkProgressForFileOffsetFromPath(
-        this, request->uploadProgress(), info_string(request, "upload_id"),
-        info_number(request, "offset"), info_string(request, "fromPath"));
+        this, request->uploadProgress(), request->userInfoString("upload_id"),
+        info_number(request, "offset"), request->userInfoString("fromPath"));
   }
 }
 
@@ -453,7 +448,7 @@ void DBRestClient::requestDidUploadChunk(DBRequest* request) {
     const std::optional<DecimalNumber> offset = result->get_number("offset");
     delegate_->uploadedFileChunkNewOffsetFromFileExpires(this, json_string(result, "upload_id"),
                                                          offset ? offset->to_int64() : 0,
-                                                         info_string(request, "fromPath"), expires);
+                                                         request->userInfoString("fromPath"), expires);
   }
 }
 
@@ -480,7 +475,7 @@ void DBRestClient::uploadFileFromUploadId(const std::string& filename,
         if (!delegate_->uploadedFileFromUploadIdMetadata)
           return;
         delegate_->uploadedFileFromUploadIdMetadata(
-            this, info_string(r, "destPath"), info_string(r, "uploadId"), metadata_from(result));
+            this, r->userInfoString("destPath"), r->userInfoString("uploadId"), metadata_from(result));
       });
 }
 
@@ -502,7 +497,7 @@ void DBRestClient::loadRevisionsForFile(const std::string& path, long limit) {
                      if (!delegate_->loadedRevisionsForFile)
                        return;
                      delegate_->loadedRevisionsForFile(this, metadata_list(*result),
-                                                       info_string(r, "path"));
+                                                       r->userInfoString("path"));
                    });
 }
 
@@ -526,7 +521,7 @@ void DBRestClient::moveFrom(const std::string& fromPath, const std::string& toPa
                    [this](DBRequest* r, const std::optional<JsonValue>&) {
                      if (!delegate_->movedPathTo)
                        return;
-                     delegate_->movedPathTo(this, info_string(r, "from_path"),
+                     delegate_->movedPathTo(this, r->userInfoString("from_path"),
                                             metadata_from(r->resultJSON()));
                    });
 }
@@ -538,7 +533,7 @@ void DBRestClient::copyFrom(const std::string& fromPath, const std::string& toPa
                    [this](DBRequest* r, const std::optional<JsonValue>&) {
                      if (!delegate_->copiedPathTo)
                        return;
-                     delegate_->copiedPathTo(this, info_string(r, "from_path"),
+                     delegate_->copiedPathTo(this, r->userInfoString("from_path"),
                                              metadata_from(r->resultJSON()));
                    });
 }
@@ -552,7 +547,7 @@ void DBRestClient::createCopyRef(const std::string& path) {
                    [this](DBRequest* r, const std::optional<JsonValue>& result) {
                      const std::string copyRef = json_string(result, "copy_ref");
                      if (delegate_->createdCopyRefForPath) {
-                       delegate_->createdCopyRefForPath(this, copyRef, info_string(r, "path"));
+                       delegate_->createdCopyRefForPath(this, copyRef, r->userInfoString("path"));
                      } else if (delegate_->createdCopyRef) {
                        delegate_->createdCopyRef(this, copyRef);
                      }
@@ -568,7 +563,7 @@ void DBRestClient::copyFromRef(const std::string& copyRef, const std::string& to
       [this](DBRequest* r, const std::optional<JsonValue>& result) {
         if (!delegate_->copiedRefTo)
           return;
-        delegate_->copiedRefTo(this, info_string(r, "from_copy_ref"), metadata_from(result));
+        delegate_->copiedRefTo(this, r->userInfoString("from_copy_ref"), metadata_from(result));
       });
 }
 
@@ -578,7 +573,7 @@ void DBRestClient::deletePath(const std::string& path) {
                    true, &DBRestClientDelegate::deletePathFailedWithError, std::nullopt,
                    [this](DBRequest* r, const std::optional<JsonValue>&) {
                      if (delegate_->deletedPath)
-                       delegate_->deletedPath(this, info_string(r, "path"));
+                       delegate_->deletedPath(this, r->userInfoString("path"));
                    });
 }
 
@@ -624,7 +619,7 @@ void DBRestClient::searchPath(const std::string& path, const std::string& keywor
                      if (result && result->is_array())
                        list = metadata_list(*result);
                      delegate_->loadedSearchResultsForPathKeyword(
-                         this, list, info_string(r, "path"), info_string(r, "keyword"));
+                         this, list, r->userInfoString("path"), r->userInfoString("keyword"));
                    });
 }
 
@@ -642,7 +637,7 @@ void DBRestClient::loadSharableLinkForFile(const std::string& path, bool shortUr
                      if (!delegate_->loadedSharableLinkForFile)
                        return;
                      delegate_->loadedSharableLinkForFile(this, json_string(r->resultJSON(), "url"),
-                                                          info_string(r, "path"));
+                                                          r->userInfoString("path"));
                    });
 }
 
@@ -655,7 +650,7 @@ void DBRestClient::loadStreamableURLForFile(const std::string& path) {
                      if (!delegate_->loadedStreamableURLForFile)
                        return;
                      delegate_->loadedStreamableURLForFile(
-                         this, json_string(r->resultJSON(), "url"), info_string(r, "path"));
+                         this, json_string(r->resultJSON(), "url"), r->userInfoString("path"));
                    });
 }
 
