@@ -6,12 +6,14 @@ target_compile_options(corvalane_flags INTERFACE
   # The one optimisation level of all our code, whatever the build type: it
   # comes after the build type's flags, so a Release build's -O3 (or a Debug
   # build's -O0) cannot make scores depend on how the tree was configured.
-  # Test executables (CORVALANE_TEST_CODE) are never timed: -O0 with line
-  # tables only compiles them in a third of the time, and a failure's stack
-  # trace still names files and lines. Library code keeps -O2 -g in every
-  # tree. (A test file compiled inside a batch counts as a header for the
-  # anonymous-namespace base class warning.)
-  "$<IF:$<BOOL:$<TARGET_PROPERTY:CORVALANE_TEST_CODE>>,-O0;-g1;-Wno-subobject-linkage,-O2;-g>"
+  # Code that is never timed (CORVALANE_UNTIMED: the test executables, and in
+  # a sanitizer tree also the application, the server, the cloud client, the
+  # overlay and the commands) compiles at -O0 with line tables only: in about
+  # half the time, and a failure's stack trace still names files and lines.
+  # The benchmark code keeps -O2 -g in every tree. (A test file compiled
+  # inside a batch counts as a header for the anonymous-namespace base class
+  # warning.)
+  "$<IF:$<BOOL:$<TARGET_PROPERTY:CORVALANE_UNTIMED>>,-O0;-g1;-Wno-subobject-linkage,-O2;-g>"
   # No fusing behind our back: a kernel that wants a fused multiply-add says so
   # with std::fma, so results are identical on every machine.
   -ffp-contract=off
@@ -37,21 +39,26 @@ elseif(NOT CORVALANE_SANITIZE STREQUAL "")
 endif()
 
 # corvalane_library(NAME base SOURCES a.cc b.cc DEPS corvalane::platform PRIVATE_DEPS BZip2::BZip2
-#                   [BATCHED])
+#                   [BATCHED] [UNTIMED])
 # makes the static library corvalane_<NAME> with the alias corvalane::<NAME>.
 # BATCHED compiles its sources as one unit, which instantiates the standard
-# library and JSON code its files share once: for the
-# application, the server, the cloud client and the commands, never for
-# workload or scoring code. The flags stay the same; a file's file-local
-# names must differ from those of the other files of its library.
+# library and JSON code its files share once: never for workload or scoring
+# code (a file of it that is, or that the timed hand-over uses, is left out
+# with SKIP_UNITY_BUILD_INCLUSION). A file's file-local names must differ from
+# those of the other files of its library. UNTIMED code (the application, the
+# server, the cloud client, the overlay, the commands) builds as test code does
+# in a sanitizer tree, which times nothing.
 function(corvalane_library)
-  cmake_parse_arguments(ARG "BATCHED" "NAME" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "BATCHED;UNTIMED" "NAME" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(corvalane_${ARG_NAME} STATIC ${ARG_SOURCES})
   add_library(corvalane::${ARG_NAME} ALIAS corvalane_${ARG_NAME})
   target_link_libraries(corvalane_${ARG_NAME} PUBLIC corvalane_flags ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   if(ARG_BATCHED)
     set_target_properties(corvalane_${ARG_NAME} PROPERTIES
       UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 0)
+  endif()
+  if(ARG_UNTIMED AND NOT CORVALANE_SANITIZE STREQUAL "")
+    set_target_properties(corvalane_${ARG_NAME} PROPERTIES CORVALANE_UNTIMED ON)
   endif()
 endfunction()
 
@@ -87,7 +94,7 @@ function(corvalane_test_pch)
   set(anchor ${CMAKE_BINARY_DIR}/corvalane_test_pch.cc)
   file(CONFIGURE OUTPUT ${anchor} CONTENT "// The shared test header's own target.\n")
   add_library(corvalane_test_pch OBJECT ${anchor})
-  set_target_properties(corvalane_test_pch PROPERTIES CORVALANE_TEST_CODE ON)
+  set_target_properties(corvalane_test_pch PROPERTIES CORVALANE_UNTIMED ON)
   target_link_libraries(corvalane_test_pch PRIVATE corvalane_flags GTest::gtest)
   target_precompile_headers(corvalane_test_pch PRIVATE
     <gtest/gtest.h>
@@ -96,9 +103,9 @@ function(corvalane_test_pch)
     <regex> <sstream> <string> <thread> <vector>)
 endfunction()
 
-# Test executables build as test code (above), with the shared header, and
-# in one unit per executable, which instantiates the
-# GoogleTest and standard library code every file instantiates. A test file's
+# Test executables build as untimed code (above), with the shared header, and
+# as one unit per executable, which instantiates the GoogleTest and standard
+# library code its files share once. A test file's
 # file-local names (its anonymous namespace) must therefore differ from those
 # of the other files of its executable.
 function(corvalane_test_build_speed target)
@@ -111,7 +118,7 @@ function(corvalane_test_build_speed target)
     target_link_options(${target} PRIVATE -fuse-ld=gold)
   endif()
   set_target_properties(${target} PROPERTIES
-    CORVALANE_TEST_CODE ON
+    CORVALANE_UNTIMED ON
     UNITY_BUILD ON
     UNITY_BUILD_MODE BATCH
     UNITY_BUILD_BATCH_SIZE 0)

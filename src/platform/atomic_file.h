@@ -51,6 +51,12 @@ enum class NewFileResult {
 // partial file. Null with *error_number set when it cannot be made.
 std::FILE* create_file_beside(const std::string& path, std::string* temp_path, int* error_number);
 
+// The folder part of `path`: "." without a slash, "/" for a name at the root.
+std::string directory_of(const std::string& path);
+
+// How a failed call on a file is told: "<call> <path>: <strerror text>".
+std::string file_call_failure(const char* call, const std::string& path, int error_number);
+
 // Removes one file; false when it cannot (errno set).
 [[nodiscard]] bool remove_file(const std::string& path);
 

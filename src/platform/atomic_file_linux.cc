@@ -13,19 +13,6 @@ namespace platform {
 
 namespace {
 
-std::string failure(const char* call, const std::string& path, int error_number) {
-  return std::string(call) + " " + path + ": " + strerror(error_number);
-}
-
-std::string directory_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos)
-    return ".";
-  if (slash == 0)
-    return "/";
-  return path.substr(0, slash);
-}
-
 // Opens a fresh temporary file beside `path`. *temp_path is the name tried
 // last, so that a failure names the file it could not create; -1 on failure
 // (errno set).
@@ -66,7 +53,7 @@ bool write_temporary(const std::string& path,
                      std::string* error) {
   const int fd = open_temporary(path, mode, temp_path);
   if (fd < 0) {
-    *error = failure("open", *temp_path, errno);
+    *error = file_call_failure("open", *temp_path, errno);
     return false;
   }
   const char* failed_call = nullptr;
@@ -83,7 +70,7 @@ bool write_temporary(const std::string& path,
     saved_errno = errno;
   }
   if (failed_call != nullptr) {
-    *error = failure(failed_call, *temp_path, saved_errno);
+    *error = file_call_failure(failed_call, *temp_path, saved_errno);
     unlink(temp_path->c_str());
     return false;
   }
@@ -96,14 +83,14 @@ bool sync_directory_of(const std::string& path, std::string* error) {
   const std::string directory = directory_of(path);
   const int dir_fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) {
-    *error = failure("open", directory, errno);
+    *error = file_call_failure("open", directory, errno);
     return false;
   }
   const bool synced = fsync(dir_fd) == 0;
   const int saved_errno = errno;  // read only when the fsync failed
   close(dir_fd);
   if (!synced) {
-    *error = failure("fsync", directory, saved_errno);
+    *error = file_call_failure("fsync", directory, saved_errno);
     return false;
   }
   return true;
@@ -123,7 +110,7 @@ bool write_file_atomically(const std::string& path,
   if (!write_temporary(path, data, static_cast<mode_t>(mode), &temp_path, error))
     return false;
   if (rename(temp_path.c_str(), path.c_str()) != 0) {
-    *error = failure("rename", temp_path, errno);
+    *error = file_call_failure("rename", temp_path, errno);
     unlink(temp_path.c_str());
     return false;
   }
@@ -141,7 +128,7 @@ NewFileResult write_new_file(const std::string& path, std::string_view data, std
   if (!linked) {
     if (saved_errno == EEXIST)
       return NewFileResult::kExists;
-    *error = failure("link", path, saved_errno);
+    *error = file_call_failure("link", path, saved_errno);
     return NewFileResult::kFailed;
   }
   if (!sync_directory_of(path, error)) {
@@ -180,15 +167,28 @@ bool check_folder_writable(const std::string& folder, std::string* error) {
   std::string temp_path;
   const int fd = open_temporary(folder + "/.write-check", 0600, &temp_path);
   if (fd < 0) {
-    *error = failure("open", temp_path, errno);
+    *error = file_call_failure("open", temp_path, errno);
     return false;
   }
   close(fd);
   if (unlink(temp_path.c_str()) != 0) {
-    *error = failure("unlink", temp_path, errno);
+    *error = file_call_failure("unlink", temp_path, errno);
     return false;
   }
   return true;
+}
+
+std::string directory_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos)
+    return ".";
+  if (slash == 0)
+    return "/";
+  return path.substr(0, slash);
+}
+
+std::string file_call_failure(const char* call, const std::string& path, int error_number) {
+  return std::string(call) + " " + path + ": " + strerror(error_number);
 }
 
 }  // namespace platform

@@ -12,11 +12,6 @@ namespace {
 // as an older form of stored credentials.
 constexpr unsigned int kDefaultsFileMode = 0600;
 
-std::string directory_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-}
-
 }  // namespace
 
 FilePreferences::FilePreferences(std::string path, DamagedFile damaged)

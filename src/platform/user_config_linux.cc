@@ -10,15 +10,9 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/atomic_file.h"
+
 namespace platform {
-
-namespace {
-
-std::string failure(const char* call, const std::string& path, int error_number) {
-  return std::string(call) + " " + path + ": " + strerror(error_number);
-}
-
-}  // namespace
 
 std::string preferred_languages_text() {
   for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -41,14 +35,14 @@ std::optional<std::string> user_config_directory() {
 
 bool make_private_directory(const std::string& path, std::string* error) {
   if (path.empty()) {
-    *error = failure("mkdir", path, ENOENT);
+    *error = file_call_failure("mkdir", path, ENOENT);
     return false;
   }
   // Walk down from the root, creating what is missing.
   for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
     const std::string prefix = end == std::string::npos ? path : path.substr(0, end);
     if (!prefix.empty() && ::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
-      *error = failure("mkdir", prefix, errno);
+      *error = file_call_failure("mkdir", prefix, errno);
       return false;
     }
     if (end == std::string::npos)
@@ -56,11 +50,11 @@ bool make_private_directory(const std::string& path, std::string* error) {
   }
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) {
-    *error = failure("stat", path, errno);
+    *error = file_call_failure("stat", path, errno);
     return false;
   }
   if (!S_ISDIR(info.st_mode)) {
-    *error = failure("mkdir", path, ENOTDIR);
+    *error = file_call_failure("mkdir", path, ENOTDIR);
     return false;
   }
   return true;
@@ -74,7 +68,7 @@ bool read_whole_file(const std::string& path,
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     *missing = errno == ENOENT;
-    *error = failure("open", path, errno);
+    *error = file_call_failure("open", path, errno);
     return false;
   }
   std::string contents;
@@ -84,7 +78,7 @@ bool read_whole_file(const std::string& path,
     if (got < 0) {
       if (errno == EINTR)
         continue;
-      *error = failure("read", path, errno);
+      *error = file_call_failure("read", path, errno);
       ::close(fd);
       return false;
     }
@@ -108,11 +102,11 @@ std::optional<std::string> move_aside(const std::string& path, std::string* erro
       return target;
     }
     if (errno != EEXIST) {
-      *error = failure("rename", path, errno);
+      *error = file_call_failure("rename", path, errno);
       return std::nullopt;
     }
   }
-  *error = failure("rename", path, EEXIST);
+  *error = file_call_failure("rename", path, EEXIST);
   return std::nullopt;
 }
 

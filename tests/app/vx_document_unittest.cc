@@ -12,16 +12,10 @@
 #include "app/app_delegate.h"
 #include "app/snapshot_json.h"
 #include "app/test_support.h"
+#include "support/read_file.h"
 
 namespace app {
 namespace {
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class VXDocumentTest : public ::testing::Test {
  protected:
@@ -72,8 +66,8 @@ TEST_F(VXDocumentTest, PairRoundTripDataFirstThenPackage) {
   document.set_created_at(1425546450.25);
   std::string error;
   ASSERT_TRUE(document.save(VXDocument::SaveOperation::kForCreating, &error)) << error;
-  EXPECT_EQ(read_file(document.data_file_path()), result->json());
-  const SnapshotJson package = *SnapshotJson::parse(read_file(document.file_path()));
+  EXPECT_EQ(test::read_file(document.data_file_path()), result->json());
+  const SnapshotJson package = *SnapshotJson::parse(test::read_file(document.file_path()));
   EXPECT_EQ(package["Title"].as_string(), "Benchmark on 5 Mar 2015 09:07");
   EXPECT_EQ(package["CreatedAt"].as_number(), 1425546450.25);
   EXPECT_EQ(package["Score"].as_string(), std::to_string(result->score()));
@@ -98,9 +92,9 @@ TEST_F(VXDocumentTest, PairRoundTripDataFirstThenPackage) {
   // A new title overwrites both files.
   loaded->set_title("Renamed");
   ASSERT_TRUE(loaded->save(VXDocument::SaveOperation::kForOverwriting, &error)) << error;
-  EXPECT_EQ((*SnapshotJson::parse(read_file(document.file_path())))["Title"].as_string(),
+  EXPECT_EQ((*SnapshotJson::parse(test::read_file(document.file_path())))["Title"].as_string(),
             "Renamed");
-  EXPECT_EQ(read_file(document.data_file_path()), first->json());
+  EXPECT_EQ(test::read_file(document.data_file_path()), first->json());
 }
 
 TEST_F(VXDocumentTest, LazyCreationHappensOnceAcrossThreads) {

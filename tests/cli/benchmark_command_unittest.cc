@@ -71,14 +71,6 @@ std::vector<fs::path> saved_files(const fs::path& root) {
   return files;
 }
 
-// A stream whose every write fails, as standard output into a full disk or
-// a closed pipe.
-class FailingBuffer : public std::streambuf {
- protected:
-  int_type overflow(int_type) override { return traits_type::eof(); }
-  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
-};
-
 std::string read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -266,7 +258,7 @@ TEST(BenchmarkCommandTest, ASecondRunNeverReplacesTheFirst) {
 TEST(BenchmarkCommandTest, AFailingOutputStillSavesThenReportsTheWriteError) {
   test::ScopedTempDir results("benchmark-write-error");
   const BenchmarkCommandOptions options = small_run(results.path());
-  FailingBuffer failing;
+  cli_test::FailingBuffer failing;
   std::ostream out(&failing);
   std::ostringstream err;
   CommandIo io{&out, &err};

@@ -11,13 +11,8 @@
 
 namespace {
 
-class FailingBuffer : public std::streambuf {
- protected:
-  int_type overflow(int_type) override { return traits_type::eof(); }
-};
-
 TEST(CommandSupportTest, AFailedWriteTurnsSuccessIntoOne) {
-  FailingBuffer failing;
+  cli_test::FailingBuffer failing;
   std::ostream out(&failing);
   std::ostringstream err;
   CommandIo io{&out, &err};

@@ -2,6 +2,7 @@
 #define CLI_COMMAND_TEST_UTIL_H_
 
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,14 @@ struct CapturedIo {
   std::ostringstream out;
   std::ostringstream err;
   CommandIo io{&out, &err};
+};
+
+// A stream whose every write fails, as standard output into a full disk or
+// a closed pipe.
+class FailingBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
 };
 
 // argv for a command: its name, then the arguments.

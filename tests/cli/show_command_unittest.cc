@@ -14,13 +14,9 @@
 #include "corvalane/document/benchmark_document.h"
 #include "support/command_output.h"
 #include "support/scoped_temp_dir.h"
+#include "support/read_file.h"
 
 namespace {
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The fixed benchmark result and its renderings, checked in beside the
 // document tests.
@@ -113,7 +109,7 @@ TEST(ShowCommandTest, GenuineResultShowsEveryFormAndExitsZero) {
   for (const auto& form : kForms) {
     const Shown shown = show(path, form.format);
     EXPECT_EQ(shown.code, 0) << form.expected << ": " << shown.err;
-    EXPECT_EQ(shown.out, read_file(data_path(form.expected))) << form.expected;
+    EXPECT_EQ(shown.out, test::read_file(data_path(form.expected))) << form.expected;
     EXPECT_EQ(shown.err, "") << form.expected;
   }
   const Shown xml = show(path, ShowFormat::kXml);
@@ -124,7 +120,7 @@ TEST(ShowCommandTest, GenuineResultShowsEveryFormAndExitsZero) {
 TEST(ShowCommandTest, TamperedResultIsShownMarkedAndExitsOne) {
   test::ScopedTempDir dir("show");
   const std::string path = (dir.path() / "tampered.cv3").string();
-  const std::string original = read_file(data_path("benchmark.cv3"));
+  const std::string original = test::read_file(data_path("benchmark.cv3"));
   ASSERT_NE(original.find("B650M Board"), std::string::npos);
   std::ofstream(path, std::ios::binary) << replace(original, "B650M Board", "B650X Board");
 
@@ -156,7 +152,7 @@ TEST(ShowCommandTest, EveryPageOfAChangedResultIsMarked) {
       "was saved.</p>";
   const auto changed = [&](const char* name, const std::string& from, const std::string& to) {
     const std::string path = (dir.path() / name).string();
-    std::ofstream(path, std::ios::binary) << replace(read_file(data_path(name)), from, to);
+    std::ofstream(path, std::ios::binary) << replace(test::read_file(data_path(name)), from, to);
     return path;
   };
   const std::string benchmark = changed("benchmark.cv3", "B650M Board", "B650X Board");
@@ -216,7 +212,7 @@ TEST(ShowCommandTest, FilesThatAreNotResultsAreRefusedClearly) {
 // The fixed result with only one pass kept, saved genuine (the checksum
 // covers the scores, which stay as they are).
 std::string one_pass_result(const std::string& path, bool keep_multicore) {
-  RefPtr<Document> document = adopt_ref(Document::create(read_file(data_path("benchmark.cv3"))));
+  RefPtr<Document> document = adopt_ref(Document::create(test::read_file(data_path("benchmark.cv3"))));
   auto* benchmark = static_cast<BenchmarkDocument*>(document.get());
   benchmark->begin_update();
   for (SectionNode* section : benchmark->sections) {
@@ -336,7 +332,7 @@ TEST(ShowCommandTest, EnduranceResultsShowTheirFormsAndRefuseTheOthers) {
         std::string(row.file) + " " + std::to_string(static_cast<int>(row.format));
     if (row.expected != nullptr) {
       EXPECT_EQ(shown.code, 0) << name << ": " << shown.err;
-      EXPECT_EQ(shown.out, read_file(data_path(row.expected))) << name;
+      EXPECT_EQ(shown.out, test::read_file(data_path(row.expected))) << name;
     } else {
       EXPECT_EQ(shown.code, 1) << name;
       EXPECT_EQ(shown.out, "") << name;

@@ -26,18 +26,14 @@
 #include "support/loopback_server.h"
 #include "support/scoped_environment.h"
 #include "support/scoped_temp_dir.h"
+#include "support/read_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::string fixture(const std::string& name) {
-  return read_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/" + name);
+  return test::read_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/" + name);
 }
 
 // The saved text with one change made through the JSON library: `change`
@@ -163,7 +159,7 @@ class UploadCommandRunTest : public testing::Test {
     fs::copy_file(
         std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/benchmark.cv3",
         result_path_);
-    original_ = read_file(result_path_);
+    original_ = test::read_file(result_path_);
   }
   void TearDown() override { platform::set_standard_preferences(nullptr); }
 
@@ -212,7 +208,7 @@ class UploadCommandRunTest : public testing::Test {
     EXPECT_NE(outcome.err.find("was not uploaded: "), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.err.find(reason), std::string::npos) << outcome.err;
     EXPECT_EQ(requests_.load(), sent);
-    EXPECT_EQ(read_file(result_path_), original_);
+    EXPECT_EQ(test::read_file(result_path_), original_);
     EXPECT_EQ(std::distance(fs::directory_iterator(temp_.path()), fs::directory_iterator()), 1)
         << "no file but the result may be left in its folder";
   }
@@ -252,7 +248,7 @@ TEST_F(UploadCommandRunTest, UploadsPrintsTheUrlsAndSavesTheRecord) {
 
   // The file now carries the result's URL (the claim URL is never saved), its
   // checksum covers it, and it is otherwise the document that was sent.
-  const std::string saved = read_file(result_path_);
+  const std::string saved = test::read_file(result_path_);
   RefPtr<Document> document = adopt_ref(Document::create(saved));
   ASSERT_TRUE(document.get());
   EXPECT_TRUE(document->genuine());
@@ -326,27 +322,27 @@ TEST_F(UploadCommandRunTest, RefusesOtherKindsAndOtherFiles) {
   const auto server = make_server(kAnswerWithIds);
   RefPtr<Document> thermal = adopt_ref(Document::create_by_type(kThermalDocument));
   { std::ofstream(result_path_, std::ios::binary | std::ios::trunc) << thermal->json() << "\n"; }
-  original_ = read_file(result_path_);
+  original_ = test::read_file(result_path_);
   expect_failed_and_unchanged(upload(server->url(), result_path_),
                               "Only processor benchmark and battery results", 0);
 
   { std::ofstream(result_path_, std::ios::binary | std::ios::trunc) << "not a result"; }
-  original_ = read_file(result_path_);
+  original_ = test::read_file(result_path_);
   const Outcome outcome = upload(server->url(), result_path_);
   EXPECT_EQ(outcome.code, 1);
   EXPECT_NE(outcome.err.find("is not a result file"), std::string::npos) << outcome.err;
-  EXPECT_EQ(read_file(result_path_), original_);
+  EXPECT_EQ(test::read_file(result_path_), original_);
 
   // JSON that only looks like a result is refused as show refuses it, before
   // a document is made of it.
   { std::ofstream(result_path_, std::ios::binary | std::ios::trunc) << R"({"type":0})"; }
-  original_ = read_file(result_path_);
+  original_ = test::read_file(result_path_);
   const Outcome skeleton = upload(server->url(), result_path_);
   EXPECT_EQ(skeleton.code, 1);
   EXPECT_NE(skeleton.err.find("is not a result file: it is not a result (no \"version\""),
             std::string::npos)
       << skeleton.err;
-  EXPECT_EQ(read_file(result_path_), original_);
+  EXPECT_EQ(test::read_file(result_path_), original_);
 
   const Outcome missing = upload(server->url(), (temp_.path() / "none.cv3").string());
   EXPECT_EQ(missing.code, 1);
@@ -373,7 +369,7 @@ TEST_F(UploadCommandRunTest, ResultsThatAreNotGenuineAreNeverSent) {
     EXPECT_EQ(output, "corvalane upload: '" + result_path_ +
                           "' is not genuine: it was changed after it was saved. It is not sent "
                           "anywhere.\nstatus 1");
-    EXPECT_EQ(read_file(result_path_), forgery.text);
+    EXPECT_EQ(test::read_file(result_path_), forgery.text);
   }
   EXPECT_EQ(requests_.load(), 0);
 }
@@ -428,7 +424,7 @@ TEST_F(UploadCommandRunTest, ABadAddressSettingIsReported) {
   const cli_test::Argv argv("corvalane", {"upload", result_path_});
   EXPECT_EQ(run_corvalane(argv.argc(), argv.argv(), captured.io), 1);
   EXPECT_NE(captured.err.str().find("must use https"), std::string::npos) << captured.err.str();
-  EXPECT_EQ(read_file(result_path_), original_);
+  EXPECT_EQ(test::read_file(result_path_), original_);
 }
 
 // The real executable reads the address and the trusted authority from the
@@ -520,12 +516,12 @@ TEST_F(UploadCommandRunTest, ADamagedSettingsFileStopsTheUploadEveryTime) {
       EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
     }
     if (!row.text.empty()) {
-      EXPECT_EQ(read_file(file.string()), row.text);
+      EXPECT_EQ(test::read_file(file.string()), row.text);
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(config / "corvalane"), fs::directory_iterator()),
               1)
         << "nothing is set aside";
-    EXPECT_EQ(read_file(result_path_), original_);
+    EXPECT_EQ(test::read_file(result_path_), original_);
   }
   EXPECT_EQ(requests_.load(), 0);
 }

@@ -12,6 +12,7 @@
 #include "corvalane/document/benchmark_document.h"
 #include "corvalane/document/stress_document.h"
 #include "support/hex.h"
+#include "support/read_file.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ TEST(BackendMessagesTest, RejectsMessagesThatDisagreeWithTheirHeader) {
   }
 }
 
-class RecordingDelegate : public BackendDriver::OutputDelegate {
+class RecordingOutputDelegate : public BackendDriver::OutputDelegate {
  public:
   void on_progress_message(const ProgressMessage& message) override {
     calls.push_back("progress " + message.text + " " + std::to_string(message.value));
@@ -158,7 +159,7 @@ class RecordingDelegate : public BackendDriver::OutputDelegate {
 };
 
 TEST(BackendDriverTest, ListenerHandsMessagesToTheDelegate) {
-  RecordingDelegate delegate;
+  RecordingOutputDelegate delegate;
   BackendDriver driver(&delegate);
   BackendDriver::Listener& listener = driver.listener();
 
@@ -192,18 +193,13 @@ TEST(BackendDriverTest, ListenerHandsMessagesToTheDelegate) {
   silent.listener().on_message_received(progress.serialize_message().get());
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST(BackendDriverTest, ListenerKeepsTheLatestResultDocuments) {
   BackendDriver driver(nullptr);
   BackendDriver::Listener& listener = driver.listener();
 
   BenchmarkMessage benchmark;
   benchmark.document =
-      read_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/benchmark.cv3");
+      test::read_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/benchmark.cv3");
   RefPtr<Document> expected = adopt_ref(Document::create(benchmark.document));
   listener.on_message_received(benchmark.serialize_message().get());
   ASSERT_NE(listener.benchmark_document(), nullptr);

@@ -13,6 +13,7 @@
 #include "support/command_output.h"
 #include "support/loopback_server.h"
 #include "support/scoped_environment.h"
+#include "support/read_file.h"
 
 namespace {
 
@@ -21,14 +22,9 @@ using drivers_internal::read_upload_reply;
 using platform::HttpFailure;
 using platform::HttpPostReply;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // The fixed processor benchmark result of the document tests.
 RefPtr<Document> benchmark_document() {
-  return adopt_ref(Document::create(read_file(std::string(CORVALANE_SOURCE_DIR) +
+  return adopt_ref(Document::create(test::read_file(std::string(CORVALANE_SOURCE_DIR) +
                                               "/tests/corvalane/document/data/benchmark.cv3")));
 }
 

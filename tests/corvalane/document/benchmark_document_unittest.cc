@@ -16,6 +16,7 @@
 #include "sha1sum_tool.h"
 #include "support/scoped_temp_dir.h"
 #include "test_nodes.h"
+#include "support/read_file.h"
 
 namespace {
 
@@ -103,11 +104,6 @@ ScopedNode<BenchmarkDocument> make_run() {
   document->generate_checksum();
   document->recalculate_graphs();
   return document;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 TEST(BenchmarkDocumentTest, EmptyDocumentScoresNothing) {
@@ -385,7 +381,7 @@ TEST(BenchmarkDocumentTest, SavedRunReloadsGenuineWithTheSameScores) {
   test::ScopedTempDir dir("benchmark-document");
   const std::string path = (dir.path() / "run.cv3").string();
   ASSERT_TRUE(run->save_document(FilePath(path)));
-  Document* loaded = Document::create(read_file(path));
+  Document* loaded = Document::create(test::read_file(path));
   ASSERT_NE(loaded, nullptr);
   auto* benchmark = dynamic_cast<BenchmarkDocument*>(loaded);
   ASSERT_NE(benchmark, nullptr);
@@ -436,9 +432,9 @@ TEST(BenchmarkDocumentTest, FixedRunSavesByteIdentically) {
   const std::string path = (dir.path() / "run.cv3").string();
   ASSERT_TRUE(run->save_document(FilePath(path)));
   const std::string pinned =
-      read_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/fixed_run.cv3");
+      test::read_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/fixed_run.cv3");
   ASSERT_FALSE(pinned.empty());
-  EXPECT_EQ(read_file(path), pinned);
+  EXPECT_EQ(test::read_file(path), pinned);
 }
 
 TEST(BenchmarkDocumentTest, CreateByTypeMakesTheKinds) {

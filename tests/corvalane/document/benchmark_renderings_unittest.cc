@@ -19,13 +19,9 @@
 #include "mustache/array.h"
 #include "mustache/hash_map.h"
 #include "sysinfo/sysinfo.h"
+#include "support/read_file.h"
 
 namespace {
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 bool updating() {
   const char* update = std::getenv("CORVALANE_UPDATE_EXPECTED");
@@ -39,7 +35,7 @@ void expect_matches_file(const std::string& text, const std::string& name) {
     std::ofstream(path, std::ios::binary) << text;
     return;
   }
-  EXPECT_EQ(text, read_file(path)) << "differs from " << path;
+  EXPECT_EQ(text, test::read_file(path)) << "differs from " << path;
 }
 
 struct Rendering {
@@ -90,7 +86,7 @@ TEST(BenchmarkRenderingsTest, FormsDoNotDependOnTheLocale) {
 }
 
 TEST(BenchmarkRenderingsTest, SavedFixtureLoadsGenuine) {
-  Document* loaded = Document::create(read_file(fixture_data_path("benchmark.cv3")));
+  Document* loaded = Document::create(test::read_file(fixture_data_path("benchmark.cv3")));
   ASSERT_NE(loaded, nullptr);
   EXPECT_TRUE(loaded->genuine());
   EXPECT_EQ(loaded->text(false, false), make_fixture_document()->text(false, false));

@@ -18,13 +18,9 @@
 #include "corvalane/document/stress_document.h"
 #include "corvalane/document/thermal_document.h"
 #include "test_document.h"
+#include "support/read_file.h"
 
 namespace {
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 void expect_matches_file(const std::string& text, const std::string& name) {
   const std::string path = fixture_data_path(name);
@@ -33,7 +29,7 @@ void expect_matches_file(const std::string& text, const std::string& name) {
     std::ofstream(path, std::ios::binary) << text;
     return;
   }
-  EXPECT_EQ(text, read_file(path)) << "differs from " << path;
+  EXPECT_EQ(text, test::read_file(path)) << "differs from " << path;
 }
 
 void fix_build_fields(Document* document) {
@@ -166,7 +162,7 @@ TEST(EnduranceRenderingsTest, FormsDoNotDependOnTheLocale) {
 
 TEST(EnduranceRenderingsTest, SavedFixturesLoadGenuine) {
   for (const char* name : {"battery.cv3", "thermal.cv3", "stress.cv3"}) {
-    ScopedNode<Document> loaded(Document::create(read_file(fixture_data_path(name))));
+    ScopedNode<Document> loaded(Document::create(test::read_file(fixture_data_path(name))));
     ASSERT_NE(loaded, nullptr) << name;
     EXPECT_TRUE(loaded->genuine()) << name;
   }

@@ -12,15 +12,9 @@
 #include "corvalane/workload/metadata.h"
 #include "support/command_output.h"
 #include "support/scoped_temp_dir.h"
+#include "support/read_file.h"
 
 namespace {
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // What the stock interpreter prints for the same scripts and inputs, read
 // from the source tree the archive is packed from.
@@ -44,7 +38,7 @@ io.write(lua_workload(read(dir .. "/" .. json), read(dir .. "/processor-chart.mu
   const std::string status = test::command_output("lua5.2 '" + driver + "' '" + assets + "' '" +
                                                   json_name + "' > '" + output + "'; echo $?");
   EXPECT_EQ(status, "0") << "lua5.2 " << driver;
-  return read_file(output);
+  return test::read_file(output);
 }
 
 TEST(LuaWorkloadTest, OutputEqualsTheStockInterpreterOnEveryThreadAndIteration) {
@@ -70,7 +64,7 @@ TEST(LuaWorkloadTest, OutputEqualsTheStockInterpreterOnEveryThreadAndIteration) 
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(log.find("Assert failed"), std::string::npos) << log;
     const std::string json =
-        read_file(std::string(CORVALANE_SOURCE_DIR) + "/assets/workload/" + c.json);
+        test::read_file(std::string(CORVALANE_SOURCE_DIR) + "/assets/workload/" + c.json);
     EXPECT_EQ(workload->compute_work(), json.size() * 3);
     EXPECT_EQ(workload->result().work, json.size() * 3);
     for (int tid = 0; tid < 3; ++tid)

@@ -13,7 +13,7 @@
 
 namespace {
 
-const unsigned char* pixel(const Image& image, int x, int y) {
+const unsigned char* pixel_at(const Image& image, int x, int y) {
   return image.data() + (static_cast<size_t>(y) * image.width() + x) * 3;
 }
 
@@ -55,9 +55,9 @@ TEST(RaytraceWorkloadTest, ShippedSceneRendersTheSameOnEveryThread) {
   EXPECT_EQ(std::memcmp(first.data(), second.data(), 300 * 300 * 3), 0);
 
   // The sky at the top is blue; the snowman's body below the middle is white.
-  const unsigned char* sky = pixel(first, 150, 2);
+  const unsigned char* sky = pixel_at(first, 150, 2);
   EXPECT_GT(sky[2], sky[0] + 60);
-  const unsigned char* body = pixel(first, 150, 185);
+  const unsigned char* body = pixel_at(first, 150, 185);
   EXPECT_GT(body[0], 170);
   EXPECT_GT(body[2], 170);
 
