@@ -23,10 +23,10 @@ namespace {
 constexpr int32_t kMax32 = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMin32 = std::numeric_limits<int32_t>::min();
 
-WorkloadResultNode* make_result(int32_t threads,
-                                int32_t score,
-                                uint64_t work,
-                                const std::string& rate) {
+WorkloadResultNode* make_bench_result(int32_t threads,
+                                      int32_t score,
+                                      uint64_t work,
+                                      const std::string& rate) {
   auto* result = new WorkloadResultNode;
   result->threads = threads;
   result->score = score;
@@ -40,22 +40,22 @@ WorkloadResultNode* make_result(int32_t threads,
 
 // A workload as the driver leaves it: both passes, their scores copied up
 // and their ratio.
-WorkloadNode* make_workload(int32_t id,
-                            const std::string& name,
-                            int32_t score,
-                            int32_t multicore_score) {
+WorkloadNode* make_bench_workload(int32_t id,
+                                  const std::string& name,
+                                  int32_t score,
+                                  int32_t multicore_score) {
   auto* workload = new WorkloadNode;
   workload->id = id;
   workload->name = name;
   workload->score = score;
   workload->multicore_score = multicore_score;
   workload->multicore_rate = static_cast<double>(multicore_score) / score;
-  workload->results = {make_result(1, score, 1000, "1.00 K"),
-                       make_result(4, multicore_score, 1000, "4.00 K")};
+  workload->results = {make_bench_result(1, score, 1000, "1.00 K"),
+                       make_bench_result(4, multicore_score, 1000, "4.00 K")};
   return workload;
 }
 
-SectionNode* make_section(SectionType id, const std::string& name) {
+SectionNode* make_bench_section(SectionType id, const std::string& name) {
   auto* section = new SectionNode;
   section->id = id;
   section->name = name;
@@ -65,14 +65,14 @@ SectionNode* make_section(SectionType id, const std::string& name) {
 // A section that keeps a fixed score: without workloads calculate_scores
 // leaves the scores as they are.
 SectionNode* fixed_section(SectionType id, int32_t score, int32_t multicore_score, double rate) {
-  SectionNode* section = make_section(id, Metadata::section_name(id));
+  SectionNode* section = make_bench_section(id, Metadata::section_name(id));
   section->score = score;
   section->multicore_score = multicore_score;
   section->multicore_rate = rate;
   return section;
 }
 
-SystemNode* make_metric(int32_t id, const std::string& value, uint64_t ivalue) {
+SystemNode* make_bench_metric(int32_t id, const std::string& value, uint64_t ivalue) {
   auto* metric = new SystemNode;
   metric->id = id;
   metric->name = "label";
@@ -92,12 +92,12 @@ ScopedNode<BenchmarkDocument> make_run() {
   platform->architecture = "x86_64";
   platform->bits = 64;
   document->set_platform(platform);
-  document->metrics = {make_metric(3, "Debian", 7)};
-  SectionNode* integer = make_section(kSectionInteger, "Integer");
-  integer->workloads = {make_workload(1001, "AES", 2000, 6000),
-                        make_workload(1003, "SHA1", 500, 1500)};
-  SectionNode* memory = make_section(kSectionMemory, "Memory");
-  memory->workloads = {make_workload(3001, "Stream Copy", 1500, 1999)};
+  document->metrics = {make_bench_metric(3, "Debian", 7)};
+  SectionNode* integer = make_bench_section(kSectionInteger, "Integer");
+  integer->workloads = {make_bench_workload(1001, "AES", 2000, 6000),
+                        make_bench_workload(1003, "SHA1", 500, 1500)};
+  SectionNode* memory = make_bench_section(kSectionMemory, "Memory");
+  memory->workloads = {make_bench_workload(3001, "Stream Copy", 1500, 1999)};
   document->sections = {integer, memory};
   document->runtime = 12.5;
   document->calculate_scores();
@@ -200,7 +200,7 @@ TEST(BenchmarkDocumentTest, GraphWidthsAreRelativeToTheBestResult) {
 
   ScopedNode<BenchmarkDocument> best2000(new BenchmarkDocument);
   SectionNode* section = fixed_section(kSectionInteger, 1500, 0, 0.0);
-  section->workloads = {make_workload(1001, "AES", 2000, 1999)};
+  section->workloads = {make_bench_workload(1001, "AES", 2000, 1999)};
   best2000->sections = {section};
   best2000->recalculate_graphs();
   EXPECT_EQ(section->graph_width, 75);
@@ -214,8 +214,8 @@ TEST(BenchmarkDocumentTest, GraphWidthsWithoutPositiveResultsAndAtTheBounds) {
   ScopedNode<BenchmarkDocument> document(new BenchmarkDocument);
   SectionNode* section = fixed_section(kSectionInteger, 2000000000, 0, 0.0);
   auto* workload = new WorkloadNode;
-  workload->results = {make_result(1, -1, 0, ""), make_result(1, 0, 0, ""),
-                       make_result(1, -2000000000, 0, "")};
+  workload->results = {make_bench_result(1, -1, 0, ""), make_bench_result(1, 0, 0, ""),
+                       make_bench_result(1, -2000000000, 0, "")};
   section->workloads = {workload};
   SectionNode* small = fixed_section(kSectionMemory, 7, 0, 0.0);
   document->sections = {section, small};
@@ -431,8 +431,8 @@ TEST(BenchmarkDocumentTest, FixedRunSavesByteIdentically) {
   test::ScopedTempDir dir("benchmark-document");
   const std::string path = (dir.path() / "run.cv3").string();
   ASSERT_TRUE(run->save_document(FilePath(path)));
-  const std::string pinned =
-      test::read_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/fixed_run.cv3");
+  const std::string pinned = test::read_file(std::string(CORVALANE_SOURCE_DIR) +
+                                             "/tests/corvalane/document/data/fixed_run.cv3");
   ASSERT_FALSE(pinned.empty());
   EXPECT_EQ(test::read_file(path), pinned);
 }

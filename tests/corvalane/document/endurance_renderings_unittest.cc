@@ -22,7 +22,7 @@
 
 namespace {
 
-void expect_matches_file(const std::string& text, const std::string& name) {
+void expect_endurance_matches_file(const std::string& text, const std::string& name) {
   const std::string path = fixture_data_path(name);
   const char* update = std::getenv("CORVALANE_UPDATE_EXPECTED");
   if (update != nullptr && std::string(update) == "1") {
@@ -116,12 +116,12 @@ ScopedNode<StressDocument> make_stress_document() {
   return document;
 }
 
-struct Rendering {
+struct EnduranceRendering {
   const char* file;
   std::function<std::string()> render;
 };
 
-std::vector<Rendering> renderings() {
+std::vector<EnduranceRendering> renderings() {
   return {
       {"battery-phone.html", [] { return make_battery_document()->html(kHTMLPhone); }},
       {"battery-email.html", [] { return make_battery_document()->email_summary(); }},
@@ -132,30 +132,30 @@ std::vector<Rendering> renderings() {
 }
 
 // Decimal comma and dot grouping, as many desktop locales have.
-struct CommaNumbers : std::numpunct<char> {
+struct EnduranceCommaNumbers : std::numpunct<char> {
   char do_decimal_point() const override { return ','; }
   char do_thousands_sep() const override { return '.'; }
   std::string do_grouping() const override { return "\3"; }
 };
 
 TEST(EnduranceRenderingsTest, EveryFormMatchesItsExpectedFile) {
-  for (const Rendering& rendering : renderings()) {
+  for (const EnduranceRendering& rendering : renderings()) {
     SCOPED_TRACE(rendering.file);
-    expect_matches_file(rendering.render(), rendering.file);
+    expect_endurance_matches_file(rendering.render(), rendering.file);
   }
-  expect_matches_file(make_battery_document()->json() + "\n", "battery.cv3");
-  expect_matches_file(make_thermal_document()->json() + "\n", "thermal.cv3");
-  expect_matches_file(make_stress_document()->json() + "\n", "stress.cv3");
+  expect_endurance_matches_file(make_battery_document()->json() + "\n", "battery.cv3");
+  expect_endurance_matches_file(make_thermal_document()->json() + "\n", "thermal.cv3");
+  expect_endurance_matches_file(make_stress_document()->json() + "\n", "stress.cv3");
 }
 
 TEST(EnduranceRenderingsTest, FormsDoNotDependOnTheLocale) {
   std::vector<std::string> plain;
-  for (const Rendering& rendering : renderings())
+  for (const EnduranceRendering& rendering : renderings())
     plain.push_back(rendering.render());
   const std::locale previous =
-      std::locale::global(std::locale(std::locale::classic(), new CommaNumbers));
+      std::locale::global(std::locale(std::locale::classic(), new EnduranceCommaNumbers));
   size_t i = 0;
-  for (const Rendering& rendering : renderings())
+  for (const EnduranceRendering& rendering : renderings())
     EXPECT_EQ(rendering.render(), plain[i++]) << rendering.file;
   std::locale::global(previous);
 }
@@ -212,7 +212,7 @@ TEST(EnduranceRenderingsTest, BatteryPagesListTheFirstReportAtEachNewLevel) {
   }
 }
 
-size_t count_of(const std::string& text, const std::string& part) {
+size_t endurance_count_of(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
     ++count;
@@ -248,8 +248,8 @@ TEST(EnduranceRenderingsTest, BatteryPagesShowAnUnknownChargeAsUnknown) {
     document->generate_checksum();
     for (const std::string& page : {document->html(kHTMLPhone), document->email_summary()}) {
       EXPECT_EQ(page.find("-1%"), std::string::npos);
-      EXPECT_EQ(count_of(page, ">unknown</td>"), c.unknowns);
-      EXPECT_EQ(count_of(page, ">00:00:"), c.rows);
+      EXPECT_EQ(endurance_count_of(page, ">unknown</td>"), c.unknowns);
+      EXPECT_EQ(endurance_count_of(page, ">00:00:"), c.rows);
       EXPECT_NE(page.find(">First Report at Each New Charge Level</h2>"), std::string::npos);
     }
   }

@@ -12,11 +12,13 @@
 
 namespace {
 
-std::string label(const char* key, const std::string& argument = "") {
+std::string section_label(const char* key, const std::string& argument = "") {
   return StringTable::instance()->get_string(key, argument, "", "", "");
 }
 
-WorkloadNode* make_workload(const std::string& name, int32_t score, int32_t multicore_score) {
+WorkloadNode* make_section_workload(const std::string& name,
+                                    int32_t score,
+                                    int32_t multicore_score) {
   auto* workload = new WorkloadNode;
   workload->name = name;
   workload->score = score;
@@ -30,29 +32,30 @@ WorkloadNode* make_workload(const std::string& name, int32_t score, int32_t mult
   return workload;
 }
 
-ScopedNode<SectionDocument> make_document() {
+ScopedNode<SectionDocument> make_section_document() {
   ScopedNode<SectionDocument> document(new SectionDocument);
   auto* section = new SectionNode;
   section->id = kSectionFloatingPoint;
   section->name = "Floating Point";
-  section->workloads = {make_workload("SGEMM", 1000, 4000), make_workload("DGEMM", 250, 12345)};
+  section->workloads = {make_section_workload("SGEMM", 1000, 4000),
+                        make_section_workload("DGEMM", 250, 12345)};
   section->calculate_scores();
   document->section = section;
   return document;
 }
 
 TEST(SectionDocumentTest, MaximumIsTheBestResult) {
-  auto document = make_document();
+  auto document = make_section_document();
   EXPECT_EQ(document->find_maximum_score(), 12345);
   ScopedNode<SectionDocument> empty(new SectionDocument);
   EXPECT_EQ(empty->find_maximum_score(), 1);
 }
 
 TEST(SectionDocumentTest, SummaryLineHasFixedColumns) {
-  auto document = make_document();
+  auto document = make_section_document();
   // sqrt(1000 x 250) = 500, sqrt(4000 x 12345) = 7027.09...
   const std::string name =
-      label("document.section.score", Metadata::section_name(kSectionFloatingPoint));
+      section_label("document.section.score", Metadata::section_name(kSectionFloatingPoint));
   std::string padded = name;
   if (padded.size() < 24)
     padded.resize(24, ' ');
@@ -60,10 +63,11 @@ TEST(SectionDocumentTest, SummaryLineHasFixedColumns) {
 }
 
 TEST(SectionDocumentTest, TextPutsTheSummaryFirstOrLast) {
-  auto document = make_document();
-  const std::string summary = label("document.title.summary") + "\n" + document->text_summary();
-  const std::string body = label("sysinfo_title") + "\n" + document->text_metrics() + "\n" +
-                           label("document.title.performance", "Floating Point") + "\n" +
+  auto document = make_section_document();
+  const std::string summary =
+      section_label("document.title.summary") + "\n" + document->text_summary();
+  const std::string body = section_label("sysinfo_title") + "\n" + document->text_metrics() + "\n" +
+                           section_label("document.title.performance", "Floating Point") + "\n" +
                            document->section->workloads[0]->text(12345.0f) +
                            document->section->workloads[1]->text(12345.0f) + "\n";
   EXPECT_EQ(document->text(false, false), body + summary);
@@ -81,7 +85,7 @@ TEST(SectionDocumentTest, TextIgnoresTheProgramsLocale) {
     char do_thousands_sep() const override { return '.'; }
     std::string do_grouping() const override { return "\3"; }
   };
-  auto document = make_document();
+  auto document = make_section_document();
   const std::string classic = document->text(true, true);
   const std::locale saved =
       std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
@@ -92,7 +96,7 @@ TEST(SectionDocumentTest, TextIgnoresTheProgramsLocale) {
 }
 
 TEST(SectionDocumentTest, ChecksumMatchesSha1sumAndReloadsGenuine) {
-  auto document = make_document();
+  auto document = make_section_document();
   auto* options = new OptionsNode;
   options->workers = 2;
   options->iterations = 4;
@@ -123,7 +127,8 @@ TEST(SectionDocumentTest, WithoutASectionOnlySaltOptionsAndMetricsCount) {
   EXPECT_EQ(document->checksum(), sha1sum_of("7c04e1b95d2a8f36c0e7d4b1a9f25c83e6d0b7a411"));
   EXPECT_EQ(document->text_summary(), "");
   EXPECT_EQ(document->find_maximum_score(), 1);
-  EXPECT_EQ(document->text(false, true).rfind(label("document.title.summary") + "\n\n", 0), 0u);
+  EXPECT_EQ(document->text(false, true).rfind(section_label("document.title.summary") + "\n\n", 0),
+            0u);
   document->release();
 }
 

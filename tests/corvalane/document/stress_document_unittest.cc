@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr char kSalt[] =
+constexpr char kStressSalt[] =
     "d2e8a40f7b3c9156e0a4d8b27f3c1e95a6b0d4f82c7e3a19b5d0f6e2a48c7b13e9f0a5d2c6b8e4f17a3d9c0b5e2f8a"
     "61";
 
@@ -77,7 +77,8 @@ TEST(StressDocumentTest, ChecksumIsTheSaltedMd5OfScoresAndMetrics) {
   auto document = make_stress({120, 95});
   document->run_score = 1000;
   document->metrics.push_back(make_metric(5, "Box", 7));
-  const std::string expected = md5sum_of(std::string(kSalt) + "1000" + "5Box7" + "120" + "95");
+  const std::string expected =
+      md5sum_of(std::string(kStressSalt) + "1000" + "5Box7" + "120" + "95");
   ASSERT_EQ(expected.size(), 32u) << "md5sum could not be run";
   EXPECT_EQ(document->checksum(), expected);
 

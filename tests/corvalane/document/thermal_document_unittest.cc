@@ -14,7 +14,7 @@ namespace {
 
 constexpr char kEmptyMd5[] = "d41d8cd98f00b204e9800998ecf8427e";
 
-std::string label(const char* key) {
+std::string thermal_label(const char* key) {
   return StringTable::instance()->get_string(key, "", "", "", "");
 }
 
@@ -33,21 +33,21 @@ ThermalResultNode* make_report(double timestamp, std::vector<uint64_t> frequenci
 // The header as the localised headings give it, with `cores` per-core
 // columns.
 std::string header(int cores) {
-  std::string text = label("csv_thermal_header_timestamp") + "," +
-                     label("csv_thermal_header_core") + "," +
-                     label("csv_thermal_header_frequency") + ",";
+  std::string text = thermal_label("csv_thermal_header_timestamp") + "," +
+                     thermal_label("csv_thermal_header_core") + "," +
+                     thermal_label("csv_thermal_header_frequency") + ",";
   for (int i = 0; i < cores; ++i)
-    text += label("csv_thermal_header_frequency_index") + " " + std::to_string(i) + ",";
-  return text + label("csv_thermal_header_runtime_target") + "," +
-         label("csv_thermal_header_runtime_mean") + "," +
-         label("csv_thermal_header_runtime_stddev") + "\n";
+    text += thermal_label("csv_thermal_header_frequency_index") + " " + std::to_string(i) + ",";
+  return text + thermal_label("csv_thermal_header_runtime_target") + "," +
+         thermal_label("csv_thermal_header_runtime_mean") + "," +
+         thermal_label("csv_thermal_header_runtime_stddev") + "\n";
 }
 
 TEST(ThermalDocumentTest, CsvOfOneReport) {
   ScopedNode<ThermalDocument> document(new ThermalDocument);
   document->results.push_back(make_report(5.0012, {1300000000, 1400000000}));
   EXPECT_EQ(document->csv(), header(2) + "5.0012,1,1400,1300000000,1400000000,0.1,0.10234,0.003\n");
-  EXPECT_FALSE(label("csv_thermal_header_frequency_index").empty());
+  EXPECT_FALSE(thermal_label("csv_thermal_header_frequency_index").empty());
   // The per-core columns carry their unit in the heading's text.
   EXPECT_EQ(header(2),
             "Time (s),Core,Frequency (MHz),Core (Hz) 0,Core (Hz) 1,Target Cycle Time (s),Mean "

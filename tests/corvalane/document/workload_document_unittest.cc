@@ -10,11 +10,11 @@
 
 namespace {
 
-std::string label(const char* key) {
+std::string workload_label(const char* key) {
   return StringTable::instance()->get_string(key);
 }
 
-WorkloadResultNode* make_result(int32_t threads, int32_t score) {
+WorkloadResultNode* make_workload_doc_result(int32_t threads, int32_t score) {
   auto* result = new WorkloadResultNode;
   result->threads = threads;
   result->score = score;
@@ -101,8 +101,9 @@ TEST(WorkloadDocumentTest, WithoutAWorkloadTheChecksumCoversSaltOptionsAndMetric
   options->iterations = 4;
   document->options = options;
   EXPECT_EQ(document->checksum(), sha1sum_of("7c04e1b95d2a8f36c0e7d4b1a9f25c83e6d0b7a4124"));
-  EXPECT_EQ(document->text(false, false), label("sysinfo_title") + "\n" + document->text_metrics() +
-                                              "\n" + label("document.header.score") + "\n");
+  EXPECT_EQ(document->text(false, false), workload_label("sysinfo_title") + "\n" +
+                                              document->text_metrics() + "\n" +
+                                              workload_label("document.header.score") + "\n");
   document->release();
 }
 
@@ -112,14 +113,14 @@ TEST(WorkloadDocumentTest, TextShowsTheResultLinesWithEmptyBars) {
   ScopedNode<WorkloadDocument> document(new WorkloadDocument);
   auto* workload = new WorkloadNode;
   workload->name = "AES";
-  workload->results = {make_result(1, 2500), make_result(4, 9000)};
+  workload->results = {make_workload_doc_result(1, 2500), make_workload_doc_result(4, 9000)};
   document->workload = workload;
-  const std::string body = label("sysinfo_title") + "\n" + document->text_metrics() + "\n" +
-                           label("document.header.score") + "\n" +
+  const std::string body = workload_label("sysinfo_title") + "\n" + document->text_metrics() +
+                           "\n" + workload_label("document.header.score") + "\n" +
                            "  AES\n"
                            "    " +
-                           label("result_singlecore") + "       " + "   2500 \n" + "    " +
-                           label("result_multicore") + "        " + "   9000 \n";
+                           workload_label("result_singlecore") + "       " + "   2500 \n" + "    " +
+                           workload_label("result_multicore") + "        " + "   9000 \n";
   EXPECT_EQ(document->text(false, false), body);
   // With the English texts the two labels line up.
   EXPECT_NE(body.find("\n    Single-Core          2500 \n    Multi-Core           9000 \n"),

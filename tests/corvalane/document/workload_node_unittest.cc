@@ -15,18 +15,18 @@
 
 namespace {
 
-std::string label(const char* key) {
+std::string node_label(const char* key) {
   return StringTable::instance()->get_string(key);
 }
 
-WorkloadResultNode* make_result(int32_t threads, int32_t score) {
+WorkloadResultNode* make_node_result(int32_t threads, int32_t score) {
   auto* result = new WorkloadResultNode;
   result->threads = threads;
   result->score = score;
   return result;
 }
 
-std::string string_value(const mustache::HashMap& map, const std::string& key) {
+std::string node_string_value(const mustache::HashMap& map, const std::string& key) {
   auto* value = dynamic_cast<mustache::Value<std::string>*>(map.get(key));
   EXPECT_NE(value, nullptr) << key;
   return value == nullptr ? "" : value->value();
@@ -56,7 +56,7 @@ TEST(WorkloadResultNodeTest, ChecksumCoversThreadsScoreWorkAndRateText) {
 }
 
 TEST(WorkloadResultNodeTest, WritesItsTableInOrder) {
-  ScopedNode<WorkloadResultNode> result(make_result(2, 2500));
+  ScopedNode<WorkloadResultNode> result(make_node_result(2, 2500));
   result->graph_width = 100;
   result->runtime = 0.5;
   result->runtimes = {0.5, 0.75};
@@ -73,11 +73,12 @@ TEST(WorkloadResultNodeTest, WritesItsTableInOrder) {
 TEST(WorkloadResultNodeTest, MapDescribesThePass) {
   for (int32_t threads : {1, 2, 8}) {
     SCOPED_TRACE(threads);
-    ScopedNode<WorkloadResultNode> result(make_result(threads, 10));
+    ScopedNode<WorkloadResultNode> result(make_node_result(threads, 10));
     mustache::HashMap* map = result->mustache_hash_map();
-    const std::string expected = label(threads >= 2 ? "result_multicore" : "result_singlecore");
-    EXPECT_EQ(string_value(*map, "description"), expected);
-    EXPECT_EQ(string_value(*map, "mobile_description"), expected);
+    const std::string expected =
+        node_label(threads >= 2 ? "result_multicore" : "result_singlecore");
+    EXPECT_EQ(node_string_value(*map, "description"), expected);
+    EXPECT_EQ(node_string_value(*map, "mobile_description"), expected);
     EXPECT_NE(map->get("score"), nullptr);
     EXPECT_NE(map->get("rate_string"), nullptr);
     EXPECT_EQ(map->get("runtimes"), nullptr);
@@ -94,7 +95,7 @@ TEST(WorkloadNodeTest, ChecksumCoversIdNameScoresAndResults) {
   workload->multicore_score = 9000;
   workload->multicore_rate = 3.6;
   workload->units = 2;
-  workload->results = {make_result(1, 2500), make_result(4, 9000)};
+  workload->results = {make_node_result(1, 2500), make_node_result(4, 9000)};
   EXPECT_EQ(workload->checksum(),
             "1001AES25009000"
             "125000"
@@ -106,7 +107,7 @@ TEST(WorkloadNodeTest, JsonRoundTripKeepsResultsInOrder) {
   workload->id = 2002;
   workload->name = "Mandelbrot";
   workload->score = 10;
-  workload->results = {make_result(1, 10), make_result(2, 19)};
+  workload->results = {make_node_result(1, 10), make_node_result(2, 19)};
   const std::string json = workload->json();
   const std::string head =
       "{\"name\": \"Mandelbrot\", \"id\": 2002, \"units\": 0, \"score\": 10, "
@@ -127,12 +128,12 @@ TEST(WorkloadNodeTest, JsonRoundTripKeepsResultsInOrder) {
 }
 
 TEST(WorkloadNodeTest, TextDrawsBarsAgainstTheScale) {
-  const std::string single = label("result_singlecore");
-  const std::string multi = label("result_multicore");
+  const std::string single = node_label("result_singlecore");
+  const std::string multi = node_label("result_multicore");
   ScopedNode<WorkloadNode> workload(new WorkloadNode);
   workload->name = "AES";
-  workload->results = {make_result(1, 500), make_result(4, 2000), make_result(1, -1),
-                       make_result(1, 1234567)};
+  workload->results = {make_node_result(1, 500), make_node_result(4, 2000), make_node_result(1, -1),
+                       make_node_result(1, 1234567)};
   EXPECT_EQ(workload->text(1000.0f),
             "  AES\n"
             "    " +
@@ -154,7 +155,7 @@ TEST(WorkloadNodeTest, BarCountTable) {
   };
   for (const Row& row : rows) {
     ScopedNode<WorkloadNode> workload(new WorkloadNode);
-    workload->results = {make_result(1, row.score)};
+    workload->results = {make_node_result(1, row.score)};
     const std::string text = workload->text(row.scale);
     const size_t bars = text.size() - text.find_last_not_of('|', text.size() - 2) - 2;
     EXPECT_EQ(bars, row.bars) << "score " << row.score << " scale " << row.scale << ": " << text;
