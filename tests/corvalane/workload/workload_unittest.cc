@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <new>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "platform/process_info.h"
 #include "support/command_output.h"
 #include "sysinfo/sysinfo.h"
 
@@ -333,6 +335,39 @@ TEST(WorkloadTest, MemoryGovernorCapsAtTwoPerPackageAndNeverYieldsZero) {
       std::max<int64_t>(sysinfo_value_integer(SystemMetricType::processors), 1);
   EXPECT_EQ(Workload::memory_governor(6), std::min<int64_t>(6, 2 * packages));
   EXPECT_EQ(Workload::memory_thread_cap(), 2 * packages);
+}
+
+// Workers spinning at the start barrier with no processor left for the
+// coordinator end up two to a processor; only a crew that leaves one spare
+// may spin.
+TEST(WorkloadTest, StartBarrierSpinsOnlyWithAProcessorToSpare) {
+  struct Case {
+    int workers;
+    int64_t processors;
+    bool spins;
+  };
+  const Case cases[] = {
+      {1, 2, true},  {3, 4, true},  {7, 8, true},   {4, 4, false}, {8, 4, false},
+      {2, 1, false}, {1, 1, false}, {4, -1, false}, {4, 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(workload_internal::start_spin(c.workers, c.processors),
+              c.spins ? workload_internal::kStartSpin : std::chrono::microseconds(0))
+        << c.workers << " workers on " << c.processors << " processors";
+  }
+  EXPECT_GT(workload_internal::kStartSpin.count(), 0);
+
+  // A run's crew as large as this process's processors sleeps at the start.
+  const int64_t processors = platform::allowed_processor_count();
+  ASSERT_GE(processors, 1);
+  WorkloadOptions options;
+  options.threads = static_cast<uint32_t>(processors);
+  WorkloadParameters multi{kWorkloadMandelbrot, true};
+  EXPECT_EQ(FakeWorkload(&multi, &options).start_spin(), std::chrono::microseconds(0));
+  if (processors >= 2) {
+    WorkloadParameters single{kWorkloadMandelbrot, false};
+    EXPECT_EQ(FakeWorkload(&single, &options).start_spin(), workload_internal::kStartSpin);
+  }
 }
 
 TEST(WorkloadTest, DefaultOptions) {
