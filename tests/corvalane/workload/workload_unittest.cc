@@ -370,6 +370,40 @@ TEST(WorkloadTest, StartBarrierSpinsOnlyWithAProcessorToSpare) {
   }
 }
 
+// Records the processors each worker may run on while it works.
+class PlacementWorkload : public Workload {
+ public:
+  PlacementWorkload(const WorkloadParameters* params, const WorkloadOptions* options)
+      : Workload(params, options, &Workload::processor_governor), seen_(thread_count()) {}
+
+  WorkloadUnit units() const override { return kWorkloadUnitPixelsPerSecond; }
+  void reset() override {}
+  void worker(int tid) override { seen_[tid] = platform::allowed_processors(); }
+  uint64_t compute_work() const override { return 1; }
+
+  std::vector<std::vector<int>> seen_;  // each slot written by its own thread
+};
+
+// Left to the scheduler, two workers could share a processor while another
+// idled; a run's workers each keep one of their own.
+TEST(WorkloadTest, EachWorkerWorksOnAProcessorOfItsOwn) {
+  const std::vector<int> processors = platform::allowed_processors();
+  ASSERT_FALSE(processors.empty());
+  RunSetup setup(static_cast<int>(processors.size()), 2);
+  PlacementWorkload workload(&setup.params, &setup.options);
+  workload.run();
+  std::vector<int> used;
+  for (int tid = 0; tid < workload.thread_count(); ++tid) {
+    ASSERT_EQ(workload.seen_[tid].size(), 1u) << "tid " << tid;
+    EXPECT_EQ(workload.seen_[tid][0], processors[tid]) << "tid " << tid;
+    used.push_back(workload.seen_[tid][0]);
+  }
+  std::sort(used.begin(), used.end());
+  EXPECT_EQ(std::adjacent_find(used.begin(), used.end()), used.end());
+  // The coordinating thread is not confined.
+  EXPECT_EQ(platform::allowed_processors(), processors);
+}
+
 TEST(WorkloadTest, DefaultOptions) {
   WorkloadOptions options;
   EXPECT_FALSE(options.integer_and_floating_point_only);
