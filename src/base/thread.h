@@ -83,14 +83,11 @@ void sleep(unsigned int milliseconds);
 // results. The timer hooks leave placement to the scheduler.
 // Before the whole-benchmark timers are started.
 void set_timer_affinity();
-// First thing on each workload worker thread, with its index: confines the
-// thread to the (index mod count)-th of the processors it may run on, so the
-// workers of a run each have a processor of their own while there are
-// enough. Left to itself, the scheduler parked two workers on one processor
-// while another idled (a worker woken while the coordinator still held its
-// processor), and such a pair stayed for part or all of a pass, doubling
-// its iterations, as each waits for the slowest worker. When the mask cannot
-// be read or set the thread stays where the scheduler puts it.
+// First thing on a workload worker thread, with its index, when its crew
+// leaves no processor spare: confines the thread to the (index mod count)-th
+// of the processors it may run on, so each worker has one of its own while
+// there are enough. When the mask cannot be read or set the thread stays
+// where the scheduler puts it.
 void set_worker_affinity(unsigned long thread_index);
 // After the benchmark has finished and its timers are stopped.
 void set_default_affinity();

@@ -128,6 +128,10 @@ class Workload {
   // workload_internal::start_spin() for this crew on the processors this
   // process may run on.
   std::chrono::microseconds start_spin() const;
+  // Whether run() confines each worker to a processor of its own
+  // (set_worker_affinity): workload_internal::pins_workers() for this crew on
+  // the processors this process may run on.
+  bool pins_workers() const;
 
   // Governors: the thread count of a many-thread pass given the asked count.
   // Every workload but Stream runs as many threads as asked.
@@ -175,6 +179,16 @@ inline constexpr std::chrono::microseconds kStartSpin{500};
 // whole pass. A sleeping worker's wake-up lets the scheduler place it on an
 // idle processor.
 std::chrono::microseconds start_spin(int workers, int64_t processors);
+
+// Whether a crew of `workers` on `processors` allowed processors (below 1:
+// unknown) confines each worker to one processor: only when it leaves none
+// spare. There the scheduler, waking a worker while the coordinator still
+// held that worker's processor, parked it beside another worker while a
+// processor idled, and the pair could stay for part or all of a pass,
+// doubling its iterations (each waits for the slowest worker). A crew with a
+// processor to spare is left to the scheduler, which can then move a worker
+// off a processor that something else keeps busy.
+bool pins_workers(int workers, int64_t processors);
 
 // memory_governor for a given package count; a count below 1 counts as 1, so
 // the governor never yields 0 threads.

@@ -384,13 +384,14 @@ class PlacementWorkload : public Workload {
   std::vector<std::vector<int>> seen_;  // each slot written by its own thread
 };
 
-// Left to the scheduler, two workers could share a processor while another
-// idled; a run's workers each keep one of their own.
+// Left to the scheduler, a crew with no processor to spare could have two
+// workers share one while another idled; each now keeps one of its own.
 TEST(WorkloadTest, EachWorkerWorksOnAProcessorOfItsOwn) {
   const std::vector<int> processors = platform::allowed_processors();
   ASSERT_FALSE(processors.empty());
   RunSetup setup(static_cast<int>(processors.size()), 2);
   PlacementWorkload workload(&setup.params, &setup.options);
+  EXPECT_TRUE(workload.pins_workers());
   workload.run();
   std::vector<int> used;
   for (int tid = 0; tid < workload.thread_count(); ++tid) {
@@ -402,6 +403,39 @@ TEST(WorkloadTest, EachWorkerWorksOnAProcessorOfItsOwn) {
   EXPECT_EQ(std::adjacent_find(used.begin(), used.end()), used.end());
   // The coordinating thread is not confined.
   EXPECT_EQ(platform::allowed_processors(), processors);
+}
+
+// A crew with a processor to spare, and a one-thread pass, stay free to move.
+TEST(WorkloadTest, ACrewWithAProcessorToSpareIsNotConfined) {
+  const std::vector<int> processors = platform::allowed_processors();
+  if (processors.size() < 2)
+    GTEST_SKIP() << "this process may run on one processor only";
+  RunSetup setup(static_cast<int>(processors.size()) - 1, 1);
+  PlacementWorkload smaller(&setup.params, &setup.options);
+  EXPECT_FALSE(smaller.pins_workers());
+  smaller.run();
+  for (int tid = 0; tid < smaller.thread_count(); ++tid)
+    EXPECT_EQ(smaller.seen_[tid], processors) << "tid " << tid;
+  setup.params.multithreaded = false;
+  PlacementWorkload single(&setup.params, &setup.options);
+  single.run();
+  EXPECT_EQ(single.seen_[0], processors);
+}
+
+TEST(WorkloadTest, WorkersArePinnedOnlyWithNoProcessorToSpare) {
+  struct Case {
+    int workers;
+    int64_t processors;
+    bool pinned;
+  };
+  const Case cases[] = {
+      {1, 2, false}, {3, 4, false}, {4, 4, true},  {8, 4, true},
+      {1, 1, true},  {4, -1, false}, {4, 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(workload_internal::pins_workers(c.workers, c.processors), c.pinned)
+        << c.workers << " workers on " << c.processors << " processors";
+  }
 }
 
 TEST(WorkloadTest, DefaultOptions) {
