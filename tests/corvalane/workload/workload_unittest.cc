@@ -429,7 +429,7 @@ TEST(WorkloadTest, WorkersArePinnedOnlyWithNoProcessorToSpare) {
     bool pinned;
   };
   const Case cases[] = {
-      {1, 2, false}, {3, 4, false}, {4, 4, true},  {8, 4, true},
+      {1, 2, false}, {3, 4, false},  {4, 4, true},  {8, 4, true},
       {1, 1, true},  {4, -1, false}, {4, 0, false},
   };
   for (const Case& c : cases) {
