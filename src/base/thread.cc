@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include "base/timer.h"
+#include "platform/process_info.h"
 
 Thread::Worker::~Worker() = default;
 
@@ -60,6 +61,8 @@ void sleep(unsigned int milliseconds) {
 
 void set_timer_affinity() {}
 
-void set_worker_affinity(unsigned long thread_index) {}
+void set_worker_affinity(unsigned long thread_index) {
+  platform::pin_calling_thread(thread_index);
+}
 
 void set_default_affinity() {}

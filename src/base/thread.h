@@ -79,11 +79,15 @@ void sleep(unsigned int milliseconds);
 
 }  // namespace base
 
-// Thread-placement hooks. Nothing depends on where threads run, and on this
-// platform they leave placement to the scheduler.
+// Thread-placement hooks. Nothing depends on where threads run for its
+// results. The timer hooks leave placement to the scheduler.
 // Before the whole-benchmark timers are started.
 void set_timer_affinity();
-// First thing on each workload worker thread, with its index.
+// First thing on a workload worker thread, with its index, when its crew
+// leaves no processor spare: confines the thread to the (index mod count)-th
+// of the processors it may run on, so each worker has one of its own while
+// there are enough. When the mask cannot be read or set the thread stays
+// where the scheduler puts it.
 void set_worker_affinity(unsigned long thread_index);
 // After the benchmark has finished and its timers are stopped.
 void set_default_affinity();

@@ -2,6 +2,7 @@
 #define PLATFORM_PROCESS_INFO_H_
 
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -14,6 +15,17 @@ int64_t current_thread_id();
 // them); -1 when the mask cannot be read. Not the machine's processor count:
 // a process started under taskset sees only its share.
 int64_t allowed_processor_count();
+
+// The numbers of the processors the calling thread may run on, ascending;
+// empty when its mask cannot be read.
+std::vector<int> allowed_processors();
+
+// Confines the calling thread to one processor of those it may run on now:
+// the (index mod their count)-th in ascending order, so consecutive indexes
+// get different processors while there are enough. Returns that processor,
+// or -1 (the thread's placement unchanged) when the mask cannot be read or
+// set.
+int pin_calling_thread(uint64_t index);
 
 }  // namespace platform
 

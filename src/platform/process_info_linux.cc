@@ -16,26 +16,67 @@ int64_t current_thread_id() {
   return static_cast<int64_t>(::syscall(SYS_gettid));
 }
 
-int64_t allowed_processor_count() {
-  // The mask may be wider than cpu_set_t on machines with more than 1024
-  // processors: grow it while the kernel says it is too small.
+namespace {
+
+// Calls read(set, size, processors) with the calling thread's affinity mask
+// and returns its result, or fallback when the mask cannot be read. The mask
+// may be wider than cpu_set_t on machines with more than 1024 processors:
+// it grows while the kernel says it is too small.
+template <typename Result, typename Read>
+Result with_affinity_mask(Result fallback, Read read) {
   for (int processors = 1024; processors <= (1 << 20); processors *= 2) {
     cpu_set_t* set = CPU_ALLOC(processors);
     if (set == nullptr)
-      return -1;
+      return fallback;
     const size_t size = CPU_ALLOC_SIZE(processors);
     CPU_ZERO_S(size, set);
     if (::sched_getaffinity(0, size, set) == 0) {
-      const int count = CPU_COUNT_S(size, set);
+      Result result = read(set, size, processors);
       CPU_FREE(set);
-      return count;
+      return result;
     }
     const int error = errno;
     CPU_FREE(set);
     if (error != EINVAL)
-      return -1;
+      return fallback;
   }
-  return -1;
+  return fallback;
+}
+
+}  // namespace
+
+int64_t allowed_processor_count() {
+  return with_affinity_mask<int64_t>(-1, [](const cpu_set_t* set, size_t size, int) {
+    return static_cast<int64_t>(CPU_COUNT_S(size, set));
+  });
+}
+
+std::vector<int> allowed_processors() {
+  return with_affinity_mask<std::vector<int>>(
+      {}, [](const cpu_set_t* set, size_t size, int processors) {
+        std::vector<int> numbers;
+        for (int cpu = 0; cpu < processors; ++cpu) {
+          if (CPU_ISSET_S(cpu, size, set))
+            numbers.push_back(cpu);
+        }
+        return numbers;
+      });
+}
+
+int pin_calling_thread(uint64_t index) {
+  const std::vector<int> processors = allowed_processors();
+  if (processors.empty())
+    return -1;
+  const int cpu = processors[index % processors.size()];
+  cpu_set_t* set = CPU_ALLOC(cpu + 1);
+  if (set == nullptr)
+    return -1;
+  const size_t size = CPU_ALLOC_SIZE(cpu + 1);
+  CPU_ZERO_S(size, set);
+  CPU_SET_S(cpu, size, set);
+  const int status = ::sched_setaffinity(0, size, set);
+  CPU_FREE(set);
+  return status == 0 ? cpu : -1;
 }
 
 }  // namespace platform

@@ -4,8 +4,11 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/command_output.h"
 
@@ -38,6 +41,35 @@ TEST(ProcessInfoTest, AThreadConfinedToOneProcessorCountsOne) {
     GTEST_SKIP() << "cannot set this thread's affinity";
   EXPECT_EQ(confined, 1);
   EXPECT_GE(platform::allowed_processor_count(), 1);
+}
+
+TEST(ProcessInfoTest, AllowedProcessorsAreTheMaskInOrder) {
+  const std::vector<int> processors = platform::allowed_processors();
+  ASSERT_FALSE(processors.empty());
+  EXPECT_EQ(static_cast<int64_t>(processors.size()), platform::allowed_processor_count());
+  EXPECT_TRUE(std::is_sorted(processors.begin(), processors.end()));
+  EXPECT_EQ(std::adjacent_find(processors.begin(), processors.end()), processors.end());
+}
+
+// Each index on a fresh thread, since pinning narrows that thread's mask.
+TEST(ProcessInfoTest, PinningTakesTheIndexedProcessorModuloTheCount) {
+  const std::vector<int> processors = platform::allowed_processors();
+  ASSERT_FALSE(processors.empty());
+  const uint64_t n = processors.size();
+  for (const uint64_t index : {uint64_t{0}, uint64_t{1}, n - 1, n, n + 1, 3 * n + 2}) {
+    int pinned = -2;
+    std::vector<int> after;
+    std::thread thread([&] {
+      pinned = platform::pin_calling_thread(index);
+      after = platform::allowed_processors();
+    });
+    thread.join();
+    const int expected = processors[index % n];
+    EXPECT_EQ(pinned, expected) << "index " << index;
+    EXPECT_EQ(after, std::vector<int>{expected}) << "index " << index;
+  }
+  // The calling thread was left alone.
+  EXPECT_EQ(platform::allowed_processors(), processors);
 }
 
 }  // namespace

@@ -62,16 +62,13 @@ class alignas(64) Workload::Worker : public Thread::Worker {
 // Used by the coordinating thread only (the workers use the public members).
 class Workload::Crew {
  public:
-  static constexpr std::chrono::microseconds kStartSpin{500};
-
   // Workers reach `start` right after `end`, and the coordinator releases it
-  // after a little bookkeeping and reset(): they spin there so that all of
-  // them leave together the moment the iteration's clock runs, instead of
-  // being woken one after another (which took hundreds of microseconds on a
-  // virtual machine, against iterations of about a millisecond for AES).
-  // The coordinator waits at `end` for the whole iteration, and early
-  // finishers would spin there beside working threads, so `end` does not.
-  explicit Crew(int n) : init(n), start(n, kStartSpin), end(n) {}
+  // after a little bookkeeping and reset(); how long they spin there is
+  // workload_internal::start_spin(). The coordinator waits at `end` for the
+  // whole iteration, and early finishers would spin there beside working
+  // threads, so `end` does not.
+  Crew(int n, std::chrono::microseconds start_spin, bool pin)
+      : init(n), start(n, start_spin), end(n), pin_workers(pin) {}
   Crew(const Crew&) = delete;
   Crew& operator=(const Crew&) = delete;
   ~Crew() { release_and_join(); }
@@ -121,6 +118,7 @@ class Workload::Crew {
   Barrier end;
   std::latch launch_latch{1};
   std::atomic<bool> stop{false};
+  const bool pin_workers;
   std::vector<std::unique_ptr<Worker>> workers;
   std::vector<std::unique_ptr<Thread>> threads;
 
@@ -133,7 +131,8 @@ void Workload::Worker::thread_main() {
   crew_->launch_latch.wait();
   if (crew_->stop.load(std::memory_order_relaxed))
     return;
-  set_worker_affinity(static_cast<size_t>(tid_));
+  if (crew_->pin_workers)
+    set_worker_affinity(static_cast<size_t>(tid_));
   try {
     workload_->initialize(tid_);
   } catch (...) {
@@ -214,6 +213,14 @@ Workload::~Workload() = default;
 
 void Workload::initialize(int tid) {}
 
+std::chrono::microseconds Workload::start_spin() const {
+  return workload_internal::start_spin(thread_count_, platform::allowed_processor_count());
+}
+
+bool Workload::pins_workers() const {
+  return workload_internal::pins_workers(thread_count_, platform::allowed_processor_count());
+}
+
 int Workload::processor_governor(int n) {
   return n;
 }
@@ -232,7 +239,7 @@ bool Workload::cancelled() const {
 
 void Workload::run() {
   const uint32_t id = params_->type;
-  Crew crew(thread_count_);
+  Crew crew(thread_count_, start_spin(), pins_workers());
   CV_LOG(kInfo) << "workload " << id << " alloc size " << cv_alloc_stats().first << " bytes";
   CV_LOG(kInfo) << "workload " << id << " spawning " << thread_count_ << " worker(s)";
   start_workers(&crew);
@@ -302,6 +309,16 @@ void Workload::log_iteration(const Crew& crew, uint32_t iteration, double second
 }
 
 namespace workload_internal {
+
+std::chrono::microseconds start_spin(int workers, int64_t processors) {
+  if (processors < 1 || workers >= processors)
+    return std::chrono::microseconds(0);
+  return kStartSpin;
+}
+
+bool pins_workers(int workers, int64_t processors) {
+  return processors >= 1 && workers >= processors;
+}
 
 int memory_governor(int n, int64_t packages) {
   // Clamped so that twice the count stays a valid int.

@@ -2,6 +2,7 @@
 #define CORVALANE_WORKLOAD_WORKLOAD_H_
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -123,6 +124,14 @@ class Workload {
   const WorkloadOptions* options() const { return options_; }
   const WorkloadResult& result() const { return result_; }
   int thread_count() const { return thread_count_; }
+  // How long run()'s workers spin at the start barrier before they sleep:
+  // workload_internal::start_spin() for this crew on the processors this
+  // process may run on.
+  std::chrono::microseconds start_spin() const;
+  // Whether run() confines each worker to a processor of its own
+  // (set_worker_affinity): workload_internal::pins_workers() for this crew on
+  // the processors this process may run on.
+  bool pins_workers() const;
 
   // Governors: the thread count of a many-thread pass given the asked count.
   // Every workload but Stream runs as many threads as asked.
@@ -153,6 +162,34 @@ class Workload {
 };
 
 namespace workload_internal {
+
+// How long workers parked between iterations spin at the start barrier
+// before they sleep.
+inline constexpr std::chrono::microseconds kStartSpin{500};
+
+// The start barrier's spin for a crew of `workers` on `processors` allowed
+// processors (below 1: unknown). Spinning lets the workers leave together
+// the moment the iteration's clock runs, instead of being woken one after
+// another (tens of microseconds each on a virtual machine, against
+// iterations of about a millisecond for AES). But only a crew that leaves a
+// processor to the coordinator may spin: otherwise the coordinator's
+// hand-over displaces a spinning worker onto a busy processor, the two take
+// turns there while another processor idles, and as neither sleeps before
+// it runs, no wake-up moves one away, so the pair can stay together for the
+// whole pass. A sleeping worker's wake-up lets the scheduler place it on an
+// idle processor.
+std::chrono::microseconds start_spin(int workers, int64_t processors);
+
+// Whether a crew of `workers` on `processors` allowed processors (below 1:
+// unknown) confines each worker to one processor: only when it leaves none
+// spare. There the scheduler, waking a worker while the coordinator still
+// held that worker's processor, parked it beside another worker while a
+// processor idled, and the pair could stay for part or all of a pass,
+// doubling its iterations (each waits for the slowest worker). A crew with a
+// processor to spare is left to the scheduler, which can then move a worker
+// off a processor that something else keeps busy.
+bool pins_workers(int workers, int64_t processors);
+
 // memory_governor for a given package count; a count below 1 counts as 1, so
 // the governor never yields 0 threads.
 int memory_governor(int n, int64_t packages);

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <new>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "platform/process_info.h"
 #include "support/command_output.h"
 #include "sysinfo/sysinfo.h"
 
@@ -333,6 +335,107 @@ TEST(WorkloadTest, MemoryGovernorCapsAtTwoPerPackageAndNeverYieldsZero) {
       std::max<int64_t>(sysinfo_value_integer(SystemMetricType::processors), 1);
   EXPECT_EQ(Workload::memory_governor(6), std::min<int64_t>(6, 2 * packages));
   EXPECT_EQ(Workload::memory_thread_cap(), 2 * packages);
+}
+
+// Workers spinning at the start barrier with no processor left for the
+// coordinator end up two to a processor; only a crew that leaves one spare
+// may spin.
+TEST(WorkloadTest, StartBarrierSpinsOnlyWithAProcessorToSpare) {
+  struct Case {
+    int workers;
+    int64_t processors;
+    bool spins;
+  };
+  const Case cases[] = {
+      {1, 2, true},  {3, 4, true},  {7, 8, true},   {4, 4, false}, {8, 4, false},
+      {2, 1, false}, {1, 1, false}, {4, -1, false}, {4, 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(workload_internal::start_spin(c.workers, c.processors),
+              c.spins ? workload_internal::kStartSpin : std::chrono::microseconds(0))
+        << c.workers << " workers on " << c.processors << " processors";
+  }
+  EXPECT_GT(workload_internal::kStartSpin.count(), 0);
+
+  // A run's crew as large as this process's processors sleeps at the start.
+  const int64_t processors = platform::allowed_processor_count();
+  ASSERT_GE(processors, 1);
+  WorkloadOptions options;
+  options.threads = static_cast<uint32_t>(processors);
+  WorkloadParameters multi{kWorkloadMandelbrot, true};
+  EXPECT_EQ(FakeWorkload(&multi, &options).start_spin(), std::chrono::microseconds(0));
+  if (processors >= 2) {
+    WorkloadParameters single{kWorkloadMandelbrot, false};
+    EXPECT_EQ(FakeWorkload(&single, &options).start_spin(), workload_internal::kStartSpin);
+  }
+}
+
+// Records the processors each worker may run on while it works.
+class PlacementWorkload : public Workload {
+ public:
+  PlacementWorkload(const WorkloadParameters* params, const WorkloadOptions* options)
+      : Workload(params, options, &Workload::processor_governor), seen_(thread_count()) {}
+
+  WorkloadUnit units() const override { return kWorkloadUnitPixelsPerSecond; }
+  void reset() override {}
+  void worker(int tid) override { seen_[tid] = platform::allowed_processors(); }
+  uint64_t compute_work() const override { return 1; }
+
+  std::vector<std::vector<int>> seen_;  // each slot written by its own thread
+};
+
+// Left to the scheduler, a crew with no processor to spare could have two
+// workers share one while another idled; each now keeps one of its own.
+TEST(WorkloadTest, EachWorkerWorksOnAProcessorOfItsOwn) {
+  const std::vector<int> processors = platform::allowed_processors();
+  ASSERT_FALSE(processors.empty());
+  RunSetup setup(static_cast<int>(processors.size()), 2);
+  PlacementWorkload workload(&setup.params, &setup.options);
+  EXPECT_TRUE(workload.pins_workers());
+  workload.run();
+  std::vector<int> used;
+  for (int tid = 0; tid < workload.thread_count(); ++tid) {
+    ASSERT_EQ(workload.seen_[tid].size(), 1u) << "tid " << tid;
+    EXPECT_EQ(workload.seen_[tid][0], processors[tid]) << "tid " << tid;
+    used.push_back(workload.seen_[tid][0]);
+  }
+  std::sort(used.begin(), used.end());
+  EXPECT_EQ(std::adjacent_find(used.begin(), used.end()), used.end());
+  // The coordinating thread is not confined.
+  EXPECT_EQ(platform::allowed_processors(), processors);
+}
+
+// A crew with a processor to spare, and a one-thread pass, stay free to move.
+TEST(WorkloadTest, ACrewWithAProcessorToSpareIsNotConfined) {
+  const std::vector<int> processors = platform::allowed_processors();
+  if (processors.size() < 2)
+    GTEST_SKIP() << "this process may run on one processor only";
+  RunSetup setup(static_cast<int>(processors.size()) - 1, 1);
+  PlacementWorkload smaller(&setup.params, &setup.options);
+  EXPECT_FALSE(smaller.pins_workers());
+  smaller.run();
+  for (int tid = 0; tid < smaller.thread_count(); ++tid)
+    EXPECT_EQ(smaller.seen_[tid], processors) << "tid " << tid;
+  setup.params.multithreaded = false;
+  PlacementWorkload single(&setup.params, &setup.options);
+  single.run();
+  EXPECT_EQ(single.seen_[0], processors);
+}
+
+TEST(WorkloadTest, WorkersArePinnedOnlyWithNoProcessorToSpare) {
+  struct Case {
+    int workers;
+    int64_t processors;
+    bool pinned;
+  };
+  const Case cases[] = {
+      {1, 2, false}, {3, 4, false},  {4, 4, true},  {8, 4, true},
+      {1, 1, true},  {4, -1, false}, {4, 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(workload_internal::pins_workers(c.workers, c.processors), c.pinned)
+        << c.workers << " workers on " << c.processors << " processors";
+  }
 }
 
 TEST(WorkloadTest, DefaultOptions) {
