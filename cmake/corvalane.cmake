@@ -117,6 +117,10 @@ function(corvalane_test_build_speed target)
   if(CORVALANE_HAVE_GOLD)
     target_link_options(${target} PRIVATE -fuse-ld=gold)
   endif()
+  # Every test runs in a process of its own: a position-dependent executable
+  # has no relocations of its own to apply at each start (a fifth of a
+  # sanitizer test program's start-up).
+  target_link_options(${target} PRIVATE -no-pie)
   set_target_properties(${target} PROPERTIES
     CORVALANE_UNTIMED ON
     UNITY_BUILD ON
