@@ -1,5 +1,15 @@
 # Shared flags and the two helpers every directory uses.
 
+# Untimed code (below) compiles at -O0, except in a cross build, whose tests
+# run under emulation: there the time -O1 saves in running them outweighs what
+# it costs to compile. (At -O1 GCC 12 reports out-of-bounds copies inside
+# std::string that are not there.)
+if(CMAKE_CROSSCOMPILING)
+  set(corvalane_untimed_optimisation -O1 -Wno-array-bounds -Wno-stringop-overflow)
+else()
+  set(corvalane_untimed_optimisation -O0)
+endif()
+
 add_library(corvalane_flags INTERFACE)
 target_compile_options(corvalane_flags INTERFACE
   -Wall -Wextra -Wno-unused-parameter
@@ -8,12 +18,12 @@ target_compile_options(corvalane_flags INTERFACE
   # build's -O0) cannot make scores depend on how the tree was configured.
   # Code that is never timed (CORVALANE_UNTIMED: the test executables, and in
   # a sanitizer tree also the application, the server, the cloud client, the
-  # overlay and the commands) compiles at -O0 with line tables only: in about
-  # half the time, and a failure's stack trace still names files and lines.
+  # overlay and the commands) compiles at -O0 (above) with line tables only: in
+  # about half the time, and a failure's stack trace still names files and lines.
   # The benchmark code keeps -O2 -g in every tree. (A test file compiled
   # inside a batch counts as a header for the anonymous-namespace base class
   # warning.)
-  "$<IF:$<BOOL:$<TARGET_PROPERTY:CORVALANE_UNTIMED>>,-O0;-g1;-Wno-subobject-linkage,-O2;-g>"
+  "$<IF:$<BOOL:$<TARGET_PROPERTY:CORVALANE_UNTIMED>>,${corvalane_untimed_optimisation};-g1;-Wno-subobject-linkage,-O2;-g>"
   # No fusing behind our back: a kernel that wants a fused multiply-add says so
   # with std::fma, so results are identical on every machine.
   -ffp-contract=off
