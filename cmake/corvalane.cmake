@@ -1,13 +1,21 @@
 # Shared flags and the two helpers every directory uses.
 
-# Untimed code (below) compiles at -O0, except in a cross build, whose tests
-# run under emulation: there the time -O1 saves in running them outweighs what
-# it costs to compile. (At -O1 GCC 12 reports out-of-bounds copies inside
+# Test code (below) compiles at -O0, except in a cross build, whose tests run
+# under emulation: there the time -O1 saves in running them outweighs what it
+# costs to compile. (At -O1 GCC 12 reports out-of-bounds copies inside
 # std::string that are not there.)
 if(CMAKE_CROSSCOMPILING)
-  set(corvalane_untimed_optimisation -O1 -Wno-array-bounds -Wno-stringop-overflow)
+  set(corvalane_test_optimisation -O1 -Wno-array-bounds -Wno-stringop-overflow)
 else()
-  set(corvalane_untimed_optimisation -O0)
+  set(corvalane_test_optimisation -O0)
+endif()
+# Libraries that never run inside a timed window (UNTIMED) keep -O2, as they
+# are the program's own code, except in a sanitizer tree, which times nothing
+# and whose program nobody runs for speed: there they build like test code.
+if(CORVALANE_SANITIZE STREQUAL "")
+  set(corvalane_untimed_optimisation -O2)
+else()
+  set(corvalane_untimed_optimisation ${corvalane_test_optimisation})
 endif()
 
 add_library(corvalane_flags INTERFACE)
@@ -16,14 +24,15 @@ target_compile_options(corvalane_flags INTERFACE
   # The one optimisation level of all our code, whatever the build type: it
   # comes after the build type's flags, so a Release build's -O3 (or a Debug
   # build's -O0) cannot make scores depend on how the tree was configured.
-  # Code that is never timed (CORVALANE_UNTIMED: the test executables, and in
-  # a sanitizer tree also the application, the server, the cloud client, the
-  # overlay and the commands) compiles at -O0 (above) with line tables only: in
-  # about half the time, and a failure's stack trace still names files and lines.
-  # The benchmark code keeps -O2 -g in every tree. (A test file compiled
-  # inside a batch counts as a header for the anonymous-namespace base class
-  # warning.)
-  "$<IF:$<BOOL:$<TARGET_PROPERTY:CORVALANE_UNTIMED>>,${corvalane_untimed_optimisation};-g1;-Wno-subobject-linkage,-O2;-g>"
+  # The benchmark code keeps -O2 -g in every tree. Test code
+  # (CORVALANE_TEST_CODE: the test executables) compiles at -O0 (above) in
+  # about half the time, and code that is never timed (CORVALANE_UNTIMED: test
+  # code and the UNTIMED libraries) with line tables only, which saves about a
+  # third of the compile time full debug information takes and still gives a
+  # failure's stack trace its files and lines. Debug information never changes the code GCC
+  # generates. (A test file compiled inside a batch counts as a header for the
+  # anonymous-namespace base class warning.)
+  "$<IF:$<BOOL:$<TARGET_PROPERTY:CORVALANE_TEST_CODE>>,${corvalane_test_optimisation};-g1;-Wno-subobject-linkage,$<IF:$<BOOL:$<TARGET_PROPERTY:CORVALANE_UNTIMED>>,${corvalane_untimed_optimisation};-g1,-O2;-g>>"
   # No fusing behind our back: a kernel that wants a fused multiply-add says so
   # with std::fma, so results are identical on every machine.
   -ffp-contract=off
@@ -37,7 +46,11 @@ if(CORVALANE_SANITIZE STREQUAL "address")
     # GCC 12 reports false maybe-uninitialized warnings inside the standard
     # library when sanitizers instrument it.
     -Wno-maybe-uninitialized)
-  target_link_options(corvalane_flags INTERFACE -fsanitize=address,undefined)
+  # Each test runs in a process of its own, and many start the program: with
+  # the runtimes linked in and no relocations of its own to apply, a process
+  # starts in about three quarters of the time.
+  target_link_options(corvalane_flags INTERFACE -fsanitize=address,undefined
+    -static-libasan -static-libubsan -no-pie)
   # The tree whose tests run every "loop thread only" check
   # (platform/sequence_checker.h); release builds compile them out.
   target_compile_definitions(corvalane_flags INTERFACE CORVALANE_CHECK_SEQUENCE)
@@ -55,9 +68,10 @@ endif()
 # library and JSON code its files share once: never for workload or scoring
 # code (a file of it that is, or that the timed hand-over uses, is left out
 # with SKIP_UNITY_BUILD_INCLUSION). A file's file-local names must differ from
-# those of the other files of its library. UNTIMED code (the application, the
-# server, the cloud client, the overlay, the commands) builds as test code does
-# in a sanitizer tree, which times nothing.
+# those of the other files of its library. UNTIMED code never runs inside a
+# timed window (the application, the server, the cloud client, the overlay, the
+# commands, the result documents, the templates): it builds with line tables
+# only, and in a sanitizer tree as test code does.
 function(corvalane_library)
   cmake_parse_arguments(ARG "BATCHED;UNTIMED" "NAME" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(corvalane_${ARG_NAME} STATIC ${ARG_SOURCES})
@@ -67,7 +81,7 @@ function(corvalane_library)
     set_target_properties(corvalane_${ARG_NAME} PROPERTIES
       UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 0)
   endif()
-  if(ARG_UNTIMED AND NOT CORVALANE_SANITIZE STREQUAL "")
+  if(ARG_UNTIMED)
     set_target_properties(corvalane_${ARG_NAME} PROPERTIES CORVALANE_UNTIMED ON)
   endif()
 endfunction()
@@ -104,7 +118,7 @@ function(corvalane_test_pch)
   set(anchor ${CMAKE_BINARY_DIR}/corvalane_test_pch.cc)
   file(CONFIGURE OUTPUT ${anchor} CONTENT "// The shared test header's own target.\n")
   add_library(corvalane_test_pch OBJECT ${anchor})
-  set_target_properties(corvalane_test_pch PROPERTIES CORVALANE_UNTIMED ON)
+  set_target_properties(corvalane_test_pch PROPERTIES CORVALANE_TEST_CODE ON)
   target_link_libraries(corvalane_test_pch PRIVATE corvalane_flags GTest::gtest)
   target_precompile_headers(corvalane_test_pch PRIVATE
     <gtest/gtest.h>
@@ -113,7 +127,7 @@ function(corvalane_test_pch)
     <regex> <sstream> <string> <thread> <vector>)
 endfunction()
 
-# Test executables build as untimed code (above), with the shared header, and
+# Test executables build as test code (above), with the shared header, and
 # as one unit per executable, which instantiates the GoogleTest and standard
 # library code its files share once. A test file's
 # file-local names (its anonymous namespace) must therefore differ from those
@@ -132,7 +146,7 @@ function(corvalane_test_build_speed target)
   # sanitizer test program's start-up).
   target_link_options(${target} PRIVATE -no-pie)
   set_target_properties(${target} PROPERTIES
-    CORVALANE_UNTIMED ON
+    CORVALANE_TEST_CODE ON
     UNITY_BUILD ON
     UNITY_BUILD_MODE BATCH
     UNITY_BUILD_BATCH_SIZE 0)

@@ -24,7 +24,8 @@ trap 'rm -rf "$logs"' EXIT
   nice -n 19 bash scripts/test_aarch64.sh --build-only >"$logs/aarch64" 2>&1 || rc=$?
   echo $rc >"$logs/aarch64.rc"
   rc=0
-  nice -n 19 bash scripts/build.sh asan >"$logs/asan" 2>&1 || rc=$?
+  CORVALANE_HOST_TOOLS=$PWD/build/release/tools \
+    nice -n 19 bash scripts/build.sh asan >"$logs/asan" 2>&1 || rc=$?
   echo $rc >"$logs/asan.rc"
 ) &
 builds=$!

@@ -26,7 +26,8 @@ targets=(corvalane corvalane_archive pack_assets make_workload_inputs make_dijks
 for suite in "${suites[@]}"; do targets+=("$(basename "$suite")_tests"); done
 
 echo "== aarch64 build"
-bash scripts/build.sh aarch64 "${targets[@]}"
+# The build runs the release tree's packer and generators.
+CORVALANE_HOST_TOOLS=$PWD/build/release/tools bash scripts/build.sh aarch64 "${targets[@]}"
 [[ ${1:-} == --build-only ]] && exit 0
 
 work=$(mktemp -d)
