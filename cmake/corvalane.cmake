@@ -12,10 +12,14 @@ endif()
 # Libraries that never run inside a timed window (UNTIMED) keep -O2, as they
 # are the program's own code, except in a sanitizer tree, which times nothing
 # and whose program nobody runs for speed: there they build like test code.
+# The benchmark code keeps full debug information, except in a sanitizer tree,
+# where line tables are enough for the reports' stack traces.
 if(CORVALANE_SANITIZE STREQUAL "")
   set(corvalane_untimed_optimisation -O2)
+  set(corvalane_benchmark_debug_info -g)
 else()
   set(corvalane_untimed_optimisation ${corvalane_test_optimisation})
+  set(corvalane_benchmark_debug_info -g1)
 endif()
 
 add_library(corvalane_flags INTERFACE)
@@ -24,15 +28,16 @@ target_compile_options(corvalane_flags INTERFACE
   # The one optimisation level of all our code, whatever the build type: it
   # comes after the build type's flags, so a Release build's -O3 (or a Debug
   # build's -O0) cannot make scores depend on how the tree was configured.
-  # The benchmark code keeps -O2 -g in every tree. Test code
-  # (CORVALANE_TEST_CODE: the test executables) compiles at -O0 (above) in
-  # about half the time, and code that is never timed (CORVALANE_UNTIMED: test
-  # code and the UNTIMED libraries) with line tables only, which saves about a
-  # third of the compile time full debug information takes and still gives a
-  # failure's stack trace its files and lines. Debug information never changes the code GCC
-  # generates. (A test file compiled inside a batch counts as a header for the
+  # The benchmark code keeps -O2 in every tree, with -g but in a sanitizer
+  # tree (above). Test code (CORVALANE_TEST_CODE: the test executables)
+  # compiles at -O0 (above) in about half the time, and code that is never
+  # timed (CORVALANE_UNTIMED: test code and the UNTIMED libraries) with line
+  # tables only, which saves about a third of the compile time full debug
+  # information takes and still gives a failure's stack trace its files and
+  # lines. Debug information never changes the code GCC generates. (A test
+  # file compiled inside a batch counts as a header for the
   # anonymous-namespace base class warning.)
-  "$<IF:$<BOOL:$<TARGET_PROPERTY:CORVALANE_TEST_CODE>>,${corvalane_test_optimisation};-g1;-Wno-subobject-linkage,$<IF:$<BOOL:$<TARGET_PROPERTY:CORVALANE_UNTIMED>>,${corvalane_untimed_optimisation};-g1,-O2;-g>>"
+  "$<IF:$<BOOL:$<TARGET_PROPERTY:CORVALANE_TEST_CODE>>,${corvalane_test_optimisation};-g1;-Wno-subobject-linkage,$<IF:$<BOOL:$<TARGET_PROPERTY:CORVALANE_UNTIMED>>,${corvalane_untimed_optimisation};-g1,-O2;${corvalane_benchmark_debug_info}>>"
   # No fusing behind our back: a kernel that wants a fused multiply-add says so
   # with std::fma, so results are identical on every machine.
   -ffp-contract=off
