@@ -36,6 +36,26 @@ class AlignedArray {
       throw std::bad_alloc();
   }
 
+  // Space left unused behind an array made by for_one_worker.
+  static constexpr size_t kWorkerSpacing = 64 * 1024;
+
+  // An array for a buffer that one worker writes in a timed window: page
+  // aligned and followed by kWorkerSpacing bytes it does not use, so the
+  // buffers of different workers lie at least that far apart. Back to back,
+  // each of eight DFFT workers wrote its output up to 45 % slower than alone;
+  // 64 KiB apart, as fast as alone.
+  static AlignedArray for_one_worker(size_t count) {
+    constexpr size_t kPage = 4096;
+    if (count > (static_cast<size_t>(-1) - kWorkerSpacing) / sizeof(T))
+      throw std::bad_alloc();
+    AlignedArray array;
+    array.data_.reset(static_cast<T*>(cv_alloc_impl(count * sizeof(T) + kWorkerSpacing, kPage)));
+    if (array.data_ == nullptr)
+      throw std::bad_alloc();
+    array.size_ = count;
+    return array;
+  }
+
   AlignedArray(AlignedArray&&) noexcept = default;
   AlignedArray& operator=(AlignedArray&&) noexcept = default;
 

@@ -30,7 +30,7 @@ FFT1DWorkload<T>::FFT1DWorkload(const WorkloadParameters* params,
   std::fill(signal_.begin(), signal_.end(), Complex<T>{0, 0});
   outputs_.reserve(thread_count());
   for (int tid = 0; tid < thread_count(); ++tid) {
-    outputs_.emplace_back(n);
+    outputs_.push_back(AlignedArray<Complex<T>>::for_one_worker(n));
     std::fill(outputs_.back().begin(), outputs_.back().end(), Complex<T>{0, 0});
   }
   FFT1DWorkload<T>::load_test_data();

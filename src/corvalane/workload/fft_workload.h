@@ -47,7 +47,8 @@ class FFT1DWorkload : public Workload {
   uint64_t size_;
   uint64_t n_;
   AlignedArray<Complex<T>> signal_;
-  // One per thread, written only by that thread's worker().
+  // One per thread, written only by that thread's worker(), each at least
+  // AlignedArray::kWorkerSpacing from the next (AlignedArray::for_one_worker).
   std::vector<AlignedArray<Complex<T>>> outputs_;
   FFT1D<T> plan_;
 };

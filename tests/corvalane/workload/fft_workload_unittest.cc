@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <complex>
 #include <cstring>
 #include <memory>
@@ -133,6 +134,30 @@ TYPED_TEST(FFTTest, WorkersLeaveTheLastBlocksTransform) {
   for (int tid = 0; tid < 2; ++tid) {
     EXPECT_EQ(std::memcmp(workload.output(tid), expected.data(), 4096 * sizeof(Complex<T>)), 0)
         << "tid " << tid;
+  }
+}
+
+// Workers' outputs back to back slowed each other's writes; every output
+// starts on a page and keeps the spacing from every other.
+TYPED_TEST(FFTTest, WorkerOutputsLieApart) {
+  using T = TypeParam;
+  WorkloadParameters params{kWorkloadSFFT, true};
+  WorkloadOptions options;
+  options.threads = 4;
+  FFT1DWorkload<T> workload(&params, &options, 4096, 4096);
+  const auto bytes = static_cast<intptr_t>(4096 * sizeof(Complex<T>));
+  const auto spacing = static_cast<intptr_t>(AlignedArray<Complex<T>>::kWorkerSpacing);
+  for (int a = 0; a < workload.thread_count(); ++a) {
+    const auto start = reinterpret_cast<intptr_t>(workload.output(a));
+    EXPECT_EQ(start % 4096, 0) << "output " << a;
+    for (int b = 0; b < workload.thread_count(); ++b) {
+      if (b == a)
+        continue;
+      const auto other = reinterpret_cast<intptr_t>(workload.output(b));
+      // The gap between the end of one and the start of the other.
+      const intptr_t gap = other > start ? other - (start + bytes) : start - (other + bytes);
+      EXPECT_GE(gap, spacing) << "outputs " << a << " and " << b;
+    }
   }
 }
 
