@@ -46,12 +46,10 @@ class AlignedArray {
   // 64 KiB apart, as fast as alone.
   static AlignedArray for_one_worker(size_t count) {
     constexpr size_t kPage = 4096;
-    if (count > (static_cast<size_t>(-1) - kWorkerSpacing) / sizeof(T))
+    constexpr size_t kSpare = (kWorkerSpacing + sizeof(T) - 1) / sizeof(T);
+    if (count > static_cast<size_t>(-1) - kSpare)
       throw std::bad_alloc();
-    AlignedArray array;
-    array.data_.reset(static_cast<T*>(cv_alloc_impl(count * sizeof(T) + kWorkerSpacing, kPage)));
-    if (array.data_ == nullptr)
-      throw std::bad_alloc();
+    AlignedArray array(count + kSpare, kPage);
     array.size_ = count;
     return array;
   }
