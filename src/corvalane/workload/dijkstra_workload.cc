@@ -116,6 +116,12 @@ bool DijkstraInputParser::read_adjacency(json_t* lists) {
     return true;
   }
   const uint64_t n = static_cast<uint64_t>(num_nodes_);
+  struct Edge {
+    uint64_t from;
+    uint64_t to;
+    int weight;
+  };
+  std::vector<Edge> edges;
   for (size_t i = 0; i < json_array_size(lists); ++i) {
     const json_t* list = json_array_get(lists, i);
     if (!json_is_array(list)) {
@@ -157,11 +163,23 @@ bool DijkstraInputParser::read_adjacency(json_t* lists) {
       const int edge_weight = int32_of(weight);
       if (!CV_SOFT_CHECK_MSG(edge_weight >= 0, "weight >= 0"))
         return false;
-      for (std::vector<GraphNode>& graph : graphs_) {
-        graph[from_node].add_out_edge(GraphEdge(edge_weight, &graph[to_node]));
-      }
-      ++edge_count_;
+      edges.push_back({from_node, to_node, edge_weight});
     }
+  }
+  edge_count_ = edges.size();
+
+  // Each copy is filled whole before the next, each node's edges sized once:
+  // filled edge by edge across all copies, every copy's edges lay interleaved
+  // with the others' and each searching thread read several times the cache
+  // lines its own copy needs.
+  std::vector<size_t> out_degree(num_nodes_, 0);
+  for (const Edge& edge : edges)
+    ++out_degree[edge.from];
+  for (std::vector<GraphNode>& graph : graphs_) {
+    for (int i = 0; i < num_nodes_; ++i)
+      graph[i].edges.reserve(out_degree[i]);
+    for (const Edge& edge : edges)
+      graph[edge.from].add_out_edge(GraphEdge(edge.weight, &graph[edge.to]));
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <queue>
@@ -231,6 +232,44 @@ TEST(DijkstraParserTest, EdgesGoToEveryCopyAndLabelsDefaultToIndices) {
     EXPECT_EQ(nodes[4].label, "4");
   }
   EXPECT_EQ(parser.edge_count(), 2u);
+}
+
+// Each searching thread reads only its own copy's edges. Filled edge by edge
+// across the copies, the copies' edge arrays lay interleaved and every thread
+// pulled in cache lines mostly holding other copies' edges.
+TEST(DijkstraParserTest, CopiesShareNoCacheLinesOfEdges) {
+  constexpr int kCopies = 4;
+  DijkstraInputParser parser;
+  parser.init(kCopies);
+  ASSERT_TRUE(parser.parse_json(AssetManager::find_file(DijkstraWorkload::kGraphAsset)->string()));
+  std::vector<std::set<uintptr_t>> lines(kCopies);
+  for (int copy = 0; copy < kCopies; ++copy) {
+    GraphNode* nodes = parser.copy(copy);
+    for (int i = 0; i < parser.num_nodes(); ++i) {
+      const std::vector<GraphEdge>& edges = nodes[i].edges;
+      if (edges.empty())
+        continue;
+      const uintptr_t first = reinterpret_cast<uintptr_t>(edges.data()) / 64;
+      const uintptr_t last = (reinterpret_cast<uintptr_t>(edges.data() + edges.size()) - 1) / 64;
+      for (uintptr_t line = first; line <= last; ++line)
+        lines[copy].insert(line);
+    }
+  }
+  for (int copy = 0; copy < kCopies; ++copy) {
+    size_t shared = 0;
+    for (uintptr_t line : lines[copy]) {
+      for (int other = 0; other < kCopies; ++other) {
+        if (other != copy && lines[other].count(line) != 0) {
+          ++shared;
+          break;
+        }
+      }
+    }
+    // Only where one copy's edges end and the next copy's begin, in each of
+    // the allocator's size classes: a few lines of thousands.
+    EXPECT_LE(shared * 100, lines[copy].size())
+        << shared << " of copy " << copy << "'s " << lines[copy].size() << " lines";
+  }
 }
 
 TEST(DijkstraSearchTest, SmallGraphAnswers) {
