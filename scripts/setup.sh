@@ -29,6 +29,8 @@ test_packages=(
   libgtest-dev libgmock-dev
   # independent tools the known-answer tests run
   bzip2 openssl libjpeg-turbo-progs lua5.2
+  # the test command checks the C++ formatting with it
+  clang-format
   # (the AArch64 cross build and emulator: scripts/setup_aarch64.sh)
   # the result pages' browser test and the application's end-to-end tests
   chromium nodejs

@@ -14,6 +14,16 @@ bash scripts/setup_aarch64.sh
 jobs=$(nproc)
 status=0
 
+# The C++ code keeps one formatting (.clang-format); a drifted file fails the
+# run but the tests still run.
+echo "== format"
+if command -v clang-format >/dev/null 2>&1; then
+  git ls-files -z '*.cc' '*.h' | grep -z -E '^(src|tests|tools)/' |
+    xargs -0 clang-format --dry-run -Werror || status=1
+else
+  echo "format: clang-format not installed, not checked"
+fi
+
 echo "== release build"
 bash scripts/build.sh release
 

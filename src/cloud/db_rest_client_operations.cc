@@ -446,9 +446,9 @@ void DBRestClient::requestDidUploadChunk(DBRequest* request) {
       expires = DBMetadata::parseDate(*text);
     }
     const std::optional<DecimalNumber> offset = result->get_number("offset");
-    delegate_->uploadedFileChunkNewOffsetFromFileExpires(this, json_string(result, "upload_id"),
-                                                         offset ? offset->to_int64() : 0,
-                                                         request->userInfoString("fromPath"), expires);
+    delegate_->uploadedFileChunkNewOffsetFromFileExpires(
+        this, json_string(result, "upload_id"), offset ? offset->to_int64() : 0,
+        request->userInfoString("fromPath"), expires);
   }
 }
 
@@ -474,8 +474,9 @@ void DBRestClient::uploadFileFromUploadId(const std::string& filename,
       JsonValue::Kind::kObject, [this](DBRequest* r, const std::optional<JsonValue>& result) {
         if (!delegate_->uploadedFileFromUploadIdMetadata)
           return;
-        delegate_->uploadedFileFromUploadIdMetadata(
-            this, r->userInfoString("destPath"), r->userInfoString("uploadId"), metadata_from(result));
+        delegate_->uploadedFileFromUploadIdMetadata(this, r->userInfoString("destPath"),
+                                                    r->userInfoString("uploadId"),
+                                                    metadata_from(result));
       });
 }
 

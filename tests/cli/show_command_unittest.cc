@@ -212,7 +212,8 @@ TEST(ShowCommandTest, FilesThatAreNotResultsAreRefusedClearly) {
 // The fixed result with only one pass kept, saved genuine (the checksum
 // covers the scores, which stay as they are).
 std::string one_pass_result(const std::string& path, bool keep_multicore) {
-  RefPtr<Document> document = adopt_ref(Document::create(test::read_file(data_path("benchmark.cv3"))));
+  RefPtr<Document> document =
+      adopt_ref(Document::create(test::read_file(data_path("benchmark.cv3"))));
   auto* benchmark = static_cast<BenchmarkDocument*>(document.get());
   benchmark->begin_update();
   for (SectionNode* section : benchmark->sections) {

@@ -33,7 +33,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string fixture(const std::string& name) {
-  return test::read_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/" + name);
+  return test::read_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/" +
+                         name);
 }
 
 // The saved text with one change made through the JSON library: `change`

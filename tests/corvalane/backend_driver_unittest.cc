@@ -198,8 +198,8 @@ TEST(BackendDriverTest, ListenerKeepsTheLatestResultDocuments) {
   BackendDriver::Listener& listener = driver.listener();
 
   BenchmarkMessage benchmark;
-  benchmark.document =
-      test::read_file(std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/benchmark.cv3");
+  benchmark.document = test::read_file(std::string(CORVALANE_SOURCE_DIR) +
+                                       "/tests/corvalane/document/data/benchmark.cv3");
   RefPtr<Document> expected = adopt_ref(Document::create(benchmark.document));
   listener.on_message_received(benchmark.serialize_message().get());
   ASSERT_NE(listener.benchmark_document(), nullptr);

@@ -24,8 +24,8 @@ using platform::HttpPostReply;
 
 // The fixed processor benchmark result of the document tests.
 RefPtr<Document> benchmark_document() {
-  return adopt_ref(Document::create(test::read_file(std::string(CORVALANE_SOURCE_DIR) +
-                                              "/tests/corvalane/document/data/benchmark.cv3")));
+  return adopt_ref(Document::create(test::read_file(
+      std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/benchmark.cv3")));
 }
 
 TEST(BrowserTest, BuildsTheMultipartBodyByteForByte) {
