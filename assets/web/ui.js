@@ -88,9 +88,10 @@ export function runBody(icon, statusLines, action) {
 }
 
 // A run screen's full-width button (Start, Cancel), which acts through the
-// screen's context.
+// screen's context. A run's Cancel takes no Escape: a stray key would end a
+// run that may have gone on for hours.
 export function runButton(context, testId, action) {
-  return el('button', { type: 'button', class: 'form-button', 'data-testid': testId, 'data-escape': action === 'cancel',
+  return el('button', { type: 'button', class: 'form-button', 'data-testid': testId,
     onclick: () => context.act(action) });
 }
 

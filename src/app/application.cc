@@ -34,6 +34,8 @@ void Application::close(std::unique_ptr<ScreenController> screen) {
     return;
   screen->will_disappear();
   screen->application_ = nullptr;
+  const uint64_t key = screen->key();
+  std::erase_if(alerts_, [key](const PendingAlert& pending) { return pending.screen_key == key; });
   state_changed();
   // Destroyed later on the loop, never under the caller: a screen may close
   // itself from one of its own taps.
@@ -128,6 +130,16 @@ ScreenController* Application::find_screen(std::string_view id) const {
 void Application::show_alert(AlertView alert) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   alerts_.push_back({next_alert_id_++, std::move(alert)});
+  state_changed();
+}
+
+void Application::show_alert_about(uint64_t screen_key, AlertView alert) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  for (const PendingAlert& pending : alerts_) {
+    if (pending.screen_key == screen_key)
+      return;
+  }
+  alerts_.push_back({next_alert_id_++, std::move(alert), screen_key});
   state_changed();
 }
 

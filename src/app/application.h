@@ -81,6 +81,10 @@ class Application {
 
   // Queues an alert; the page shows the first one until a button is tapped.
   void show_alert(AlertView alert);
+  // Queues an alert about the shown screen with this key, unless one about
+  // it is queued already: repeated refusals make one alert, not a queue to
+  // dismiss one by one. It goes, unanswered, when that screen closes.
+  void show_alert_about(uint64_t screen_key, AlertView alert);
   size_t alert_count() const { return alerts_.size(); }
   // Taps a button of the alert in front (button indices as AlertView counts).
   [[nodiscard]] bool tap_alert_button(uint64_t alert_id, int button_index);
@@ -141,6 +145,7 @@ class Application {
   struct PendingAlert {
     uint64_t id;
     AlertView alert;
+    uint64_t screen_key = 0;  // the screen it is about; 0 for none
   };
 
   void show(ScreenController* screen);

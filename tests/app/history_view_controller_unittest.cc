@@ -26,6 +26,11 @@ void write_file(const fs::path& path, const std::string& text) {
   out << text;
 }
 
+std::string read_text_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // A saved battery result with a real document, made the way a run saves it.
 void save_battery_result(const fs::path& folder,
                          double created_at,
@@ -229,17 +234,122 @@ TEST_F(HistoryTest, ATapActsOnlyOnTheResultItNames) {
   EXPECT_EQ(tab_b.row_count(), 1u);
 }
 
-TEST_F(HistoryTest, ReadsTheListAgainWhenItComesBack) {
+// The list is read when the screen loads and when the kind changes: a
+// result saved meanwhile waits, so no row moves under a tap; a title
+// changed meanwhile shows when the screen comes back.
+TEST_F(HistoryTest, ReadsTheListOnlyWhenLoadedOrTheKindChanges) {
   save_battery_result(battery_, 1700000000.0, std::nullopt);
+  save_battery_result(battery_, 1700000100.0, std::nullopt);
   VXHistoryViewController history(root_.path().string());
   history.select_segment(1);
-  EXPECT_EQ(history.row(0).title, "Benchmark Result");
-  // Meanwhile a run saved a result and the viewer renamed the old one.
-  save_battery_result(battery_, 1700000100.0, std::nullopt);
+  const SnapshotJson drawn = history.snapshot()["rows"];
+  ASSERT_EQ(drawn.items().size(), 2u);
+  // Another tab's run saves a newer result and the viewer renames one.
+  save_battery_result(battery_, 1700000200.0, std::nullopt);
   save_battery_result(battery_, 1700000000.0, std::string("Renamed"));
   history.will_appear();
   ASSERT_EQ(history.row_count(), 2u);
+  EXPECT_EQ(history.row(0).name, "1700000100");
   EXPECT_EQ(history.row(1).title, "Renamed");
+
+  // A delete confirmed now removes the result its row named, not the one
+  // a reread list would have put there.
+  ASSERT_TRUE(history.handle_action("delete", tap_for(drawn.items()[0])));
+  EXPECT_FALSE(fs::exists(battery_ / "1700000100.cv3i"));
+  EXPECT_TRUE(fs::exists(battery_ / "1700000200.cv3i"));
+  ASSERT_EQ(history.row_count(), 1u);
+  EXPECT_EQ(history.row(0).name, "1700000000");
+
+  history.select_segment(1);
+  ASSERT_EQ(history.row_count(), 2u);
+  EXPECT_EQ(history.row(0).name, "1700000200");
+}
+
+// Damaged results are listed, a tap says why they cannot be read, and
+// Delete removes their files by name. Times that are no date (before 1970,
+// after 9999) show as "unknown time", and such results open and delete.
+TEST_F(HistoryTest, DamagedAndUndatedResultsOpenToSayWhyAndDelete) {
+  struct Case {
+    const char* name;
+    const char* record;  // null: a directory
+    const char* data;    // null: none
+    bool listed_readable;
+    const char* timestamp;
+    const char* problem;  // what the tap says; null: it opens
+  };
+  const std::string valid_data = read_text_file(std::string(CORVALANE_SOURCE_DIR) +
+                                                "/tests/corvalane/document/data/battery.cv3");
+  const Case cases[] = {
+      {"1700000001", "not json", "{}", false, "", "is not a result record"},
+      {"1700000002", "", "{}", false, "", "is not a result record"},
+      {"1700000003", nullptr, "{}", false, "", "irectory"},
+      {"1700000004", R"({"Title": "No data", "CreatedAt": 1700000004})", nullptr, false, "",
+       "1700000004.cv3"},
+      {"1700000005", R"({"Title": "Cut", "CreatedAt": 1700000005})", "{\"type\": 4, \"resu", true,
+       "14 Nov 2023 22:13", "does not hold a whole result"},
+      {"1700000006", R"({"Title": "Before", "CreatedAt": -1})", "", true, "unknown time", nullptr},
+      {"1700000007", R"({"Title": "After", "CreatedAt": 253402300800})", "", true, "unknown time",
+       nullptr},
+      {"1700000008", R"({"Title": "Huge", "CreatedAt": -6.9e18})", "", true, "unknown time",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    const fs::path record = battery_ / (std::string(c.name) + ".cv3i");
+    if (c.record) {
+      write_file(record, c.record);
+    } else {
+      fs::create_directory(record);
+    }
+    if (c.data)
+      write_file(battery_ / (std::string(c.name) + ".cv3"), *c.data ? c.data : valid_data);
+  }
+  VXHistoryViewController history(root_.path().string());
+  std::vector<std::string> problems;
+  history.set_unreadable_handler([&](const std::string& problem) { problems.push_back(problem); });
+  int opened = 0;
+  history.set_open_handler([&](std::shared_ptr<VXDocument>, bool) { ++opened; });
+  history.select_segment(1);
+  const size_t count = std::size(cases);
+  ASSERT_EQ(history.row_count(), count);
+  const SnapshotJson rows = history.snapshot()["rows"];
+  for (size_t i = 0; i < count; ++i) {
+    const Case& c = cases[count - 1 - i];  // newest first
+    const HistoryRow row = history.row(i);
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(row.name, c.name);
+    EXPECT_EQ(row.readable, c.listed_readable);
+    EXPECT_EQ(row.timestamp, c.timestamp);
+    if (!c.listed_readable) {
+      EXPECT_EQ(row.title, "Benchmark Result");
+    }
+    // Only a date names a result; a row without one sends no time.
+    EXPECT_EQ(rows.items()[i]["created_at"].is_null(),
+              std::string(c.timestamp) == "unknown time" || !c.record ||
+                  std::string(c.record).find("CreatedAt") == std::string::npos);
+
+    problems.clear();
+    const int opened_before = opened;
+    EXPECT_EQ(history.handle_action("open", tap_for(rows.items()[i])), true);
+    if (c.problem) {
+      ASSERT_EQ(problems.size(), 1u);
+      EXPECT_NE(problems[0].find(c.problem), std::string::npos) << problems[0];
+      // The missing data file is named, not its record.
+      if (std::string(c.problem).ends_with(".cv3")) {
+        EXPECT_EQ(problems[0].find(".cv3i"), std::string::npos) << problems[0];
+      }
+      EXPECT_EQ(opened, opened_before);
+    } else {
+      EXPECT_TRUE(problems.empty());
+      EXPECT_EQ(opened, opened_before + 1);
+    }
+  }
+  // Deleted by name, the newest first, through the rows as drawn.
+  for (size_t i = 0; i < count; ++i) {
+    SCOPED_TRACE(rows.items()[i]["name"].as_string());
+    ASSERT_TRUE(history.handle_action("delete", tap_for(rows.items()[i])));
+    EXPECT_EQ(history.row_count(), count - 1 - i);
+  }
+  EXPECT_TRUE(fs::is_empty(battery_));
 }
 
 }  // namespace

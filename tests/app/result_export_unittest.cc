@@ -172,6 +172,76 @@ TEST_F(ResultExportTest, AnUploadOutlivesTheViewerAndKeepsItsRecord) {
   EXPECT_NE(read_file(result->path_).find(browser.base() + "/corvalane3/123"), std::string::npos);
 }
 
+// A second tap, or a second viewer of the same saved result (its path
+// spelled another way), used to upload the result again while the first
+// upload ran: one run became several public records.
+TEST_F(ResultExportTest, OneUploadOfAResultAtATimeWhicheverViewerStartedIt) {
+  FakeResultBrowser browser(200, R"({"id":123,"key":456})");
+  browser.hold = true;
+  auto result = std::make_shared<FileResult>(load("benchmark.cv3"), write_file("r.cv3", ""));
+  auto same =
+      std::make_shared<FileResult>(load("benchmark.cv3"), (temp_.path() / "." / "r.cv3").string());
+  auto other = std::make_shared<FileResult>(load("benchmark.cv3"), write_file("o.cv3", ""));
+  VXResultExport first(loop_, uploads_, hud_, view_, result);
+  VXResultExport second(loop_, uploads_, hud_, view_, same);
+  VXResultExport unrelated(loop_, uploads_, hud_, view_, other);
+  int second_told = 0;
+  second.setChangeHandler([&] { ++second_told; });
+  for (VXResultExport* exporter : {&first, &second, &unrelated})
+    exporter->setBrowserSettings(browser.settings());
+  using Destination = VXResultExport::Destination;
+
+  on_loop([&] { first.uploadResultToCorvalaneWebsite(); });
+  ASSERT_TRUE(spin([&] { return browser.uploads == 1; }));
+  EXPECT_TRUE(first.inProgress(Destination::kWebsite));
+  EXPECT_TRUE(second.inProgress(Destination::kWebsite));
+  EXPECT_FALSE(second.inProgress(Destination::kDropbox));
+  EXPECT_FALSE(unrelated.inProgress(Destination::kWebsite));
+  on_loop([&] {
+    first.uploadResultToCorvalaneWebsite();
+    second.uploadResultToCorvalaneWebsite();
+  });
+
+  browser.hold = false;
+  ASSERT_TRUE(spin([&] { return result->records == 1; }));
+  first.waitForUploads();
+  loop_.run_until_idle();
+  EXPECT_FALSE(browser.held_too_long);
+  EXPECT_EQ(browser.uploads, 1);
+  EXPECT_EQ(same->records, 0);
+  // The other viewer hears that its entry is offered again, and it works.
+  EXPECT_FALSE(second.inProgress(Destination::kWebsite));
+  EXPECT_GE(second_told, 1);
+  on_loop([&] { second.uploadResultToCorvalaneWebsite(); });
+  ASSERT_TRUE(spin([&] { return same->records == 1; }));
+  EXPECT_EQ(browser.uploads, 2);
+}
+
+TEST_F(ResultExportTest, OneStorageUploadOfAResultAtATime) {
+  std::atomic<bool> hold{true};
+  fake_.on("POST", "/1/files_put/sandbox/r.cv3",
+           [&hold](const httplib::Request&, httplib::Response& response) {
+             const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             while (hold && std::chrono::steady_clock::now() < give_up)
+               std::this_thread::sleep_for(std::chrono::milliseconds(5));
+             response.set_content(R"({"path":"/r.cv3","bytes":3,"is_dir":false})",
+                                  "application/json");
+           });
+  auto result = std::make_shared<FileResult>(load("benchmark.cv3"), write_file("r.cv3", ""));
+  VXResultExport exporter(loop_, uploads_, hud_, view_, result);
+  exporter.setDropboxRestClient(cloud::DBRestClient::initWithSession(session_.get(), context_));
+  on_loop([&] { exporter.dropboxResult(); });
+  ASSERT_TRUE(spin([&] { return fake_.request_count() == 1; }));
+  EXPECT_TRUE(exporter.inProgress(VXResultExport::Destination::kDropbox));
+  EXPECT_FALSE(exporter.inProgress(VXResultExport::Destination::kWebsite));
+  on_loop([&] { exporter.dropboxResult(); });
+  hold = false;
+  ASSERT_TRUE(spin([&] { return hud_->text() == text("success"); }));
+  EXPECT_FALSE(exporter.inProgress(VXResultExport::Destination::kDropbox));
+  ASSERT_TRUE(wait_hidden());
+  EXPECT_EQ(fake_.request_count(), 1u);
+}
+
 TEST_F(ResultExportTest, AFailedSaveAfterTheUploadSaysSoAndStillOffersTheClaimPage) {
   FakeResultBrowser browser(200, R"({"id":123,"key":456})");
   auto result = std::make_shared<FileResult>(load("benchmark.cv3"), write_file("r.cv3", ""));

@@ -143,17 +143,29 @@ TEST_F(MainScreenFlowTest, OneRunAtATime) {
 
   main_->did_select_row(2, 0);
   main_->perform_segue(VXSystemInformationViewController::kRunThermalBenchmark);
+  main_->did_select_row(2, 0);
   EXPECT_EQ(application_.presented(), first);
   EXPECT_EQ(run_, first) << "no second processor screen was made";
   EXPECT_EQ(thermal_screens, 0);
-  ASSERT_EQ(application_.alert_count(), 2u);  // one for each refused start
+  // Three refused starts, one alert: the others would wait behind it and
+  // outlive the run.
+  ASSERT_EQ(application_.alert_count(), 1u);
   const SnapshotJson alert = application_.snapshot()["alert"];
   EXPECT_EQ(alert["title"].as_string(), "A benchmark is running");
   EXPECT_EQ(alert["message"].as_string(),
             "Wait until it ends, or cancel it, before you start another one.");
+  // Answered, the next refusal shows it again.
+  ASSERT_TRUE(application_.tap_alert_button(static_cast<uint64_t>(alert["id"].as_number()), 0));
+  main_->did_select_row(2, 0);
+  EXPECT_EQ(application_.alert_count(), 1u);
+  // Another alert is not about the run: it stays when the run ends.
+  application_.show_alert(AlertView::make("Other", ""));
+  ASSERT_EQ(application_.alert_count(), 2u);
 
-  // Once the run ends, a run starts again.
+  // Once the run ends, its alert goes unanswered and a run starts again.
   first->handler_(nullptr, std::string());
+  ASSERT_EQ(application_.alert_count(), 1u);
+  EXPECT_EQ(application_.snapshot()["alert"]["title"].as_string(), "Other");
   EXPECT_FALSE(main_->run_going_on());
   EXPECT_TRUE(main_->row(2, 0)["enabled"].as_bool());
   EXPECT_TRUE(main_->row(2, 0)["note"].is_null());

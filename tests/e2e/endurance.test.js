@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { DESKTOP, PHONE, launchBrowser, openPage, screenshot, startServer } from './support.js';
+import { DESKTOP, PHONE, escapeLeavesTheRun, launchBrowser, openPage, screenshot, startServer } from './support.js';
 
 const root = mkdtempSync(join(tmpdir(), 'corvalane-endurance-'));
 const dataHome = join(root, 'data');
@@ -163,6 +163,9 @@ test('a battery run starts when the full battery is unplugged and stops when it 
     const reports = () => JSON.parse(readFileSync(join(batteryFolder, data), 'utf8')).results.length;
     await waitFor('two reports', () => reports() >= 2);
     await screenshot(page, 'battery-running');
+    // A stray Escape does not end a run that may last hours.
+    await escapeLeavesTheRun(page, 'battery-run');
+    assert.equal(await run.locator('[data-testid="running"]').isVisible(), true);
 
     // The charger, right after a report: an alert, and the run ends.
     const seen = reports();
@@ -220,6 +223,7 @@ test('a thermal run from the Thermal button, stopped after two reports', async (
     // about 14 s here.
     const elapsed = run.locator('[data-testid="elapsed-label"]');
     await waitFor('six minutes of the run', async () => (await elapsed.textContent()) >= '00:06:00');
+    await escapeLeavesTheRun(page, 'thermal-run');
     await run.locator('[data-testid="cancel"]').click();
     await screen(page, 'viewer').waitFor();
     // At 1280 px the whole report table shows inside its card, the
@@ -304,11 +308,15 @@ test('the history lists, opens, renames and deletes results', async () => {
     await history.locator('[data-testid="kinds"] button', { hasText: 'Battery' }).click();
     await waitFor('the battery rows', async () => (await history.locator('.history-row').count()) === before.length);
 
-    // Newest first: the unreadable one is last and opens nothing.
+    // Newest first: the unreadable one is last, opens nothing and says why.
     const last = history.locator(`[data-testid="history-row-${before.length - 1}"]`);
     assert.match(await last.textContent(), /Benchmark Result/);
     await last.click();
-    await page.waitForTimeout(300);
+    const unreadable = page.locator('#alert-layer .alert').filter({ hasText: 'This result cannot be read' });
+    await unreadable.waitFor();
+    assert.match(await unreadable.locator('p').textContent(), /1000000000\.cv3\b/);
+    await unreadable.locator('button').click();
+    await unreadable.waitFor({ state: 'detached' });
     assert.equal(await screen(page, 'viewer').count(), 0, 'no empty viewer');
 
     // Open, rename in the viewer: the row follows.
@@ -326,6 +334,8 @@ test('the history lists, opens, renames and deletes results', async () => {
     // Delete the shown result: both files go, and so does the viewer.
     const name = before.at(-1);
     await history.locator('[data-testid="history-delete-0"]').click();
+    await history.locator('[data-testid="delete-names"]').filter({ hasText: 'Evening battery' }).waitFor();
+    await history.locator('[data-testid="delete-confirm"]').click();
     await viewer.waitFor({ state: 'detached' });
     await waitFor('the row to go', async () => (await history.locator('.history-row').count()) === before.length - 1);
     assert.equal(existsSync(join(batteryFolder, name)), false);

@@ -62,14 +62,17 @@ async function listen(tls, handler) {
 
 function resultBrowserRoute(fake, request, body, response) {
   if (request.method !== 'POST' || request.url !== '/corvalane3/upload.json') { response.writeHead(404).end(); return; }
-  // Long enough for the overlay's "uploading" to be seen.
-  setTimeout(() => {
+  const answer = () => {
     if (fake.mode === 'fail') {
       response.writeHead(500, { 'Content-Type': 'application/json' }).end('{"error":"Storage is full"}');
     } else {
       response.writeHead(200, { 'Content-Type': 'application/json' }).end('{"id":123,"key":456}');
     }
-  }, 600);
+  };
+  // Held by a test until it releases the answers.
+  if (fake.held) { fake.held.push(answer); return; }
+  // Long enough for the overlay's "uploading" to be seen.
+  setTimeout(answer, 600);
 }
 
 function loginPage(query) {
@@ -196,6 +199,50 @@ test('a refused upload says why and leaves the saved result alone', async () => 
   await waitFor(async () => !(await hud.isVisible()), 'the overlay to hide');
   assert.equal(await viewer.locator('[data-testid="claim-alert"]').isVisible(), false);
   assert.ok(readFileSync(dataFile).equals(before), 'the saved result is unchanged');
+});
+
+// A second tap while an upload of the result is under way used to upload it
+// again: one run became several public records. The entry says the upload
+// is under way, in this viewer and in another one opened on the result, and
+// a tap sent anyway starts nothing.
+test('an upload under way is not started again, from this viewer or another', async () => {
+  resultBrowser.mode = 'ok';
+  resultBrowser.held = [];
+  const before = resultBrowser.requests.length;
+  const viewer = screen('viewer');
+  const firstKey = await viewer.getAttribute('data-key');
+  await viewer.locator('[data-testid="export"]').click();
+  await viewer.locator('button[data-action="export-website"]').click();
+  await waitFor(async () => resultBrowser.held.length === 1, 'the upload held at the result browser');
+
+  const entry = viewer.locator('button[data-action="export-website"]');
+  await viewer.locator('[data-testid="export"]').click();
+  await entry.filter({ hasText: 'In progress' }).waitFor();
+  assert.equal(await entry.isDisabled(), true);
+  await screenshot(page, 'export-in-progress');
+  await page.keyboard.press('Escape');
+
+  // The result opened again: a new viewer of it, the upload still held.
+  await screen('history').locator('[data-testid="history-row-0"]').click();
+  await waitFor(async () => (await viewer.getAttribute('data-key')) !== firstKey, 'a second viewer');
+  const secondKey = Number(await viewer.getAttribute('data-key'));
+  await viewer.locator('[data-testid="export"]').click();
+  await entry.filter({ hasText: 'In progress' }).waitFor();
+  // A tap that reaches the server anyway, as from a tab drawn before.
+  const tap = await fetch(`${server.origin}/action`, {
+    method: 'POST',
+    headers: { Cookie: `corvalane_token=${server.token}`, Origin: server.origin, 'Content-Type': 'application/json' },
+    body: JSON.stringify({ screen: 'viewer', action: 'export-website', args: {}, key: secondKey }),
+  });
+  assert.equal(tap.status, 200);
+
+  // Released, the one upload ends and the entry is offered again.
+  for (const answer of resultBrowser.held.splice(0)) answer();
+  resultBrowser.held = null;
+  await entry.filter({ hasText: 'In progress' }).waitFor({ state: 'detached' });
+  await waitFor(async () => !(await entry.isDisabled()), 'the entry offered again');
+  assert.equal(resultBrowser.requests.length, before + 1, 'one upload');
+  await page.keyboard.press('Escape');
 });
 
 test('the e-mail is a message with the summary and the result attached', async () => {

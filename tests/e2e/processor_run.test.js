@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { DESKTOP, PHONE, launchBrowser, openPage, screenshot, startServer, waitFor, watchEvents } from './support.js';
+import { DESKTOP, PHONE, escapeLeavesTheRun, launchBrowser, openPage, screenshot, startServer, waitFor, watchEvents } from './support.js';
 
 let browser;
 
@@ -175,8 +175,9 @@ test('a cancelled run closes with nothing saved, and a reload or second tab star
 });
 
 // Two taps at once (a double click, two tabs) used to start two runs side by
-// side. One runs; the other is refused with an alert. Behind the run's
-// screen nothing takes focus or taps, and Escape closes what Cancel closes.
+// side. One runs; the others are refused with one alert, which goes when the
+// run ends. Behind the run's screen nothing takes focus or taps; Escape
+// does not end the run (a stray key), its Cancel does.
 test('one run at a time, and the run screen is modal to the keyboard', async () => {
   const server = await startServer({ CORVALANE_APP_SHORT_RUN: '100000' });
   try {
@@ -192,14 +193,25 @@ test('one run at a time, and the run screen is modal to the keyboard', async () 
     const alert = page.locator('#alert-layer .alert');
     await alert.waitFor();
     assert.match(await alert.textContent(), /A benchmark is running/);
+    // More taps while it runs queue no more alerts behind this one.
+    const server_alerts = [];
+    const stopWatching = watchEvents(server, (state) => server_alerts.push(state.alert));
+    for (const response of await Promise.all([tap(), tap(), tap()])) assert.equal(response.status, 200);
+    await waitFor(async () => server_alerts.length > 0, 'a snapshot after the taps');
     assert.equal(await page.locator('[data-screen="processor-run"]').count(), 1, 'one run screen');
     const inside = (selector) => page.evaluate((s) => !!document.activeElement && !!document.activeElement.closest(s), selector);
     await waitFor(() => inside('#alert-layer .alert'), 'the alert to take the focus', 10000);
     await screenshot(page, 'processor-run-refused-second');
 
-    // Escape dismisses the alert; the run's sheet takes the focus.
+    // Escape dismisses the alert; the run's sheet takes the focus, and no
+    // other alert follows.
+    const alertId = server_alerts.at(-1).id;
     await page.keyboard.press('Escape');
     await alert.waitFor({ state: 'detached' });
+    await waitFor(async () => server_alerts.some((shown) => shown === null), 'the server with no alert');
+    stopWatching();
+    assert.ok(server_alerts.every((shown) => shown === null || shown.id === alertId),
+      `alerts seen: ${JSON.stringify(server_alerts.map((shown) => shown && shown.id))}`);
     await waitFor(() => inside('.sheet [data-screen="processor-run"]'), 'the run screen to take the focus', 10000);
     const progressName = await page.locator('[data-screen="processor-run"] [role="progressbar"]').getAttribute('aria-label');
     assert.ok(progressName && progressName.length > 0, 'the progress bar has a name');
@@ -215,8 +227,10 @@ test('one run at a time, and the run screen is modal to the keyboard', async () 
     assert.equal(await page.locator('[data-testid="Benchmark"]').isDisabled(), true);
     assert.match(await page.locator('[data-testid="Benchmark"]').textContent(), /A benchmark is running/);
 
-    // Escape cancels, as Cancel does; the focus comes back to the page.
-    await page.keyboard.press('Escape');
+    // Escape leaves the run alone: nothing is sent, and later snapshots
+    // still show it. Its Cancel ends it; the focus comes back to the page.
+    await escapeLeavesTheRun(page, 'processor-run');
+    await page.locator('[data-screen="processor-run"] [data-testid="cancel"]').click();
     await page.waitForSelector('[data-screen="processor-run"]', { state: 'detached', timeout: 60000 });
     assert.equal(await page.locator('[data-testid="thermal"]').evaluate((node) => !!node.closest('[inert]')), false);
     assert.deepEqual(readdirSync(server.resultsDir), [], 'nothing saved');

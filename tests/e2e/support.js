@@ -112,3 +112,19 @@ export function watchEvents(server, onState) {
   })().catch(() => {});
   return () => controller.abort();
 }
+
+// Presses Escape on a running sheet (screen id `screenId`) and checks that
+// the run goes on: no tap goes to the server, and two later snapshots still
+// show the run.
+export async function escapeLeavesTheRun(page, screenId) {
+  const sent = [];
+  const listener = (request) => { if (request.url().endsWith('/action')) sent.push(request.postData()); };
+  page.on('request', listener);
+  const version = Number(await page.locator('body').getAttribute('data-version'));
+  await page.keyboard.press('Escape');
+  await waitFor(async () => Number(await page.locator('body').getAttribute('data-version')) >= version + 2,
+    'two snapshots after Escape');
+  page.off('request', listener);
+  if (sent.length > 0) throw new Error(`Escape sent ${sent.join(' ')}`);
+  if (await page.locator(`[data-screen="${screenId}"]`).count() !== 1) throw new Error(`Escape ended ${screenId}`);
+}

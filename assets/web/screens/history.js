@@ -1,5 +1,6 @@
 // The history: a kind chooser and the saved results of that kind, newest
-// first; a row opens its result, its delete button removes it.
+// first; a row opens its result, its delete button asks, naming the result,
+// and then removes it.
 import { el, image, navBar, navButton, setText } from '../ui.js';
 
 export function create(context) {
@@ -14,13 +15,33 @@ export function create(context) {
   const list = el('div', { class: 'table-section card history-list', role: 'list', 'data-testid': 'history-list' });
   const placeholder = el('div', { class: 'history-empty', 'data-testid': 'no-documents' });
   const content = el('div', { class: 'screen-content' }, el('div', { class: 'table' }, list), placeholder);
-  const element = el('div', { class: 'screen history-screen' }, bar, segmentBar, content);
+  // The question before a delete: it holds the result it names, so a list
+  // redrawn meanwhile changes nothing about what goes.
+  const confirm = el('div', { class: 'export-modal history-confirm', 'data-testid': 'delete-confirmation', hidden: true });
+  const element = el('div', { class: 'screen history-screen' }, bar, segmentBar, content, confirm);
   let drawnSegments = '';
   let drawnRows = '';
+  let texts = {};
+  function askDelete(row) {
+    const named = { name: row.name, created_at: row.created_at };
+    const close = () => { confirm.hidden = true; confirm.replaceChildren(); };
+    const cancel = el('button', { type: 'button', class: 'cancel', text: texts.cancel_title, 'data-testid': 'delete-cancel', onclick: close });
+    const remove = el('button', {
+      type: 'button', text: texts.delete_title, 'data-testid': 'delete-confirm',
+      onclick: () => { close(); context.act('delete', named); },
+    });
+    const what = row.timestamp ? `${row.title}, ${row.timestamp}` : row.title;
+    confirm.replaceChildren(el('div', { class: 'alert', role: 'alertdialog', 'aria-label': texts.delete_question },
+      el('h2', { text: texts.delete_question }),
+      el('p', { class: 'history-confirm-result', 'data-testid': 'delete-names', text: what }),
+      el('div', { class: 'buttons' }, cancel, remove)));
+    confirm.hidden = false;
+  }
   return {
     element,
     update(screen) {
       const state = screen.state;
+      texts = state;
       bar.setTitle(screen.title);
       const segments = JSON.stringify(state.segments);
       if (segments !== drawnSegments) {
@@ -57,7 +78,7 @@ export function create(context) {
         const remove = el('button', {
           type: 'button', class: 'history-delete', text: state.delete_title,
           'data-testid': `history-delete-${index}`, 'aria-label': `${state.delete_title} ${row.title}`,
-          onclick: () => context.act('delete', { name: row.name, created_at: row.created_at }),
+          onclick: () => askDelete(row),
         });
         return el('div', { class: 'history-row', role: 'listitem' }, open, remove);
       }));

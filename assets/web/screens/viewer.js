@@ -22,19 +22,21 @@ function exportPart(context, button) {
     if (!popover.hidden && !popover.contains(event.target)) close();
   });
   function drawMenu() {
-    const text = JSON.stringify([state.menu_title, state.menu_message, state.entries, state.cancel_title]);
+    const text = JSON.stringify([state.menu_title, state.menu_message, state.entries, state.cancel_title, state.in_progress_title]);
     if (text === drawnMenu) return;
     drawnMenu = text;
     popover.replaceChildren(
       el('div', { class: 'export-popover-head' }, el('strong', { text: state.menu_title }), el('span', { text: state.menu_message })),
       ...state.entries.map((entry) => el('button', {
         type: 'button', role: 'menuitem', text: entry.title, 'data-action': entry.action,
+        // An upload of this result under way: a second one would send it twice.
+        disabled: !!entry.in_progress, 'data-in-progress': entry.in_progress ? 'true' : null,
         onclick: () => {
           close();
           if (entry.action === 'export-email' && state.email) email.hidden = false;
           context.act(entry.action);
         },
-      })),
+      }, entry.in_progress ? el('span', { class: 'export-entry-note', text: state.in_progress_title }) : null)),
       el('button', { type: 'button', class: 'cancel', role: 'menuitem', text: state.cancel_title, onclick: close }));
   }
   function drawEmail() {

@@ -214,8 +214,14 @@ SnapshotJson VXDocumentViewController::export_snapshot() const {
   for (ExportMenu::Entry entry : ExportMenu::entries(export_source_->kind(), true, linked)) {
     if (entry == ExportMenu::Entry::kCancel)
       continue;
+    // An upload of this result under way, here or in another viewer.
+    const bool in_progress = (entry == ExportMenu::Entry::kWebsite &&
+                              export_->inProgress(VXResultExport::Destination::kWebsite)) ||
+                             (entry == ExportMenu::Entry::kDropbox &&
+                              export_->inProgress(VXResultExport::Destination::kDropbox));
     entries.push(SnapshotJson::object({{"title", localized_string(ExportMenu::title_key(entry))},
-                                       {"action", ExportMenu::action_name(entry)}}));
+                                       {"action", ExportMenu::action_name(entry)},
+                                       {"in_progress", in_progress}}));
   }
   SnapshotJson alert;
   if (const auto& claim = export_->alert()) {
@@ -234,6 +240,7 @@ SnapshotJson VXDocumentViewController::export_snapshot() const {
       {"menu_message", localized_string(ExportMenu::kMessageKey)},
       {"cancel_title", localized_string("Cancel")},
       {"entries", entries},
+      {"in_progress_title", localized_string("In progress")},
       {"claim_alert", alert},
       // A result that is not genuine has no message: the page opens no sheet.
       {"email",

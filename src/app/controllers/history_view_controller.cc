@@ -12,8 +12,10 @@
 #include "app/controllers/document_view_controller.h"
 #include "app/localization.h"
 #include "app/theme.h"
+#include "app/views/alert_view.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 
 namespace app {
 
@@ -32,9 +34,35 @@ const Kind kKinds[] = {
 // Thermal results are saved but never listed.
 constexpr int kKindCount = 2;
 
+// A record is one short line of JSON.
+constexpr size_t kMaxRecordBytes = 64 * 1024;
+// The last second of the year 9999: a time outside 0 to this names no date
+// the list could show.
+constexpr double kLatestTime = 253402300799.0;
+
+bool is_date(double seconds) {
+  return seconds >= 0 && seconds <= kLatestTime;  // false for NaN
+}
+
 std::string canonical_or_same(const std::string& path) {
   std::optional<std::string> real = platform::real_path(path);
   return real ? *real : path;
+}
+
+// The creation time that names the result `name` of `store`, as its record
+// holds it now; none when the record cannot be read or holds no date.
+// REQUIRES: `name` was matched against the folder's list.
+std::optional<double> recorded_time(const ResultStore& store, const std::string& name) {
+  std::string text;
+  std::string problem;
+  if (!platform::read_regular_file(store.paths_of(name).record_path, kMaxRecordBytes, &text,
+                                   &problem)) {
+    return std::nullopt;
+  }
+  const std::optional<ResultRecord> record = parse_result_record(text);
+  if (!record || !is_date(record->created_at))
+    return std::nullopt;
+  return record->created_at;
 }
 
 }  // namespace
@@ -47,10 +75,15 @@ const std::vector<std::string>& VXHistoryViewController::segment_titles() {
   return titles;
 }
 
+void VXHistoryViewController::did_appear() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  reload_documents();
+}
+
 void VXHistoryViewController::will_appear() {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   cache_.clear();
-  reload_documents();
+  unreadable_.clear();
   state_changed();
 }
 
@@ -58,6 +91,7 @@ void VXHistoryViewController::select_segment(int index) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   segment_ = index;
   cache_.clear();
+  unreadable_.clear();
   reload_documents();
 }
 
@@ -98,6 +132,8 @@ std::shared_ptr<VXDocument> VXHistoryViewController::document_at(size_t index) c
   auto cached = cache_.find(path);
   if (cached != cache_.end())
     return cached->second;
+  if (unreadable_.count(path) > 0)
+    return nullptr;
   std::shared_ptr<VXDocument> document;
   switch (segment_) {
     case 0:
@@ -112,43 +148,72 @@ std::shared_ptr<VXDocument> VXHistoryViewController::document_at(size_t index) c
   std::string error;
   if (!document->read(&error)) {
     CV_LOG(kError) << "Error when reading document: " << path << " " << error;
+    // Remembered with the identity its record still gives it, so the row
+    // can be opened (to say why) and deleted by name.
+    unreadable_[path] = {error, recorded_time(store(), names_[index])};
     return nullptr;
   }
   cache_[path] = document;
   return document;
 }
 
-std::optional<size_t> VXHistoryViewController::find_result(const std::string& name,
-                                                           double created_at) {
-  // The folder as it is now: another tab may have deleted or renamed since
-  // this list was drawn.
-  cache_.clear();
-  reload_documents();
+std::optional<size_t> VXHistoryViewController::listed_row(const std::string& name) const {
   const auto it = std::find(names_.begin(), names_.end(), name);
   if (it == names_.end())
     return std::nullopt;
-  const size_t index = static_cast<size_t>(it - names_.begin());
-  ResultRecord record;
-  std::string error;
-  if (!store().read_record(names_[index], &record, &error) || record.created_at != created_at)
-    return std::nullopt;
-  return index;
+  return static_cast<size_t>(it - names_.begin());
 }
 
-bool VXHistoryViewController::open_result(const std::string& name, double created_at) {
+VXHistoryViewController::Match VXHistoryViewController::match_result(
+    const std::string& name,
+    std::optional<double> created_at) const {
+  // The folder as it is now: another tab may have deleted or replaced the
+  // result since this list was drawn.
+  const ResultStore results = store();
+  const std::vector<std::string> names = results.list();
+  if (std::find(names.begin(), names.end(), name) == names.end())
+    return Match::kGone;
+  return recorded_time(results, name) == created_at ? Match::kSame : Match::kChanged;
+}
+
+void VXHistoryViewController::forget_row(size_t index) {
+  cache_.erase(document_paths_[index]);
+  unreadable_.erase(document_paths_[index]);
+}
+
+bool VXHistoryViewController::open_result(const std::string& name,
+                                          std::optional<double> created_at) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
-  const std::optional<size_t> index = find_result(name, created_at);
-  if (index && open_row(*index))
-    return true;
+  const std::optional<size_t> index = listed_row(name);
+  if (index && match_result(name, created_at) == Match::kSame) {
+    // Read again: the tap should say why the result cannot be read now.
+    forget_row(*index);
+    if (open_row(*index))
+      return true;
+  } else if (index) {
+    forget_row(*index);
+  }
   state_changed();
   return false;
 }
 
-bool VXHistoryViewController::delete_result(const std::string& name, double created_at) {
+bool VXHistoryViewController::delete_result(const std::string& name,
+                                            std::optional<double> created_at) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
-  const std::optional<size_t> index = find_result(name, created_at);
-  if (index)
-    return delete_row(*index);
+  const std::optional<size_t> index = listed_row(name);
+  if (index) {
+    switch (match_result(name, created_at)) {
+      case Match::kSame:
+        return delete_row(*index);
+      case Match::kGone:
+        // Deleted elsewhere: the row names nothing any more.
+        erase_row(*index, document_paths_[*index] == visible_document_path());
+        return false;
+      case Match::kChanged:
+        forget_row(*index);
+        break;
+    }
+  }
   state_changed();
   return false;
 }
@@ -178,10 +243,14 @@ HistoryRow VXHistoryViewController::row(size_t index) const {
   row.readable = document != nullptr;
   row.title =
       document && document->title() ? *document->title() : localized_string("Benchmark Result");
-  if (document) {
+  if (document && is_date(document->created_at())) {
     row.timestamp =
         DateFormatter::vx_previousBenchmarkDateFormatter().string_from_date(document->created_at());
     row.created_at = document->created_at();
+  } else if (document) {
+    row.timestamp = localized_string("unknown time");
+  } else if (auto unreadable = unreadable_.find(row.path); unreadable != unreadable_.end()) {
+    row.created_at = unreadable->second.created_at;
   }
   row.selected = row.path == visible_document_path();
   return row;
@@ -189,14 +258,31 @@ HistoryRow VXHistoryViewController::row(size_t index) const {
 
 bool VXHistoryViewController::open_row(size_t index) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
-  std::shared_ptr<VXDocument> document = document_at(index);
-  // An unreadable result opens nothing: the viewer needs a result to show.
-  if (!document)
+  if (index >= document_paths_.size())
     return false;
-  // A result whose data file holds no document is just as unreadable.
-  if (!document->document()) {
-    cache_.erase(document_paths_[index]);
-    CV_LOG(kError) << "Error when reading document: " << document_paths_[index] << " no result";
+  const std::string& path = document_paths_[index];
+  std::shared_ptr<VXDocument> document = document_at(index);
+  // A result whose data file holds no document (cut short, say) is just as
+  // unreadable as one whose files cannot be read.
+  if (document && !document->document()) {
+    cache_.erase(path);
+    CV_LOG(kError) << "Error when reading document: " << path << " no result";
+    unreadable_[path] = {document->data_file_path() + " does not hold a whole result",
+                         recorded_time(store(), names_[index])};
+    document = nullptr;
+  }
+  // The viewer needs a result to show: the tap says why there is none.
+  if (!document) {
+    const auto unreadable = unreadable_.find(path);
+    const std::string problem =
+        unreadable != unreadable_.end() ? unreadable->second.problem : std::string();
+    if (unreadable_handler_) {
+      unreadable_handler_(problem);
+    } else if (application()) {
+      application()->show_alert(
+          AlertView::make(localized_string("This result cannot be read"), problem));
+    }
+    state_changed();
     return false;
   }
   bool compare = segment_ == 0;
@@ -228,15 +314,21 @@ bool VXHistoryViewController::delete_row(size_t index) {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (index >= document_paths_.size())
     return false;
-  std::string path = document_paths_[index];
-  bool visible = path == visible_document_path();
+  // Asked before the files go: a path through a link resolves only while
+  // its file exists.
+  const bool visible = document_paths_[index] == visible_document_path();
   // Both files: a data file left behind would lie in the folder for good.
   std::string error;
   if (!store().remove(names_[index], &error))
     CV_LOG(kError) << "Removing " << names_[index] << " failed: " << error;
+  erase_row(index, visible);
+  return true;
+}
+
+void VXHistoryViewController::erase_row(size_t index, bool visible) {
+  forget_row(index);
   document_paths_.erase(document_paths_.begin() + static_cast<std::ptrdiff_t>(index));
   names_.erase(names_.begin() + static_cast<std::ptrdiff_t>(index));
-  cache_.erase(path);
   list_visible_ = !document_paths_.empty();
   if (visible) {
     if (visible_deleted_handler_) {
@@ -246,7 +338,6 @@ bool VXHistoryViewController::delete_row(size_t index) {
     }
   }
   state_changed();
-  return true;
 }
 
 SnapshotJson VXHistoryViewController::snapshot() const {
@@ -258,22 +349,25 @@ SnapshotJson VXHistoryViewController::snapshot() const {
   const std::string separator = theme::css(theme::vx_headerGreyBackgroundColor());
   for (size_t i = 0; i < document_paths_.size(); ++i) {
     HistoryRow r = row(i);
-    rows.push(SnapshotJson::object({{"name", r.name},
-                                    {"created_at", r.created_at},
-                                    {"title", r.title},
-                                    {"timestamp", r.timestamp},
-                                    {"icon", r.icon},
-                                    {"readable", r.readable},
-                                    {"selected", r.selected},
-                                    {"top_separator_visible", i == 0},
-                                    {"separator_color", separator}}));
+    rows.push(SnapshotJson::object(
+        {{"name", r.name},
+         {"created_at", r.created_at ? SnapshotJson(*r.created_at) : SnapshotJson()},
+         {"title", r.title},
+         {"timestamp", r.timestamp},
+         {"icon", r.icon},
+         {"readable", r.readable},
+         {"selected", r.selected},
+         {"top_separator_visible", i == 0},
+         {"separator_color", separator}}));
   }
   return SnapshotJson::object({{"segments", segments},
                                {"selected_segment", segment_},
                                {"rows", rows},
                                {"list_visible", list_visible_},
                                {"placeholder", localized_string("No results yet")},
-                               {"delete_title", localized_string("Delete")}});
+                               {"delete_title", localized_string("Delete")},
+                               {"delete_question", localized_string("Delete this result?")},
+                               {"cancel_title", localized_string("Cancel")}});
 }
 
 std::string VXHistoryViewController::title() const {
@@ -289,10 +383,13 @@ bool VXHistoryViewController::handle_action(const std::string& action, const Sna
   }
   if (action != "open" && action != "delete")
     return false;
-  // A tap names a result; a row number alone names nothing.
+  // A tap names a result; a row number alone names nothing. A row without
+  // a date sends no time.
   const std::string name = args["name"].is_string() ? args["name"].as_string() : std::string();
-  const double created_at = args["created_at"].as_number(-1);
-  if (name.empty() || created_at < 0) {
+  const std::optional<double> created_at =
+      args["created_at"].is_number() ? std::optional<double>(args["created_at"].as_number())
+                                     : std::nullopt;
+  if (name.empty()) {
     state_changed();
     return true;
   }

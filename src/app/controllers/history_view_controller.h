@@ -19,11 +19,14 @@ namespace app {
 
 // One row of the history.
 struct HistoryRow {
-  std::string path;       // the record's canonical path
-  std::string name;       // the pair's name in its folder
-  double created_at = 0;  // the record's creation time; 0 when unreadable
+  std::string path;  // the record's canonical path
+  std::string name;  // the pair's name in its folder
+  // The record's creation time, which names the result with the name; none
+  // when the record cannot be read or its time is no date (before 1970 or
+  // after 9999).
+  std::optional<double> created_at;
   std::string title;      // the result's title, or "Benchmark Result"
-  std::string timestamp;  // "8 Dec 2026 08:30"; empty when unreadable
+  std::string timestamp;  // "8 Dec 2026 08:30", "unknown time"; empty when unreadable
   std::string icon;       // "processorArchiveIcon", ...
   bool readable = false;
   bool selected = false;  // the result the viewer shows
@@ -32,14 +35,20 @@ struct HistoryRow {
 // The history ("history"): the list of saved results of one kind (processor
 // or battery, chosen by segment; thermal results are saved but never listed),
 // read from the kind's folder, newest first for battery results. Rows are read when asked for and
-// kept in a cache; tapping a readable row opens it; deleting a row removes both files of the
-// result.
+// kept in a cache; tapping a readable row opens it, tapping one that cannot be read says why;
+// deleting a row removes both files of the result, readable or not.
+//
+// The list is read when the screen loads and when the kind changes, never
+// otherwise: a row never moves under a tap, even while a result saved by
+// another tab waits to be listed.
 //
 // A tap names its result by identity, the pair's name and the record's
-// creation time, never by row number: the list another tab drew may be
-// older than this one. The identity is matched against the folder's list as
-// it is at the tap (the name is never joined into a path before it matched);
-// a result that is gone or has changed is refused and the list drawn again.
+// creation time (none for a record without a readable date), never by row
+// number: the list another tab drew may be older than this one. The
+// identity is matched against the folder's list as it is at the tap (the
+// name is never joined into a path before it matched); a result that is
+// gone or has changed is refused and its row drawn again (a gone one leaves
+// the list).
 //
 // Paths are compared in canonical form (symbolic links, "." and ".."
 // resolved), so a result is recognised whether it was opened from this list
@@ -67,6 +76,11 @@ class VXHistoryViewController : public ScreenController {
   void set_visible_document_deleted_handler(std::function<void()> handler) {
     visible_deleted_handler_ = std::move(handler);
   }
+  // Told why a tapped result cannot be read; in an application an alert
+  // says it.
+  void set_unreadable_handler(std::function<void(const std::string& problem)> handler) {
+    unreadable_handler_ = std::move(handler);
+  }
 
   // The segmented control: 0 processor, 1 battery; any other
   // index lists nothing.
@@ -78,17 +92,17 @@ class VXHistoryViewController : public ScreenController {
   // The list when it has rows, else the placeholder.
   bool list_visible() const { return list_visible_; }
   HistoryRow row(size_t index) const;
-  // Opens a readable row's result; false (nothing opens) for an unreadable
-  // one or an index out of range.
+  // Opens a readable row's result; false (nothing opens) for an index out
+  // of range, or for an unreadable one, which says why.
   bool open_row(size_t index);
   // Removes the result's record and data file and its row. False for an
   // index out of range.
   bool delete_row(size_t index);
-  // The same for the result with this identity, after the list is read
-  // again; false (nothing done, the list redrawn) when no result in it has
-  // both the name and the creation time.
-  bool open_result(const std::string& name, double created_at);
-  bool delete_result(const std::string& name, double created_at);
+  // The same for the listed result with this identity, as the folder holds
+  // it now; false (nothing done, the list redrawn) when it is gone or its
+  // creation time is another.
+  bool open_result(const std::string& name, std::optional<double> created_at);
+  bool delete_result(const std::string& name, std::optional<double> created_at);
 
   // The folder of a segment, "" for none.
   std::string folder_for_segment(int index) const;
@@ -97,15 +111,31 @@ class VXHistoryViewController : public ScreenController {
   SnapshotJson snapshot() const override;
   std::string title() const override;
   [[nodiscard]] bool handle_action(const std::string& action, const SnapshotJson& args) override;
-  // The list is read again (and the cache emptied) whenever the screen comes
-  // back, so results saved or renamed meanwhile show.
+  // Reads the list.
+  void did_appear() override;
+  // The rows are read again (the cache emptied) whenever the screen comes
+  // back, so titles changed meanwhile show; the list stays as it was.
   void will_appear() override;
 
  private:
+  enum class Match { kSame, kChanged, kGone };
+  // Why a row cannot be read, and the creation time that still names it.
+  struct Unreadable {
+    std::string problem;
+    std::optional<double> created_at;
+  };
+
   void reload_documents();
   std::shared_ptr<VXDocument> document_at(size_t index) const;
-  // The row of the result with this identity in the folder as it is now.
-  std::optional<size_t> find_result(const std::string& name, double created_at);
+  // The listed row of `name`.
+  std::optional<size_t> listed_row(const std::string& name) const;
+  // Whether the folder as it is now holds `name` with this creation time.
+  Match match_result(const std::string& name, std::optional<double> created_at) const;
+  // Forgets what was read of a row, so it is drawn as its files are now.
+  void forget_row(size_t index);
+  // Takes a row off the list; when it is the `visible` result's, the detail
+  // goes too.
+  void erase_row(size_t index, bool visible);
   ResultStore store() const;
   std::string visible_document_path() const;
   void open_in_application(std::shared_ptr<VXDocument> document, bool compare_enabled);
@@ -118,9 +148,12 @@ class VXHistoryViewController : public ScreenController {
   // Results already read, by path; rows are read when first drawn. Mutable:
   // drawing the snapshot fills it.
   mutable std::map<std::string, std::shared_ptr<VXDocument>> cache_;
+  // Rows that could not be read, by path; cleared with the cache.
+  mutable std::map<std::string, Unreadable> unreadable_;
   OpenHandler open_handler_;
   std::function<std::string()> visible_source_;
   std::function<void()> visible_deleted_handler_;
+  std::function<void(const std::string&)> unreadable_handler_;
   platform::SequenceChecker sequence_checker_;
   // Last: a viewer's title handler reaches only a list that still exists.
   platform::WeakPtrFactory<VXHistoryViewController> weak_factory_{this};

@@ -1,6 +1,10 @@
 #include "app/controllers/result_export.h"
 
+#include <algorithm>
+#include <mutex>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include "base/logging.h"
 #include "base/ref_ptr.h"
@@ -10,6 +14,7 @@
 #include "app/hud/ht_progress_hud.h"
 #include "app/mail_message.h"
 #include "platform/event_loop.h"
+#include "platform/paths.h"
 
 namespace app {
 
@@ -43,7 +48,45 @@ std::string last_path_component(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The exports under way and the exports that exist, in this process. Any
+// thread may let a claim go (an upload dropped unrun goes where its queue
+// drops it), so both are guarded.
+std::mutex& registry_lock() {
+  static std::mutex lock;
+  return lock;
+}
+std::set<std::string>& claimed_exports() {
+  static std::set<std::string> claimed;  // Guarded by registry_lock().
+  return claimed;
+}
+std::vector<VXResultExport*>& live_exports() {
+  static std::vector<VXResultExport*> exports;  // Guarded by registry_lock().
+  return exports;
+}
+
 }  // namespace
+
+// An export under way, named by its key, until the claim goes.
+class VXResultExport::Claim {
+ public:
+  // Null when an export under this key is under way already.
+  static std::shared_ptr<Claim> make(std::string key) {
+    std::lock_guard<std::mutex> hold(registry_lock());
+    if (!claimed_exports().insert(key).second)
+      return nullptr;
+    return std::shared_ptr<Claim>(new Claim(std::move(key)));
+  }
+  ~Claim() {
+    std::lock_guard<std::mutex> hold(registry_lock());
+    claimed_exports().erase(key_);
+  }
+  Claim(const Claim&) = delete;
+  Claim& operator=(const Claim&) = delete;
+
+ private:
+  explicit Claim(std::string key) : key_(std::move(key)) {}
+  std::string key_;
+};
 
 std::string vx_upload_outcome_text(const std::optional<VXResultUploadError>& error) {
   if (!error)
@@ -95,21 +138,31 @@ VXResultExport::VXResultExport(platform::EventLoop& loop,
       hud_(std::move(hud)),
       topView_(std::move(topView)),
       result_(std::move(result)) {
+  {
+    std::lock_guard<std::mutex> hold(registry_lock());
+    live_exports().push_back(this);
+  }
   dropboxDelegate_.uploadedFileFromMetadata = [this](cloud::DBRestClient*, const std::string&,
                                                      const std::string&,
                                                      const RefPtr<cloud::DBMetadata>& metadata) {
     CV_LOG(kInfo) << "File uploaded successfully to path: "
                   << (metadata && metadata->path() ? *metadata->path() : std::string());
+    dropboxClaim_.reset();
     finish(table_text("success"), std::nullopt);
   };
   dropboxDelegate_.uploadFileFailedWithError = [this](cloud::DBRestClient*,
                                                       const cloud::DBError& error) {
     CV_LOG(kWarning) << "File upload failed with error - " << error.description();
+    dropboxClaim_.reset();
     finish(dropbox_failure_text(error), std::nullopt);
   };
 }
 
 VXResultExport::~VXResultExport() {
+  {
+    std::lock_guard<std::mutex> hold(registry_lock());
+    std::erase(live_exports(), this);
+  }
   // Nothing posted or timed reaches a controller taking itself apart.
   weak_factory_.invalidate_weak_ptrs();
   if (dropboxRestClient_) {
@@ -143,9 +196,44 @@ std::string VXResultExport::notGenuineRefusal() const {
   return not_genuine_text(table_text("browser_not_genuine_subject"));
 }
 
+std::string VXResultExport::claimKey(Destination destination) const {
+  const std::string path = result_->data_file_path();
+  std::string result;
+  if (path.empty()) {
+    result = "unsaved:" + std::to_string(reinterpret_cast<uintptr_t>(this));
+  } else {
+    // One file, however its path is spelled (a run's result and the same
+    // result opened from the list).
+    result = "saved:" + platform::real_path(path).value_or(path);
+  }
+  return (destination == Destination::kWebsite ? "website " : "dropbox ") + result;
+}
+
+bool VXResultExport::inProgress(Destination destination) const {
+  const std::string key = claimKey(destination);
+  std::lock_guard<std::mutex> hold(registry_lock());
+  return claimed_exports().count(key) > 0;
+}
+
+void VXResultExport::notifyEveryExport() {
+  std::vector<VXResultExport*> exports;
+  {
+    std::lock_guard<std::mutex> hold(registry_lock());
+    exports = live_exports();
+  }
+  for (VXResultExport* exporter : exports)
+    exporter->notify();
+}
+
 void VXResultExport::uploadResultToCorvalaneWebsite() {
   if (!ExportMenu::uploads_to_website(result_->kind()))
     return;
+  std::shared_ptr<Claim> claim = Claim::make(claimKey(Destination::kWebsite));
+  // A second tap while the first upload runs: the entry already says so.
+  if (!claim) {
+    notify();
+    return;
+  }
   if (const std::string refusal = notGenuineRefusal(); !refusal.empty()) {
     refuse(refusal);
     return;
@@ -162,9 +250,15 @@ void VXResultExport::uploadResultToCorvalaneWebsite() {
   // on to the loop, so the result is let go there, never on the upload's
   // thread.
   operation->setUploadCompletionHandler(
-      [weak, loop, result = result_](const std::string& resultURL, const std::string& claimURL,
-                                     const std::optional<VXResultUploadError>& error) mutable {
-        loop->post([weak, result = std::move(result), resultURL, claimURL, error] {
+      [weak, loop, result = result_, claim = std::move(claim)](
+          const std::string& resultURL, const std::string& claimURL,
+          const std::optional<VXResultUploadError>& error) mutable {
+        loop->post([weak, result = std::move(result), claim = std::move(claim), resultURL, claimURL,
+                    error]() mutable {
+          // The upload is over: the entry is offered again, in whichever
+          // viewer shows the result now.
+          claim.reset();
+          notifyEveryExport();
           VXResultExport* exporter = weak.get();
           if (error) {
             if (exporter)
@@ -204,12 +298,20 @@ void VXResultExport::dropboxResult() {
     refuse(settingsFileProblem_);
     return;
   }
-  showUploading();
   const std::string path = result_->data_file_path();
   if (!dropboxRestClient_) {
+    showUploading();
     finish(table_text("dropbox_error_unauthorised"), std::nullopt);
     return;
   }
+  std::shared_ptr<Claim> claim = Claim::make(claimKey(Destination::kDropbox));
+  // A second tap while the first upload runs: the entry already says so.
+  if (!claim) {
+    notify();
+    return;
+  }
+  dropboxClaim_ = std::move(claim);
+  showUploading();
   dropboxRestClient_->uploadFile(last_path_component(path), "/", std::nullopt, path);
 }
 

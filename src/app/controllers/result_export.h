@@ -105,6 +105,10 @@ struct VXOpenInBrowserAlert {
 // its record. Any failure shows its text in the overlay and leaves the saved
 // result as it was.
 //
+// One export of a result to a destination is under way at a time, whichever
+// viewer started it: a second tap, or a second viewer of the same saved
+// result, starts nothing while the first runs, and inProgress() says so.
+//
 // Called on the main loop only; the loop and the overlay must outlive the
 // controller. A result-browser upload runs on once started: it runs on the
 // given queue, and when the controller has gone by the time it ends (the
@@ -112,6 +116,9 @@ struct VXOpenInBrowserAlert {
 class VXResultExport {
  public:
   static constexpr double kOutcomeSeconds = 2.0;
+
+  enum class Destination { kWebsite, kDropbox };
+  class Claim;
 
   // `uploads` runs the result-browser uploads; it must outlive them and be
   // destroyed before the loop.
@@ -158,6 +165,10 @@ class VXResultExport {
   // the overlay and returns true.
   bool refuseEmail();
 
+  // Whether an export of this result to `destination` is under way, from
+  // this viewer or another.
+  bool inProgress(Destination destination) const;
+
   const std::optional<VXOpenInBrowserAlert>& alert() const { return alert_; }
   // The alert's answer; "OK" is a link the page follows itself.
   void dismissAlert() {
@@ -176,6 +187,13 @@ class VXResultExport {
   std::string notGenuineRefusal() const;
   void finish(const std::string& text, std::optional<std::string> claimURL);
   void notify();
+  // What names this result's export to `destination` among all viewers':
+  // the saved data file's real path, or this export for an unsaved result.
+  std::string claimKey(Destination destination) const;
+  // Tells every export's viewer that what it shows may have changed: an
+  // upload whose viewer has gone ends unseen, and another viewer of its
+  // result offers the entry again.
+  static void notifyEveryExport();
 
   platform::EventLoop& loop_;
   platform::OperationQueue& uploads_;
@@ -189,6 +207,8 @@ class VXResultExport {
   cloud::DBRestClientDelegate dropboxDelegate_;
   std::optional<VXOpenInBrowserAlert> alert_;
   std::function<void()> changed_;
+  // Held while this export's storage upload runs.
+  std::shared_ptr<Claim> dropboxClaim_;
   // Last: blocks posted by uploads and timers leave a controller that is
   // gone alone.
   platform::WeakPtrFactory<VXResultExport> weak_factory_{this};

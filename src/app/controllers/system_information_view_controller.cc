@@ -144,7 +144,8 @@ void VXSystemInformationViewController::perform_segue(const std::string& identif
   // A double click or a second tab: two runs side by side would measure
   // each other.
   if (is_run && run_going_on()) {
-    application()->show_alert(
+    application()->show_alert_about(
+        run_key_,
         AlertView::make(localized_string(kRunGoingOnTitle), localized_string(kRunGoingOnMessage)));
     return;
   }

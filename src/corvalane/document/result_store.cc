@@ -172,8 +172,12 @@ bool ResultStore::remove(const std::string& name, std::string* error) const {
   const SavedResultPaths paths = paths_of(name);
   bool removed = true;
   for (const std::string* path : {&paths.record_path, &paths.data_path}) {
-    if (!platform::remove_file(*path) && errno != ENOENT) {
-      *error = "cannot remove " + *path + ": " + std::strerror(errno);
+    // An empty folder named like a record goes too: it is listed, and would
+    // otherwise stay listed for good.
+    std::error_code code;
+    std::filesystem::remove(*path, code);
+    if (code) {
+      *error = "cannot remove " + *path + ": " + code.message();
       removed = false;
     }
   }
