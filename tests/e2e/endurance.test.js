@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { DESKTOP, PHONE, launchBrowser, openPage, screenshot, startServer } from './support.js';
+import { DESKTOP, PHONE, animationsDone, drawnUpTo, launchBrowser, openPage, screenshot, startServer } from './support.js';
 
 const root = mkdtempSync(join(tmpdir(), 'corvalane-endurance-'));
 const dataHome = join(root, 'data');
@@ -252,7 +252,7 @@ test('a battery run the process did not survive opens at the next start', async 
     await page.click('[data-testid="menu-1"]');
     const run = screen(page, 'battery-run');
     await run.locator('[data-testid="advice"]').filter({ hasText: 'Plug device in and charge to 100%' }).waitFor();
-    await page.waitForTimeout(400);  // the sheet's slide-in
+    await animationsDone(page);  // the sheet's slide-in
     await screenshot(page, 'battery-preflight-phone');
     await run.locator('[data-testid="start"]').click();
     await run.locator('[data-testid="running"]').waitFor({ state: 'visible' });
@@ -279,7 +279,7 @@ test('a battery run the process did not survive opens at the next start', async 
   const third = await startServer(env);
   try {
     const page = await openPage(browser, third, DESKTOP);
-    await page.waitForTimeout(500);
+    await drawnUpTo(page, third);
     assert.equal(await screen(page, 'viewer').count(), 0);
     await page.context().close();
   } finally {
@@ -307,8 +307,10 @@ test('the history lists, opens, renames and deletes results', async () => {
     // Newest first: the unreadable one is last and opens nothing.
     const last = history.locator(`[data-testid="history-row-${before.length - 1}"]`);
     assert.match(await last.textContent(), /Benchmark Result/);
+    const answered = page.waitForResponse((response) => response.url().endsWith('/action'));
     await last.click();
-    await page.waitForTimeout(300);
+    await answered;
+    await drawnUpTo(page, server);
     assert.equal(await screen(page, 'viewer').count(), 0, 'no empty viewer');
 
     // Open, rename in the viewer: the row follows.

@@ -62,14 +62,14 @@ async function listen(tls, handler) {
 
 function resultBrowserRoute(fake, request, body, response) {
   if (request.method !== 'POST' || request.url !== '/corvalane3/upload.json') { response.writeHead(404).end(); return; }
-  // Long enough for the overlay's "uploading" to be seen.
-  setTimeout(() => {
+  // A test that holds the answer sees the overlay's "uploading" first.
+  Promise.resolve(fake.hold).then(() => {
     if (fake.mode === 'fail') {
       response.writeHead(500, { 'Content-Type': 'application/json' }).end('{"error":"Storage is full"}');
     } else {
       response.writeHead(200, { 'Content-Type': 'application/json' }).end('{"id":123,"key":456}');
     }
-  }, 600);
+  });
 }
 
 function loginPage(query) {
@@ -151,10 +151,14 @@ test('an upload shows the overlay, saves the record and offers the claim page', 
   // No account is linked: no storage entry.
   assert.deepEqual(await menu.locator('button').allTextContents(), ['Corvalane Website', 'Email', 'Cancel']);
   await screenshot(page, 'export-menu');
+  let answer;
+  resultBrowser.hold = new Promise((resolve) => { answer = resolve; });
   await menu.locator('button[data-action="export-website"]').click();
   const hud = page.locator('[data-testid="hud"]');
   await hud.filter({ hasText: 'Uploading' }).waitFor();
   await screenshot(page, 'export-uploading');
+  answer();
+  resultBrowser.hold = null;
   await hud.filter({ hasText: 'Done' }).waitFor();
   await screenshot(page, 'export-done');
 
