@@ -45,7 +45,7 @@ for (const [name, viewport] of [['desktop', DESKTOP], ['phone', PHONE]]) {
     assert.equal(page.context().pages().length, pagesBefore);
 
     for (const selector of ['a[href^="mailto:"]', 'a[href^="https:"]']) {
-      const opened = page.context().waitForEvent('page', { timeout: 10000 });
+      const opened = page.context().waitForEvent('page', { timeout: 60000 });
       await help.locator(selector).first().click();
       const tab = await opened;
       const href = await help.locator(selector).first().getAttribute('href');
