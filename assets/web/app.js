@@ -193,12 +193,66 @@ function connect() {
       window.addEventListener('pageshow', (event) => { if (event.persisted) worker.port.postMessage('hello'); });
       return;
     } catch (error) {
-      // Not offered here: a stream of its own.
+      // Not offered here: one tab holds the stream for the others.
     }
+  }
+  if (navigator.locks && window.BroadcastChannel) {
+    shareStreamBetweenTabs();
+    return;
   }
   const events = new EventSource('/events', { withCredentials: true });
   events.addEventListener('state', (event) => onState(event.data));
   events.addEventListener('error', () => onStatus(events.readyState === EventSource.CLOSED ? 'refused' : 'connecting'));
+}
+
+// Without a shared worker, the tab that holds the lock keeps the one event
+// stream and passes every snapshot to the other tabs over a broadcast
+// channel: a stream per tab would starve the rest of the page past the six
+// connections a browser keeps to one server. A tab's lock ends with the tab,
+// and the next tab waiting for it opens the stream.
+function shareStreamBetweenTabs() {
+  const channel = new BroadcastChannel('corvalane-events');
+  let source = null;
+  let last = null;          // the latest snapshot's text, held by the holder
+  let status = 'connecting';
+  const tell = (message) => { try { channel.postMessage(message); } catch (error) { /* closing */ } };
+  const open = () => {
+    status = 'connecting';
+    last = null;
+    source = new EventSource('/events', { withCredentials: true });
+    source.addEventListener('state', (event) => {
+      last = event.data;
+      status = 'open';
+      onState(event.data);
+      tell({ type: 'state', data: event.data });
+    });
+    source.addEventListener('error', () => {
+      // Closed: refused (a server started since has another token).
+      status = source.readyState === EventSource.CLOSED ? 'refused' : 'connecting';
+      onStatus(status);
+      tell({ type: status });
+    });
+  };
+  channel.onmessage = (event) => {
+    const message = event.data || {};
+    if (message.type === 'hello') {
+      if (!source) return;
+      // A tab that comes after a refusal may carry a new cookie.
+      if (source.readyState === EventSource.CLOSED) open();
+      else tell(last !== null ? { type: 'state', data: last } : { type: status });
+    } else if (message.type === 'state') {
+      if (!source) onState(message.data);
+    } else if (!source && (message.type === 'connecting' || message.type === 'refused')) {
+      onStatus(message.type);
+    }
+  };
+  navigator.locks.request('corvalane-events', () => {
+    open();
+    return new Promise(() => {});  // held for as long as the tab lives
+  }).catch(() => {});
+  // The holder, if there is one, sends what it has.
+  tell({ type: 'hello' });
+  window.addEventListener('pageshow', (event) => { if (event.persisted) tell({ type: 'hello' }); });
 }
 
 document.addEventListener('visibilitychange', () => {

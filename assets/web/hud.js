@@ -18,12 +18,18 @@ let indicatorKey = '';     // what the indicator's SVG shows
 const reported = new Set();  // texts whose size went to the server
 let measurer = null;
 
+let stylesLoaded = null;  // settles once the stylesheet loaded or failed
+
 function ensureStyles() {
-  if (document.getElementById('hud-styles')) return;
+  if (stylesLoaded) return;
   const link = document.createElement('link');
   link.id = 'hud-styles';
   link.rel = 'stylesheet';
   link.href = '/static/hud.css';
+  stylesLoaded = new Promise((resolve) => {
+    link.addEventListener('load', resolve, { once: true });
+    link.addEventListener('error', resolve, { once: true });
+  });
   document.head.append(link);
 }
 
@@ -155,15 +161,27 @@ function drawIndicator(state) {
   svg.replaceChildren(...(state.indicator_kind === 'wheel' ? wheel(Math.min(width, height)) : shapes(state.shapes)));
 }
 
-// The label's fitted size in its font, once per text.
+// Whether the measuring rules apply: before the stylesheet has, the text
+// lies on one line as wide as the page, and the server keeps a size for good.
+function styled(node) {
+  const style = getComputedStyle(node);
+  return style.position === 'absolute' && style.maxWidth !== 'none';
+}
+
+// The label's fitted size in its font, once per text, taken once the
+// stylesheet applies.
 function measure(text, act) {
   if (!text || reported.has(text)) return;
-  reported.add(text);
   if (!measurer) {
     measurer = div('hud-measure');
     measurer.setAttribute('aria-hidden', 'true');
     document.body.append(measurer);
   }
+  if (!styled(measurer)) {
+    stylesLoaded.then(() => { if (styled(measurer)) measure(text, act); });
+    return;
+  }
+  reported.add(text);
   measurer.textContent = text;
   const rect = measurer.getBoundingClientRect();
   act('measured', { text, width: Math.ceil(rect.width), height: Math.ceil(rect.height) });

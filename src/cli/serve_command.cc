@@ -1,8 +1,13 @@
 #include "cli/serve_command.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "base/file_path.h"
@@ -32,10 +37,43 @@ namespace {
 
 constexpr auto kInterruptPoll = std::chrono::milliseconds(100);
 
-// Whether the wildcard address of IPv4 or IPv6: it would take connections
-// for every address of the machine, none of which the page then accepts.
-bool is_wildcard(std::string_view address) {
-  return address == "0.0.0.0" || address == "::" || address == "[::]" || address == "0";
+// An address as the system reads it when it binds: IPv4 in every form
+// inet_aton takes ("127.1", "0", "0x7f.1"), IPv6 with or without brackets,
+// an IPv4-mapped IPv6 address as its IPv4 one. The canonical text, with
+// *every_interface set for the wildcard of either family (it would take
+// connections for every address of the machine, none of which the page then
+// accepts); std::nullopt for a host name, which is kept as given.
+std::optional<std::string> parsed_address(std::string_view value, bool* every_interface) {
+  *every_interface = false;
+  if (value.size() >= 2 && value.front() == '[' && value.back() == ']')
+    value = value.substr(1, value.size() - 2);
+  const std::string text(value);
+  in_addr v4{};
+  if (text.find(':') != std::string::npos) {
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, text.c_str(), &v6) != 1)
+      return std::nullopt;
+    if (IN6_IS_ADDR_UNSPECIFIED(&v6)) {
+      *every_interface = true;
+      return std::string("::");
+    }
+    if (!IN6_IS_ADDR_V4MAPPED(&v6)) {
+      char out[INET6_ADDRSTRLEN];
+      return std::string(inet_ntop(AF_INET6, &v6, out, sizeof out));
+    }
+    std::memcpy(&v4, &v6.s6_addr[12], sizeof v4);
+  } else {
+    // inet_aton stops at a blank and takes what came before it; only the
+    // characters of its forms are passed on.
+    if (text.empty() || text.find_first_not_of("0123456789abcdefABCDEFxX.") != std::string::npos ||
+        inet_aton(text.c_str(), &v4) == 0) {
+      return std::nullopt;
+    }
+  }
+  if (v4.s_addr == htonl(INADDR_ANY))
+    *every_interface = true;
+  char out[INET_ADDRSTRLEN];
+  return std::string(inet_ntop(AF_INET, &v4, out, sizeof out));
 }
 
 // Starts xdg-open on the page. Its outcome comes later: *failed becomes the
@@ -72,14 +110,18 @@ bool parse_serve_options(int argc,
       std::string_view value;
       if (!reader.value(&value, error))
         return false;
-      if (is_wildcard(value)) {
+      bool every_interface = false;
+      const std::optional<std::string> address = parsed_address(value, &every_interface);
+      if (every_interface) {
         *error =
             "--listen takes one of this machine's addresses (such as 127.0.0.1 or the "
             "address of one network card), not the wildcard '" +
             std::string(value) + "'";
         return false;
       }
-      options->listen_address = std::string(value);
+      // The printed address and the loopback rule see the address as it is
+      // bound: "127.1" is 127.0.0.1, which browsers would show anyway.
+      options->listen_address = address ? *address : std::string(value);
     } else if (reader.is("--open") && !reader.has_inline_value()) {
       options->open = true;
     } else {

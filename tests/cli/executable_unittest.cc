@@ -235,11 +235,12 @@ TEST(ExecutableTest, ServeEndsWhenItsAddressCannotBeShownOrItsPortIsTaken) {
             std::string::npos);
 }
 
-// serve warns when it listens where other machines may reach it, by the
-// platform's one loopback rule: an address that only begins with "127." is
-// not taken for this machine. Standard output is /dev/full, so each run ends
-// as soon as the warning's moment has passed; no address here needs a name
-// looked up, and 192.0.2.1 (a documentation address) cannot be bound.
+// serve decides on the address as it is bound: every spelling of a
+// wildcard is refused, a loopback address in any spelling is this machine's
+// only (no warning) and is printed in its usual form, and anything else
+// warns. Standard output is /dev/full, so each run ends as soon as the
+// warning's moment has passed; no address here needs a name looked up, and
+// 192.0.2.1 (a documentation address) cannot be bound.
 TEST(ExecutableTest, ServeWarnsUnlessItListensOnThisMachineOnly) {
   test::ScopedTempDir home("serve-listen");
   const std::string environment = std::string("CORVALANE_ASSETS='") + CORVALANE_TEST_ARCHIVE +
@@ -248,20 +249,80 @@ TEST(ExecutableTest, ServeWarnsUnlessItListensOnThisMachineOnly) {
                                   "' timeout 30";
   const struct {
     const char* listen;
-    bool warned;
+    int status;  // 2: refused; 1: the address could not be printed
+    const char* warned_for;
   } kCases[] = {
-      {"127.0.0.1", false}, {"127.1.2.3", false}, {"::1", false},
-      {"127.1", true},      {"192.0.2.1", true},
+      {"127.0.0.1", 1, nullptr},
+      {"127.1.2.3", 1, nullptr},
+      {"::1", 1, nullptr},
+      {"[::1]", 1, nullptr},
+      {"127.1", 1, nullptr},
+      {"::ffff:127.0.0.1", 1, nullptr},
+      {"192.0.2.1", 1, "192.0.2.1"},
+      {"::ffff:192.0.2.1", 1, "192.0.2.1"},
+      {"0", 2, nullptr},
+      {"0.0", 2, nullptr},
+      {"000.000.000.000", 2, nullptr},
+      {"::0", 2, nullptr},
+      {"0:0:0:0:0:0:0:0", 2, nullptr},
+      {"::ffff:0.0.0.0", 2, nullptr},
+      {"[::]", 2, nullptr},
   };
   for (const auto& row : kCases) {
     const Outcome outcome = run_corvalane(
         environment, std::string("serve --port 0 --listen '") + row.listen + "'", "/dev/full");
     SCOPED_TRACE(std::string(row.listen) + ": " + outcome.err);
     ASSERT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err.find("corvalane serve: warning: listening on " + std::string(row.listen) +
-                               " lets other machines reach the application") != std::string::npos,
-              row.warned);
+    EXPECT_EQ(outcome.status, row.status);
+    EXPECT_EQ(outcome.err.find("warning") != std::string::npos, row.warned_for != nullptr);
+    if (row.warned_for != nullptr) {
+      EXPECT_NE(
+          outcome.err.find("corvalane serve: warning: listening on " + std::string(row.warned_for) +
+                           " lets other machines reach the application"),
+          std::string::npos);
+    }
+    if (row.status == 2) {
+      EXPECT_EQ(
+          outcome.err.rfind("corvalane serve: --listen takes one of this machine's addresses", 0),
+          0u);
+      EXPECT_NE(outcome.err.find(std::string("not the wildcard '") + row.listen + "'"),
+                std::string::npos);
+    }
+  }
+}
+
+// The printed address names the loopback address in its usual form, which
+// is what a browser shows and sends: "127.1" used to be printed as given,
+// and the Host the browser then sent was refused. Each run ends by Ctrl-C
+// once its address is out.
+TEST(ExecutableTest, ServePrintsTheAddressItListensOn) {
+  test::ScopedTempDir home("serve-printed");
+  const std::string out = (home.path() / "out").string();
+  const struct {
+    const char* listen;
+    const char* printed;
+  } kCases[] = {
+      {"127.1", "http://127.0.0.1:"},
+      {"0x7f.0.0.1", "http://127.0.0.1:"},
+      {"[::1]", "http://[::1]:"},
+      {"0:0:0:0:0:0:0:1", "http://[::1]:"},
+      {"::ffff:127.0.0.1", "http://127.0.0.1:"},
+  };
+  for (const auto& row : kCases) {
+    std::remove(out.c_str());
+    const std::string command =
+        std::string("CORVALANE_ASSETS='") + CORVALANE_TEST_ARCHIVE + "' XDG_CONFIG_HOME='" +
+        (home.path() / "config").string() + "' XDG_DATA_HOME='" + (home.path() / "data").string() +
+        "' '" + CORVALANE_EXECUTABLE + "' serve --port 0 --listen '" + row.listen + "' >'" + out +
+        "' 2>&1 & pid=$!; " + "for i in $(seq 600); do grep -q 'Ctrl-C' '" + out +
+        "' && break; sleep 0.1; done; kill -INT $pid; wait $pid";
+    const int raw = std::system(command.c_str());
+    const std::string printed = asset_test::read_file(out);
+    SCOPED_TRACE(std::string(row.listen) + ": " + printed);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    EXPECT_EQ(printed.rfind(std::string("Corvalane is running at ") + row.printed, 0), 0u);
+    EXPECT_EQ(printed.find("warning"), std::string::npos);
   }
 }
 

@@ -7,7 +7,11 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
+<<<<<<< HEAD
 import { DESKTOP, PHONE, escapeLeavesTheRun, launchBrowser, openPage, screenshot, startServer } from './support.js';
+=======
+import { DESKTOP, PHONE, animationsDone, drawnUpTo, launchBrowser, openPage, screenshot, startServer } from './support.js';
+>>>>>>> i44-steady
 
 const root = mkdtempSync(join(tmpdir(), 'corvalane-endurance-'));
 const dataHome = join(root, 'data');
@@ -256,7 +260,7 @@ test('a battery run the process did not survive opens at the next start', async 
     await page.click('[data-testid="menu-1"]');
     const run = screen(page, 'battery-run');
     await run.locator('[data-testid="advice"]').filter({ hasText: 'Plug device in and charge to 100%' }).waitFor();
-    await page.waitForTimeout(400);  // the sheet's slide-in
+    await animationsDone(page);  // the sheet's slide-in
     await screenshot(page, 'battery-preflight-phone');
     await run.locator('[data-testid="start"]').click();
     await run.locator('[data-testid="running"]').waitFor({ state: 'visible' });
@@ -283,7 +287,7 @@ test('a battery run the process did not survive opens at the next start', async 
   const third = await startServer(env);
   try {
     const page = await openPage(browser, third, DESKTOP);
-    await page.waitForTimeout(500);
+    await drawnUpTo(page, third);
     assert.equal(await screen(page, 'viewer').count(), 0);
     await page.context().close();
   } finally {
@@ -311,12 +315,18 @@ test('the history lists, opens, renames and deletes results', async () => {
     // Newest first: the unreadable one is last, opens nothing and says why.
     const last = history.locator(`[data-testid="history-row-${before.length - 1}"]`);
     assert.match(await last.textContent(), /Benchmark Result/);
+    const answered = page.waitForResponse((response) => response.url().endsWith('/action'));
     await last.click();
+<<<<<<< HEAD
     const unreadable = page.locator('#alert-layer .alert').filter({ hasText: 'This result cannot be read' });
     await unreadable.waitFor();
     assert.match(await unreadable.locator('p').textContent(), /1000000000\.cv3\b/);
     await unreadable.locator('button').click();
     await unreadable.waitFor({ state: 'detached' });
+=======
+    await answered;
+    await drawnUpTo(page, server);
+>>>>>>> i44-steady
     assert.equal(await screen(page, 'viewer').count(), 0, 'no empty viewer');
 
     // Open, rename in the viewer: the row follows.

@@ -71,8 +71,8 @@ function resultBrowserRoute(fake, request, body, response) {
   };
   // Held by a test until it releases the answers.
   if (fake.held) { fake.held.push(answer); return; }
-  // Long enough for the overlay's "uploading" to be seen.
-  setTimeout(answer, 600);
+  // A test that holds the answer sees the overlay's "uploading" first.
+  Promise.resolve(fake.hold).then(answer);
 }
 
 function loginPage(query) {
@@ -154,10 +154,14 @@ test('an upload shows the overlay, saves the record and offers the claim page', 
   // No account is linked: no storage entry.
   assert.deepEqual(await menu.locator('button').allTextContents(), ['Corvalane Website', 'Email', 'Cancel']);
   await screenshot(page, 'export-menu');
+  let answer;
+  resultBrowser.hold = new Promise((resolve) => { answer = resolve; });
   await menu.locator('button[data-action="export-website"]').click();
   const hud = page.locator('[data-testid="hud"]');
   await hud.filter({ hasText: 'Uploading' }).waitFor();
   await screenshot(page, 'export-uploading');
+  answer();
+  resultBrowser.hold = null;
   await hud.filter({ hasText: 'Done' }).waitFor();
   await screenshot(page, 'export-done');
 

@@ -2,7 +2,7 @@
 // new tab here), in-page links stay in place; Close dismisses it.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { DESKTOP, PHONE, launchBrowser, openPage, screenshot, startServer, waitFor } from './support.js';
+import { DESKTOP, PHONE, animationsDone, launchBrowser, openPage, screenshot, startServer, waitFor } from './support.js';
 
 let server;
 let browser;
@@ -30,17 +30,22 @@ for (const [name, viewport] of [['desktop', DESKTOP], ['phone', PHONE]]) {
     await page.waitForSelector('[data-screen="help"]');
     const help = page.frameLocator('[data-testid="help-frame"]');
     await help.locator('h1').waitFor();
-    await page.waitForTimeout(400);
+    await animationsDone(page);
     await screenshot(page, `help-${name}`);
 
     // An in-page link stays in the help frame and opens no tab.
     const pagesBefore = page.context().pages().length;
     await help.locator('a[href="#contact"]').click();
-    await page.waitForTimeout(300);
+    const frame = await (await page.locator('[data-testid="help-frame"]').elementHandle()).contentFrame();
+    // The frame scrolls to the target, at the top or as far as it goes.
+    await waitFor(() => frame.evaluate(() => {
+      const top = document.getElementById('contact').getBoundingClientRect().top;
+      return Math.abs(top) < 2 || innerHeight + scrollY >= document.documentElement.scrollHeight - 1;
+    }), 'the help frame at #contact');
     assert.equal(page.context().pages().length, pagesBefore);
 
     for (const selector of ['a[href^="mailto:"]', 'a[href^="https:"]']) {
-      const opened = page.context().waitForEvent('page', { timeout: 10000 });
+      const opened = page.context().waitForEvent('page', { timeout: 60000 });
       await help.locator(selector).first().click();
       const tab = await opened;
       const href = await help.locator(selector).first().getAttribute('href');

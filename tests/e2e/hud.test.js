@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { DESKTOP, artifacts, launchBrowser, openPage, screenshot, startServer } from './support.js';
+import { DESKTOP, artifacts, launchBrowser, openPage, screenshot, startServer, waitFor } from './support.js';
 
 let server;
 let browser;
@@ -82,17 +82,14 @@ const sameRect = (a, b) => close(a.x, b.x) && close(a.y, b.y) && close(a.width, 
 // Waits until movements are over and the page shows the server's numbers.
 async function settled() {
   let last;
-  for (let i = 0; i < 50; i += 1) {
+  await waitFor(async () => {
     const hud = await serverHud();
     const drawn = await drawnHud();
     last = { hud, drawn };
-    if (hud.visible && !hud.fade.running && !hud.layout.running && drawn
-        && ['frame', 'box', 'indicator', 'label'].every((k) => sameRect(drawn[k], hud[k]))) {
-      return last;
-    }
-    await page.waitForTimeout(100);
-  }
-  assert.fail(`the overlay never matched the server: ${JSON.stringify(last)}`);
+    return hud.visible && !hud.fade.running && !hud.layout.running && drawn
+      && ['frame', 'box', 'indicator', 'label'].every((k) => sameRect(drawn[k], hud[k]));
+  }, 'the overlay to match the server').catch((error) => assert.fail(`${error.message}: ${JSON.stringify(last)}`));
+  return last;
 }
 
 test('the overlay sits where the server lays it out', async () => {
@@ -197,4 +194,33 @@ test('the three indicators at 0, 0.25 and 1', async () => {
         .screenshot({ path: join(artifacts, `hud-${name}-${progress}.png`) });
     }
   }
+});
+
+// On a busy machine the page measured a text before the overlay's stylesheet
+// had applied: one line as wide as the page, which the server kept for good.
+// Here the stylesheet is held back until the overlay is drawn without it.
+test('a text shown before the stylesheet arrives is measured with it', async () => {
+  await act('hud-demo', 'hide', { animated: false });
+  await page.context().close();
+  const context = await browser.newContext({ viewport: DESKTOP });
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  await context.route('**/static/hud.css', async (route) => { await held; await route.continue(); });
+  page = await context.newPage();
+  // The held stylesheet may hold the load event back.
+  await page.goto(server.url, { waitUntil: 'domcontentloaded' });
+  await page.waitForSelector('[data-testid="hud-demo-view"]');
+  const text = 'Measured before its stylesheet: a text long enough to wrap over several lines of the overlay';
+  const measured = page.waitForRequest((request) => request.url().endsWith('/action')
+    && JSON.parse(request.postData()).action === 'measured', { timeout: 30000 });
+  await act('hud-demo', 'show', { indicator: 1, text, progress: 0.5, animated: false });
+  await page.locator('[data-hud-view="hud-demo"] .hud-label').filter({ hasText: text }).waitFor({ state: 'attached' });
+  release();
+  const reported = JSON.parse((await measured).postData()).args;
+  assert.equal(reported.text, text);
+  assert.ok(reported.width <= 240, `measured width ${reported.width}`);
+  await waitFor(async () => (await serverHud()).label.width === reported.width, 'the server to take the measurement');
+  const { hud } = await settled();
+  assert.ok(hud.label.width <= 240, `label width ${hud.label.width}`);
+  assert.ok(hud.label.height >= 2 * 17, `wrapped into lines: height ${hud.label.height}`);
 });

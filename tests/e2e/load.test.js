@@ -154,3 +154,48 @@ test('ten tabs of one browser all react', async () => {
   for (const line of figures) console.log(`# ${line}`);
   await context.close();
 });
+
+// A browser without SharedWorker (Chrome on Android) used to open a stream
+// per tab, and the sixth tab froze the application in every tab. One tab
+// holds the lock and the stream and passes the snapshots on; when it
+// closes, another takes over.
+test('without SharedWorker twelve tabs share one stream, and another tab takes it over', async () => {
+  const TWELVE = 12;
+  const context = await browser.newContext({ viewport: DESKTOP });
+  await context.addInitScript(() => { delete window.SharedWorker; });
+  const tabs = [];
+  for (let i = 0; i < TWELVE; i += 1) {
+    const page = await context.newPage();
+    await page.goto(i === 0 ? server.url : `${server.origin}/`, { timeout: BOUND_MS });
+    await page.waitForSelector('[data-screen="main"] .info-cell', { state: 'attached', timeout: BOUND_MS });
+    tabs.push(page);
+  }
+  assert.equal(await tabs[0].evaluate(() => typeof window.SharedWorker), 'undefined');
+  const locks = () => tabs.at(-1).evaluate(async () => {
+    const { held, pending } = await navigator.locks.query();
+    return { held: held.length, pending: pending.length };
+  });
+  assert.deepEqual(await locks(), { held: 1, pending: TWELVE - 1 }, 'one tab holds the stream');
+
+  const everyTab = (open) => async () => {
+    for (const tab of tabs) if (((await tab.locator('[data-screen="history"]').count()) > 0) !== open) return false;
+    return true;
+  };
+  const tapThrough = async (i) => {
+    await tabs[i].bringToFront();
+    await tabs[i].click('[data-testid="menu-2"]', { timeout: BOUND_MS });
+    await waitFor(everyTab(true), `every tab to show the history after a tap in tab ${i + 1}`, BOUND_MS);
+    await tabs[i].click('[data-screen="history"] [data-testid="back"]', { timeout: BOUND_MS });
+    await waitFor(everyTab(false), `every tab back on the menu after tab ${i + 1}`, BOUND_MS);
+  };
+  for (let i = 0; i < TWELVE; i += 1) await tapThrough(i);
+
+  // The first tab took the lock; closing it hands the stream over.
+  await tabs.shift().close();
+  await waitFor(async () => (await locks()).pending === TWELVE - 2, 'the lock handed over', BOUND_MS);
+  assert.deepEqual(await locks(), { held: 1, pending: TWELVE - 2 });
+  await tapThrough(0);
+  await tapThrough(tabs.length - 1);
+  await screenshot(tabs.at(-1), 'load-no-shared-worker');
+  await context.close();
+});

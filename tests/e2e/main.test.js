@@ -56,6 +56,16 @@ test('requests without the cookie are refused', async () => {
   const response = await fetch(`${server.origin}/`);
   assert.equal(response.status, 403);
   assert.equal((await fetch(`${server.origin}/events`)).status, 403);
+  // The address without its token: the page says how to get in.
+  const context = await browser.newContext({ viewport: PHONE });
+  const page = await context.newPage();
+  assert.equal((await page.goto(`${server.origin}/`)).status(), 403);
+  assert.match(await page.locator('body').innerText(),
+    /Forbidden[\s\S]*Open the address the server printed, with its token, to go on\./);
+  const card = await page.locator('.card').boundingBox();
+  assert.ok(card.x >= 0 && card.x + card.width <= PHONE.width, `the card fits the window: ${JSON.stringify(card)}`);
+  await screenshot(page, 'refused-no-token');
+  await context.close();
 });
 
 // Contrast as WCAG computes it, of the colours the page draws: our greys

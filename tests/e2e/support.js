@@ -128,3 +128,34 @@ export async function escapeLeavesTheRun(page, screenId) {
   if (sent.length > 0) throw new Error(`Escape sent ${sent.join(' ')}`);
   if (await page.locator(`[data-screen="${screenId}"]`).count() !== 1) throw new Error(`Escape ended ${screenId}`);
 }
+
+// The version of the server's snapshot now: the first event of a fresh stream.
+export function serverVersion(server) {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => { stop(); reject(new Error('no snapshot within 20 s')); }, 20000);
+    const stop = watchEvents(server, (state) => { clearTimeout(timer); stop(); resolve(state.version); });
+  });
+}
+
+// Waits until the page has drawn every snapshot the server had made by now:
+// what a tap changed is on screen, and what it did not change never will be.
+export async function drawnUpTo(page, server) {
+  // A tap for no screen is answered on the application's loop after what
+  // was posted there before it, a snapshot to publish among them.
+  await fetch(`${server.origin}/action`, {
+    method: 'POST',
+    headers: { Cookie: `corvalane_token=${server.token}`, Origin: server.origin, 'Content-Type': 'application/json' },
+    body: JSON.stringify({ screen: 'none', action: 'none' }),
+  });
+  const version = await serverVersion(server);
+  await waitFor(async () => Number(await page.evaluate(() => document.body.dataset.version)) >= version,
+    `the page to draw snapshot ${version}`);
+}
+
+// Waits for the page's animations and transitions that end (a sheet sliding
+// in) to end; the endless ones (a turning wheel) are left turning.
+export async function animationsDone(page) {
+  await page.evaluate(() => Promise.all(document.getAnimations()
+    .filter((animation) => animation.effect && animation.effect.getComputedTiming().endTime !== Infinity)
+    .map((animation) => animation.finished.catch(() => {}))));
+}

@@ -79,8 +79,18 @@ void AppServerDelegate::add_routes(Routes& routes) {
       service_);
 }
 
-std::string AppServerDelegate::refusal_text() {
-  return app::localized_string(app::Application::kServerRestartedText);
+std::string AppServerDelegate::refusal_text(Refusal why) {
+  switch (why) {
+    case Refusal::kNoToken:
+      return app::string_for_key("server_refused_no_token");
+    case Refusal::kStaleToken:
+      return app::localized_string(app::Application::kServerRestartedText);
+    case Refusal::kOtherHost:
+      return app::string_for_key("server_refused_other_host");
+    case Refusal::kForeignOrigin:
+      return app::string_for_key("server_refused_foreign_origin");
+  }
+  return std::string();
 }
 
 }  // namespace web

@@ -34,7 +34,7 @@ class AppServerDelegate : public ServerDelegate {
   std::optional<Resource> resource(uint64_t key, const std::string& name) override;
   void publish_to(std::function<void(const std::string&)> publish) override;
   void add_routes(Routes& routes) override;
-  std::string refusal_text() override;
+  std::string refusal_text(Refusal why) override;
 
  private:
   app::Application& application_;

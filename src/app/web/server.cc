@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "base/asset_manager.h"
 #include "base/file_asset.h"
@@ -153,18 +154,51 @@ void set_common_headers(httplib::Response& response) {
                       "form-action 'none'");
 }
 
-// A short page rather than a bare word: the usual cause is an address other
-// than the printed one (another host name, a lost token), or a page reloaded
-// after its server was restarted, and the page says what to do. It holds
-// nothing of the application but the delegate's sentence.
+std::string html_escaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// A short page rather than a bare word, saying why and what to do. It is
+// served without the cookie, so it carries its look inline (the page's
+// stylesheet is behind the same checks) and nothing of the application but
+// the delegate's sentence.
 std::string refusal_page(const std::string& text) {
-  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head><meta "
-         "charset=\"utf-8\"><title>Forbidden</title></head>\n"
-         "<body>\n<h1>Forbidden</h1>\n<p>" +
-         text +
-         "</p>\n<p>Open the address that <code>corvalane serve</code> printed "
-         "when it started, exactly as printed (the same host name, with its token), in this "
-         "browser.</p>\n</body>\n</html>\n";
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+         "<meta name=\"color-scheme\" content=\"light\">\n<title>Forbidden</title>\n<style>\n"
+         "body { margin: 0; font: 16px/1.35 -apple-system, BlinkMacSystemFont, \"Segoe UI\", "
+         "\"Helvetica Neue\", Roboto, \"Noto Sans\", \"Liberation Sans\", Arial, sans-serif; "
+         "color: rgb(39, 39, 39); background: #eef1f4; }\n"
+         "header { height: 56px; display: flex; align-items: center; justify-content: center; "
+         "background: rgb(25, 146, 208); color: #fff; font-size: 17px; font-weight: 600; }\n"
+         "main { margin: 24px auto; padding: 0 12px; max-width: 480px; }\n"
+         ".card { background: #fff; border-radius: 12px; padding: 16px 20px; "
+         "box-shadow: 0 10px 40px rgba(16, 33, 48, 0.22); }\n"
+         "h1 { margin: 0 0 8px; font-size: 20px; }\np { margin: 0; }\n"
+         "</style>\n</head>\n<body>\n<header>Corvalane</header>\n"
+         "<main><div class=\"card\" role=\"alert\">\n<h1>Forbidden</h1>\n<p>" +
+         html_escaped(text) + "</p>\n</div></main>\n</body>\n</html>\n";
+}
+
+// Whether `token` has the form of a token some start of this server made.
+bool looks_like_token(std::string_view token) {
+  return token.size() == 64 && token.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 // The reason of an error whose handler gave none (the library's own errors
@@ -306,18 +340,15 @@ void Server::install_routes() {
   using httplib::Response;
 
   // Every error body, the library's own errors' too, is written here. A
-  // body that came with its type is a page passed on as it is (a login
-  // page of the storage service with its own status).
+  // body that came with its type is a page passed on as it is (a refusal's
+  // page, a login page of the storage service with its own status).
   http_->set_error_handler(
       httplib::Server::HandlerWithResponse([this](const Request& request, Response& response) {
         if (response.has_header("Content-Type"))
           return httplib::Server::HandlerResponse::Unhandled;
         std::string reason = std::move(response.body);
         response.body.clear();
-        if (response.status == 403 && reason.empty()) {
-          response.set_content(web_internal::refusal_page(delegate_.refusal_text()),
-                               "text/html; charset=utf-8");
-        } else if (request.path == "/action") {
+        if (request.path == "/action") {
           if (reason.empty())
             reason = web_internal::default_reason(response.status);
           response.set_content(app::SnapshotJson::object({{"error", reason}}).dump(),
@@ -330,32 +361,40 @@ void Server::install_routes() {
         return httplib::Server::HandlerResponse::Handled;
       }));
 
-  http_->set_pre_routing_handler([this](const Request& request, Response& response) {
+  // A refusal's page says which check failed.
+  const auto refuse = [this](Response& response, ServerDelegate::Refusal why) {
+    response.status = 403;
+    response.set_content(web_internal::refusal_page(delegate_.refusal_text(why)),
+                         "text/html; charset=utf-8");
+    return httplib::Server::HandlerResponse::Handled;
+  };
+  // A token that is not this start's: one of the form every start makes is
+  // taken for an earlier start's.
+  const auto wrong_token = [](std::string_view token) {
+    return web_internal::looks_like_token(token) ? ServerDelegate::Refusal::kStaleToken
+                                                 : ServerDelegate::Refusal::kNoToken;
+  };
+
+  http_->set_pre_routing_handler([this, refuse, wrong_token](const Request& request,
+                                                             Response& response) {
     web_internal::set_common_headers(response);
-    if (!host_allowed(request.get_header_value("Host"), hosts_)) {
-      web_internal::fail(response, 403);
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (request.method == "POST" && !origin_allowed(request.get_header_value("Origin"), hosts_)) {
-      web_internal::fail(response, 403);
-      return httplib::Server::HandlerResponse::Handled;
-    }
+    if (!host_allowed(request.get_header_value("Host"), hosts_))
+      return refuse(response, ServerDelegate::Refusal::kOtherHost);
+    if (request.method == "POST" && !origin_allowed(request.get_header_value("Origin"), hosts_))
+      return refuse(response, ServerDelegate::Refusal::kForeignOrigin);
     // The start-up URL trades its token for the cookie, then leaves the
     // address bar without it.
     if (request.method == "GET" && request.path == "/" && request.has_param("token")) {
-      if (!constant_time_equals(request.get_param_value("token"), token_)) {
-        web_internal::fail(response, 403);
-        return httplib::Server::HandlerResponse::Handled;
-      }
+      const std::string token = request.get_param_value("token");
+      if (!constant_time_equals(token, token_))
+        return refuse(response, wrong_token(token));
       response.set_header("Set-Cookie", token_cookie(token_));
       response.set_redirect("/", 303);
       return httplib::Server::HandlerResponse::Handled;
     }
-    if (!constant_time_equals(cookie_value(request.get_header_value("Cookie"), kTokenCookieName),
-                              token_)) {
-      web_internal::fail(response, 403);
-      return httplib::Server::HandlerResponse::Handled;
-    }
+    const std::string cookie = cookie_value(request.get_header_value("Cookie"), kTokenCookieName);
+    if (!constant_time_equals(cookie, token_))
+      return refuse(response, wrong_token(cookie));
     return httplib::Server::HandlerResponse::Unhandled;
   });
 

@@ -40,6 +40,13 @@ class Routes {
 class ServerDelegate {
  public:
   enum class ActResult { kDone, kNoScreen, kUnknownAction, kStopping };
+  // Why the server's checks turned a request away.
+  enum class Refusal {
+    kNoToken,        // no token or cookie, or none this server could have made
+    kStaleToken,     // a token of another start (the server was restarted)
+    kOtherHost,      // a Host other than the names this server answers to
+    kForeignOrigin,  // a POST from another origin's page, or none
+  };
 
   struct Resource {
     std::string content;
@@ -67,9 +74,9 @@ class ServerDelegate {
   // The delegate's own routes; called once, on the thread that starts the
   // server, before it serves anything.
   virtual void add_routes(Routes& routes) {}
-  // The sentence a refused request's page opens with (the usual cause: a
-  // page of a server that has since been restarted).
-  virtual std::string refusal_text() = 0;
+  // The sentence a refused request's page says: what was wrong and what to
+  // do.
+  virtual std::string refusal_text(Refusal why) = 0;
 };
 
 }  // namespace web

@@ -169,18 +169,72 @@ TEST_F(ServerTest, RefusesWhatLacksTheCookieHostOrOrigin) {
   EXPECT_EQ(post({{"Cookie", cookie_}, {"Origin", "http://" + host_}})->status,
             404);  // no such screen
   EXPECT_EQ(post({{"Origin", "http://" + host_}})->status, 403);
-  // A refusal says what to do: another host name for the same server, or
-  // no cookie, gets a page pointing at the printed address.
-  for (const httplib::Headers& headers :
-       {httplib::Headers{},
-        httplib::Headers{{"Host", "localhost:" + std::to_string(server_->port())}}}) {
-    const httplib::Result refused = get("/", headers);
-    EXPECT_EQ(refused->status, 403);
-    EXPECT_EQ(refused->get_header_value("Content-Type"), "text/html; charset=utf-8");
-    EXPECT_NE(refused->body.find("Open the address that <code>corvalane serve</code> printed"),
-              std::string::npos)
-        << refused->body;
+  // Each refusal's page says what was wrong: a token of an earlier start
+  // (the form every start makes) that the server was restarted, no token or
+  // another one how to get in, another host name or origin that.
+  const std::string port = std::to_string(server_->port());
+  const std::string earlier = std::string(kTokenCookieName) + "=" + std::string(64, 'a');
+  const std::string origin = "http://" + host_;
+  const struct {
+    const char* what;
+    bool post;
+    httplib::Headers headers;
+    std::string path;
+    const char* says;
+  } kRefusals[] = {
+      {"nothing", false, {}, "/", "the request carries no token of this server"},
+      {"localhost, no cookie",
+       false,
+       {{"Host", "localhost:" + port}},
+       "/",
+       "the request carries no token of this server"},
+      {"a token of another form", false, {}, "/?token=0123", "carries no token of this server"},
+      {"a cookie of another form",
+       false,
+       {{"Cookie", cookie_ + "x"}},
+       "/",
+       "carries no token of this server"},
+      {"an earlier token", false, {}, "/?token=" + std::string(64, 'b'), "was restarted"},
+      {"an earlier cookie", false, {{"Cookie", earlier}}, "/events", "was restarted"},
+      {"an earlier cookie's tap",
+       true,
+       {{"Cookie", earlier}, {"Origin", origin}},
+       "",
+       "was restarted"},
+      {"another host",
+       false,
+       {{"Cookie", cookie_}, {"Host", "evil.example:" + port}},
+       "/",
+       "a host name it does not answer to"},
+      {"another host with the token",
+       false,
+       {{"Host", "evil.example"}},
+       "/?token=" + token_,
+       "a host name it does not answer to"},
+      {"another origin",
+       true,
+       {{"Cookie", cookie_}, {"Origin", "http://evil.example"}},
+       "",
+       "did not come from the application's own page"},
+      {"no origin",
+       true,
+       {{"Cookie", cookie_}},
+       "",
+       "did not come from the application's own page"},
+  };
+  for (const auto& row : kRefusals) {
+    const httplib::Result refused = row.post ? post(row.headers) : get(row.path, row.headers);
+    ASSERT_TRUE(refused) << row.what;
+    EXPECT_EQ(refused->status, 403) << row.what;
+    EXPECT_EQ(refused->get_header_value("Content-Type"), "text/html; charset=utf-8") << row.what;
+    EXPECT_NE(refused->body.find(row.says), std::string::npos) << row.what << ": " << refused->body;
+    EXPECT_EQ(refused->body.find(token_), std::string::npos) << row.what;
   }
+  const httplib::Result restarted = get("/", {{"Cookie", earlier}});
+  EXPECT_NE(restarted->body.find(
+                "<p>The server was restarted. Open the address it printed to go on.</p>"),
+            std::string::npos)
+      << restarted->body;
 
   // The start-up URL trades the token for the cookie and a clean address.
   httplib::Result first = get("/?token=" + token_, {});
@@ -411,7 +465,9 @@ class FakeDelegate : public ServerDelegate {
       response.set_content("<p>their page</p>", "text/html");
     });
   }
-  std::string refusal_text() override { return "Fake refusal."; }
+  std::string refusal_text(Refusal why) override {
+    return why == Refusal::kForeignOrigin ? "Fake foreign <origin>." : "Fake refusal.";
+  }
 
   std::atomic<ActResult> next_result{ActResult::kDone};
   std::atomic<bool> publishing{false};
@@ -503,7 +559,8 @@ TEST_F(ServerDelegateTest, WritesEveryErrorBodyInOnePlace) {
       client.Post("/action", {{"Cookie", std::string(kTokenCookieName) + "=" + token_}},
                   R"({"screen":"main","action":"tap"})", "application/json");
   EXPECT_EQ(foreign_tap->status, 403);
-  EXPECT_NE(foreign_tap->body.find("<p>Fake refusal.</p>"), std::string::npos) << foreign_tap->body;
+  EXPECT_NE(foreign_tap->body.find("<p>Fake foreign &lt;origin&gt;.</p>"), std::string::npos)
+      << foreign_tap->body;
 
   server_->stop();
   EXPECT_FALSE(delegate_.publishing.load());
