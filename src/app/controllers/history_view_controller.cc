@@ -48,14 +48,14 @@ const std::vector<std::string>& VXHistoryViewController::segment_titles() {
 }
 
 void VXHistoryViewController::will_appear() {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   cache_.clear();
   reload_documents();
   state_changed();
 }
 
 void VXHistoryViewController::select_segment(int index) {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   segment_ = index;
   cache_.clear();
   reload_documents();
@@ -136,7 +136,7 @@ std::optional<size_t> VXHistoryViewController::find_result(const std::string& na
 }
 
 bool VXHistoryViewController::open_result(const std::string& name, double created_at) {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   const std::optional<size_t> index = find_result(name, created_at);
   if (index && open_row(*index))
     return true;
@@ -145,7 +145,7 @@ bool VXHistoryViewController::open_result(const std::string& name, double create
 }
 
 bool VXHistoryViewController::delete_result(const std::string& name, double created_at) {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   const std::optional<size_t> index = find_result(name, created_at);
   if (index)
     return delete_row(*index);
@@ -166,7 +166,7 @@ std::string VXHistoryViewController::visible_document_path() const {
 }
 
 HistoryRow VXHistoryViewController::row(size_t index) const {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   HistoryRow row;
   if (index >= document_paths_.size())
     return row;
@@ -188,7 +188,7 @@ HistoryRow VXHistoryViewController::row(size_t index) const {
 }
 
 bool VXHistoryViewController::open_row(size_t index) {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   std::shared_ptr<VXDocument> document = document_at(index);
   // An unreadable result opens nothing: the viewer needs a result to show.
   if (!document)
@@ -225,7 +225,7 @@ void VXHistoryViewController::open_in_application(std::shared_ptr<VXDocument> do
 }
 
 bool VXHistoryViewController::delete_row(size_t index) {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   if (index >= document_paths_.size())
     return false;
   std::string path = document_paths_[index];
@@ -250,7 +250,7 @@ bool VXHistoryViewController::delete_row(size_t index) {
 }
 
 SnapshotJson VXHistoryViewController::snapshot() const {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   SnapshotJson segments = SnapshotJson::array();
   for (const std::string& title : segment_titles())
     segments.push(localized_string(title));
@@ -281,7 +281,7 @@ std::string VXHistoryViewController::title() const {
 }
 
 bool VXHistoryViewController::handle_action(const std::string& action, const SnapshotJson& args) {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   if (action == "select-segment") {
     select_segment(static_cast<int>(args["index"].as_number(-1)));
     state_changed();

@@ -13,7 +13,6 @@
 #include "app/snapshot_json.h"
 #include "app/screen_controller.h"
 #include "platform/event_loop.h"
-#include "platform/sequence_checker.h"
 
 namespace app {
 
@@ -121,7 +120,6 @@ class VXHistoryViewController : public ScreenController {
   OpenHandler open_handler_;
   std::function<std::string()> visible_source_;
   std::function<void()> visible_deleted_handler_;
-  platform::SequenceChecker sequence_checker_;
   // Last: a viewer's title handler reaches only a list that still exists.
   platform::WeakPtrFactory<VXHistoryViewController> weak_factory_{this};
 };
