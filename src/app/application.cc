@@ -9,9 +9,7 @@
 namespace app {
 
 Application::Application(platform::EventLoop& loop, platform::Seams seams)
-    : loop_(loop),
-      seams_(std::move(seams)),
-      publish_pending_(std::make_shared<std::atomic<bool>>(false)) {
+    : loop_(loop), seams_(std::move(seams)) {
   hud_layer_ = std::make_unique<ProgressHudLayer>(*this);
 }
 
@@ -23,15 +21,22 @@ Application::~Application() {
 }
 
 void Application::show(ScreenController* screen) {
+  screen->check_on_loop_thread();
   screen->application_ = this;
   screen->did_appear();
   screen->will_appear();
   state_changed();
 }
 
+void Application::reappear(ScreenController& screen) {
+  screen.check_on_loop_thread();
+  screen.will_appear();
+}
+
 void Application::close(std::unique_ptr<ScreenController> screen) {
   if (screen == nullptr)
     return;
+  screen->check_on_loop_thread();
   screen->will_disappear();
   screen->application_ = nullptr;
   const uint64_t key = screen->key();
@@ -68,7 +73,7 @@ void Application::pop() {
   std::unique_ptr<ScreenController> old = std::move(primary_.back());
   primary_.pop_back();
   close(std::move(old));
-  primary_.back()->will_appear();
+  reappear(*primary_.back());
 }
 
 void Application::set_detail(std::unique_ptr<ScreenController> screen) {
@@ -95,9 +100,9 @@ void Application::dismiss_presented() {
   presented_.pop_back();
   close(std::move(old));
   if (!presented_.empty()) {
-    presented_.back()->will_appear();
+    reappear(*presented_.back());
   } else if (!primary_.empty()) {
-    primary_.back()->will_appear();
+    reappear(*primary_.back());
   }
 }
 
@@ -233,6 +238,7 @@ Application::ActionResult Application::handle_action(const std::string& screen_i
   ScreenController* screen = key != 0 ? screen_with_key(key) : find_screen(screen_id);
   if (screen == nullptr || screen->id() != screen_id)
     return ActionResult::kNoScreen;
+  screen->check_on_loop_thread();
   screen->reply_ = SnapshotJson();
   const bool handled = screen->handle_action(action, args);
   if (reply != nullptr)
@@ -255,12 +261,13 @@ ScreenController* Application::screen_with_key(uint64_t key) const {
 }
 
 void Application::state_changed() {
-  if (publish_pending_->exchange(true))
+  if (publish_pending_.exchange(true))
     return;
   platform::post_while(loop_, weak_factory_.get_weak_ptr(), &Application::publish);
 }
 
 SnapshotJson Application::screen_snapshot(const ScreenController& screen) const {
+  screen.check_on_loop_thread();
   return SnapshotJson::object({{"id", screen.id()},
                                {"key", screen.key()},
                                {"title", screen.title()},
@@ -306,7 +313,7 @@ void Application::set_publisher(std::function<void(const std::string&)> publishe
 
 void Application::publish() {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
-  publish_pending_->store(false);
+  publish_pending_.store(false);
   ++version_;
   if (publisher_)
     publisher_(snapshot().dump());

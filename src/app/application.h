@@ -149,6 +149,8 @@ class Application {
   };
 
   void show(ScreenController* screen);
+  // Checked like every call into a screen.
+  void reappear(ScreenController& screen);
   void close(std::unique_ptr<ScreenController> screen);
   SnapshotJson screen_snapshot(const ScreenController& screen) const;
 
@@ -168,7 +170,7 @@ class Application {
   bool network_activity_ = false;
   std::function<void(const std::string&)> publisher_;
   uint64_t version_ = 0;
-  std::shared_ptr<std::atomic<bool>> publish_pending_;
+  std::atomic<bool> publish_pending_{false};
   // Drained before the rest goes: an upload's record is posted to the loop
   // while everything it reaches still stands.
   platform::OperationQueue uploads_{platform::OperationQueue::kWide};

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/snapshot_json.h"
+#include "platform/sequence_checker.h"
 
 namespace app {
 
@@ -17,8 +18,10 @@ class Application;
 // controller with a new key, so the page can tell a fresh presentation from
 // the one it already draws.
 //
-// Every method runs on the application's loop thread. A controller calls
-// state_changed() after any change the page must see.
+// Every method runs on the application's loop thread, the one that made the
+// screen: the application checks it on every call into a screen, and
+// state_changed() and check_on_loop_thread() check it inside one. A
+// controller calls state_changed() after any change the page must see.
 class ScreenController {
  public:
   explicit ScreenController(std::string id);
@@ -65,10 +68,14 @@ class ScreenController {
   // The answer the page receives for the tap being handled (handle_action
   // only); {"ok": true} when none is given.
   void reply(SnapshotJson value) { reply_ = std::move(value); }
+  // For the screen's own entry points that the application does not call,
+  // such as its timers' and operations' callbacks.
+  void check_on_loop_thread() const { CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_); }
 
  private:
   friend class Application;
 
+  platform::SequenceChecker sequence_checker_;
   std::string id_;
   uint64_t key_;
   Application* application_ = nullptr;

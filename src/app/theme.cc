@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "base/check.h"
 #include "corvalane/document/result_files.h"
 
 namespace app {
@@ -65,6 +66,8 @@ platform::ScopedTimer vx_scheduledTimerWithTimeInterval(platform::EventLoop& loo
                                                         double interval,
                                                         bool repeats,
                                                         platform::EventLoop::Task tick_handler) {
+  // A loop nobody runs yet (a test's) has no thread to check against.
+  CV_CHECK(loop.on_loop_thread() || !loop.running());
   return platform::ScopedTimer(loop, interval, repeats, std::move(tick_handler));
 }
 

@@ -49,7 +49,7 @@ class DateFormatter {
 
 // A timer that calls a block on the loop: every `interval` seconds when
 // repeating, once otherwise. It stops when the returned timer is destroyed
-// or invalidated. Loop thread only.
+// or invalidated. Loop thread only (checked while the loop runs).
 platform::ScopedTimer vx_scheduledTimerWithTimeInterval(platform::EventLoop& loop,
                                                         double interval,
                                                         bool repeats,

@@ -62,12 +62,14 @@ std::string DBConnectController::localized(const std::string& english) const {
 }
 
 void DBConnectController::viewDidLoad() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   webView_ = env_.makeWebView();
   webView_->setHidden(true);
   loadRequest();
 }
 
 void DBConnectController::viewDidUnload() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (webView_ && webView_->isLoading())
     webView_->stopLoading();
   webView_.reset();
@@ -81,11 +83,13 @@ bool DBConnectController::shouldAutorotateToInterfaceOrientation(int orientation
 }
 
 void DBConnectController::loadRequest() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (webView_)
     webView_->loadRequest(url_, kTimeoutInterval);
 }
 
 bool DBConnectController::openUrl(const std::string& url) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   DBApplication* app = env_.application;
   if (app && app->openURLSourceApplication) {
     app->openURLSourceApplication(url, kSourceApplication);
@@ -102,11 +106,13 @@ bool DBConnectController::openUrl(const std::string& url) {
 }
 
 void DBConnectController::cancelAnimated(bool animated) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   dismissAnimated(animated);
   openUrl(session_->appScheme() + "://" + kDBDropboxAPIVersion + "/cancel");
 }
 
 void DBConnectController::dismissAnimated(bool animated) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (webView_ && webView_->isLoading())
     webView_->stopLoading();
   if (navigator_)
@@ -114,10 +120,12 @@ void DBConnectController::dismissAnimated(bool animated) {
 }
 
 void DBConnectController::webViewDidStartLoad() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   network_started();
 }
 
 void DBConnectController::webViewDidFinishLoad() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   // No callout menu and no text selection on the login page.
   webView_->evaluateJavaScript("document.documentElement.style.webkitTouchCallout = \"none\";");
   webView_->evaluateJavaScript("document.documentElement.style.webkitUserSelect = \"none\";");
@@ -130,6 +138,7 @@ void DBConnectController::webViewDidFinishLoad() {
 void DBConnectController::webViewDidFailLoadWithError(const std::string& domain,
                                                       int code,
                                                       const std::string& description) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   network_stopped();
   // A load replaced by another, or cancelled, is no failure.
   if ((domain == "WebKitErrorDomain" && code == 102) ||
@@ -168,6 +177,7 @@ void DBConnectController::webViewDidFailLoadWithError(const std::string& domain,
 }
 
 bool DBConnectController::webViewShouldStartLoadWithRequest(const std::string& url) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   const std::string scheme = scheme_of(url);
   if (scheme == session_->appScheme()) {
     if (openUrl(url) && !session_->isLinked()) {
@@ -204,6 +214,7 @@ bool DBConnectController::webViewShouldStartLoadWithRequest(const std::string& u
 }
 
 void DBConnectController::alertViewClickedButtonAtIndex(int index) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (index == 0) {
     if (navigator_ && navigator_->controllerCount() >= 2) {
       navigator_->popController(true);

@@ -9,6 +9,7 @@
 
 #include "base/ref_ptr.h"
 #include "base/refcountable.h"
+#include "platform/sequence_checker.h"
 
 namespace cloud {
 
@@ -104,7 +105,8 @@ struct DBConnectEnvironment {
 // events; the controller answers through the web view, the navigator, the
 // alert presenter and the application.
 //
-// Reference counted (not atomically). Main thread only.
+// Reference counted (not atomically). Main thread only (the thread that
+// made it); checked.
 class DBConnectController : public Refcountable {
  public:
   // The service's application, named as the source of a handed-over URL.
@@ -171,6 +173,7 @@ class DBConnectController : public Refcountable {
   std::string title_ = "Dropbox";
   bool hasCancelButton_ = true;
   bool hasLoaded_ = false;
+  platform::SequenceChecker sequence_checker_;
 };
 
 }  // namespace cloud

@@ -82,6 +82,7 @@ void DBSession::setSharedSession(DBSession* session) {
 }
 
 void DBSession::migrate_and_load(platform::Preferences& defaults) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   const std::string& appKey = baseCredentials_[kMPOAuthCredentialConsumerKey];
 
   // The oldest form: one account in the user defaults.
@@ -148,6 +149,7 @@ void DBSession::migrate_and_load(platform::Preferences& defaults) {
 }
 
 std::vector<std::string> DBSession::userIds() const {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   std::vector<std::string> ids;
   ids.reserve(credentialStores_.size());
   for (const auto& [id, store] : credentialStores_)
@@ -165,6 +167,7 @@ RefPtr<MPOAuthCredentialConcreteStore>* DBSession::find_store(const std::string&
 
 RefPtr<MPOAuthCredentialConcreteStore> DBSession::credentialStoreForUserId(
     const std::optional<std::string>& userId) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (!userId) {
     if (!anonymousStore_)
       anonymousStore_ = MPOAuthCredentialConcreteStore::create(baseCredentials_);
@@ -209,17 +212,20 @@ bool DBSession::store_pair(const std::optional<std::string>& token,
 void DBSession::setAccessToken(const std::optional<std::string>& token,
                                const std::optional<std::string>& secret,
                                const std::optional<std::string>& userId) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   store_pair(token, secret, userId);
 }
 
 void DBSession::updateAccessToken(const std::optional<std::string>& token,
                                   const std::optional<std::string>& secret,
                                   const std::optional<std::string>& userId) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   if (store_pair(token, secret, userId))
     saveCredentials();
 }
 
 void DBSession::unlinkUserId(const std::string& userId) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   for (auto it = credentialStores_.begin(); it != credentialStores_.end(); ++it) {
     if (it->first == userId) {
       credentialStores_.erase(it);
@@ -230,11 +236,13 @@ void DBSession::unlinkUserId(const std::string& userId) {
 }
 
 void DBSession::unlinkAll() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   credentialStores_.clear();
   DBKeychain::deleteCredentials();
 }
 
 void DBSession::saveCredentials() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   JsonObject item;
   item.set(kMPOAuthCredentialConsumerKey,
            JsonValue(baseCredentials_[kMPOAuthCredentialConsumerKey]));

@@ -10,6 +10,7 @@
 #include "base/ref_ptr.h"
 #include "base/refcountable.h"
 #include "cloud/mp_oauth_credential_concrete_store.h"
+#include "platform/sequence_checker.h"
 
 namespace platform {
 class Preferences;
@@ -47,8 +48,8 @@ class DBSessionDelegate {
 // A user id, token or secret that is missing or empty is refused with a
 // warning and nothing is stored; tokens and secrets never reach a log line.
 //
-// Reference counted (not atomically). All calls on one thread (the main
-// thread in the application).
+// Reference counted (not atomically). All calls on the thread that made it
+// (the main thread in the application); checked.
 class DBSession : public Refcountable {
  public:
   // initWithAppKey:appSecret:root:, with the process's user defaults unless
@@ -138,6 +139,7 @@ class DBSession : public Refcountable {
   DBSessionDelegate* delegate_ = nullptr;
   // The user defaults given at creation (the link nonce lives there).
   platform::Preferences* defaults_ = nullptr;
+  platform::SequenceChecker sequence_checker_;
 };
 
 }  // namespace cloud

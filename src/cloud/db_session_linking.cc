@@ -58,6 +58,7 @@ std::string DBSession::connectTag(const std::string& appSecret) {
 }
 
 bool DBSession::handleOpenURL(const std::string& url) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   const std::string prefix = appScheme() + "://" + kDBDropboxAPIVersion + "/";
   if (url.compare(0, prefix.size(), prefix) != 0)
     return false;
@@ -93,6 +94,7 @@ bool DBSession::handleOpenURL(const std::string& url) {
 void DBSession::linkFromController(DBRootController* root,
                                    DBConnectEnvironment& env,
                                    const ServiceEndpoints& endpoints) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   linkUserId(std::nullopt, root, env, endpoints);
 }
 
@@ -100,6 +102,7 @@ void DBSession::linkUserId(const std::optional<std::string>& userId,
                            DBRootController* root,
                            DBConnectEnvironment& env,
                            const ServiceEndpoints& endpoints) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   DBApplication* app = env.application;
   if (app == nullptr || !appConformsToScheme(*app)) {
     DBLogError("DropboxSDK: unable to link; app isn't registered for correct URL scheme (%s)",

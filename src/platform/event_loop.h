@@ -89,6 +89,8 @@ class EventLoop {
   size_t run_until_idle();
 
   bool on_loop_thread() const;
+  // True while run() or run_until_idle() runs on some thread.
+  bool running() const;
   double now() const { return clock_->now(); }
   LoopClock& clock() const { return *clock_; }
 

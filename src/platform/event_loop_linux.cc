@@ -230,6 +230,11 @@ bool EventLoop::on_loop_thread() const {
   return loop_thread_ == std::this_thread::get_id();
 }
 
+bool EventLoop::running() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return loop_thread_ != std::thread::id();
+}
+
 EventLoopThread::EventLoopThread(std::shared_ptr<LoopClock> clock)
     : loop_(std::move(clock)), thread_([this] { loop_.run(); }) {}
 

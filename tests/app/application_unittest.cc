@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
+
+#include "app/theme.h"
 
 namespace app {
 namespace {
@@ -106,6 +109,55 @@ TEST(ApplicationTest, SnapshotCarriesNetworkActivityAndTheRestartText) {
   EXPECT_FALSE(application.snapshot()["device"]["network_activity"].as_bool());
   EXPECT_EQ(application.snapshot()["texts"]["server_restarted"].as_string(),
             "The server was restarted. Open the address it printed to go on.");
+}
+
+// Every screen's contract is checked in the base, whichever screen it is: a
+// screen's own change reported from another thread, and a screen made on
+// another thread then shown, both stop the program.
+TEST(ApplicationDeathTest, AScreenUsedOffItsThreadStops) {
+  if (!platform::SequenceChecker::kEnabled)
+    GTEST_SKIP() << "checks are compiled out in this build";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  class ChangingScreen : public ScreenController {
+   public:
+    ChangingScreen() : ScreenController("main") {}
+    SnapshotJson snapshot() const override { return SnapshotJson(); }
+    void change() { state_changed(); }
+  };
+  EXPECT_DEATH(
+      {
+        platform::EventLoop loop(std::make_shared<platform::ManualClock>());
+        Application application(loop);
+        auto screen = std::make_unique<ChangingScreen>();
+        ChangingScreen* shown = screen.get();
+        application.set_root(std::move(screen));
+        std::thread([&] { shown->change(); }).join();
+      },
+      "called on the wrong thread");
+  EXPECT_DEATH(
+      {
+        platform::EventLoop loop(std::make_shared<platform::ManualClock>());
+        Application application(loop);
+        std::unique_ptr<ChangingScreen> screen;
+        std::thread([&] { screen = std::make_unique<ChangingScreen>(); }).join();
+        application.set_root(std::move(screen));
+      },
+      "called on the wrong thread");
+}
+
+// The block timer belongs to its loop: made on another thread while the loop
+// runs, it stops the program in every build.
+TEST(ApplicationDeathTest, ABlockTimerMadeOffItsLoopStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        platform::EventLoopThread loop_thread(std::make_shared<platform::SteadyLoopClock>());
+        platform::EventLoop& loop = loop_thread.loop();
+        while (!loop.running())
+          std::this_thread::yield();
+        platform::ScopedTimer timer = vx_scheduledTimerWithTimeInterval(loop, 1.0, false, [] {});
+      },
+      "on_loop_thread");
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ VXBatteryViewController::~VXBatteryViewController() {
 }
 
 void VXBatteryViewController::did_appear() {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   update_battery_icon();
   update_battery_status();
   set_state(0);
@@ -119,7 +119,7 @@ void VXBatteryViewController::update_battery_status() {
 }
 
 void VXBatteryViewController::handle_start_tapped() {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   if (operation_)
     return;
   set_state(1);
@@ -127,7 +127,7 @@ void VXBatteryViewController::handle_start_tapped() {
 }
 
 void VXBatteryViewController::handle_cancel_preflight_tapped() {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   if (operation_)
     return;
   VXSystemInformationViewController::ResultHandler handler = completion_handler_;
@@ -136,12 +136,12 @@ void VXBatteryViewController::handle_cancel_preflight_tapped() {
 }
 
 void VXBatteryViewController::handle_cancel_benchmark_tapped() {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   cancel_benchmark();
 }
 
 void VXBatteryViewController::set_dim_screen(bool on) {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   dim_screen_ = on;
   changed();
 }
@@ -221,7 +221,7 @@ void VXBatteryViewController::cancel_benchmark() {
 }
 
 void VXBatteryViewController::tick() {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   if (!operation_)
     return;
   timer_text_ = operation_->elapsed_string();
@@ -232,7 +232,7 @@ void VXBatteryViewController::tick() {
 
 void VXBatteryViewController::run_finished(std::shared_ptr<VXDocument> document,
                                            const std::string& save_error) {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   timer_.invalidate();
   std::string error;
   if (operation_) {
@@ -268,7 +268,7 @@ void VXBatteryViewController::set_keep_awake(bool keep_awake, bool dimmed) {
 }
 
 void VXBatteryViewController::will_disappear() {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   // A screen that goes away takes its run with it; the page must not stay
   // awake or dark for a run that no screen shows.
   timer_.invalidate();
@@ -279,7 +279,7 @@ void VXBatteryViewController::will_disappear() {
 }
 
 SnapshotJson VXBatteryViewController::snapshot() const {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   return SnapshotJson::object({
       {"page_state", state_},
       {"advice", advice_ ? SnapshotJson(localized_string(*advice_)) : SnapshotJson()},
@@ -304,7 +304,7 @@ std::string VXBatteryViewController::title() const {
 }
 
 bool VXBatteryViewController::handle_action(const std::string& action, const SnapshotJson& args) {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   if (action == "start") {
     handle_start_tapped();
   } else if (action == "cancel-preflight") {

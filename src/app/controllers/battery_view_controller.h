@@ -14,7 +14,6 @@
 #include "app/views/alert_view.h"
 #include "platform/event_loop.h"
 #include "platform/preferences.h"
-#include "platform/sequence_checker.h"
 
 namespace app {
 
@@ -123,7 +122,6 @@ class VXBatteryViewController : public ScreenController, public RunScreen {
   std::optional<AlertText> alert_;
   platform::ScopedTimer timer_;
 
-  platform::SequenceChecker sequence_checker_;
   std::shared_ptr<VXBatteryOperation> operation_;  // the run in hand, null when none
   // Destroyed before the rest: its destructor waits for the run.
   std::unique_ptr<platform::OperationQueue> benchmark_queue_;

@@ -76,19 +76,19 @@ const std::vector<std::string>& VXHistoryViewController::segment_titles() {
 }
 
 void VXHistoryViewController::did_appear() {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   reload_documents();
 }
 
 void VXHistoryViewController::will_appear() {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   cache_.clear();
   unreadable_.clear();
   state_changed();
 }
 
 void VXHistoryViewController::select_segment(int index) {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   segment_ = index;
   cache_.clear();
   unreadable_.clear();
@@ -183,7 +183,7 @@ void VXHistoryViewController::forget_row(size_t index) {
 
 bool VXHistoryViewController::open_result(const std::string& name,
                                           std::optional<double> created_at) {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   const std::optional<size_t> index = listed_row(name);
   if (index && match_result(name, created_at) == Match::kSame) {
     // Read again: the tap should say why the result cannot be read now.
@@ -199,7 +199,7 @@ bool VXHistoryViewController::open_result(const std::string& name,
 
 bool VXHistoryViewController::delete_result(const std::string& name,
                                             std::optional<double> created_at) {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   const std::optional<size_t> index = listed_row(name);
   if (index) {
     switch (match_result(name, created_at)) {
@@ -231,7 +231,7 @@ std::string VXHistoryViewController::visible_document_path() const {
 }
 
 HistoryRow VXHistoryViewController::row(size_t index) const {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   HistoryRow row;
   if (index >= document_paths_.size())
     return row;
@@ -257,7 +257,7 @@ HistoryRow VXHistoryViewController::row(size_t index) const {
 }
 
 bool VXHistoryViewController::open_row(size_t index) {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   if (index >= document_paths_.size())
     return false;
   const std::string& path = document_paths_[index];
@@ -311,7 +311,7 @@ void VXHistoryViewController::open_in_application(std::shared_ptr<VXDocument> do
 }
 
 bool VXHistoryViewController::delete_row(size_t index) {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   if (index >= document_paths_.size())
     return false;
   // Asked before the files go: a path through a link resolves only while
@@ -341,7 +341,7 @@ void VXHistoryViewController::erase_row(size_t index, bool visible) {
 }
 
 SnapshotJson VXHistoryViewController::snapshot() const {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   SnapshotJson segments = SnapshotJson::array();
   for (const std::string& title : segment_titles())
     segments.push(localized_string(title));
@@ -375,7 +375,7 @@ std::string VXHistoryViewController::title() const {
 }
 
 bool VXHistoryViewController::handle_action(const std::string& action, const SnapshotJson& args) {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   if (action == "select-segment") {
     select_segment(static_cast<int>(args["index"].as_number(-1)));
     state_changed();

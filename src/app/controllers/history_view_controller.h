@@ -13,7 +13,6 @@
 #include "app/snapshot_json.h"
 #include "app/screen_controller.h"
 #include "platform/event_loop.h"
-#include "platform/sequence_checker.h"
 
 namespace app {
 
@@ -154,7 +153,6 @@ class VXHistoryViewController : public ScreenController {
   std::function<std::string()> visible_source_;
   std::function<void()> visible_deleted_handler_;
   std::function<void(const std::string&)> unreadable_handler_;
-  platform::SequenceChecker sequence_checker_;
   // Last: a viewer's title handler reaches only a list that still exists.
   platform::WeakPtrFactory<VXHistoryViewController> weak_factory_{this};
 };

@@ -22,19 +22,19 @@ VXThermalViewController::~VXThermalViewController() {
 }
 
 void VXThermalViewController::did_appear() {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   state_ = 1;
   start_benchmark();
 }
 
 void VXThermalViewController::will_appear() {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   progress_ = 0.0f;
   changed();
 }
 
 void VXThermalViewController::handle_cancel_benchmark_tapped() {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   if (!operation_)
     return;
   operation_->cancel();
@@ -66,7 +66,7 @@ void VXThermalViewController::start_benchmark() {
 }
 
 void VXThermalViewController::tick() {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   if (!operation_)
     return;
   timer_text_ = operation_->elapsed_string();
@@ -76,7 +76,7 @@ void VXThermalViewController::tick() {
 
 void VXThermalViewController::run_finished(std::shared_ptr<VXDocument> document,
                                            const std::string& save_error) {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   timer_.invalidate();
   std::string error;
   if (operation_) {
@@ -106,7 +106,7 @@ void VXThermalViewController::set_keep_awake(bool keep_awake) {
 }
 
 void VXThermalViewController::will_disappear() {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   timer_.invalidate();
   if (operation_)
     operation_->cancel();
@@ -115,7 +115,7 @@ void VXThermalViewController::will_disappear() {
 }
 
 SnapshotJson VXThermalViewController::snapshot() const {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   // The workload, score and iteration lines keep their layout texts: the
   // thermal run reports none of them.
   return SnapshotJson::object({
@@ -139,7 +139,7 @@ std::string VXThermalViewController::title() const {
 }
 
 bool VXThermalViewController::handle_action(const std::string& action, const SnapshotJson& args) {
-  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
+  check_on_loop_thread();
   if (action != "cancel")
     return false;
   handle_cancel_benchmark_tapped();

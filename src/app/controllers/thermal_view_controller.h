@@ -14,7 +14,6 @@
 #include "app/views/alert_view.h"
 #include "platform/event_loop.h"
 #include "platform/operation_queue.h"
-#include "platform/sequence_checker.h"
 
 namespace app {
 
@@ -85,7 +84,6 @@ class VXThermalViewController : public ScreenController, public RunScreen {
   std::optional<AlertText> alert_;
   platform::ScopedTimer timer_;
 
-  platform::SequenceChecker sequence_checker_;
   std::shared_ptr<VXThermalOperation> operation_;
   // Destroyed before the rest: its destructor waits for the run.
   std::unique_ptr<platform::OperationQueue> benchmark_queue_;

@@ -83,11 +83,13 @@ ProgressHudLayer::ProgressHudLayer(Application& application)
 }
 
 ProgressHudLayer::~ProgressHudLayer() {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   hud_->set_display_observer(nullptr);
   application_.remove_layer(kLayerName);
 }
 
 bool ProgressHudLayer::handle_action(const std::string& action, const SnapshotJson& args) {
+  CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   // The demo screen is for tests and screenshots, not the product.
   if (action == "demo" && application_.seams().hud_demo) {
     application_.present(std::make_unique<HudDemoViewController>(hud_));

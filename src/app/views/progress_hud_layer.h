@@ -7,6 +7,7 @@
 #include "app/hud/ht_progress_hud.h"
 #include "app/snapshot_json.h"
 #include "platform/event_loop.h"
+#include "platform/sequence_checker.h"
 
 namespace app {
 
@@ -20,8 +21,8 @@ class Application;
 //   demo                            presents the overlay's demo screen, only
 //                                   with the CORVALANE_APP_HUD_DEMO seam
 //
-// Main thread only (the application's loop); the overlay itself takes calls
-// from any thread. The application must outlive the layer.
+// Main thread only (the application's loop, which makes it; checked); the
+// overlay itself takes calls from any thread. The application must outlive the layer.
 class ProgressHudLayer {
  public:
   static constexpr const char* kLayerName = "hud";
@@ -41,6 +42,7 @@ class ProgressHudLayer {
 
   Application& application_;
   std::shared_ptr<hud::HTProgressHUD> hud_;
+  platform::SequenceChecker sequence_checker_;
   platform::WeakPtrFactory<ProgressHudLayer> weak_factory_{this};  // Last.
 };
 
