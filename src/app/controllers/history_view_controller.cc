@@ -21,18 +21,27 @@ namespace app {
 
 namespace {
 
+// The segments, in the page's order. Thermal results are saved but never
+// listed.
 struct Kind {
+  ResultKind kind;
   const char* title;
-  const char* folder;
   const char* icon;
 };
 
 const Kind kKinds[] = {
-    {"Processor", kProcessorResultsFolder, "processorArchiveIcon"},
-    {"Battery", kBatteryResultsFolder, "batteryArchiveIcon"},
+    {ResultKind::kProcessor, "Processor", "processorArchiveIcon"},
+    {ResultKind::kBattery, "Battery", "batteryArchiveIcon"},
 };
-// Thermal results are saved but never listed.
 constexpr int kKindCount = 2;
+
+const Kind* kind_entry(std::optional<ResultKind> kind) {
+  for (const Kind& entry : kKinds) {
+    if (kind == entry.kind)
+      return &entry;
+  }
+  return nullptr;
+}
 
 // A record is one short line of JSON.
 constexpr size_t kMaxRecordBytes = 64 * 1024;
@@ -89,20 +98,26 @@ void VXHistoryViewController::will_appear() {
 
 void VXHistoryViewController::select_segment(int index) {
   check_on_loop_thread();
-  segment_ = index;
+  kind_ = index >= 0 && index < kKindCount ? std::optional<ResultKind>(kKinds[index].kind)
+                                           : std::nullopt;
   cache_.clear();
   unreadable_.clear();
   reload_documents();
 }
 
-std::string VXHistoryViewController::folder_for_segment(int index) const {
-  if (index < 0 || index >= kKindCount)
+int VXHistoryViewController::segment() const {
+  const Kind* entry = kind_entry(kind_);
+  return entry != nullptr ? static_cast<int>(entry - kKinds) : -1;
+}
+
+std::string VXHistoryViewController::listed_folder() const {
+  if (!kind_)
     return std::string();
-  return documents_root_ + "/" + kKinds[index].folder;
+  return documents_root_ + "/" + result_kind_folder(*kind_);
 }
 
 ResultStore VXHistoryViewController::store() const {
-  return ResultStore(folder_for_segment(segment_));
+  return ResultStore(listed_folder());
 }
 
 void VXHistoryViewController::reload_documents() {
@@ -110,7 +125,7 @@ void VXHistoryViewController::reload_documents() {
   names_.clear();
   // A segment without a folder lists nothing and leaves the list's
   // visibility as it was.
-  if (folder_for_segment(segment_).empty())
+  if (!kind_)
     return;
   std::string error;
   const ResultStore results = store();
@@ -135,14 +150,14 @@ std::shared_ptr<VXDocument> VXHistoryViewController::document_at(size_t index) c
   if (unreadable_.count(path) > 0)
     return nullptr;
   std::shared_ptr<VXDocument> document;
-  switch (segment_) {
-    case 0:
+  switch (kind_.value_or(ResultKind::kThermal)) {
+    case ResultKind::kProcessor:
       document = VXBenchmarkDocument::from_file(path);
       break;
-    case 1:
+    case ResultKind::kBattery:
       document = VXBatteryDocument::from_file(path);
       break;
-    default:
+    case ResultKind::kThermal:
       return nullptr;
   }
   std::string error;
@@ -237,8 +252,8 @@ HistoryRow VXHistoryViewController::row(size_t index) const {
     return row;
   row.path = document_paths_[index];
   row.name = names_[index];
-  if (segment_ >= 0 && segment_ < kKindCount)
-    row.icon = kKinds[segment_].icon;
+  if (const Kind* entry = kind_entry(kind_))
+    row.icon = entry->icon;
   std::shared_ptr<VXDocument> document = document_at(index);
   row.readable = document != nullptr;
   row.title =
@@ -285,7 +300,7 @@ bool VXHistoryViewController::open_row(size_t index) {
     state_changed();
     return false;
   }
-  bool compare = segment_ == 0;
+  bool compare = kind_ == ResultKind::kProcessor;
   if (open_handler_) {
     open_handler_(document, compare);
   } else {
@@ -361,7 +376,7 @@ SnapshotJson VXHistoryViewController::snapshot() const {
          {"separator_color", separator}}));
   }
   return SnapshotJson::object({{"segments", segments},
-                               {"selected_segment", segment_},
+                               {"selected_segment", segment()},
                                {"rows", rows},
                                {"list_visible", list_visible_},
                                {"placeholder", localized_string("No results yet")},

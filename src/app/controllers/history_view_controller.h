@@ -85,7 +85,8 @@ class VXHistoryViewController : public ScreenController {
   // index lists nothing.
   void select_segment(int index);
 
-  int segment() const { return segment_; }
+  // The listed kind's index, -1 for none.
+  int segment() const;
   static const std::vector<std::string>& segment_titles();
   size_t row_count() const { return document_paths_.size(); }
   // The list when it has rows, else the placeholder.
@@ -103,8 +104,8 @@ class VXHistoryViewController : public ScreenController {
   bool open_result(const std::string& name, std::optional<double> created_at);
   bool delete_result(const std::string& name, std::optional<double> created_at);
 
-  // The folder of a segment, "" for none.
-  std::string folder_for_segment(int index) const;
+  // The listed kind's folder, "" for none.
+  std::string listed_folder() const;
   const std::vector<std::string>& document_paths() const { return document_paths_; }
 
   SnapshotJson snapshot() const override;
@@ -140,7 +141,8 @@ class VXHistoryViewController : public ScreenController {
   void open_in_application(std::shared_ptr<VXDocument> document, bool compare_enabled);
 
   std::string documents_root_;
-  int segment_ = 0;
+  // The listed kind; none for an index the page does not offer.
+  std::optional<ResultKind> kind_ = ResultKind::kProcessor;
   bool list_visible_ = false;
   std::vector<std::string> document_paths_;
   std::vector<std::string> names_;  // the pairs' names, row by row
