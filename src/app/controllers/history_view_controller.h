@@ -92,7 +92,6 @@ class VXHistoryViewController : public ScreenController {
 
   // The folder of a segment, "" for none.
   std::string folder_for_segment(int index) const;
-  const std::vector<std::string>& document_paths() const { return document_paths_; }
 
   SnapshotJson snapshot() const override;
   std::string title() const override;
