@@ -75,9 +75,6 @@ class Application {
     return presented_.empty() ? nullptr : presented_.back().get();
   }
   ScreenController* root() const { return primary_.empty() ? nullptr : primary_.front().get(); }
-  ScreenController* primary_top() const {
-    return primary_.empty() ? nullptr : primary_.back().get();
-  }
 
   // Queues an alert; the page shows the first one until a button is tapped.
   void show_alert(AlertView alert);

@@ -72,7 +72,6 @@ class VXDropboxService : public cloud::DBSessionDelegate, public cloud::DBNetwor
   // The context every client of the application uses; its loop is null
   // before setUpNetwork.
   const cloud::DBNetworkContext& networkContext() const { return context_; }
-  const std::string& caFile() const { return caFile_; }
 
   // The application delegate's hand-back: every URL goes to the session.
   // True when the session took it; the link-state handlers hear of it.

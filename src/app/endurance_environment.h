@@ -42,7 +42,6 @@ class EnduranceEnvironment {
   EnduranceRunSetup run_setup() const;
 
   const platform::SystemSource& battery_source() const { return battery_source_; }
-  double time_scale() const { return time_scale_; }
 
  private:
   platform::EventLoop& loop_;

@@ -52,11 +52,6 @@ BenchmarkProgress::BenchmarkProgress(uint32_t total_steps,
   snapshot_.total = total_steps;
 }
 
-void BenchmarkProgress::set_total_steps(uint32_t total_steps) {
-  MutexLock hold(mutex_);
-  snapshot_.total = total_steps;
-}
-
 void BenchmarkProgress::set_step_plan(const std::vector<bool>& shown) {
   MutexLock hold(mutex_);
   shown_before_.assign(1, 0);

@@ -39,10 +39,6 @@ class BenchmarkProgress : public BenchmarkDelegate {
   // runs. `plain_out` may be null (no plain lines).
   BenchmarkProgress(uint32_t total_steps, const Timer* run_timer, std::ostream* plain_out);
 
-  // Sets the step count shown; for a delegate made before its driver could
-  // count the run.
-  void set_total_steps(uint32_t total_steps);
-
   // The run's steps in order, true for each step that shows: the steps of a
   // workload that is skipped (not built) are left out, so the display counts
   // from 0 to the steps that run instead of jumping over them. Replaces the

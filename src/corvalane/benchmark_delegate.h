@@ -35,8 +35,8 @@ class BenchmarkDelegate : public Refcountable {
   // total is the driver's one count of the run's steps (also when
   // workloads are skipped, whose steps are counted as done).
   virtual void progress_steps(uint32_t done, uint32_t total);
-  // Part of the interface for the stress, battery and thermal runs; the
-  // processor benchmark driver never calls them.
+  // The design's hooks for stress, battery and thermal progress: no run
+  // calls them.
   virtual void stress_progress(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
   virtual void battery_start(BatteryDocument* document);
   virtual void battery_progress(BatteryDocument* document);

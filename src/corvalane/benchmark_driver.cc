@@ -129,17 +129,6 @@ std::vector<WorkloadType> BenchmarkDriver::workloads_not_built() const {
   return missing;
 }
 
-std::vector<WorkloadType> BenchmarkDriver::program_workloads_not_built() {
-  std::vector<WorkloadType> missing;
-  for (const SectionType section : section_order()) {
-    for (const WorkloadType id : section_workloads(section)) {
-      if (Metadata::workload_factory(id) == nullptr)
-        missing.push_back(id);
-    }
-  }
-  return missing;
-}
-
 uint32_t BenchmarkDriver::count_workloads(const WorkloadOptions* options) const {
   uint32_t steps = 1;  // system information, gathered or not
   for (const SectionType type : section_order()) {

@@ -114,8 +114,6 @@ class BenchmarkDriver : public Refcountable {
   // The benchmark's workloads, in run order, that this driver skips because
   // its lookup finds no factory for them.
   std::vector<WorkloadType> workloads_not_built() const;
-  // The same list for the program's own factories (the workload table).
-  static std::vector<WorkloadType> program_workloads_not_built();
 
   // Stops the run at the next test; never undone.
   void cancel() { cancel_.store(true); }

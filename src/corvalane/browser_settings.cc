@@ -1,9 +1,12 @@
 #include "corvalane/browser_settings.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <optional>
 
 #include "platform/http_post.h"
+#include "platform/http_transport.h"
 #include "platform/preferences.h"
 
 namespace {
@@ -15,24 +18,20 @@ bool is_host_char(char c) {
          c == '-';
 }
 
-bool is_ipv6_char(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' ||
-         c == '.';
-}
-
-// ":1" to ":65535", or nothing.
+// "1" to "65535", or nothing.
 bool valid_port(std::string_view text) {
   if (text.empty())
     return true;
-  if (text.front() != ':' || text.size() < 2 || text.size() > 6)
-    return false;
   long port = 0;
-  for (const char c : text.substr(1)) {
-    if (c < '0' || c > '9')
-      return false;
-    port = port * 10 + (c - '0');
-  }
-  return port >= 1 && port <= 65535;
+  const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), port);
+  return failure == std::errc() && end == text.data() + text.size() && port >= 1 && port <= 65535;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
 }
 
 // A non-empty override, else a non-empty string setting. A setting of
@@ -77,36 +76,23 @@ base::StatusOr<long> read_timeout(const platform::Preferences& defaults,
 
 base::Status BrowserSettings::set_url(std::string_view url) {
   const std::string given(url);
-  std::string new_scheme;
-  for (const char* prefix : {"https", "http"}) {
-    const std::string start = std::string(prefix) + "://";
-    if (url.substr(0, start.size()) == start) {
-      new_scheme = prefix;
-      url.remove_prefix(start.size());
-      break;
-    }
-  }
   if (!url.empty() && url.back() == '/')
     url.remove_suffix(1);
+  const std::optional<platform::UrlParts> parts = platform::split_url(url);
+  std::string new_scheme;
   std::string_view host_only;
   std::string_view port;
-  if (!url.empty() && url.front() == '[') {
-    const size_t close = url.find(']');
-    if (close != std::string_view::npos && close > 1) {
-      host_only = url.substr(0, close + 1);
-      port = url.substr(close + 1);
-      for (const char c : host_only.substr(1, host_only.size() - 2)) {
-        if (!is_ipv6_char(c))
-          host_only = {};
-      }
-    }
-  } else {
-    const size_t colon = url.find(':');
-    host_only = url.substr(0, colon);
-    port = colon == std::string_view::npos ? std::string_view() : url.substr(colon);
-    for (const char c : host_only) {
-      if (!is_host_char(c))
-        host_only = {};
+  if (parts && (parts->scheme == "https" || parts->scheme == "http")) {
+    // Only scheme://host[:port], read as the transport reads it: a user
+    // name, path, query or fragment would go unseen.
+    if (equal_ignoring_case(url, parts->origin()) &&
+        (parts->host.starts_with('[') ||
+         std::all_of(parts->host.begin(), parts->host.end(), is_host_char))) {
+      new_scheme = parts->scheme;
+      host_only = parts->host;
+      port = parts->port;
+      // The host is kept as the user wrote it.
+      url.remove_prefix(new_scheme.size() + 3);
     }
   }
   if (new_scheme.empty() || host_only.empty() || !valid_port(port)) {

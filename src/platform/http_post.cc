@@ -92,11 +92,10 @@ HttpPostReply http_post(const HttpPostRequest& request) {
   HttpTransport transport(options);
   HttpResult result = transport.exchange_and_wait(exchange);
   if (result.error != 0) {
-    std::string scheme, host;
-    if (!url_scheme_and_host(request.url, &scheme, &host))
-      host = request.url;
-    return failed(http_failure_for(result.error),
-                  failure_text(result.error, host, request, result.message));
+    const std::optional<UrlParts> parts = split_url(request.url);
+    return failed(
+        http_failure_for(result.error),
+        failure_text(result.error, parts ? parts->host : request.url, request, result.message));
   }
   HttpPostReply reply;
   reply.failure = HttpFailure::kNone;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -92,10 +93,29 @@ struct HttpResult {
   std::string body;
 };
 
-// The scheme and host of a URL as libcurl reads them, lower-cased; false
-// when it cannot parse the URL. "https://[::1]:8/x" gives "https" and
-// "[::1]". Pure; any thread.
-bool url_scheme_and_host(std::string_view url, std::string* scheme, std::string* host);
+// A URL's parts as libcurl reads them, so what is checked is what a
+// transfer would reach. A plain value.
+//   "HTTPS://user@Example.COM:08443/a/../b?q#f" gives "https",
+//   "example.com", "8443" and "/b".
+struct UrlParts {
+  std::string scheme;  // lower-cased
+  // Lower-cased; an IPv6 address in brackets, as libcurl writes it: "[::1]".
+  std::string host;
+  // The port the URL gives, in decimal; "" when it gives none (no default
+  // is filled in).
+  std::string port;
+  // Dot segments resolved; "/" when the URL gives none; no query or
+  // fragment.
+  std::string path;
+
+  // "scheme://host", with ":port" when there is one.
+  std::string origin() const;
+};
+
+// The parts of `url`; nothing when libcurl cannot parse it (no scheme or
+// one it does not know, no host, a bad port, spaces). A user name, query or
+// fragment is left out. Pure; any thread.
+std::optional<UrlParts> split_url(std::string_view url);
 
 // What the transport tells about one exchange, in this order: any number of
 // upload_progress calls, then response, then any number of data calls, then

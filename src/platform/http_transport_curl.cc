@@ -99,27 +99,40 @@ int url_error_code(CURLcode code, long os_errno) {
 
 }  // namespace
 
-bool url_scheme_and_host(std::string_view url, std::string* scheme, std::string* host) {
+std::optional<UrlParts> split_url(std::string_view url) {
   CURLU* handle = curl_url();
   if (handle == nullptr)
-    return false;
-  const std::string text(url);
-  bool ok = curl_url_set(handle, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK;
-  for (auto [part, out] : {std::pair{CURLUPART_SCHEME, scheme}, std::pair{CURLUPART_HOST, host}}) {
+    return std::nullopt;
+  auto get = [handle](CURLUPart part, std::string* out) {
     char* value = nullptr;
-    if (ok && curl_url_get(handle, part, &value, 0) == CURLUE_OK) {
+    const CURLUcode code = curl_url_get(handle, part, &value, 0);
+    if (code == CURLUE_OK)
       *out = value;
-      curl_free(value);
-    } else {
-      ok = false;
-    }
+    curl_free(value);
+    return code;
+  };
+  const std::string text(url);
+  UrlParts parts;
+  bool ok = curl_url_set(handle, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
+            get(CURLUPART_SCHEME, &parts.scheme) == CURLUE_OK &&
+            get(CURLUPART_HOST, &parts.host) == CURLUE_OK &&
+            get(CURLUPART_PATH, &parts.path) == CURLUE_OK;
+  if (ok) {
+    const CURLUcode port = get(CURLUPART_PORT, &parts.port);
+    ok = port == CURLUE_OK || port == CURLUE_NO_PORT;
   }
   curl_url_cleanup(handle);
-  for (std::string* s : {scheme, host}) {
+  if (!ok)
+    return std::nullopt;
+  for (std::string* s : {&parts.scheme, &parts.host}) {
     std::transform(s->begin(), s->end(), s->begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   }
-  return ok;
+  return parts;
+}
+
+std::string UrlParts::origin() const {
+  return scheme + "://" + host + (port.empty() ? "" : ":" + port);
 }
 
 std::string HttpResponse::header(std::string_view name) const {
@@ -136,9 +149,8 @@ bool HttpResponse::has_header(std::string_view name) const {
 }
 
 bool HttpTransport::is_loopback_url(std::string_view url) {
-  std::string scheme;
-  std::string host;
-  return url_scheme_and_host(url, &scheme, &host) && is_loopback_host(host);
+  const std::optional<UrlParts> parts = split_url(url);
+  return parts && is_loopback_host(parts->host);
 }
 
 // What an exchange shares between its owner (on the loop) and the worker.
@@ -469,16 +481,15 @@ std::unique_ptr<HttpTransport::Exchange> HttpTransport::start(const HttpRequest&
     return std::move(exchange);
   };
 
-  std::string scheme;
-  std::string host;
-  if (!url_scheme_and_host(request.url, &scheme, &host)) {
+  const std::optional<UrlParts> parts = split_url(request.url);
+  if (!parts) {
     return refuse(kURLErrorBadURL, "malformed URL");
   }
-  if (scheme != "https" && scheme != "http") {
+  if (parts->scheme != "https" && parts->scheme != "http") {
     return refuse(kURLErrorUnsupportedURL, "unsupported URL scheme");
   }
-  const bool loopback = is_loopback_host(host);
-  if (scheme == "http" && !loopback) {
+  const bool loopback = is_loopback_host(parts->host);
+  if (parts->scheme == "http" && !loopback) {
     return refuse(kURLErrorSecureConnectionRequired,
                   "plain http is allowed for loopback hosts only");
   }
@@ -504,7 +515,7 @@ std::unique_ptr<HttpTransport::Exchange> HttpTransport::start(const HttpRequest&
   curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
   // Only the scheme checked above, and never another by a redirect.
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, scheme.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, parts->scheme.c_str());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);

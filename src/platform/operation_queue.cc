@@ -9,7 +9,6 @@ namespace platform {
 
 void Operation::start() {
   if (!is_cancelled()) {
-    executing_.store(true, std::memory_order_release);
     std::string failure;
     try {
       main();
@@ -22,7 +21,6 @@ void Operation::start() {
       std::lock_guard<std::mutex> hold(failure_lock_);
       failure_ = std::move(failure);
     }
-    executing_.store(false, std::memory_order_release);
   }
   finished_.store(true, std::memory_order_release);
   if (completion_) {

@@ -31,7 +31,6 @@ class Operation {
   // Any thread. main() reads is_cancelled() to stop early.
   void cancel() { cancelled_.store(true, std::memory_order_release); }
   bool is_cancelled() const { return cancelled_.load(std::memory_order_acquire); }
-  bool is_executing() const { return executing_.load(std::memory_order_acquire); }
   bool is_finished() const { return finished_.load(std::memory_order_acquire); }
 
   // Runs on the queue's thread once the operation finished, cancelled or
@@ -61,7 +60,6 @@ class Operation {
 
  private:
   std::atomic<bool> cancelled_{false};
-  std::atomic<bool> executing_{false};
   std::atomic<bool> finished_{false};
   std::function<void()> completion_;
   mutable std::mutex failure_lock_;

@@ -169,6 +169,14 @@ TEST(BrowserSettingsTest, ReadsTheAddress) {
       {"https://browser.corvalane.com:65536", false, "", ""},
       {"https://browser.corvalane.com:", false, "", ""},
       {"https://[::1", false, "", ""},
+      // What a lenient URL reader takes in and writes back otherwise.
+      {"HTTPS://Browser.Corvalane.COM", true, "https", "Browser.Corvalane.COM"},
+      {"https:/browser.corvalane.com", false, "", ""},
+      {"https://browser.corvalane.com#", false, "", ""},
+      {"https://browser%2ecorvalane.com", false, "", ""},
+      {"https://browser_corvalane.com", false, "", ""},
+      {"https://[fe80::1%25eth0]", false, "", ""},
+      {"https://browser.corvalane.com:08443", false, "", ""},
   };
   for (const auto& row : kCases) {
     BrowserSettings settings;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +56,50 @@ bool spin(EventLoop& loop, const std::function<bool()>& done) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
+}
+
+TEST(SplitUrlTest, GivesThePartsLibcurlReads) {
+  const struct {
+    const char* url;
+    const char* scheme;
+    const char* host;
+    const char* port;
+    const char* path;
+    const char* origin;
+  } kCases[] = {
+      {"https://example.com", "https", "example.com", "", "/", "https://example.com"},
+      {"HTTPS://Example.COM:8443/a/b", "https", "example.com", "8443", "/a/b",
+       "https://example.com:8443"},
+      // An explicit default port stays; none is filled in.
+      {"http://h:80/", "http", "h", "80", "/", "http://h:80"},
+      {"https://h:443", "https", "h", "443", "/", "https://h:443"},
+      {"https://h:/x", "https", "h", "", "/x", "https://h"},
+      {"https://h:08443", "https", "h", "8443", "/", "https://h:8443"},
+      {"https://[::1]:8/x", "https", "[::1]", "8", "/x", "https://[::1]:8"},
+      {"http://[2001:DB8::1]/", "http", "[2001:db8::1]", "", "/", "http://[2001:db8::1]"},
+      {"https://user:secret@h.example/p", "https", "h.example", "", "/p", "https://h.example"},
+      {"https://h/a/b?q=1&r=/s#f", "https", "h", "", "/a/b", "https://h"},
+      {"https://h?q#f", "https", "h", "", "/", "https://h"},
+      {"https://h/a/../b/./c", "https", "h", "", "/b/c", "https://h"},
+      {"https://1.2.3.4:5", "https", "1.2.3.4", "5", "/", "https://1.2.3.4:5"},
+  };
+  for (const auto& row : kCases) {
+    const std::optional<UrlParts> parts = split_url(row.url);
+    ASSERT_TRUE(parts.has_value()) << row.url;
+    EXPECT_EQ(parts->scheme, row.scheme) << row.url;
+    EXPECT_EQ(parts->host, row.host) << row.url;
+    EXPECT_EQ(parts->port, row.port) << row.url;
+    EXPECT_EQ(parts->path, row.path) << row.url;
+    EXPECT_EQ(parts->origin(), row.origin) << row.url;
+  }
+}
+
+TEST(SplitUrlTest, RefusesWhatLibcurlCannotRead) {
+  for (const char* url : {"", "/x", "//h/x", "h/x", "not a url", "https://", "https://[::1",
+                          "https://[::1]x", "https://h:65536", "https://h:8x", "https://a b",
+                          "https://h/p q", "https://h\\x", "db-key://1/connect"}) {
+    EXPECT_FALSE(split_url(url).has_value()) << url;
+  }
 }
 
 TEST(HttpTransportTest, EventsInOrderAndRedirectsNotFollowed) {

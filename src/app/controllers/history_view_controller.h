@@ -106,7 +106,6 @@ class VXHistoryViewController : public ScreenController {
 
   // The listed kind's folder, "" for none.
   std::string listed_folder() const;
-  const std::vector<std::string>& document_paths() const { return document_paths_; }
 
   SnapshotJson snapshot() const override;
   std::string title() const override;

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <optional>
 #include <regex>
 
 #include "cloud/mp_url_escaping.h"
@@ -21,15 +22,6 @@ std::string html_unescape_amp(std::string text) {
   return text;
 }
 
-// "https://host:port" of a URL, or "" when it has none.
-std::string origin_of(const std::string& url) {
-  const size_t scheme = url.find("://");
-  if (scheme == std::string::npos)
-    return {};
-  const size_t path = url.find_first_of("/?#", scheme + 3);
-  return url.substr(0, path);
-}
-
 }  // namespace
 
 std::string resolve_url(const std::string& reference, const std::string& base) {
@@ -37,19 +29,17 @@ std::string resolve_url(const std::string& reference, const std::string& base) {
   const size_t slash = reference.find('/');
   if (colon != std::string::npos && (slash == std::string::npos || colon < slash))
     return reference;
+  const std::optional<platform::UrlParts> parts = platform::split_url(base);
+  if (!parts)
+    return reference;
   if (reference.rfind("//", 0) == 0)
-    return base.substr(0, base.find(':') + 1) + reference;
+    return parts->scheme + ":" + reference;
+  const std::string origin = parts->origin();
   if (!reference.empty() && reference[0] == '/')
-    return origin_of(base) + reference;
-  std::string directory = base.substr(0, base.find_first_of("?#"));
-  const size_t last = directory.rfind('/');
-  if (last != std::string::npos && last > origin_of(base).size())
-    directory.resize(last + 1);
-  else
-    directory = origin_of(base) + "/";
+    return origin + reference;
   if (!reference.empty() && reference[0] == '?')
-    return base.substr(0, base.find_first_of("?#")) + reference;
-  return directory + reference;
+    return origin + parts->path + reference;
+  return origin + parts->path.substr(0, parts->path.rfind('/') + 1) + reference;
 }
 
 std::string rewrite_login_page(const std::string& html,

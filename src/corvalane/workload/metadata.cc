@@ -56,9 +56,8 @@ const SectionRow kSections[] = {
     {static_cast<SectionType>(0), "", 0.0},
 };
 
-// In table order, which is not id order. A null factory stands for a
-// workload not built yet. Each row holds everything the benchmark knows of
-// its workload: name, factory, section and baseline rate.
+// In table order, which is not id order. Each row holds everything the
+// benchmark knows of its workload: name, factory, section and baseline rate.
 //
 // A new workload is its files, its WorkloadType enumerator
 // (workload_types.h), its row here, its place in the run order
