@@ -2,7 +2,8 @@
 
 namespace app {
 
-VXCorvalaneService::VXCorvalaneService() : source_(sysinfo_value_string) {}
+VXCorvalaneService::VXCorvalaneService()
+    : source_([](SystemMetricType type) { return sysinfo_shown_value(type, sysinfo_value); }) {}
 
 VXCorvalaneService::VXCorvalaneService(MetricSource source) : source_(std::move(source)) {}
 

@@ -9,15 +9,15 @@
 namespace app {
 
 // The machine's system information as the main screen shows it, joined from
-// the cached metrics' display strings: "Intel Core i7 @ 3.40 GHz",
-// "16.0 GB " (the memory type is empty on this platform, so the text ends
-// in the blank). Every answer is computed when asked. Main loop only.
+// the cached metrics as every form shows them (sysinfo_shown_value):
+// "Intel Core i7 @ 3.40 GHz", "16.0 GB unknown" (this platform does not tell
+// the memory type). Every answer is computed when asked. Main loop only.
 //
 // The list of external processor architectures is not offered: no screen
 // asks for it and this platform has no backend programs to probe.
 class VXCorvalaneService {
  public:
-  // The display string of one metric; tests give their own.
+  // The shown text of one metric; tests give their own.
   using MetricSource = std::function<std::string(SystemMetricType)>;
 
   VXCorvalaneService();

@@ -98,12 +98,6 @@ void print_thread_caps(std::ostream& out,
   }
 }
 
-// The record's score: the single-core score, or the multi-core one when only
-// that pass ran.
-int recorded_score(const BenchmarkDocument& document, const DriverOptions& options) {
-  return options.single_threaded ? document.score() : document.multicore_score();
-}
-
 void draw_bar(CommandIo& io, BenchmarkProgress* progress, const Timer& run_timer) {
   *io.out << "\r" << progress_bar_line(progress->snapshot(), run_timer.elapsed(), io.columns)
           << "\x1b[K";
@@ -161,13 +155,12 @@ RefPtr<BenchmarkDocument> run_driver(BenchmarkDriver* driver,
 }
 
 // Saves the finished result as its file pair and prints where it went.
-int save_result(CommandIo& io,
-                BenchmarkDocument& document,
-                const DriverOptions& options,
-                const std::string& folder) {
+int save_result(CommandIo& io, BenchmarkDocument& document, const std::string& folder) {
   const double created_at =
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-  const ResultRecord record = benchmark_record(created_at, recorded_score(document, options));
+  // The record's score is the document's own: the single-core score, 0 when
+  // that pass did not run.
+  const ResultRecord record = benchmark_record(created_at, document.score());
   const ResultStore store(folder);
   std::string name;
   std::string error;
@@ -270,7 +263,7 @@ int run_benchmark(const BenchmarkCommandOptions& options,
   } else {
     print_scores(*io.out, *result, options.driver);
     print_thread_caps(*io.out, *result, options.driver);
-    status = save_result(io, *result, options.driver, folder);
+    status = save_result(io, *result, folder);
     if (status == 0)
       *io.out << "Run time " << run_timer.elapsed_string() << "\n";
   }

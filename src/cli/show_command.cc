@@ -26,7 +26,8 @@ const char kShowUsage[] =
     "Battery, thermal and stress results have one page, the same for --html and\n"
     "--phone.\n"
     "A result whose checksum does not match is shown marked as not genuine and\n"
-    "the exit code is 1.\n";
+    "the exit code is 1. A thermal result carries no checksum of its contents:\n"
+    "it is shown marked as one that cannot be checked.\n";
 
 namespace {
 
@@ -203,13 +204,18 @@ int show_result(const ShowCommandOptions& options, std::ostream& out, std::ostre
     err << "corvalane show: cannot show '" << path << "': " << e.what() << "\n";
     return 1;
   }
-  const std::string not_genuine = StringTable::instance()->get_string("document.not_genuine");
-  if (!genuine && is_text_form(options.format))
-    out << not_genuine << "\n\n";
+  // A result whose checksum covers nothing is neither genuine nor not: the
+  // forms say it cannot be checked, and showing it succeeds.
+  const bool checkable = document->checksum_covers_contents();
+  const std::string mark = StringTable::instance()->get_string(
+      checkable ? "document.not_genuine" : "document.not_checkable");
+  const bool marked = !checkable || !genuine;
+  if (marked && is_text_form(options.format))
+    out << mark << "\n\n";
   out << rendering;
-  if (!genuine)
-    err << "corvalane show: " << not_genuine << "\n";
-  return genuine ? 0 : 1;
+  if (marked)
+    err << "corvalane show: " << mark << "\n";
+  return checkable && !genuine ? 1 : 0;
 }
 
 namespace {

@@ -14,10 +14,11 @@
 // kind has: every kind its text and XML; processor results every form but
 // the CSV; battery results their page and e-mail page; thermal results their
 // page and CSV; stress results their page. A result whose checksum does not
-// match is still shown, marked as not genuine; the exit code is 0 only for a
-// genuine result: 1 not genuine or not shown (unreadable, not JSON, not a
-// result, a rendering its kind does not have, a missing template), 2 bad
-// options.
+// match is still shown, marked as not genuine; a thermal result, whose
+// checksum is a constant, is marked as one that cannot be checked. The exit
+// code is 0 for a genuine or thermal result: 1 not genuine or not shown
+// (unreadable, not JSON, not a result, a rendering its kind does not have, a
+// missing template), 2 bad options.
 
 // What `show` writes.
 enum class ShowFormat {

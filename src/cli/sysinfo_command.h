@@ -12,9 +12,9 @@
 // corvalane sysinfo
 //
 // Measures the system once and prints every cached metric in ascending
-// number as "<label>: <value>", with "unknown" where the machine did not tell
-// (a cache of size 0, an empty model text). The result documents keep the
-// raw values; only this display says "unknown".
+// number as "<label>: <value>", each value as every form shows it
+// (sysinfo_shown_value: "unknown" where the machine did not tell, such as a
+// cache of size 0 or an empty model text).
 
 struct SysinfoCommandOptions {
   bool help = false;

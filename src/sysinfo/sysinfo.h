@@ -2,6 +2,7 @@
 #define SYSINFO_SYSINFO_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class LinuxSystem;
@@ -81,6 +82,26 @@ std::string sysinfo_name(SystemMetricType metric);
 // suffixes are fixed, never localised; numbers use "." whatever the locale.
 // A unit outside 1 to 7 scales by 1000s with no suffix. Any thread.
 std::string sysinfo_format(long long value, SystemMetricUnitType unit);
+
+// The word shown for a value the machine did not tell: the text under
+// "document.value.unknown" ("unknown"). Any thread.
+std::string sysinfo_unknown();
+
+// Gives one metric: true with it, false when there is none (sysinfo_value
+// for the cache; a document reads its own metric nodes).
+using SysinfoLookup = std::function<bool(SystemMetricType, SystemMetric&)>;
+
+// The metric `type` as every form shows it (the sysinfo command, the result
+// reports and pages, the main screen): its display text without surrounding
+// blanks and tabs, or sysinfo_unknown() where the machine did not tell: a
+// metric `lookup` lacks, an empty text, a count, size or frequency of 0 or
+// less, a cache count whose cache size is not known, power mode 0 ("not
+// supported"; 1 and 2 keep their texts). Only what is shown changes: the
+// cache and the documents keep their values as measured. Any thread, as far
+// as `lookup` allows.
+//   processorl2 {0, "0.00 B"} is "unknown"; model {0, " "} is "unknown";
+//   processor {0, "Some CPU  "} is "Some CPU"; power_mode {2, "0x2"} is "0x2".
+std::string sysinfo_shown_value(SystemMetricType type, const SysinfoLookup& lookup);
 
 // The metric cache. It is filled once at start-up on the main thread, from
 // the one system object, with 27 metrics; afterwards it is only read. The

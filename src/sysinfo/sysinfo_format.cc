@@ -6,10 +6,13 @@
 #include <iomanip>
 #include <locale>
 #include <sstream>
+#include <string_view>
 
 #include "base/string_table.h"
 
 namespace {
+
+using M = SystemMetricType;
 
 // Label keys by metric number; null where a number has no name.
 constexpr const char* kMetricKeys[] = {
@@ -63,7 +66,81 @@ static_assert(sizeof(kMetricKeys) / sizeof(kMetricKeys[0]) == 45);
 
 constexpr const char* kPrefixes[] = {"", "K", "M", "G", "T", "P", "E", "Z", "Y"};
 
+// Integer metrics whose 0 means the machine did not say: a machine has at
+// least one processor and some cache, memory and clock when it can tell.
+bool is_measure(M type) {
+  switch (type) {
+    case M::threads:
+    case M::cores:
+    case M::processors:
+    case M::processorfrequency:
+    case M::processorl1i:
+    case M::processorl1d:
+    case M::processorl2:
+    case M::processorl3:
+    case M::processorl4:
+    case M::busfrequency:
+    case M::memory:
+    // 0 is "not supported".
+    case M::power_mode:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The size metric of a cache count: a count is only known with its size.
+bool cache_size_of_count(M type, M* size) {
+  switch (type) {
+    case M::processorl1icount:
+      *size = M::processorl1i;
+      return true;
+    case M::processorl1dcount:
+      *size = M::processorl1d;
+      return true;
+    case M::processorl2count:
+      *size = M::processorl2;
+      return true;
+    case M::processorl3count:
+      *size = M::processorl3;
+      return true;
+    case M::processorl4count:
+      *size = M::processorl4;
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos)
+    return {};
+  const size_t last = text.find_last_not_of(" \t");
+  return std::string(text.substr(first, last - first + 1));
+}
+
 }  // namespace
+
+std::string sysinfo_unknown() {
+  return StringTable::instance()->get_string("document.value.unknown");
+}
+
+std::string sysinfo_shown_value(SystemMetricType type, const SysinfoLookup& lookup) {
+  SystemMetric metric;
+  if (!lookup(type, metric))
+    return sysinfo_unknown();
+  if (is_measure(type) && metric.integer <= 0)
+    return sysinfo_unknown();
+  M size_type;
+  if (cache_size_of_count(type, &size_type)) {
+    SystemMetric size;
+    if (metric.integer <= 0 || !lookup(size_type, size) || size.integer <= 0)
+      return sysinfo_unknown();
+  }
+  std::string text = trimmed(metric.string);
+  return text.empty() ? sysinfo_unknown() : text;
+}
 
 std::string sysinfo_name(SystemMetricType metric) {
   int32_t number = static_cast<int32_t>(metric);

@@ -4,12 +4,16 @@
 
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "app/app_delegate.h"
 #include "app/application.h"
 #include "app/controllers/document_view_controller.h"
 #include "app/file_pair/vx_document.h"
 #include "app/test_support.h"
+#include "platform/sysctl.h"
+#include "support/fake_machines.h"
+#include "sysinfo/linux_system.h"
 
 namespace app {
 namespace {
@@ -48,6 +52,30 @@ TEST(SystemInformationViewControllerTest, JoinedTexts) {
   EXPECT_EQ(screen.system_information_text(2), SnapshotJson::array({run("Debian 12", true)}));
   VXSystemInformationViewController empty(service({}));
   EXPECT_EQ(empty.system_information_text(3), SnapshotJson::array({run(" @ ", true)}));
+}
+
+// The screen as the program makes it, on the metric cache: what the machine
+// does not tell reads "unknown", as in every other form. The laptop's DMI
+// names its model but not its memory type.
+TEST(SystemInformationViewControllerTest, WhatTheMachineDoesNotTellIsUnknown) {
+  // System objects are never deleted, as in the program; the replaced ones
+  // stay reachable for the leak checker.
+  static auto* retired = new std::vector<LinuxSystem*>;
+  {
+    platform::LinuxSysctl sysctl(fake_machines::laptop());
+    platform::ScopedSysctlOverride scoped(&sysctl);
+    retired->push_back(system_instance());
+    initialize_system_instance(new LinuxSystem(fake_machines::laptop()));
+  }
+  VXSystemInformationViewController screen(std::make_unique<VXCorvalaneService>());
+  EXPECT_EQ(screen.system_information_text(1), SnapshotJson::array({run("Latitude 7490", true)}));
+  EXPECT_EQ(screen.system_information_text(4), SnapshotJson::array({run("15.3 GB unknown", true)}));
+  EXPECT_EQ(
+      screen.system_information_text(3),
+      SnapshotJson::array({run("Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz @ 1.90 GHz", true)}));
+  // This machine again, as the other tests have it.
+  retired->push_back(system_instance());
+  initialize_system_instance(new LinuxSystem());
 }
 
 TEST(SystemInformationViewControllerTest, TableShape) {

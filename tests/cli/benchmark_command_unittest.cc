@@ -167,7 +167,9 @@ TEST(BenchmarkCommandTest, RealRunSavesAGenuineResultPair) {
   document->release();
 }
 
-TEST(BenchmarkCommandTest, MultiOnlyShowsADashAndRecordsTheMultiCoreScore) {
+// The record's "Score" is the document's own score, the single-core one: 0
+// when only the multi-core pass ran, so the field has one meaning.
+TEST(BenchmarkCommandTest, MultiOnlyShowsADashAndRecordsTheSingleCoreScore) {
   test::ScopedTempDir results("benchmark-multi-only");
   BenchmarkCommandOptions options = small_run(results.path());
   options.driver.iterations = 1;
@@ -196,10 +198,10 @@ TEST(BenchmarkCommandTest, MultiOnlyShowsADashAndRecordsTheMultiCoreScore) {
   ASSERT_NE(loaded, nullptr);
   BenchmarkDocument* document = static_cast<BenchmarkDocument*>(loaded);
   EXPECT_GT(document->multicore_score(), 0);
+  EXPECT_EQ(document->score(), 0);
   json_t* record = json_loads(read(files[1]).c_str(), 0, nullptr);
   ASSERT_NE(record, nullptr);
-  EXPECT_STREQ(json_string_value(json_object_get(record, "Score")),
-               std::to_string(document->multicore_score()).c_str());
+  EXPECT_STREQ(json_string_value(json_object_get(record, "Score")), "0");
   json_decref(record);
   document->release();
 }

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -157,14 +157,13 @@ TEST(ShowCommandTest, EveryPageOfAChangedResultIsMarked) {
   };
   const std::string benchmark = changed("benchmark.cv3", "B650M Board", "B650X Board");
   const std::string battery = changed("battery.cv3", "\"score\": ", "\"score\": 1");
-  const std::string thermal = changed("thermal.cv3", "d41d8cd9", "00000000");
   const struct {
     const std::string* path;
     const char* form;
   } kPages[] = {
       {&benchmark, "--html"},         {&benchmark, "--phone"},       {&benchmark, "--email"},
       {&benchmark, "--chart single"}, {&benchmark, "--chart multi"}, {&battery, "--html"},
-      {&battery, "--email"},          {&thermal, "--phone"},
+      {&battery, "--email"},
   };
   for (const auto& row : kPages) {
     const std::string output = run_show("'" + *row.path + "' " + row.form);
@@ -174,12 +173,60 @@ TEST(ShowCommandTest, EveryPageOfAChangedResultIsMarked) {
     EXPECT_EQ(output.find(mark), output.find('>', body) + 2);
     EXPECT_TRUE(output.ends_with("</html>\nstatus 1"));
   }
-  // XML and CSV: the same bytes as show gives in-process, with no mark.
-  for (const auto& [path, form, format] : {std::tuple{&benchmark, "--xml", ShowFormat::kXml},
-                                           std::tuple{&thermal, "--csv", ShowFormat::kCsv}}) {
-    const Shown in_process = show(*path, format);
-    EXPECT_EQ(in_process.out.find("GENUINE"), std::string::npos) << form;
-    EXPECT_EQ(run_show("'" + *path + "' " + form), in_process.out + "status 1") << form;
+  // XML: the same bytes as show gives in-process, with no mark.
+  const Shown in_process = show(benchmark, ShowFormat::kXml);
+  EXPECT_EQ(in_process.out.find("GENUINE"), std::string::npos);
+  EXPECT_EQ(run_show("'" + benchmark + "' --xml"), in_process.out + "status 1");
+}
+
+// A thermal result's checksum is the same constant for every thermal result,
+// so nothing in it can be checked: every form says so, as saved or edited
+// (its constant included), and never calls it genuine or not genuine. The
+// CSV and XML keep their bytes; the message stream says it for them.
+TEST(ShowCommandTest, AThermalResultSaysItCannotBeChecked) {
+  test::ScopedTempDir dir("show-thermal");
+  const std::string saved = data_path("thermal.cv3");
+  const std::string original = test::read_file(saved);
+  ASSERT_NE(original.find("d41d8cd98f00b204e9800998ecf8427e"), std::string::npos);
+  ASSERT_NE(original.find("\"frequency\": 2400"), std::string::npos);
+  const std::string edited = (dir.path() / "edited.cv3").string();
+  std::ofstream(edited, std::ios::binary)
+      << replace(original, "\"frequency\": 2400", "\"frequency\": 9400");
+  const std::string other_checksum = (dir.path() / "checksum.cv3").string();
+  std::ofstream(other_checksum, std::ios::binary) << replace(original, "d41d8cd9", "00000000");
+
+  const std::string note =
+      "CANNOT BE CHECKED: a thermal result carries no checksum of its contents, so nothing shows "
+      "whether it was changed after it was saved.";
+  const std::string page_note =
+      "<p class=\"not-checkable\" role=\"note\" style=\"margin:0;padding:12px 16px;"
+      "background:#92400e;color:#ffffff;font:bold 16px/1.4 sans-serif;text-align:center;\">" +
+      note + "</p>";
+  for (const std::string* path : {&saved, &edited, &other_checksum}) {
+    SCOPED_TRACE(*path);
+    const std::string text = run_show("'" + *path + "' --text");
+    EXPECT_EQ(text.rfind(note + "\n\nThermal Benchmark\n", 0), 0u) << text;
+    EXPECT_TRUE(text.ends_with("\nstatus 0")) << text;
+    for (const char* form : {"--html", "--phone"}) {
+      const std::string page = run_show("'" + *path + "' " + form);
+      const size_t body = page.find("<body");
+      ASSERT_NE(body, std::string::npos) << form;
+      EXPECT_EQ(page.find(page_note), page.find('>', body) + 2) << form;
+      EXPECT_TRUE(page.ends_with("</html>\nstatus 0")) << form;
+    }
+    for (const auto& [form, format] :
+         {std::pair{"--csv", ShowFormat::kCsv}, std::pair{"--xml", ShowFormat::kXml}}) {
+      const Shown in_process = show(*path, format);
+      EXPECT_EQ(in_process.code, 0) << form;
+      EXPECT_EQ(in_process.err, "corvalane show: " + note + "\n") << form;
+      EXPECT_EQ(run_show("'" + *path + "' " + form), in_process.out + "status 0") << form;
+    }
+    for (const ShowFormat format :
+         {ShowFormat::kText, ShowFormat::kHtml, ShowFormat::kCsv, ShowFormat::kXml}) {
+      const Shown shown = show(*path, format);
+      EXPECT_EQ(shown.out.find("GENUINE"), std::string::npos);
+      EXPECT_EQ(shown.err.find("GENUINE"), std::string::npos);
+    }
   }
 }
 
@@ -294,6 +341,73 @@ TEST(ShowCommandTest, APassThatWasNotRunShowsADash) {
   }
 }
 
+// Results saved by runs with one thread (`--threads 1`, alone or with one
+// pass), whose multi-core pass ran on one thread: every form shows the passes
+// that ran, as the run printed them, and labels each result by its pass.
+TEST(ShowCommandTest, OneThreadResultsShowThePassesThatRan) {
+  const std::string both = data_path("benchmark-threads1.cv3");
+  const std::string single = data_path("benchmark-threads1-single-only.cv3");
+  const std::string multi = data_path("benchmark-threads1-multi-only.cv3");
+  const struct {
+    const std::string* path;
+    const char* form;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  } kCases[] = {
+      {&both,
+       "--summary",
+       {"  Integer Score              4256  30495\n", "  Corvalane Score            4333  27718\n"},
+       {" -\n"}},
+      {&both,
+       "--text",
+       {"    Single-Core          4120 |||", "    Multi-Core          29870 |||",
+        "  Corvalane Score            4333  27718\n"},
+       {}},
+      {&both,
+       "--html",
+       {"<span class=\"value\">4333</span>", "<span class=\"value\">27718</span>",
+        "<span class=\"kind\">Multi-Core</span>"},
+       {"<span class=\"value\">-</span>"}},
+      {&both, "--chart multi", {"Your Device"}, {"not in the chart"}},
+      {&both, "--chart single", {"Your Device"}, {"not in the chart"}},
+      {&multi,
+       "--summary",
+       {"  Integer Score                 -  30495\n", "  Corvalane Score               -  27718\n"},
+       {}},
+      {&multi,
+       "--text",
+       {"    Multi-Core          29870 |||", "  Corvalane Score               -  27718\n"},
+       {"Single-Core   "}},
+      {&multi,
+       "--phone",
+       {"<span class=\"value\">27718</span>", "<span class=\"kind\">Multi-Core</span>"},
+       {"<span class=\"kind\">Single-Core</span>", ">0<"}},
+      {&multi, "--chart multi", {"Your Device"}, {"not in the chart"}},
+      {&multi,
+       "--chart single",
+       {"This device is not in the chart: its single-core pass was not run."},
+       {"Your Device"}},
+      {&single,
+       "--summary",
+       {"  Integer Score              4256      -\n", "  Corvalane Score            4333      -\n"},
+       {}},
+      {&single,
+       "--chart multi",
+       {"This device is not in the chart: its multi-core pass was not run."},
+       {"Your Device"}},
+  };
+  for (const auto& row : kCases) {
+    const std::string output = run_show("'" + *row.path + "' " + row.form);
+    const std::string name = *row.path + " " + row.form;
+    EXPECT_TRUE(output.ends_with("\nstatus 0"))
+        << name << ": " << output.substr(output.size() - 40);
+    for (const std::string& part : row.present)
+      EXPECT_NE(output.find(part), std::string::npos) << name << ": " << part;
+    for (const std::string& part : row.absent)
+      EXPECT_EQ(output.find(part), std::string::npos) << name << ": " << part;
+  }
+}
+
 TEST(ShowCommandTest, PagesOfOtherKindsAreRefused) {
   test::ScopedTempDir dir("show");
   const std::string path = (dir.path() / "workload.cv3").string();
@@ -373,7 +487,9 @@ TEST(ShowCommandTest, EnduranceResultsAsText) {
 
   const Shown thermal = show(data_path("thermal.cv3"), ShowFormat::kText);
   EXPECT_EQ(thermal.code, 0) << thermal.err;
-  EXPECT_EQ(thermal.out.substr(0, thermal.out.find("\nSystem Information\n")),
+  const size_t report = thermal.out.find("Thermal Benchmark\n");
+  ASSERT_NE(report, std::string::npos) << thermal.out;
+  EXPECT_EQ(thermal.out.substr(report, thermal.out.find("\nSystem Information\n") - report),
             "Thermal Benchmark\n"
             "  Run time              12.0 s\n"
             "  Reports               2\n"

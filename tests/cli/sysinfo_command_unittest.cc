@@ -45,7 +45,7 @@ TEST(SysinfoReportTest, UnknownValuesSayUnknown) {
       {sysinfo_name(M::processorl2), "1.00 MB"},
       {sysinfo_name(M::processorl2count), "1"},
       {sysinfo_name(M::busfrequency), "unknown"},
-      {sysinfo_name(M::power_mode), "0x0"},
+      {sysinfo_name(M::power_mode), "unknown"},
   };
   EXPECT_EQ(rows, expected);
   // The cache, which documents read, keeps its raw values.

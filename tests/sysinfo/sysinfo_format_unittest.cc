@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <locale>
+#include <map>
 #include <set>
 #include <string>
 
@@ -152,6 +153,72 @@ TEST(SysinfoNameTest, LabelsFromTheEnglishTable) {
   EXPECT_EQ(sysinfo_name(SystemMetricType::modelid), "Model ID");
   EXPECT_EQ(sysinfo_name(SystemMetricType::model), "Model");
   EXPECT_EQ(sysinfo_name(SystemMetricType::processorl4), "L4 Cache");
+}
+
+// One rule for every form: what the machine did not tell reads "unknown".
+TEST(SysinfoShownValueTest, ValuesTheMachineDidNotTellAreUnknown) {
+  test::ScopedArchivePath archive(CORVALANE_ARCHIVE_PATH);
+  using M = SystemMetricType;
+  // As the cache holds them on a machine that tells little.
+  const std::map<M, SystemMetric> metrics = {
+      {M::model, {0, ""}},
+      {M::motherboard, {0, " \t "}},
+      {M::processor, {0, "  Some CPU \t"}},
+      {M::threads, {8, "8"}},
+      {M::cores, {0, "0"}},
+      {M::processorfrequency, {0, "0.00 Hz"}},
+      {M::processorl1d, {49152, "48.0 KB"}},
+      {M::processorl1dcount, {8, "8"}},
+      {M::processorl2, {0, "0.00 B"}},
+      {M::processorl2count, {8, "8"}},
+      {M::processorl3count, {1, "1"}},
+      {M::processorl4, {-1, "-1.00 B"}},
+      {M::memory, {16642998272, "15.5 GB"}},
+      {M::governor, {0, "performance"}},
+  };
+  const auto shown = [&metrics](M type, SystemMetric metric = {}, bool present = false) {
+    return sysinfo_shown_value(type, [&](M asked, SystemMetric& out) {
+      if (present && asked == type) {
+        out = metric;
+        return true;
+      }
+      const auto it = metrics.find(asked);
+      if (it == metrics.end())
+        return false;
+      out = it->second;
+      return true;
+    });
+  };
+  const struct {
+    M type;
+    const char* text;
+  } kRows[] = {
+      {M::model, "unknown"},
+      {M::motherboard, "unknown"},
+      {M::processor, "Some CPU"},
+      {M::threads, "8"},
+      {M::cores, "unknown"},
+      {M::processorfrequency, "unknown"},
+      {M::processorl1d, "48.0 KB"},
+      {M::processorl1dcount, "8"},
+      {M::processorl2, "unknown"},
+      // A count is only known with its size.
+      {M::processorl2count, "unknown"},
+      {M::processorl3count, "unknown"},
+      {M::processorl4, "unknown"},
+      {M::memory, "15.5 GB"},
+      {M::governor, "performance"},
+      // A metric the lookup does not have.
+      {M::bios, "unknown"},
+  };
+  for (const auto& row : kRows)
+    EXPECT_EQ(shown(row.type), row.text) << sysinfo_name(row.type);
+
+  // Power mode 0 is "not supported"; 1 and 2 keep their texts.
+  EXPECT_EQ(shown(M::power_mode, {0, "0x0"}, true), "unknown");
+  EXPECT_EQ(shown(M::power_mode, {1, "0x1"}, true), "0x1");
+  EXPECT_EQ(shown(M::power_mode, {2, "0x2"}, true), "0x2");
+  EXPECT_EQ(sysinfo_unknown(), "unknown");
 }
 
 }  // namespace

@@ -47,8 +47,9 @@ class BenchmarkDocument : public Document {
   // can divide.
   int find_maximum_score() const override;
   // Whether the single-core (false) or multi-core (true) pass ran: some
-  // workload holds a result of it (or no workload holds any result). The renderings show "-" for
-  // the scores of a pass that did not run, and its chart leaves this device out.
+  // workload holds a result of it (WorkloadNode::ran_pass), or no workload
+  // holds any result. The renderings show "-" for the scores of a pass that
+  // did not run, and its chart leaves this device out.
   bool ran_pass(bool multicore) const;
 
   // The report: system information, each section's workloads with bars

@@ -130,8 +130,8 @@ void BenchmarkDocument::chart_mustache_map(HTMLChartType type, mustache::HashMap
 
   if (ran) {
     map->set("this_device",
-             chart_row("Your Device", find_metric(SystemMetricType::processor),
-                       find_metric(SystemMetricType::processorfrequency), own, maximum));
+             chart_row("Your Device", shown_metric(SystemMetricType::processor),
+                       shown_metric(SystemMetricType::processorfrequency), own, maximum));
   } else {
     auto* note = new mustache::HashMap;
     note->set("text", new mustache::Value<std::string>(StringTable::instance()->get_string(

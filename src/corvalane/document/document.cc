@@ -174,6 +174,10 @@ bool Document::genuine() const {
   return genuine_;
 }
 
+bool Document::checksum_covers_contents() const {
+  return true;
+}
+
 void Document::validate_checksum() {
   genuine_ = checksum() == checksum_;
 }
@@ -209,6 +213,18 @@ void Document::set_platform(PlatformNode* node) {
 
 std::string Document::find_metric(SystemMetricType id) const {
   return metric_text(id);
+}
+
+std::string Document::shown_metric(SystemMetricType id) const {
+  return sysinfo_shown_value(id, [this](SystemMetricType type, SystemMetric& metric) {
+    const SystemNode* node = metric_node(type);
+    if (node == nullptr)
+      return false;
+    // The number was stored from the signed metric bit for bit.
+    metric.integer = static_cast<int64_t>(node->ivalue);
+    metric.string = node->value;
+    return true;
+  });
 }
 
 const SystemNode* Document::metric_node(SystemMetricType id) const {

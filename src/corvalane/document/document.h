@@ -73,7 +73,9 @@ class Document : public Node {
   // An XML declaration line, then the node's XML.
   std::string xml() const override;
   // The kind's fields plus the system-information block: "platform",
-  // "platform_mobile", "model", "os" and the rows under "sysinfo".
+  // "platform_mobile", "model", "os" and the rows under "sysinfo", and
+  // "model_known" only when the model is known (the page titles name it
+  // then).
   mustache::HashMap* mustache_hash_map() const override;
   std::string node_name() const override;
 
@@ -84,6 +86,10 @@ class Document : public Node {
   // of the build that made the document.
   virtual void update_sysinfo();
   virtual bool genuine() const;
+  // Whether the checksum covers the contents, so that genuine() can tell an
+  // edited result. A kind whose checksum is a constant (thermal) cannot be
+  // checked: it is shown as such, never as genuine or not genuine.
+  virtual bool checksum_covers_contents() const;
   // genuine = (checksum() equals the stored checksum).
   virtual void validate_checksum();
   // Stores checksum(); logs "Assert failed: genuine(). " first when the
@@ -126,18 +132,23 @@ class Document : public Node {
 
   // The value text of the first metric node with the id, "" when none.
   std::string find_metric(SystemMetricType id) const;
+  // The metric as every form shows it (sysinfo_shown_value over the metric
+  // nodes): "unknown" where the machine did not tell. The nodes keep their
+  // values.
+  std::string shown_metric(SystemMetricType id) const;
   // Takes over the caller's reference and releases the previous node.
   void set_platform(PlatformNode* platform);
   // The checksum text stored in (or loaded into) the document.
   const std::string& stored_checksum() const { return checksum_; }
 
-  // The metrics as text lines for the text reports.
+  // The metrics as text lines for the text reports. Every value, here and in
+  // the template map, is shown as shown_metric() gives it.
   std::string text_metrics() const;
   // "<processor> @ <frequency><br />" and the processor, core and thread
-  // counts.
+  // counts ("unknown" for 0 processors).
   std::string processor_count() const;
-  // The size metric's text, with " x <count>" when the count is 2 or more;
-  // "" without the size metric.
+  // The size metric's shown text, with " x <count>" when the size is known
+  // and the count is 2 or more; "unknown" without the size.
   std::string cache_count(SystemMetricType size, SystemMetricType count) const;
   // suggest_filename() for the given time.
   std::string suggest_filename_at(std::time_t when) const;

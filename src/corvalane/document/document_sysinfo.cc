@@ -24,6 +24,14 @@ mustache::Value<std::string>* text_value(const std::string& text) {
   return new mustache::Value<std::string>(text);
 }
 
+// "1 Processor", "2 Processors"; an unknown count is "unknown Processors".
+std::string processors_text(uint64_t processors) {
+  if (processors == 0)
+    return sysinfo_unknown() + " " + label("sysinfo_processors");
+  return std::to_string(processors) + " " +
+         label(processors < 2 ? "sysinfo_processor" : "sysinfo_processors");
+}
+
 // "  " + the label padded on the right to 22 characters (never cut) + value.
 std::string text_line(const std::string& name, const std::string& value) {
   std::string line = "  " + name;
@@ -36,13 +44,12 @@ std::string text_line(const std::string& name, const std::string& value) {
 
 std::string Document::processor_count() const {
   std::string text =
-      metric_text(M::processor) + " @ " + metric_text(M::processorfrequency) + "<br />";
+      shown_metric(M::processor) + " @ " + shown_metric(M::processorfrequency) + "<br />";
   const uint64_t processors = metric_number(M::processors);
   const uint64_t cores =
       metric_node(M::cores) != nullptr ? metric_number(M::cores) : metric_number(M::threads);
   const uint64_t threads = metric_number(M::threads);
-  text += std::to_string(processors) + " " +
-          label(processors < 2 ? "sysinfo_processor" : "sysinfo_processors");
+  text += processors_text(processors);
   if (cores > processors)
     text += ", " + std::to_string(cores) + " " + label("sysinfo_cores");
   if (threads > cores)
@@ -51,23 +58,29 @@ std::string Document::processor_count() const {
 }
 
 std::string Document::cache_count(SystemMetricType size, SystemMetricType count) const {
-  const SystemNode* size_node = metric_node(size);
-  if (size_node == nullptr)
-    return "";
-  std::string text = size_node->value;
-  const SystemNode* count_node = metric_node(count);
-  if (count_node != nullptr && count_node->ivalue >= 2)
-    text += " x " + std::to_string(count_node->ivalue);
+  std::string text = shown_metric(size);
+  if (text == sysinfo_unknown())
+    return text;
+  // Stored bit for bit from the signed metric: a negative count is not 2 or
+  // more.
+  const auto number = static_cast<int64_t>(metric_number(count));
+  if (metric_node(count) != nullptr && number >= 2)
+    text += " x " + std::to_string(number);
   return text;
 }
 
 mustache::HashMap* Document::mustache_hash_map() const {
   mustache::HashMap* map = Node::mustache_hash_map();
   map->set("platform", text_value(StringTable::instance()->get_string(
-                           "document.version", version, metric_text(M::platform), "", "")));
-  map->set("platform_mobile", text_value(metric_text(M::platform)));
-  map->set("model", text_value(metric_text(M::model)));
-  map->set("os", text_value(metric_text(M::os)));
+                           "document.version", version, shown_metric(M::platform), "", "")));
+  map->set("platform_mobile", text_value(shown_metric(M::platform)));
+  const std::string model = shown_metric(M::model);
+  map->set("model", text_value(model));
+  // A title reads "Benchmark Results", not " - Benchmark Results" or
+  // "unknown - Benchmark Results", when the machine did not tell its model.
+  if (model != sysinfo_unknown())
+    map->set("model_known", text_value(model));
+  map->set("os", text_value(shown_metric(M::os)));
 
   auto* rows = new mustache::Array;
   const auto row = [&](const char* key, const std::string& value) {
@@ -79,7 +92,7 @@ mustache::HashMap* Document::mustache_hash_map() const {
   const auto has = [&](SystemMetricType id) { return metric_node(id) != nullptr; };
   const auto plain_row = [&](const char* key, SystemMetricType id) {
     if (has(id))
-      row(key, metric_text(id));
+      row(key, shown_metric(id));
   };
 
   plain_row("sysinfo_os", M::os);
@@ -101,7 +114,7 @@ mustache::HashMap* Document::mustache_hash_map() const {
   plain_row("sysinfo_governor", M::governor);
   if (has(M::processorl4))
     row("sysinfo_processorl4", cache_count(M::processorl4, M::processorl4count));
-  row("sysinfo_memory", metric_text(M::memory) + " " + metric_text(M::memorytype));
+  row("sysinfo_memory", shown_metric(M::memory) + " " + shown_metric(M::memorytype));
   plain_row("sysinfo_northbridge", M::northbridge);
   plain_row("sysinfo_southbridge", M::southbridge);
   plain_row("sysinfo_bios", M::bios);
@@ -118,28 +131,25 @@ std::string Document::text_metrics() const {
   };
   const auto plain_line = [&](const char* key, SystemMetricType id) {
     if (has(id))
-      line(key, metric_text(id));
+      line(key, shown_metric(id));
   };
-  // Unlike cache_count(), the text block writes the line even without the
-  // size metric.
+  // Unlike the template rows, the text block writes the line even without
+  // the size metric.
   const auto cache_line = [&](const char* key, SystemMetricType size, SystemMetricType count) {
-    std::string value = metric_text(size);
-    if (has(count) && metric_number(count) >= 2)
-      value += " x " + std::to_string(metric_number(count));
-    line(key, value);
+    line(key, cache_count(size, count));
   };
 
   plain_line("sysinfo_os", M::os);
   plain_line("sysinfo_model", M::model);
   plain_line("sysinfo_modelid", M::modelid);
   plain_line("sysinfo_motherboard", M::motherboard);
-  line("sysinfo_processor", metric_text(M::processor) + " @ " + metric_text(M::processorfrequency));
+  line("sysinfo_processor",
+       shown_metric(M::processor) + " @ " + shown_metric(M::processorfrequency));
 
   const uint64_t processors = metric_number(M::processors);
   const uint64_t cores = has(M::cores) ? metric_number(M::cores) : metric_number(M::threads);
   const uint64_t threads = metric_number(M::threads);
-  std::string counts = std::to_string(processors) + " " +
-                       label(processors < 2 ? "sysinfo_processor" : "sysinfo_processors");
+  std::string counts = processors_text(processors);
   if (cores > processors)
     counts += ", " + std::to_string(cores) + " " + label("sysinfo_cores");
   // The text block shows the threads also when they exceed only the
@@ -159,7 +169,7 @@ std::string Document::text_metrics() const {
   if (has(M::processorl4))
     cache_line("sysinfo_processorl4", M::processorl4, M::processorl4count);
   plain_line("sysinfo_governor", M::governor);
-  line("sysinfo_memory", metric_text(M::memory) + " " + metric_text(M::memorytype));
+  line("sysinfo_memory", shown_metric(M::memory) + " " + shown_metric(M::memorytype));
   plain_line("sysinfo_northbridge", M::northbridge);
   plain_line("sysinfo_southbridge", M::southbridge);
   plain_line("sysinfo_bios", M::bios);

@@ -49,6 +49,15 @@ std::string escaped_processor_count(const std::string& text) {
          escape_html(text.substr(at + sizeof(kLineBreak) - 1));
 }
 
+// `mark` first inside the page's <body>, or at the very start without one.
+std::string put_first_in_body(const std::string& page, const std::string& mark) {
+  const size_t body = page.find("<body");
+  const size_t end = body == std::string::npos ? std::string::npos : page.find('>', body);
+  if (end == std::string::npos)
+    return mark.substr(1) + "\n" + page;
+  return page.substr(0, end + 1) + mark + page.substr(end + 1);
+}
+
 }  // namespace
 
 std::string escape_html(const std::string& text) {
@@ -102,6 +111,8 @@ void escape_page_map(const Document& document, mustache::HashMap* map) {
 std::string render_page(const Document& document, const char* asset, mustache::HashMap* map) {
   escape_page_map(document, map);
   std::string page = mustache::render(AssetManager::find_file(asset)->string(), map);
+  if (!document.checksum_covers_contents())
+    return mark_not_checkable(page);
   if (!document.genuine())
     page = mark_not_genuine(page);
   return page;
@@ -109,15 +120,19 @@ std::string render_page(const Document& document, const char* asset, mustache::H
 
 std::string mark_not_genuine(const std::string& page) {
   // Styled inline, so the e-mail page keeps its look in a mail program too.
-  const std::string mark =
+  return put_first_in_body(
+      page,
       "\n<p class=\"not-genuine\" role=\"alert\" style=\"margin:0;padding:12px 16px;"
       "background:#b91c1c;color:#ffffff;font:bold 16px/1.4 sans-serif;text-align:center;\">" +
-      escape_html(StringTable::instance()->get_string("document.not_genuine")) + "</p>";
-  const size_t body = page.find("<body");
-  const size_t end = body == std::string::npos ? std::string::npos : page.find('>', body);
-  if (end == std::string::npos)
-    return mark.substr(1) + "\n" + page;
-  return page.substr(0, end + 1) + mark + page.substr(end + 1);
+          escape_html(StringTable::instance()->get_string("document.not_genuine")) + "</p>");
+}
+
+std::string mark_not_checkable(const std::string& page) {
+  return put_first_in_body(
+      page,
+      "\n<p class=\"not-checkable\" role=\"note\" style=\"margin:0;padding:12px 16px;"
+      "background:#92400e;color:#ffffff;font:bold 16px/1.4 sans-serif;text-align:center;\">" +
+          escape_html(StringTable::instance()->get_string("document.not_checkable")) + "</p>");
 }
 
 }  // namespace document_internal

@@ -34,10 +34,8 @@ std::string summary_line(const std::string& label,
 
 bool pass_ran(const SectionNode& section, bool multicore) {
   for (const WorkloadNode* workload : section.workloads) {
-    for (const WorkloadResultNode* result : workload->results) {
-      if ((result->threads >= 2) == multicore)
-        return true;
-    }
+    if (workload->ran_pass(multicore))
+      return true;
   }
   return false;
 }

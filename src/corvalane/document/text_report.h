@@ -18,9 +18,10 @@ std::string summary_line(const std::string& label,
                          const std::string& score,
                          const std::string& multicore_score);
 
-// Whether the section holds a result of the pass: the single-core pass runs
-// one thread, the multi-core pass two or more. A saved result's options do
-// not say which passes ran; its workload results do.
+// Whether some workload of the section holds a result of the pass
+// (WorkloadNode::ran_pass). A saved result's options do not say which passes
+// ran, and its thread counts do not either: a one-thread run's multi-core
+// pass has one thread.
 bool pass_ran(const SectionNode& section, bool multicore);
 
 // The score as text, or "-" for a pass that did not run, so it never reads

@@ -41,7 +41,8 @@ class ThermalResultNode : public Node {
 // run's total time. No browser, options or platform records.
 //
 // Its checksum is the MD5 of nothing, a constant: a thermal result is
-// genuine exactly when it stores that constant.
+// genuine exactly when it stores that constant, and nothing it holds can be
+// checked, so its renderings say so instead of calling it genuine.
 //
 // Used by one thread at a time, as every document.
 class ThermalDocument : public Document {
@@ -49,6 +50,8 @@ class ThermalDocument : public Document {
   ThermalDocument();
 
   std::string checksum() const override;
+  // False: the checksum is the same for every thermal result.
+  bool checksum_covers_contents() const override { return false; }
   const NodeElement* elements() const override;
   // The reports as comma-separated lines under a header of localised
   // headings; the per-core columns of the header follow the first report.

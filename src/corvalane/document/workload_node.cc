@@ -5,7 +5,11 @@
 #include <locale>
 #include <sstream>
 
+#include "base/check.h"
 #include "base/string_table.h"
+#include "mustache/array.h"
+#include "mustache/hash_map.h"
+#include "mustache/object.h"
 
 namespace {
 
@@ -52,14 +56,54 @@ std::string WorkloadNode::checksum() const {
   return text;
 }
 
+bool WorkloadNode::result_is_multicore(size_t index) const {
+  CV_CHECK(index < results.size());
+  if (results.size() == 2)
+    return index == 1;
+  if (results.size() == 1) {
+    const bool single_scored = score != 0;
+    const bool multi_scored = multicore_score != 0;
+    if (single_scored != multi_scored)
+      return multi_scored;
+  }
+  return results[index]->threads >= 2;
+}
+
+bool WorkloadNode::ran_pass(bool multicore) const {
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (result_is_multicore(i) == multicore)
+      return true;
+  }
+  return false;
+}
+
+mustache::HashMap* WorkloadNode::mustache_hash_map() const {
+  mustache::HashMap* map = Node::mustache_hash_map();
+  auto* maps = static_cast<mustache::Array*>(map->get("results"));
+  if (maps == nullptr || maps->type() != mustache::kArrayObject)
+    return map;
+  const StringTable* strings = StringTable::instance();
+  for (size_t i = 0; i < maps->size() && i < results.size(); ++i) {
+    auto* result = static_cast<mustache::HashMap*>(maps->get(i));
+    if (result == nullptr || result->type() != mustache::kHashMapObject)
+      continue;
+    const std::string description =
+        strings->get_string(result_is_multicore(i) ? "result_multicore" : "result_singlecore");
+    result->set("description", new mustache::Value<std::string>(description));
+    result->set("mobile_description", new mustache::Value<std::string>(description));
+  }
+  return map;
+}
+
 std::string WorkloadNode::text(float scale) const {
   std::ostringstream out;
   out.imbue(std::locale::classic());
   out.setf(std::ios::fixed | std::ios::right);
   out << "  " << name << "\n";
   const StringTable* strings = StringTable::instance();
-  for (const WorkloadResultNode* result : results) {
-    const bool multicore = result->threads >= 2;
+  for (size_t i = 0; i < results.size(); ++i) {
+    const WorkloadResultNode* result = results[i];
+    const bool multicore = result_is_multicore(i);
     const char* label = multicore ? "result_multicore" : "result_singlecore";
     out << "    " << strings->get_string(label);
     out << (multicore ? "        " : "       ");

@@ -1,9 +1,5 @@
 #include "corvalane/document/workload_result_node.h"
 
-#include "base/string_table.h"
-#include "mustache/hash_map.h"
-#include "mustache/object.h"
-
 const NodeElement WorkloadResultNode::s_elements[] = {
     node_element<&WorkloadResultNode::threads>("threads"),
     node_element<&WorkloadResultNode::score>("score"),
@@ -27,13 +23,4 @@ const NodeElement* WorkloadResultNode::elements() const {
 
 std::string WorkloadResultNode::checksum() const {
   return std::to_string(threads) + std::to_string(score) + std::to_string(work) + rate_string;
-}
-
-mustache::HashMap* WorkloadResultNode::mustache_hash_map() const {
-  mustache::HashMap* map = Node::mustache_hash_map();
-  const char* label = threads >= 2 ? "result_multicore" : "result_singlecore";
-  const std::string description = StringTable::instance()->get_string(label);
-  map->set("description", new mustache::Value<std::string>(description));
-  map->set("mobile_description", new mustache::Value<std::string>(description));
-  return map;
 }

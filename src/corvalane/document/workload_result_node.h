@@ -21,12 +21,9 @@ class WorkloadResultNode : public Node {
   // the rate and the bar width are not covered.
   std::string checksum() const override;
   const NodeElement* elements() const override;
-  // The table's map plus "description" and "mobile_description", both the
-  // single-core or multi-core label (multi-core from 2 threads up).
-  mustache::HashMap* mustache_hash_map() const override;
   std::string node_name() const override { return "result"; }
 
-  int32_t threads = 1;           // 1 for the single-threaded pass
+  int32_t threads = 1;           // threads the pass ran on
   int32_t score = 0;             // -1 when the workload has no baseline
   int32_t graph_width = 0;       // percent of the document's best score
   double factory_runtime = 0.0;  // seconds spent preparing the workload

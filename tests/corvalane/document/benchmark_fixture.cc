@@ -22,7 +22,18 @@ WorkloadResultNode* result(int32_t threads, int32_t score, const std::string& ra
   return node;
 }
 
-WorkloadNode* workload(int32_t id,
+// How the fixture's run was made: the threads of its multi-core pass and
+// which passes ran.
+struct RunShape {
+  int32_t threads = 8;
+  bool single = true;
+  bool multi = true;
+};
+
+// As the driver builds it: a pass that did not run leaves its score 0 and
+// adds no result, and the ratio is only set when both ran.
+WorkloadNode* workload(const RunShape& shape,
+                       int32_t id,
                        int32_t score,
                        int32_t multicore_score,
                        const std::string& rate,
@@ -30,10 +41,16 @@ WorkloadNode* workload(int32_t id,
   auto* node = new WorkloadNode;
   node->id = id;
   node->name = Metadata::workload_name(static_cast<WorkloadType>(id));
-  node->score = score;
-  node->multicore_score = multicore_score;
-  node->multicore_rate = static_cast<double>(multicore_score) / score;
-  node->results = {result(1, score, rate), result(8, multicore_score, multicore_rate)};
+  if (shape.single) {
+    node->score = score;
+    node->results.push_back(result(1, score, rate));
+  }
+  if (shape.multi) {
+    node->multicore_score = multicore_score;
+    node->results.push_back(result(shape.threads, multicore_score, multicore_rate));
+  }
+  if (shape.single && shape.multi)
+    node->multicore_rate = static_cast<double>(multicore_score) / score;
   return node;
 }
 
@@ -82,33 +99,49 @@ std::vector<SystemNode*> fixture_metrics() {
   };
 }
 
-ScopedNode<BenchmarkDocument> make_fixture_document() {
+namespace {
+
+ScopedNode<BenchmarkDocument> make_shaped_fixture_document(const RunShape& shape) {
   ScopedNode<BenchmarkDocument> document(new BenchmarkDocument);
   // Fixed, so the expected renderings do not change with each build.
   document->version = "Corvalane 3.4.1";
   document->build = 1047;
   document->commit = "0a6cca1cac";
   document->options = new OptionsNode;
-  document->options->workers = 8;
+  document->options->workers = shape.threads;
   document->options->iterations = 4;
   document->set_platform(fixture_platform());
   document->metrics = fixture_metrics();
+  const auto made = [&shape](int32_t id, int32_t score, int32_t multicore_score,
+                             const std::string& rate, const std::string& multicore_rate) {
+    return workload(shape, id, score, multicore_score, rate, multicore_rate);
+  };
   document->sections = {
-      section(kSectionInteger, {workload(1001, 4120, 29870, "1.35 GB/sec", "9.80 GB/sec"),
-                                workload(1003, 3580, 27120, "407.5 MB/sec", "3.09 GB/sec"),
-                                workload(1012, 5230, 35010, "2.46 Mnodes/sec", "16.5 Mnodes/sec")}),
+      section(kSectionInteger, {made(1001, 4120, 29870, "1.35 GB/sec", "9.80 GB/sec"),
+                                made(1003, 3580, 27120, "407.5 MB/sec", "3.09 GB/sec"),
+                                made(1012, 5230, 35010, "2.46 Mnodes/sec", "16.5 Mnodes/sec")}),
       section(kSectionFloatingPoint,
-              {workload(2001, 6110, 44230, "27.2 Mnodes/sec", "196.8 Mnodes/sec"),
-               workload(2002, 4980, 37940, "5.10 GFlops", "38.9 GFlops"),
-               workload(2011, 3890, 28450, "4.59 Mpixels/sec", "33.5 Mpixels/sec")}),
-      section(kSectionMemory, {workload(3001, 3410, 5120, "14.6 GB/sec", "21.9 GB/sec"),
-                               workload(3004, 3270, 4980, "15.4 GB/sec", "23.5 GB/sec")}),
+              {made(2001, 6110, 44230, "27.2 Mnodes/sec", "196.8 Mnodes/sec"),
+               made(2002, 4980, 37940, "5.10 GFlops", "38.9 GFlops"),
+               made(2011, 3890, 28450, "4.59 Mpixels/sec", "33.5 Mpixels/sec")}),
+      section(kSectionMemory, {made(3001, 3410, 5120, "14.6 GB/sec", "21.9 GB/sec"),
+                               made(3004, 3270, 4980, "15.4 GB/sec", "23.5 GB/sec")}),
   };
   document->runtime = 97.5;
   document->calculate_scores();
   document->generate_checksum();
   document->recalculate_graphs();
   return document;
+}
+
+}  // namespace
+
+ScopedNode<BenchmarkDocument> make_fixture_document() {
+  return make_shaped_fixture_document(RunShape{});
+}
+
+ScopedNode<BenchmarkDocument> make_one_thread_fixture_document(bool single, bool multi) {
+  return make_shaped_fixture_document(RunShape{.threads = 1, .single = single, .multi = multi});
 }
 
 std::string fixture_data_path(const std::string& name) {

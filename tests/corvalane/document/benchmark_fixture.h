@@ -20,6 +20,10 @@ PlatformNode* fixture_platform();
 // escaping in HTML (the model and the processor carry markup characters).
 // Scored, checksummed and with its widths computed, as the driver leaves it.
 ScopedNode<BenchmarkDocument> make_fixture_document();
+// The same result as a run with one thread makes it (`--threads 1`): the
+// multi-core pass on one thread too, and only the passes `single` and
+// `multi` asked for.
+ScopedNode<BenchmarkDocument> make_one_thread_fixture_document(bool single, bool multi);
 
 // Where the checked-in expected renderings live.
 std::string fixture_data_path(const std::string& name);

@@ -10,6 +10,7 @@
 #include <limits>
 #include <locale>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "mustache/hash_map.h"
 #include "sysinfo/sysinfo.h"
 #include "support/read_file.h"
+#include "test_document.h"
 
 namespace {
 
@@ -91,6 +93,149 @@ TEST(BenchmarkRenderingsTest, SavedFixtureLoadsGenuine) {
   EXPECT_TRUE(loaded->genuine());
   EXPECT_EQ(loaded->text(false, false), make_fixture_document()->text(false, false));
   loaded->release();
+}
+
+// A run with one thread (`--threads 1`) has a multi-core pass of one thread:
+// every form shows the passes that ran, as the run printed them, never a
+// multi-core pass as "-" or a single-core score of 0. The results are also
+// checked in, as files saved before the passes were told apart this way, for
+// the show command's tests.
+TEST(BenchmarkRenderingsTest, OneThreadRunsShowThePassesThatRan) {
+  // The scores are the fixture's (benchmark-summary.txt).
+  const struct {
+    const char* file;
+    bool single, multi;
+    const char* summary;
+  } kRows[] = {
+      {"benchmark-threads1.cv3", true, true,
+       "  Integer Score              4256  30495\n"
+       "  Floating Point Score       4909  36277\n"
+       "  Memory Score               3339   5049\n"
+       "\n"
+       "  Corvalane Score            4333  27718\n"},
+      {"benchmark-threads1-single-only.cv3", true, false,
+       "  Integer Score              4256      -\n"
+       "  Floating Point Score       4909      -\n"
+       "  Memory Score               3339      -\n"
+       "\n"
+       "  Corvalane Score            4333      -\n"},
+      {"benchmark-threads1-multi-only.cv3", false, true,
+       "  Integer Score                 -  30495\n"
+       "  Floating Point Score          -  36277\n"
+       "  Memory Score                  -   5049\n"
+       "\n"
+       "  Corvalane Score               -  27718\n"},
+  };
+  const std::string single_line = "\n    Single-Core    ";
+  const std::string multi_line = "\n    Multi-Core     ";
+  const auto count = [](const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+      ++n;
+    return n;
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.file);
+    auto document = make_one_thread_fixture_document(row.single, row.multi);
+    expect_matches_file(document->json() + "\n", row.file);
+    EXPECT_EQ(document->ran_pass(false), row.single);
+    EXPECT_EQ(document->ran_pass(true), row.multi);
+    EXPECT_EQ(document->text_summary(), row.summary);
+    // Eight workloads, each with a line per pass that ran, labelled by it.
+    const std::string text = document->text(false, false);
+    EXPECT_EQ(count(text, single_line), row.single ? 8u : 0u) << text;
+    EXPECT_EQ(count(text, multi_line), row.multi ? 8u : 0u) << text;
+    const std::string page = document->html(kHTMLDesktop);
+    EXPECT_EQ(count(page, "<span class=\"kind\">Multi-Core</span>"), row.multi ? 8u : 0u);
+    EXPECT_EQ(count(page, "<span class=\"kind\">Single-Core</span>"), row.single ? 8u : 0u);
+    EXPECT_NE(page.find(row.multi ? ">27718<" : "<span class=\"value\">-</span>"),
+              std::string::npos);
+    EXPECT_EQ(document->html_chart(kHTMLChartSingleCore).find("Your Device") != std::string::npos,
+              row.single);
+    EXPECT_EQ(document->html_chart(kHTMLChartMultiCore).find("Your Device") != std::string::npos,
+              row.multi);
+  }
+  // With both passes the forms are the eight-thread fixture's.
+  auto both = make_one_thread_fixture_document(true, true);
+  auto eight = make_fixture_document();
+  EXPECT_EQ(both->text(false, false), eight->text(false, false));
+  EXPECT_EQ(both->html_chart(kHTMLChartMultiCore), eight->html_chart(kHTMLChartMultiCore));
+}
+
+// What the machine did not tell reads "unknown" in the text report and on
+// the pages, as the sysinfo command shows it, and a page is then titled by
+// its kind alone; the saved values stay as they were measured.
+TEST(BenchmarkRenderingsTest, ValuesTheMachineDidNotTellShowUnknown) {
+  auto document = make_fixture_document();
+  document->begin_update();
+  Node::release_node_array(document->metrics);
+  // As the metric cache holds them on a machine that tells little.
+  document->metrics = {
+      make_metric(3, "Debian GNU/Linux 12", 0, "Operating System"),
+      make_metric(5, "", 0, "Model"),
+      make_metric(6, "  ", 0, "Motherboard"),
+      make_metric(9, "Example CPU", 0, "Processor"),
+      make_metric(12, "4", 4, "Threads"),
+      make_metric(14, "1", 1, "Processors"),
+      make_metric(15, "0.00 Hz", 0, "Processor Frequency"),
+      make_metric(17, "32.0 KB", 32768, "L1 Instruction Cache"),
+      make_metric(18, "4", 4, "L1 Instruction Cache Count"),
+      make_metric(19, "0.00 B", 0, "L1 Data Cache"),
+      make_metric(20, "4", 4, "L1 Data Cache Count"),
+      make_metric(21, "0.00 B", 0, "L2 Cache"),
+      make_metric(22, "0", 0, "L2 Cache Count"),
+      make_metric(27, "15.5 GB", 16642998272, "Memory"),
+      make_metric(28, "", 0, "Memory Type"),
+      make_metric(44, "0x0", 0, "Power Mode"),
+  };
+  document->end_update();
+  const std::string saved = document->json();
+
+  const std::string text = document->text(false, false);
+  for (const char* line :
+       {"  Model                 unknown\n", "  Motherboard           unknown\n",
+        "  Processor             Example CPU @ unknown\n", "  L1 Instruction Cache  32.0 KB x 4\n",
+        "  L1 Data Cache         unknown\n", "  L2 Cache              unknown\n",
+        "  L3 Cache              unknown\n", "  Memory                15.5 GB unknown\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
+  }
+  for (const std::string& page :
+       {document->html(kHTMLDesktop), document->html(kHTMLPhone), document->email_summary()}) {
+    EXPECT_NE(page.find("<title>Benchmark Results</title>"), std::string::npos) << page;
+    // Each row's value cell in the system information, whatever the layout's
+    // markup around it.
+    const auto value_of = [&page](const std::string& name) {
+      const size_t label = page.find(">" + name + "</t", page.find("System Information"));
+      const size_t cell = page.find("<td", label + 1);
+      if (label == std::string::npos || cell == std::string::npos)
+        return std::string();
+      const size_t start = page.find('>', cell) + 1;
+      return page.substr(start, page.find("</td>", start) - start);
+    };
+    const std::pair<const char*, const char*> kRows[] = {
+        {"Model", "unknown"},
+        {"Motherboard", "unknown"},
+        {"Processor", "Example CPU @ unknown<br />1 Processor, 4 Cores"},
+        {"L1 Data Cache", "unknown"},
+        {"L2 Cache", "unknown"},
+        {"L3 Cache", "unknown"},
+        {"Memory", "15.5 GB unknown"},
+    };
+    for (const auto& [name, value] : kRows)
+      EXPECT_EQ(value_of(name), value) << name;
+    EXPECT_EQ(page.find("0.00 B"), std::string::npos);
+    EXPECT_EQ(page.find("0.00 Hz"), std::string::npos);
+  }
+  EXPECT_NE(document->html_chart(kHTMLChartSingleCore).find("Example CPU @ unknown"),
+            std::string::npos);
+
+  // The renderings changed nothing saved.
+  EXPECT_EQ(document->json(), saved);
+  for (const char* value : {"\"value\": \"\"", "\"value\": \"  \"", "\"value\": \"0.00 B\"",
+                            "\"value\": \"0.00 Hz\"", "\"value\": \"0x0\""}) {
+    EXPECT_NE(saved.find(value), std::string::npos) << value;
+  }
+  EXPECT_TRUE(document->genuine());
 }
 
 TEST(BenchmarkRenderingsTest, PagesEscapeTheDocumentsTexts) {

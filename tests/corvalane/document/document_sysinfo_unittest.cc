@@ -60,17 +60,18 @@ TEST(DocumentSysinfoTest, DocumentWithoutMetrics) {
   ScopedNode<TestDocument> document(new TestDocument);
   std::unique_ptr<mustache::HashMap> map(document->mustache_hash_map());
   const std::string version = std::string("Corvalane ") + build_info::version();
-  EXPECT_EQ(map->get("platform")->ono(), version + " for ");
-  EXPECT_EQ(map->get("platform_mobile")->ono(), "");
-  EXPECT_EQ(map->get("model")->ono(), "");
-  EXPECT_EQ(map->get("os")->ono(), "");
+  EXPECT_EQ(map->get("platform")->ono(), version + " for unknown");
+  EXPECT_EQ(map->get("platform_mobile")->ono(), "unknown");
+  EXPECT_EQ(map->get("model")->ono(), "unknown");
+  EXPECT_EQ(map->get("model_known"), nullptr);
+  EXPECT_EQ(map->get("os")->ono(), "unknown");
   // The kind's own records are there too.
   EXPECT_EQ(map->get("version")->ono(), version);
   EXPECT_EQ(map->get("build")->ono(), std::to_string(build_info::build_number()));
   EXPECT_NE(map->get("metrics"), nullptr);
   const auto expected = std::vector<std::pair<std::string, std::string>>{
-      {"Processor", " @ <br />0 Processor"},
-      {"Memory", " "},
+      {"Processor", "unknown @ unknown<br />unknown Processors"},
+      {"Memory", "unknown unknown"},
   };
   EXPECT_EQ(rows(*map), expected);
 }
@@ -91,21 +92,21 @@ TEST(DocumentSysinfoTest, EveryRowInOrder) {
       make_metric(13, "8", 8),
       make_metric(14, "1", 1),
       make_metric(15, "3.00 GHz", 3000000000),
-      make_metric(17, "32.0 KB"),
+      make_metric(17, "32.0 KB", 32768),
       make_metric(18, "8", 8),
-      make_metric(19, "48.0 KB"),
+      make_metric(19, "48.0 KB", 49152),
       make_metric(20, "8", 8),
-      make_metric(21, "1.25 MB"),
+      make_metric(21, "1.25 MB", 1310720),
       make_metric(22, "8", 8),
-      make_metric(23, "24.0 MB"),
+      make_metric(23, "24.0 MB", 25165824),
       make_metric(24, "1", 1),
-      make_metric(27, "31.0 GB"),
+      make_metric(27, "31.0 GB", 33285996544),
       make_metric(28, "DDR5"),
       make_metric(29, "BIOS 1.2"),
       make_metric(30, "North"),
       make_metric(31, "South"),
       make_metric(36, "Build 7"),
-      make_metric(39, "128 MB"),
+      make_metric(39, "128 MB", 134217728),
       make_metric(40, "0", 0),
       make_metric(43, "performance"),
   });
@@ -114,6 +115,7 @@ TEST(DocumentSysinfoTest, EveryRowInOrder) {
             std::string("Corvalane ") + build_info::version() + " for Linux x86_64");
   EXPECT_EQ(map->get("platform_mobile")->ono(), "Linux x86_64");
   EXPECT_EQ(map->get("model")->ono(), "Model One");
+  EXPECT_EQ(map->get("model_known")->ono(), "Model One");
   EXPECT_EQ(map->get("os")->ono(), "Debian 12");
   const std::string processor = "Xeon @ 3.00 GHz<br />1 " + label("sysinfo_processor") + ", 8 " +
                                 label("sysinfo_cores") + ", 16 " + label("sysinfo_threads");
@@ -181,7 +183,10 @@ TEST(DocumentSysinfoTest, ProcessorCounts) {
       {2, 2, 2, true, "2" + ps, "2" + ps},
       // Without metric 13 the threads stand in for the cores.
       {1, 0, 4, false, "1" + p + ", 4" + c, "1" + p + ", 4" + c + ", 4" + t},
-      {0, 0, 0, false, "0" + p, "0" + p},
+      // No processor count: unknown, never 0.
+      {0, 0, 0, false, "unknown" + ps, "unknown" + ps},
+      {0, 4, 8, true, "unknown" + ps + ", 4" + c + ", 8" + t,
+       "unknown" + ps + ", 4" + c + ", 8" + t},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.html);
@@ -190,7 +195,7 @@ TEST(DocumentSysinfoTest, ProcessorCounts) {
     if (row.has_cores)
       metrics.push_back(make_metric(13, "", row.cores));
     auto document = with_metrics(metrics);
-    EXPECT_EQ(document->processor_count(), " @ <br />" + row.html);
+    EXPECT_EQ(document->processor_count(), "unknown @ unknown<br />" + row.html);
     const std::string block = document->text_metrics();
     EXPECT_NE(block.find("\n  " + std::string(22, ' ') + row.text + "\n"), std::string::npos)
         << block;
@@ -198,9 +203,10 @@ TEST(DocumentSysinfoTest, ProcessorCounts) {
 }
 
 TEST(DocumentSysinfoTest, CacheCounts) {
-  auto document =
-      with_metrics({make_metric(17, "32 KB"), make_metric(18, "1", 1), make_metric(19, "48 KB"),
-                    make_metric(20, "2", 2), make_metric(21, "1 MB")});
+  auto document = with_metrics({make_metric(17, "32 KB", 32768), make_metric(18, "1", 1),
+                                make_metric(19, "48 KB", 49152), make_metric(20, "2", 2),
+                                make_metric(21, "1 MB", 1048576), make_metric(39, "0.00 B", 0),
+                                make_metric(40, "2", 2)});
   EXPECT_EQ(
       document->cache_count(SystemMetricType::processorl1i, SystemMetricType::processorl1icount),
       "32 KB");
@@ -210,18 +216,24 @@ TEST(DocumentSysinfoTest, CacheCounts) {
   EXPECT_EQ(
       document->cache_count(SystemMetricType::processorl2, SystemMetricType::processorl2count),
       "1 MB");
+  // Without the size, or with a size of 0, the cache is unknown, whatever
+  // its count.
   EXPECT_EQ(
-      document->cache_count(SystemMetricType::processorl3, SystemMetricType::processorl3count), "");
+      document->cache_count(SystemMetricType::processorl3, SystemMetricType::processorl3count),
+      "unknown");
+  EXPECT_EQ(
+      document->cache_count(SystemMetricType::processorl4, SystemMetricType::processorl4count),
+      "unknown");
 }
 
 TEST(DocumentSysinfoTest, CacheRowsNeedTheL1InstructionCache) {
-  auto document =
-      with_metrics({make_metric(19, "48 KB"), make_metric(20, "4", 4), make_metric(21, "1 MB"),
-                    make_metric(22, "4", 4), make_metric(23, "8 MB"), make_metric(24, "1", 1)});
+  auto document = with_metrics({make_metric(19, "48 KB", 49152), make_metric(20, "4", 4),
+                                make_metric(21, "1 MB", 1048576), make_metric(22, "4", 4),
+                                make_metric(23, "8 MB", 8388608), make_metric(24, "1", 1)});
   std::unique_ptr<mustache::HashMap> map(document->mustache_hash_map());
   // Only the processor and memory rows.
   ASSERT_EQ(rows(*map).size(), 2u);
-  EXPECT_EQ(rows(*map)[1].second, " ");
+  EXPECT_EQ(rows(*map)[1].second, "unknown unknown");
   const std::string block = document->text_metrics();
   const auto line = [](const std::string& name, const std::string& value) {
     std::string padded = name;
@@ -229,7 +241,7 @@ TEST(DocumentSysinfoTest, CacheRowsNeedTheL1InstructionCache) {
       padded.resize(22, ' ');
     return "  " + padded + value + "\n";
   };
-  EXPECT_NE(block.find(line(label("sysinfo_processorl1i"), "") +
+  EXPECT_NE(block.find(line(label("sysinfo_processorl1i"), "unknown") +
                        line(label("sysinfo_processorl1d"), "48 KB x 4") +
                        line(label("sysinfo_processorl2"), "1 MB x 4") +
                        line(label("sysinfo_processorl3"), "8 MB")),

@@ -30,7 +30,8 @@ TEST(HtmlEscapeTest, EscapesMarkupCharacters) {
 
 TEST(HtmlEscapeTest, PageMapEscapesEveryStringAndKeepsTheProcessorBreak) {
   ScopedNode<TestDocument> document(new TestDocument);
-  document->metrics = {make_metric(9, "CPU <x>"), make_metric(14, "1", 1)};
+  document->metrics = {make_metric(9, "CPU <x>"), make_metric(15, "3.00 GHz", 3000000000),
+                       make_metric(14, "1", 1)};
   std::unique_ptr<mustache::HashMap> map(document->mustache_hash_map());
   auto* nested = new mustache::HashMap;
   nested->set("deep", new mustache::Value<std::string>("<i>"));
@@ -51,7 +52,7 @@ TEST(HtmlEscapeTest, PageMapEscapesEveryStringAndKeepsTheProcessorBreak) {
     if (value.find("CPU") == std::string::npos)
       continue;
     found = true;
-    EXPECT_EQ(value.substr(0, 20), "CPU &lt;x&gt; @ <br ");
+    EXPECT_EQ(value.substr(0, 28), "CPU &lt;x&gt; @ 3.00 GHz<br ");
   }
   EXPECT_TRUE(found);
 }

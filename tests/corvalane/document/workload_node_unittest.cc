@@ -2,13 +2,17 @@
 
 #include <jansson.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "base/string_table.h"
 #include "corvalane/document/workload_result_node.h"
+#include "mustache/array.h"
 #include "mustache/hash_map.h"
 #include "mustache/object.h"
 #include "test_nodes.h"
@@ -70,23 +74,6 @@ TEST(WorkloadResultNodeTest, WritesItsTableInOrder) {
       "\"rate_string\": \"2.00 KFlops\"}\n");
 }
 
-TEST(WorkloadResultNodeTest, MapDescribesThePass) {
-  for (int32_t threads : {1, 2, 8}) {
-    SCOPED_TRACE(threads);
-    ScopedNode<WorkloadResultNode> result(make_node_result(threads, 10));
-    mustache::HashMap* map = result->mustache_hash_map();
-    const std::string expected =
-        node_label(threads >= 2 ? "result_multicore" : "result_singlecore");
-    EXPECT_EQ(node_string_value(*map, "description"), expected);
-    EXPECT_EQ(node_string_value(*map, "mobile_description"), expected);
-    EXPECT_NE(map->get("score"), nullptr);
-    EXPECT_NE(map->get("rate_string"), nullptr);
-    EXPECT_EQ(map->get("runtimes"), nullptr);
-    EXPECT_EQ(map->size(), 14u);  // 12 table fields and the two descriptions
-    delete map;
-  }
-}
-
 TEST(WorkloadNodeTest, ChecksumCoversIdNameScoresAndResults) {
   ScopedNode<WorkloadNode> workload(new WorkloadNode);
   workload->id = 1001;
@@ -125,6 +112,65 @@ TEST(WorkloadNodeTest, JsonRoundTripKeepsResultsInOrder) {
   EXPECT_EQ(copy->results[1]->score, 19);
   EXPECT_EQ(copy->checksum(), workload->checksum());
   EXPECT_EQ(copy->json(), json);
+}
+
+// Which pass a result is comes from the workload's shape as the driver builds
+// it (two results: both passes; one: the pass whose score is not 0), never
+// from the thread count alone: a run with one thread has a one-thread
+// multi-core pass.
+TEST(WorkloadNodeTest, ThePassOfEachResultFollowsTheWorkloadsShape) {
+  struct Row {
+    const char* shape;
+    std::vector<int32_t> threads;
+    int32_t score, multicore_score;
+    std::vector<bool> multicore;
+  } const rows[] = {
+      {"both passes", {1, 8}, 500, 3600, {false, true}},
+      {"both passes, --threads 1", {1, 1}, 500, 498, {false, true}},
+      {"--single-only", {1}, 500, 0, {false}},
+      {"--multi-only", {8}, 0, 3600, {true}},
+      {"--multi-only --threads 1", {1}, 0, 498, {true}},
+      // Only an edited file has these: the thread count decides.
+      {"lone result scored 0", {1}, 0, 0, {false}},
+      {"lone result scored 0, two threads", {2}, 0, 0, {true}},
+      {"lone result with both scores", {4}, 500, 3600, {true}},
+  };
+  const std::string single = node_label("result_singlecore");
+  const std::string multi = node_label("result_multicore");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.shape);
+    ScopedNode<WorkloadNode> workload(new WorkloadNode);
+    workload->name = "AES";
+    workload->score = row.score;
+    workload->multicore_score = row.multicore_score;
+    for (size_t i = 0; i < row.threads.size(); ++i) {
+      const int32_t score = row.multicore[i] ? row.multicore_score : row.score;
+      workload->results.push_back(make_node_result(row.threads[i], score));
+    }
+    std::string text = "  AES\n";
+    std::unique_ptr<mustache::HashMap> map(workload->mustache_hash_map());
+    auto* maps = static_cast<mustache::Array*>(map->get("results"));
+    ASSERT_NE(maps, nullptr);
+    ASSERT_EQ(maps->size(), row.threads.size());
+    for (size_t i = 0; i < row.multicore.size(); ++i) {
+      EXPECT_EQ(workload->result_is_multicore(i), row.multicore[i]) << i;
+      const std::string& label = row.multicore[i] ? multi : single;
+      const auto* result = static_cast<mustache::HashMap*>(maps->get(i));
+      EXPECT_EQ(node_string_value(*result, "description"), label) << i;
+      EXPECT_EQ(node_string_value(*result, "mobile_description"), label) << i;
+      EXPECT_NE(result->get("rate_string"), nullptr);
+      EXPECT_EQ(result->get("runtimes"), nullptr);
+      text += "    " + label + (row.multicore[i] ? "        " : "       ") +
+              std::string(7 - std::to_string(workload->results[i]->score).size(), ' ') +
+              std::to_string(workload->results[i]->score) + " \n";
+    }
+    // Bars against the largest float: none.
+    EXPECT_EQ(workload->text(FLT_MAX), text);
+    const bool any_single = std::count(row.multicore.begin(), row.multicore.end(), false) > 0;
+    const bool any_multi = std::count(row.multicore.begin(), row.multicore.end(), true) > 0;
+    EXPECT_EQ(workload->ran_pass(false), any_single);
+    EXPECT_EQ(workload->ran_pass(true), any_multi);
+  }
 }
 
 TEST(WorkloadNodeTest, TextDrawsBarsAgainstTheScale) {
