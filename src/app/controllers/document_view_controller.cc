@@ -235,6 +235,8 @@ SnapshotJson VXDocumentViewController::export_snapshot() const {
       {"cancel_title", localized_string("Cancel")},
       {"entries", entries},
       {"claim_alert", alert},
+      {"failure", export_->failure().empty() ? SnapshotJson() : SnapshotJson(export_->failure())},
+      {"dismiss_title", localized_string("Dismiss")},
       // A result that is not genuine has no message: the page opens no sheet.
       {"email",
        !export_source_->genuine()
@@ -282,6 +284,10 @@ bool VXDocumentViewController::handle_action(const std::string& action, const Sn
     export_->refuseEmail();
     mailto_ = export_->emailResult(std::time(nullptr)).mailto;
     state_changed();
+    return true;
+  }
+  if (action == "dismiss-failure" && export_) {
+    export_->dismissFailure();
     return true;
   }
   if (action == "dismiss-claim" && export_) {

@@ -105,7 +105,7 @@ VXResultExport::VXResultExport(platform::EventLoop& loop,
   dropboxDelegate_.uploadFileFailedWithError = [this](cloud::DBRestClient*,
                                                       const cloud::DBError& error) {
     CV_LOG(kWarning) << "File upload failed with error - " << error.description();
-    finish(dropbox_failure_text(error), std::nullopt);
+    fail(dropbox_failure_text(error));
   };
 }
 
@@ -127,6 +127,7 @@ void VXResultExport::setDropboxRestClient(RefPtr<cloud::DBRestClient> client) {
 }
 
 void VXResultExport::showUploading() {
+  failure_.clear();
   hud_->set_text(table_text("uploading"));
   hud_->show_in_view(topView_, true);
   notify();
@@ -134,7 +135,7 @@ void VXResultExport::showUploading() {
 
 void VXResultExport::refuse(const std::string& text) {
   hud_->show_in_view(topView_, true);
-  finish(text, std::nullopt);
+  fail(text);
 }
 
 std::string VXResultExport::notGenuineRefusal() const {
@@ -168,7 +169,7 @@ void VXResultExport::uploadResultToCorvalaneWebsite() {
           VXResultExport* exporter = weak.get();
           if (error) {
             if (exporter)
-              exporter->finish(vx_upload_outcome_text(error), std::nullopt);
+              exporter->fail(vx_upload_outcome_text(error));
             return;
           }
           // The record is written here, on the loop where the viewer
@@ -207,7 +208,7 @@ void VXResultExport::dropboxResult() {
   showUploading();
   const std::string path = result_->data_file_path();
   if (!dropboxRestClient_) {
-    finish(table_text("dropbox_error_unauthorised"), std::nullopt);
+    fail(table_text("dropbox_error_unauthorised"));
     return;
   }
   dropboxRestClient_->uploadFile(last_path_component(path), "/", std::nullopt, path);
@@ -251,6 +252,11 @@ void VXResultExport::finish(const std::string& text, std::optional<std::string> 
     }
     exporter.notify();
   });
+}
+
+void VXResultExport::fail(const std::string& text) {
+  failure_ = text;
+  finish(text, std::nullopt);
 }
 
 void VXResultExport::notify() {

@@ -165,6 +165,14 @@ class VXResultExport {
     notify();
   }
 
+  // The text of the last export that failed, kept after the overlay hides
+  // until the user dismisses it or starts another export; "" for none.
+  const std::string& failure() const { return failure_; }
+  void dismissFailure() {
+    failure_.clear();
+    notify();
+  }
+
   // Waits for every upload on the queue (tests).
   void waitForUploads();
 
@@ -175,6 +183,8 @@ class VXResultExport {
   // The refusal text for a result that is not genuine, or "".
   std::string notGenuineRefusal() const;
   void finish(const std::string& text, std::optional<std::string> claimURL);
+  // finish() for a failure, which stays readable after the overlay.
+  void fail(const std::string& text);
   void notify();
 
   platform::EventLoop& loop_;
@@ -188,6 +198,7 @@ class VXResultExport {
   RefPtr<cloud::DBRestClient> dropboxRestClient_;
   cloud::DBRestClientDelegate dropboxDelegate_;
   std::optional<VXOpenInBrowserAlert> alert_;
+  std::string failure_;
   std::function<void()> changed_;
   // Last: blocks posted by uploads and timers leave a controller that is
   // gone alone.
