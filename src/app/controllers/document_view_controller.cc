@@ -185,7 +185,8 @@ SnapshotJson VXDocumentViewController::snapshot() const {
   return SnapshotJson::object({
       {"document_title", title ? SnapshotJson(*title) : SnapshotJson()},
       {"title_revision", title_revision_},
-      {"title_placeholder", localized_string("Title")},
+      // A result without a title is what the history lists it as.
+      {"title_placeholder", localized_string(title ? "Title" : "Benchmark Result")},
       {"title_max_length", static_cast<double>(kMaxTitleCharacters)},
       {"title_error", title_error_.empty() ? SnapshotJson() : SnapshotJson(title_error_)},
       {"title_cut",
