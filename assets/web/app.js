@@ -63,7 +63,6 @@ function refusalElement() {
 function showRefusal(status) {
   const node = refusalElement();
   node.querySelector('.refusal-text').textContent = refusalText(status);
-  node.dataset.status = String(status);
   node.hidden = false;
 }
 
