@@ -24,11 +24,51 @@ export async function act(screen, action, args = {}, key = 0) {
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify({ screen, action, args, key }),
     });
-    if (!response.ok) return null;
+    if (!response.ok) {
+      showRefusal(response.status);
+      return null;
+    }
+    clearRefusal();
     return await response.json();
   } catch (error) {
+    showRefusal(0);
     return null;
   }
+}
+
+// A tap the server refused, or that never reached it, says so in plain
+// words until it is dismissed or a later tap goes through.
+const REFUSALS = {
+  0: 'The application could not be reached, so nothing was changed. Check that it is still running.',
+  403: 'The application refused this request, so nothing was changed. Open the address it printed to go on.',
+  404: 'That is no longer on screen, so nothing was changed.',
+  413: 'That was too large for the application to take, so nothing was changed.',
+  503: 'The application is stopping, so nothing was changed.',
+};
+function refusalText(status) {
+  return REFUSALS[status] || `The application refused this request (HTTP status ${status}), so nothing was changed.`;
+}
+
+function refusalElement() {
+  let node = document.getElementById('refusal');
+  if (!node) {
+    node = el('div', { class: 'refusal', id: 'refusal', role: 'alert', 'data-testid': 'refusal', hidden: true },
+      el('span', { class: 'refusal-text' }),
+      el('button', { type: 'button', class: 'refusal-dismiss', text: 'Dismiss', onclick: () => clearRefusal() }));
+    document.getElementById('app').append(node);
+  }
+  return node;
+}
+
+function showRefusal(status) {
+  const node = refusalElement();
+  node.querySelector('.refusal-text').textContent = refusalText(status);
+  node.hidden = false;
+}
+
+function clearRefusal() {
+  const node = document.getElementById('refusal');
+  if (node) node.hidden = true;
 }
 
 function contextFor(screen, place) {
@@ -140,7 +180,8 @@ async function draw(state) {
   await placeScreens(document.getElementById('presented'), state.presented, 'presented', true);
   drawAlert(state.alert);
   await drawLayers(state.layers);
-  document.getElementById('dim').hidden = !state.device.dimmed;
+  if (!state.device.dimmed) dimWoken = false;
+  document.getElementById('dim').hidden = !state.device.dimmed || dimWoken;
   document.getElementById('network-activity').hidden = !state.device.network_activity;
   keepAwake(state.device.keep_awake);
 
@@ -151,6 +192,32 @@ async function draw(state) {
     : state.detail ? state.detail.title : (state.primary.at(-1) || {}).title || 'Corvalane';
   document.body.dataset.version = String(state.version);
   modal.update();
+  focusNewResult(state);
+}
+
+// When a run's sheet closes on a new result, the focus goes to that result
+// (the sheet's opener may be hidden behind it, which leaves the body).
+let sheetOpen = false;
+let detailAtSheet = null;
+let resultToFocus = null;
+function focusNewResult(state) {
+  const detailKey = state.detail ? state.detail.key : null;
+  if (state.presented.length) {
+    if (!sheetOpen) detailAtSheet = detailKey;
+    sheetOpen = true;
+    return;
+  }
+  if (sheetOpen && detailKey !== null && detailKey !== detailAtSheet && state.detail.id === 'viewer') resultToFocus = detailKey;
+  sheetOpen = false;
+  if (resultToFocus === null) return;
+  if (resultToFocus !== detailKey) { resultToFocus = null; return; }
+  // An alert over it keeps the focus until it is answered.
+  if (document.querySelector('#alert-layer > .alert')) return;
+  const view = views.get(resultToFocus);
+  resultToFocus = null;
+  if (!view) return;
+  if (!view.element.hasAttribute('tabindex')) view.element.setAttribute('tabindex', '-1');
+  view.element.focus({ preventScroll: true });
 }
 
 let drawing = Promise.resolve();
@@ -253,6 +320,47 @@ function shareStreamBetweenTabs() {
   // The holder, if there is one, sends what it has.
   tell({ type: 'hello' });
   window.addEventListener('pageshow', (event) => { if (event.persisted) tell({ type: 'hello' }); });
+}
+
+// The dimmed page: the first tap or key only brings the screen back; it
+// reaches nothing under the black (Escape would end a run's sheet).
+let dimWoken = false;
+const swallowedKeys = new Set();
+function dimShown() {
+  return !document.getElementById('dim').hidden;
+}
+function wake() {
+  dimWoken = true;
+  document.getElementById('dim').hidden = true;
+}
+for (const type of ['pointerdown', 'pointerup', 'mousedown', 'mouseup', 'touchstart', 'touchend', 'dblclick', 'contextmenu']) {
+  window.addEventListener(type, (event) => {
+    if (!dimShown()) return;
+    // A touch keeps its default, so that its click still comes and wakes.
+    if (!type.startsWith('touch')) event.preventDefault();
+    event.stopImmediatePropagation();
+  }, true);
+}
+window.addEventListener('click', (event) => {
+  if (!dimShown()) return;
+  event.preventDefault();
+  event.stopImmediatePropagation();
+  wake();
+}, true);
+window.addEventListener('keydown', (event) => {
+  if (!dimShown() && !swallowedKeys.has(event.code)) return;
+  event.preventDefault();
+  event.stopImmediatePropagation();
+  swallowedKeys.add(event.code);
+  wake();
+}, true);
+for (const type of ['keyup', 'keypress']) {
+  window.addEventListener(type, (event) => {
+    if (!swallowedKeys.has(event.code)) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    if (type === 'keyup') swallowedKeys.delete(event.code);
+  }, true);
 }
 
 document.addEventListener('visibilitychange', () => {

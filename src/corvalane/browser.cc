@@ -25,6 +25,14 @@ std::string base_url(const BrowserSettings& settings) {
   return settings.scheme + "://" + settings.host;
 }
 
+// "https://host:port" of a URL: where the result browser was sought.
+std::string origin_of(const std::string& url) {
+  const size_t scheme = url.find("://");
+  if (scheme == std::string::npos)
+    return url;
+  return url.substr(0, url.find_first_of("/?#", scheme + 3));
+}
+
 }  // namespace
 
 namespace drivers_internal {
@@ -76,11 +84,16 @@ std::string server_message(const std::string& body) {
   return message.substr(first, message.find_last_not_of(' ') - first + 1);
 }
 
-BrowserResponse browser_response(const platform::HttpPostReply& reply) {
+BrowserResponse browser_response(const platform::HttpPostReply& reply, const std::string& url) {
   BrowserResponse response;
   const StringTable& strings = *StringTable::instance();
   if (reply.failure != platform::HttpFailure::kNone) {
     response.error = reply.error.empty() ? strings.get_string("http_unknown_error") : reply.error;
+    // Nothing answered at all: say so in plain words before the transport's.
+    const bool unreachable = reply.failure == platform::HttpFailure::kNoNetwork ||
+                             reply.failure == platform::HttpFailure::kRefused;
+    if (unreachable && !url.empty())
+      response.error = strings.get_string("browser_unreachable", origin_of(url), response.error);
     return response;
   }
   response.status = reply.status;
@@ -147,7 +160,7 @@ BrowserResponse browser_http_request(const BrowserRequest& request) {
   post.ca_file = request.ca_file;
   post.connect_timeout_seconds = request.connect_timeout_seconds;
   post.stall_timeout_seconds = request.stall_timeout_seconds;
-  return drivers_internal::browser_response(platform::http_post(post));
+  return drivers_internal::browser_response(platform::http_post(post), request.url);
 }
 
 std::string not_genuine_text(const std::string& subject) {

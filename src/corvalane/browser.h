@@ -90,8 +90,11 @@ namespace drivers_internal {
 // The BrowserResponse of a platform reply: a whole reply is ok below status
 // 400; at or above it the error is "http_status_message" with the status (or
 // "http_status_server_message" with the status and the server's message);
-// with no reply the error is the platform's, else "http_unknown_error".
-BrowserResponse browser_response(const platform::HttpPostReply& reply);
+// with no reply the error is the platform's, else "http_unknown_error". When
+// nothing could be reached at `url` (no network, or refused), the error
+// begins with "browser_unreachable" naming the URL's scheme and host.
+BrowserResponse browser_response(const platform::HttpPostReply& reply,
+                                 const std::string& url = std::string());
 
 // The server's own explanation in an error reply: the "error" or "message"
 // string of a JSON object, else the first line of a body that is not HTML;

@@ -50,6 +50,40 @@ TEST_F(DocumentViewControllerTest, SegmentsAndLayout) {
   EXPECT_EQ(plain.title(), "Results");
 }
 
+// A result without a title shows what the history calls it, as the
+// field's placeholder only: the field itself stays empty, so nothing of it
+// is saved.
+TEST_F(DocumentViewControllerTest, AResultWithoutATitleHasBenchmarkResultAsPlaceholder) {
+  auto battery = std::make_shared<VXBatteryDocument>(1700000000.0);
+  auto thermal = std::make_shared<VXThermalDocument>(1700000000.0);
+  const struct {
+    std::shared_ptr<VXDocument> document;
+    std::string placeholder;
+  } kCases[] = {
+      {battery, "Benchmark Result"},
+      {thermal, "Benchmark Result"},
+      {document_, "Title"},
+  };
+  for (const auto& row : kCases) {
+    VXDocumentViewController viewer(row.document, false);
+    const SnapshotJson state = viewer.snapshot();
+    EXPECT_EQ(state["title_placeholder"].as_string(), row.placeholder);
+    EXPECT_EQ(state["document_title"].is_null(), !row.document->title().has_value());
+  }
+  EXPECT_FALSE(battery->title().has_value());
+}
+
+// Blanks are a title like any other: stored as typed.
+TEST_F(DocumentViewControllerTest, ABlankTitleIsStoredAsTyped) {
+  VXDocumentViewController viewer(document_, true);
+  ASSERT_TRUE(viewer.handle_action("end-editing", SnapshotJson::object({{"text", "   "}})));
+  std::unique_ptr<VXBenchmarkDocument> reread =
+      VXBenchmarkDocument::from_file(document_->file_path());
+  std::string error;
+  ASSERT_TRUE(reread->read(&error)) << error;
+  EXPECT_EQ(reread->title(), "   ");
+}
+
 TEST_F(DocumentViewControllerTest, EmptyTitleIsPutBackAndANewOneIsSaved) {
   VXDocumentViewController viewer(document_, true);
   int reported = 0;

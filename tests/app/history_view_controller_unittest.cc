@@ -105,6 +105,32 @@ TEST_F(HistoryTest, ListsTheChosenKindNewestFirst) {
   }
 }
 
+// A title of blanks only is kept as typed, and listed as one without a
+// title is.
+TEST_F(HistoryTest, ABlankTitleIsListedAsBenchmarkResult) {
+  const struct {
+    std::optional<std::string> title;
+    std::string listed;
+  } kCases[] = {
+      {std::nullopt, "Benchmark Result"},
+      {std::string(""), "Benchmark Result"},
+      {std::string("   "), "Benchmark Result"},
+      {std::string(" \t\n\xC2\xA0\xE3\x80\x80"), "Benchmark Result"},  // NBSP, ideographic
+      {std::string(" x "), " x "},
+      {std::string("\xE2\x80\xAE"), "\xE2\x80\xAE"},  // an override is not blank
+  };
+  double created_at = 1700000000.0;
+  for (const auto& row : kCases)
+    save_battery_result(battery_, created_at++, row.title);
+  VXHistoryViewController history(root_.path().string());
+  history.will_appear();
+  history.select_segment(1);
+  ASSERT_EQ(history.row_count(), std::size(kCases));
+  // Newest first.
+  for (size_t i = 0; i < std::size(kCases); ++i)
+    EXPECT_EQ(history.row(std::size(kCases) - 1 - i).title, kCases[i].listed) << i;
+}
+
 TEST_F(HistoryTest, AnUnreadableRowOpensNothing) {
   write_file(battery_ / "1700000300.cv3i",
              R"({"Title": "Lost", "CreatedAt": 1700000300})");  // no data file

@@ -279,6 +279,39 @@ TEST_F(ResultExportTest, FailedUploadShowsTheUploadersTextAndLeavesTheFile) {
   EXPECT_EQ(browser.uploads, 1);
 }
 
+// The overlay's outcome lasts its 2.0 s; the failure stays readable beside
+// it until dismissed, and a new export starts without it.
+TEST_F(ResultExportTest, AFailureStaysReadableUntilDismissed) {
+  FakeResultBrowser browser(500, R"({"error":"Storage is full"})");
+  auto result = std::make_shared<FileResult>(load("benchmark.cv3"), write_file("r.cv3", ""));
+  VXResultExport exporter(loop_, uploads_, hud_, view_, result);
+  exporter.setBrowserSettings(browser.settings());
+  int changes = 0;
+  exporter.setChangeHandler([&] { ++changes; });
+  const std::string failure = StringTable::instance()->get_string("http_status_server_message",
+                                                                  "500", "Storage is full", "", "");
+
+  EXPECT_EQ(exporter.failure(), "");
+  on_loop([&] { exporter.uploadResultToCorvalaneWebsite(); });
+  ASSERT_TRUE(spin([&] { return hud_->text() == failure; }));
+  ASSERT_TRUE(wait_hidden());
+  EXPECT_EQ(exporter.failure(), failure);
+
+  const int seen = changes;
+  on_loop([&] { exporter.dismissFailure(); });
+  EXPECT_EQ(exporter.failure(), "");
+  EXPECT_GT(changes, seen);
+
+  // Failed again, then a new upload: the old failure goes when it starts.
+  on_loop([&] { exporter.uploadResultToCorvalaneWebsite(); });
+  ASSERT_TRUE(spin([&] { return exporter.failure() == failure; }));
+  browser.hold = true;
+  on_loop([&] { exporter.uploadResultToCorvalaneWebsite(); });
+  EXPECT_EQ(exporter.failure(), "");
+  browser.hold = false;
+  exporter.waitForUploads();
+}
+
 TEST_F(ResultExportTest, ThermalResultsAreNotUploaded) {
   FakeResultBrowser browser(200, R"({"id":1,"key":2})");
   RefPtr<Document> thermal = adopt_ref(Document::create_by_type(kThermalDocument));

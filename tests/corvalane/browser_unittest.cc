@@ -5,6 +5,11 @@
 #include <iterator>
 #include <string>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "base/ref_ptr.h"
@@ -352,6 +357,82 @@ TEST(BrowserTest, AFailedUploadLeavesTheDocumentAlone) {
             "The result browser answered with HTTP status 500: database unavailable");
   EXPECT_EQ(document->browser(), nullptr);
   EXPECT_EQ(document->json(), before);
+}
+
+// Failures where nothing answered begin in plain words naming where the
+// result browser was sought; the others keep the transport's text alone.
+TEST(BrowserTest, SaysInPlainWordsWhenNothingAnswered) {
+  auto failed = [](HttpFailure failure, std::string error) {
+    HttpPostReply r;
+    r.failure = failure;
+    r.error = std::move(error);
+    return r;
+  };
+  const std::string url = "https://b.test:8443/corvalane3/upload.json";
+  const struct {
+    HttpPostReply reply;
+    std::string error;
+  } kCases[] = {
+      {failed(HttpFailure::kRefused, "connection refused by 'b.test' (detail)"),
+       "Could not reach the result browser at https://b.test:8443: "
+       "connection refused by 'b.test' (detail)"},
+      {failed(HttpFailure::kNoNetwork, "no network: cannot resolve 'b.test' (detail)"),
+       "Could not reach the result browser at https://b.test:8443: "
+       "no network: cannot resolve 'b.test' (detail)"},
+      {failed(HttpFailure::kTls, "TLS failure with 'b.test' (detail)"),
+       "TLS failure with 'b.test' (detail)"},
+      {failed(HttpFailure::kTimedOut, "timed out talking to 'b.test': detail"),
+       "timed out talking to 'b.test': detail"},
+  };
+  for (const auto& row : kCases)
+    EXPECT_EQ(browser_response(row.reply, url).error, row.error);
+}
+
+// A port on this machine that refuses connections: bound, never listening,
+// so nothing else can take it while the test runs.
+class ClosedLoopbackPort {
+ public:
+  ClosedLoopbackPort() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  ~ClosedLoopbackPort() {
+    if (fd_ >= 0)
+      close(fd_);
+  }
+  int port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+TEST(BrowserTest, AnUploadThatReachesNothingSaysWhere) {
+  ClosedLoopbackPort closed;
+  ASSERT_NE(closed.port(), 0);
+  const std::string refused = "http://127.0.0.1:" + std::to_string(closed.port());
+  // ".invalid" never resolves.
+  const std::string unresolvable = "https://nothing.invalid";
+  for (const std::string& origin : {refused, unresolvable}) {
+    BrowserSettings settings;
+    ASSERT_TRUE(settings.set_url(origin).ok()) << origin;
+    RefPtr<Document> document = benchmark_document();
+    Browser browser(settings);
+    const base::StatusOr<Browser::UploadResult> result = browser.upload(document.get());
+    ASSERT_FALSE(result.ok()) << origin;
+    const std::string prefix = "Could not reach the result browser at " + origin + ": ";
+    const std::string& error = result.status().message();
+    EXPECT_EQ(error.substr(0, prefix.size()), prefix) << error;
+    // The transport's detail follows.
+    EXPECT_GT(error.size(), prefix.size() + 10) << error;
+    EXPECT_EQ(document->browser(), nullptr);
+  }
 }
 
 }  // namespace

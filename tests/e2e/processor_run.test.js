@@ -110,15 +110,11 @@ test('a short run shows progress and opens the saved result', async () => {
     // A paste past the field's limit keeps the first 200 characters and
     // says so (a 1.5 MB one used to fail with a bare 413).
     const field = phone.locator('[data-testid="document-title"]');
-    assert.equal(await field.getAttribute('maxlength'), '200');
-    await field.evaluate((node) => {
-      const data = new DataTransfer();
-      data.setData('text', 'x'.repeat(1500000));
-      node.focus();
-      node.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-    });
+    await field.selectText();
+    await phone.keyboard.insertText('x'.repeat(1500000));
     await phone.locator('[data-testid="title-note"]')
       .filter({ hasText: 'A title has at most 200 characters; the rest was left out.' }).waitFor();
+    assert.equal(await field.inputValue(), 'x'.repeat(200));
     const longTitle = `${'W'.repeat(120)} ${'long title '.repeat(7)}`.slice(0, 200);
     await phone.fill('[data-testid="document-title"]', longTitle);
     await phone.press('[data-testid="document-title"]', 'Enter');

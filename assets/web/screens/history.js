@@ -65,19 +65,20 @@ export function create(context) {
           type: 'button', class: `cell button history-cell${row.selected ? ' selected' : ''}${row.readable ? '' : ' unreadable'}`,
           'data-testid': `history-row-${index}`,
           // Title and time as two phrases, not one run of text.
-          'aria-label': row.timestamp ? `${row.title}, ${row.timestamp}` : row.title,
+          // The title isolated, so its own direction marks end with it.
+          'aria-label': row.timestamp ? `\u2068${row.title}\u2069, ${row.timestamp}` : `\u2068${row.title}\u2069`,
           onclick: () => context.act('open', { name: row.name, created_at: row.created_at }),
         },
         el('span', { class: 'separator top', hidden: !row.top_separator_visible }),
         image(row.icon, { class: 'icon' }),
         el('span', { class: 'history-texts' },
-          el('span', { class: 'title', text: row.title }),
+          el('span', { class: 'title', dir: 'auto', text: row.title }),
           el('span', { class: 'history-time', text: row.timestamp })),
         el('span', { class: 'separator bottom' }));
         open.style.setProperty('--separator-color', row.separator_color);
         const remove = el('button', {
           type: 'button', class: 'history-delete', text: state.delete_title,
-          'data-testid': `history-delete-${index}`, 'aria-label': `${state.delete_title} ${row.title}`,
+          'data-testid': `history-delete-${index}`, 'aria-label': `${state.delete_title} \u2068${row.title}\u2069`,
           onclick: () => askDelete(row),
         });
         return el('div', { class: 'history-row', role: 'listitem' }, open, remove);

@@ -11,6 +11,12 @@ function exportPart(context, button) {
   const hudView = el('div', { class: 'viewer-hud-view', 'data-hud-view': 'viewer' });
   const claim = el('div', { class: 'export-modal', 'data-testid': 'claim-alert', hidden: true });
   const email = el('div', { class: 'export-modal', 'data-testid': 'email-sheet', hidden: true });
+  // A failed export stays readable after the overlay's brief outcome.
+  const failureText = el('span', { class: 'export-failure-text' });
+  const failureDismiss = el('button', { type: 'button', class: 'export-failure-dismiss', 'data-testid': 'export-failure-dismiss',
+    onclick: () => context.act('dismiss-failure') });
+  const failure = el('div', { class: 'banner export-failure', role: 'alert', 'data-testid': 'export-failure', hidden: true },
+    failureText, failureDismiss);
   let state = null;
   let drawnMenu = '';
   const close = () => { popover.hidden = true; };
@@ -65,10 +71,14 @@ function exportPart(context, button) {
   }
   return {
     elements: [popover, hudView, claim, email],
+    failure,
     update(exportState) {
       state = exportState;
       button.hidden = !state;
+      failure.hidden = !(state && state.failure);
       if (!state) return;
+      setText(failureText, state.failure || '');
+      setText(failureDismiss, state.dismiss_title);
       button.setAttribute('aria-label', state.button_title);
       drawMenu();
       hudView.dataset.hudView = state.hud_view;
@@ -88,7 +98,7 @@ export function create(context) {
   const exporter = exportPart(context, exportButton);
   bar.querySelector('.back-detail').textContent = '';
   bar.querySelector('.back-detail').append('Menu');
-  const titleField = el('input', { class: 'form-text-field', type: 'text', 'data-testid': 'document-title', 'aria-label': 'Title', enterkeyhint: 'done' });
+  const titleField = el('input', { class: 'form-text-field', type: 'text', 'data-testid': 'document-title', 'aria-label': 'Title', enterkeyhint: 'done', dir: 'auto' });
   let titleRevision = -1;
   let editing = false;
   titleField.addEventListener('focus', () => { editing = true; });
@@ -100,13 +110,22 @@ export function create(context) {
   const titleNote = el('div', { class: 'title-note', role: 'alert', 'data-testid': 'title-note', hidden: true });
   let texts = {};
   const showNote = (text) => { setText(titleNote, text || ''); titleNote.hidden = !text; };
-  titleField.addEventListener('paste', (event) => {
-    const pasted = event.clipboardData ? event.clipboardData.getData('text') : '';
-    const kept = titleField.value.length - (titleField.selectionEnd - titleField.selectionStart);
-    if (titleField.maxLength > 0 && kept + pasted.length > titleField.maxLength) showNote(texts.title_cut);
-  });
+  // The limit counts characters (code points) as the server does; the
+  // field's own maxlength would count UTF-16 units, two for an emoji.
+  let maxCharacters = 0;
   titleField.addEventListener('input', () => {
-    if (titleField.maxLength <= 0 || titleField.value.length < titleField.maxLength) showNote('');
+    const value = titleField.value;
+    const count = Array.from(value).length;
+    if (maxCharacters <= 0 || count < maxCharacters) { showNote(''); return; }
+    if (count === maxCharacters) return;
+    // What was just put in goes, from the caret back.
+    const caret = titleField.selectionEnd ?? value.length;
+    const before = Array.from(value.slice(0, caret));
+    const after = value.slice(caret);
+    const kept = before.slice(0, Math.max(0, before.length - (count - maxCharacters))).join('');
+    titleField.value = Array.from(kept + after).slice(0, maxCharacters).join('');
+    titleField.setSelectionRange(kept.length, kept.length);
+    showNote(texts.title_cut);
   });
   titleField.addEventListener('blur', async () => {
     editing = false;
@@ -119,7 +138,7 @@ export function create(context) {
   const frame = sandboxedFrame('Result');
   frame.dataset.testid = 'result-frame';
   const element = el('div', { class: 'screen viewer-screen' }, bar,
-    el('div', { class: 'viewer-title' }, titleField, titleNote), banner, segmentBar,
+    el('div', { class: 'viewer-title' }, titleField, titleNote), banner, exporter.failure, segmentBar,
     el('div', { class: 'viewer-page' }, frame), ...exporter.elements);
   let segmentTitles = '';
   // A narrow page gets the result page's phone layout.
@@ -139,7 +158,7 @@ export function create(context) {
         titleRevision = state.title_revision;
       }
       titleField.placeholder = state.title_placeholder;
-      if (state.title_max_length) titleField.maxLength = state.title_max_length;
+      if (state.title_max_length) maxCharacters = state.title_max_length;
       texts = { title_cut: state.title_cut, title_not_saved: state.title_not_saved };
       if (state.title_error) showNote(state.title_error);
       segmentBar.hidden = !state.compare_enabled;

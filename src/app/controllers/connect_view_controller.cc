@@ -129,6 +129,10 @@ void VXConnectViewController::loadFinished() {
 void VXConnectViewController::loadFailed(int code, const std::string& description) {
   if (auto* view = web_view_of(top()))
     view->setLoading(false);
+  // Without a network a name never resolves: this system tells no more
+  // than that, where a phone would report that it is offline.
+  if (code == platform::kURLErrorCannotFindHost)
+    code = platform::kURLErrorNotConnectedToInternet;
   if (top())
     top()->webViewDidFailLoadWithError(platform::kURLErrorDomain, code, description);
   state_changed();

@@ -185,7 +185,8 @@ SnapshotJson VXDocumentViewController::snapshot() const {
   return SnapshotJson::object({
       {"document_title", title ? SnapshotJson(*title) : SnapshotJson()},
       {"title_revision", title_revision_},
-      {"title_placeholder", localized_string("Title")},
+      // A result without a title is what the history lists it as.
+      {"title_placeholder", localized_string(title ? "Title" : "Benchmark Result")},
       {"title_max_length", static_cast<double>(kMaxTitleCharacters)},
       {"title_error", title_error_.empty() ? SnapshotJson() : SnapshotJson(title_error_)},
       {"title_cut",
@@ -242,6 +243,8 @@ SnapshotJson VXDocumentViewController::export_snapshot() const {
       {"entries", entries},
       {"in_progress_title", localized_string("In progress")},
       {"claim_alert", alert},
+      {"failure", export_->failure().empty() ? SnapshotJson() : SnapshotJson(export_->failure())},
+      {"dismiss_title", localized_string("Dismiss")},
       // A result that is not genuine has no message: the page opens no sheet.
       {"email",
        !export_source_->genuine()
@@ -289,6 +292,10 @@ bool VXDocumentViewController::handle_action(const std::string& action, const Sn
     export_->refuseEmail();
     mailto_ = export_->emailResult(std::time(nullptr)).mailto;
     state_changed();
+    return true;
+  }
+  if (action == "dismiss-failure" && export_) {
+    export_->dismissFailure();
     return true;
   }
   if (action == "dismiss-claim" && export_) {

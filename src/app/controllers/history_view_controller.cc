@@ -21,6 +21,45 @@ namespace app {
 
 namespace {
 
+// Whether a title shows nothing: only white space, ASCII or Unicode.
+bool is_blank(const std::string& title) {
+  static const char* const kSpaces[] = {" ",
+                                        "\t",
+                                        "\n",
+                                        "\r",
+                                        "\v",
+                                        "\f",
+                                        "\xC2\x85",
+                                        "\xC2\xA0",
+                                        "\xE1\x9A\x80",
+                                        "\xE2\x80\xA8",
+                                        "\xE2\x80\xA9",
+                                        "\xE2\x80\xAF",
+                                        "\xE2\x81\x9F",
+                                        "\xE3\x80\x80"};
+  size_t at = 0;
+  while (at < title.size()) {
+    size_t length = 0;
+    for (const char* space : kSpaces) {
+      const std::string_view text(space);
+      if (title.compare(at, text.size(), text) == 0) {
+        length = text.size();
+        break;
+      }
+    }
+    // U+2000 to U+200A.
+    if (length == 0 && title.compare(at, 2, "\xE2\x80") == 0 && at + 2 < title.size() &&
+        static_cast<unsigned char>(title[at + 2]) >= 0x80 &&
+        static_cast<unsigned char>(title[at + 2]) <= 0x8A) {
+      length = 3;
+    }
+    if (length == 0)
+      return false;
+    at += length;
+  }
+  return true;
+}
+
 // The segments, in the page's order. Thermal results are saved but never
 // listed.
 struct Kind {
@@ -256,8 +295,9 @@ HistoryRow VXHistoryViewController::row(size_t index) const {
     row.icon = entry->icon;
   std::shared_ptr<VXDocument> document = document_at(index);
   row.readable = document != nullptr;
-  row.title =
-      document && document->title() ? *document->title() : localized_string("Benchmark Result");
+  row.title = document && document->title() && !is_blank(*document->title())
+                  ? *document->title()
+                  : localized_string("Benchmark Result");
   if (document && is_date(document->created_at())) {
     row.timestamp =
         DateFormatter::vx_previousBenchmarkDateFormatter().string_from_date(document->created_at());

@@ -154,7 +154,7 @@ VXResultExport::VXResultExport(platform::EventLoop& loop,
                                                       const cloud::DBError& error) {
     CV_LOG(kWarning) << "File upload failed with error - " << error.description();
     dropboxClaim_.reset();
-    finish(dropbox_failure_text(error), std::nullopt);
+    fail(dropbox_failure_text(error));
   };
 }
 
@@ -180,6 +180,7 @@ void VXResultExport::setDropboxRestClient(RefPtr<cloud::DBRestClient> client) {
 }
 
 void VXResultExport::showUploading() {
+  failure_.clear();
   hud_->set_text(table_text("uploading"));
   hud_->show_in_view(topView_, true);
   notify();
@@ -187,7 +188,7 @@ void VXResultExport::showUploading() {
 
 void VXResultExport::refuse(const std::string& text) {
   hud_->show_in_view(topView_, true);
-  finish(text, std::nullopt);
+  fail(text);
 }
 
 std::string VXResultExport::notGenuineRefusal() const {
@@ -262,7 +263,7 @@ void VXResultExport::uploadResultToCorvalaneWebsite() {
           VXResultExport* exporter = weak.get();
           if (error) {
             if (exporter)
-              exporter->finish(vx_upload_outcome_text(error), std::nullopt);
+              exporter->fail(vx_upload_outcome_text(error));
             return;
           }
           // The record is written here, on the loop where the viewer
@@ -301,7 +302,7 @@ void VXResultExport::dropboxResult() {
   const std::string path = result_->data_file_path();
   if (!dropboxRestClient_) {
     showUploading();
-    finish(table_text("dropbox_error_unauthorised"), std::nullopt);
+    fail(table_text("dropbox_error_unauthorised"));
     return;
   }
   std::shared_ptr<Claim> claim = Claim::make(claimKey(Destination::kDropbox));
@@ -353,6 +354,11 @@ void VXResultExport::finish(const std::string& text, std::optional<std::string> 
     }
     exporter.notify();
   });
+}
+
+void VXResultExport::fail(const std::string& text) {
+  failure_ = text;
+  finish(text, std::nullopt);
 }
 
 void VXResultExport::notify() {

@@ -176,6 +176,14 @@ class VXResultExport {
     notify();
   }
 
+  // The text of the last export that failed, kept after the overlay hides
+  // until the user dismisses it or starts another export; "" for none.
+  const std::string& failure() const { return failure_; }
+  void dismissFailure() {
+    failure_.clear();
+    notify();
+  }
+
   // Waits for every upload on the queue (tests).
   void waitForUploads();
 
@@ -186,6 +194,8 @@ class VXResultExport {
   // The refusal text for a result that is not genuine, or "".
   std::string notGenuineRefusal() const;
   void finish(const std::string& text, std::optional<std::string> claimURL);
+  // finish() for a failure, which stays readable after the overlay.
+  void fail(const std::string& text);
   void notify();
   // What names this result's export to `destination` among all viewers':
   // the saved data file's real path, or this export for an unsaved result.
@@ -206,6 +216,7 @@ class VXResultExport {
   RefPtr<cloud::DBRestClient> dropboxRestClient_;
   cloud::DBRestClientDelegate dropboxDelegate_;
   std::optional<VXOpenInBrowserAlert> alert_;
+  std::string failure_;
   std::function<void()> changed_;
   // Held while this export's storage upload runs.
   std::shared_ptr<Claim> dropboxClaim_;
