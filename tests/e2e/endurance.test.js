@@ -7,11 +7,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-<<<<<<< HEAD
-import { DESKTOP, PHONE, escapeLeavesTheRun, launchBrowser, openPage, screenshot, startServer } from './support.js';
-=======
-import { DESKTOP, PHONE, animationsDone, drawnUpTo, launchBrowser, openPage, screenshot, startServer } from './support.js';
->>>>>>> i44-steady
+import { DESKTOP, PHONE, animationsDone, drawnUpTo, escapeLeavesTheRun, launchBrowser, openPage, screenshot, startServer } from './support.js';
 
 const root = mkdtempSync(join(tmpdir(), 'corvalane-endurance-'));
 const dataHome = join(root, 'data');
@@ -317,16 +313,12 @@ test('the history lists, opens, renames and deletes results', async () => {
     assert.match(await last.textContent(), /Benchmark Result/);
     const answered = page.waitForResponse((response) => response.url().endsWith('/action'));
     await last.click();
-<<<<<<< HEAD
+    await answered;
     const unreadable = page.locator('#alert-layer .alert').filter({ hasText: 'This result cannot be read' });
     await unreadable.waitFor();
     assert.match(await unreadable.locator('p').textContent(), /1000000000\.cv3\b/);
     await unreadable.locator('button').click();
     await unreadable.waitFor({ state: 'detached' });
-=======
-    await answered;
-    await drawnUpTo(page, server);
->>>>>>> i44-steady
     assert.equal(await screen(page, 'viewer').count(), 0, 'no empty viewer');
 
     // Open, rename in the viewer: the row follows.
