@@ -14,6 +14,7 @@
 #include "base/asset_manager.h"
 #include "base/json.h"
 #include "corvalane/document/document.h"
+#include "corvalane/document/result_store.h"
 #include "corvalane/workload/crypto_forms.h"
 #include "base/logging.h"
 #include "base/string_table.h"
@@ -23,10 +24,6 @@
 #include "sysinfo/sysinfo.h"
 
 namespace {
-
-// The cap on a result file: a result is a few hundred kilobytes, and the
-// cloud client's JSON reader stops at the same size.
-constexpr size_t kMaxResultFileBytes = size_t{64} << 20;
 
 constexpr char kStringTableFile[] = "l10n/en.json";
 

@@ -109,8 +109,10 @@ std::shared_ptr<VXDocument> VXHistoryViewController::document_at(size_t index) c
     default:
       return nullptr;
   }
+  // Listing reads records only: a data file may be large, and is read when
+  // its row is opened.
   std::string error;
-  if (!document->read(&error)) {
+  if (!document->read_record(&error)) {
     CV_LOG(kError) << "Error when reading document: " << path << " " << error;
     return nullptr;
   }
@@ -175,6 +177,9 @@ HistoryRow VXHistoryViewController::row(size_t index) const {
   if (segment_ >= 0 && segment_ < kKindCount)
     row.icon = kKinds[segment_].icon;
   std::shared_ptr<VXDocument> document = document_at(index);
+  // A record whose data file is gone opens nothing; it is looked for, not read.
+  if (document && !platform::path_exists(document->data_file_path()))
+    document = nullptr;
   row.readable = document != nullptr;
   row.title =
       document && document->title() ? *document->title() : localized_string("Benchmark Result");
@@ -193,11 +198,17 @@ bool VXHistoryViewController::open_row(size_t index) {
   // An unreadable result opens nothing: the viewer needs a result to show.
   if (!document)
     return false;
-  // A result whose data file holds no document is just as unreadable.
+  // The data file is read only now; one that cannot be read or holds no
+  // document is just as unreadable.
   if (!document->document()) {
-    cache_.erase(document_paths_[index]);
-    CV_LOG(kError) << "Error when reading document: " << document_paths_[index] << " no result";
-    return false;
+    std::string error;
+    const bool read = document->read(&error);
+    if (!read || !document->document()) {
+      cache_.erase(document_paths_[index]);
+      CV_LOG(kError) << "Error when reading document: " << document_paths_[index] << " "
+                     << (read ? "no result" : error);
+      return false;
+    }
   }
   bool compare = segment_ == 0;
   if (open_handler_) {

@@ -31,9 +31,9 @@ struct HistoryRow {
 
 // The history ("history"): the list of saved results of one kind (processor
 // or battery, chosen by segment; thermal results are saved but never listed),
-// read from the kind's folder, newest first for battery results. Rows are read when asked for and
-// kept in a cache; tapping a readable row opens it; deleting a row removes both files of the
-// result.
+// read from the kind's folder, newest first for battery results. Rows read only the records, when
+// asked for, and are kept in a cache; tapping a readable row reads its data file and opens it;
+// deleting a row removes both files of the result.
 //
 // A tap names its result by identity, the pair's name and the record's
 // creation time, never by row number: the list another tab drew may be
