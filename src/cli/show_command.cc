@@ -5,6 +5,7 @@
 
 #include "base/ref_ptr.h"
 #include "base/string_table.h"
+#include "base/string_util.h"
 #include "cli/endurance_report.h"
 #include "corvalane/document/benchmark_document.h"
 #include "corvalane/document/document.h"
@@ -203,6 +204,10 @@ int show_result(const ShowCommandOptions& options, std::ostream& out, std::ostre
     err << "corvalane show: cannot show '" << path << "': " << e.what() << "\n";
     return 1;
   }
+  // The forms read in a terminal show stored texts' control characters as
+  // "\xHH" rather than obey them; the pages and XML keep every byte.
+  if (is_text_form(options.format) || options.format == ShowFormat::kCsv)
+    rendering = visible_text(rendering);
   const std::string not_genuine = StringTable::instance()->get_string("document.not_genuine");
   if (!genuine && is_text_form(options.format))
     out << not_genuine << "\n\n";
@@ -241,8 +246,8 @@ std::string show_command_line(const std::string& path) {
 }
 
 std::string saved_pair_lines(const SavedResultPaths& paths) {
-  return "Saved " + paths.data_path + "\n      " + paths.record_path +
-         "\nShow it with: " + show_command_line(paths.data_path) + "\n";
+  return visible_text("Saved " + paths.data_path + "\n      " + paths.record_path +
+                      "\nShow it with: " + show_command_line(paths.data_path) + "\n");
 }
 
 int run_show_command(int argc, const char* const* argv, CommandIo& io) {
