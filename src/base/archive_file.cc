@@ -10,6 +10,7 @@
 #include "base/file_path.h"
 #include "base/logging.h"
 #include "base/path_service.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -60,9 +61,9 @@ bool StreamArchiveFile::open(const std::string& name) {
     return false;
   CV_LOG(kInfo) << "Found archive at " << path.value();
 
-  stream_.open(path.value(), std::ios::in | std::ios::binary);
-  if (!stream_.is_open()) {
-    CV_LOG(kWarning) << "Could not open archive file at " << path.value();
+  // A FIFO or device in its place would hang or never end: regular files only.
+  if (std::string problem; !platform::open_regular_file(path.value(), &stream_, &problem)) {
+    CV_LOG(kWarning) << "Could not open archive file at " << path.value() << ": " << problem;
     return true;
   }
   if (stream_.seekg(0, std::ios::end)) {

@@ -4,6 +4,7 @@
 #include <iomanip>
 
 #include "base/mutex.h"
+#include "base/string_util.h"
 #include "platform/clock.h"
 #include "platform/process_info.h"
 
@@ -84,7 +85,8 @@ LogMessage::~LogMessage() {
   if (severity_ < min_log_level)
     return;
 
-  std::string text = stream_.str();
+  // A logged file name or stored text must not drive the terminal.
+  std::string text = visible_text(stream_.str());
   text += '\n';
 
   if (log_filter_prefix && severity_ <= kWarning &&
@@ -103,7 +105,7 @@ LogMessage::~LogMessage() {
   }
 
   if (severity_ == kErrorReport || severity_ == kFatal) {
-    std::string shown = stream_.str();
+    std::string shown = visible_text(stream_.str());
     if (!shown.empty()) {
       std::fprintf(stderr, "%s\n", shown.c_str());
       std::fflush(stderr);

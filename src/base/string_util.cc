@@ -18,6 +18,30 @@ std::string trim(const std::string& s) {
   return s.substr(first, last - first + 1);
 }
 
+std::string visible_text(std::string_view text, std::string_view kept) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string result;
+  result.reserve(text.size());
+  const auto escape = [&](unsigned char c) {
+    result += "\\x";
+    result += kHex[c >> 4];
+    result += kHex[c & 0x0f];
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c < 0x20 && kept.find(static_cast<char>(c)) == std::string_view::npos) || c == 0x7f) {
+      escape(c);
+    } else if (c == 0xc2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+      escape(static_cast<unsigned char>(text[++i]));
+    } else {
+      result += static_cast<char>(c);
+    }
+  }
+  return result;
+}
+
 std::string replace(const std::string& s, const std::string& from, const std::string& to) {
   std::string result(s);
   // An empty pattern matches everywhere and would never stop.

@@ -2,6 +2,7 @@
 #define BASE_STRING_UTIL_H_
 
 #include <string>
+#include <string_view>
 
 // Small string chores shared across the system. Strings hold bytes; every
 // function returns a new string and leaves its arguments alone. None keeps
@@ -25,6 +26,15 @@ std::string downcase(const std::string& s);
 // byte, high nibble first, no separators: {0x00, 0xab, 0x0f} gives "00ab0f".
 // A length below 1 gives "".
 std::string hex_string(const unsigned char* data, int length);
+
+// text with every control character a terminal acts on written as "\x" and
+// two lower-case hexadecimal digits, so a file name or a stored result cannot
+// move the cursor, clear the screen or recolour what follows: C0 bytes other
+// than those in `kept`, DEL (0x7f), and the C1 code points U+0080..U+009F in
+// UTF-8, by code point (U+009B, bytes C2 9B, gives "\x9b"). Every other byte
+// is copied, invalid UTF-8 included:
+//   visible_text("a\x1b[2Jb\r\n") == "a\\x1b[2Jb\\x0d\n"
+std::string visible_text(std::string_view text, std::string_view kept = "\n");
 
 // printf-style formatting into a string. Texts below 1,024 bytes need no heap
 // buffer. A formatting error gives "".

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "base/ref_ptr.h"
+#include "base/string_util.h"
 #include "cli/endurance_command.h"
 #include "cli/endurance_report.h"
 #include "corvalane/document/result_files.h"
@@ -105,7 +106,7 @@ int run_battery_command(int argc, const char* const* argv, CommandIo& io) {
                        endurance_record(started_at));
   RefPtr<BatteryReportPrinter> printer = adopt_ref(new BatteryReportPrinter(&io, &result));
   RefPtr<BatteryDriver> driver = adopt_ref(new BatteryDriver(printer.get(), std::move(sources)));
-  *io.out << "Battery run; results in " << folder << ". Ctrl-C ends it.\n";
+  *io.out << "Battery run; results in " << visible_text(folder) << ". Ctrl-C ends it.\n";
 
   RefPtr<BatteryDocument> document;
   EnduranceEnd end = EnduranceEnd::kFinished;

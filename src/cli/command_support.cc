@@ -7,6 +7,7 @@
 #include <iterator>
 #include <new>
 #include <stdexcept>
+#include <streambuf>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -14,19 +15,17 @@
 #include "base/asset_manager.h"
 #include "base/json.h"
 #include "corvalane/document/document.h"
+#include "corvalane/document/result_store.h"
 #include "corvalane/workload/crypto_forms.h"
 #include "base/logging.h"
 #include "base/string_table.h"
+#include "base/string_util.h"
 #include "platform/preferences.h"
 #include "platform/regular_file.h"
 #include "platform/terminal.h"
 #include "sysinfo/sysinfo.h"
 
 namespace {
-
-// The cap on a result file: a result is a few hundred kilobytes, and the
-// cloud client's JSON reader stops at the same size.
-constexpr size_t kMaxResultFileBytes = size_t{64} << 20;
 
 constexpr char kStringTableFile[] = "l10n/en.json";
 
@@ -59,8 +58,58 @@ void set_program_name(std::string name) {
     program_name_storage() = std::move(name);
 }
 
+namespace {
+
+// The process's message stream: everything a command says there passes
+// through visible_text, so a file name or a stored text naming control
+// characters cannot drive the terminal, wherever the stream goes. Unbuffered:
+// each piece goes on at once, as std::cerr's would. A UTF-8 lead byte that
+// may begin a C1 character waits for the next byte.
+class VisibleTextBuffer : public std::streambuf {
+ public:
+  explicit VisibleTextBuffer(std::streambuf* target) : target_(target) {}
+  ~VisibleTextBuffer() override {
+    if (!pending_.empty())
+      target_->sputn(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+      return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+  }
+
+  std::streamsize xsputn(const char* data, std::streamsize count) override {
+    std::string text = pending_;
+    text.append(data, static_cast<size_t>(count));
+    pending_.clear();
+    if (!text.empty() && static_cast<unsigned char>(text.back()) == 0xc2) {
+      pending_ = text.substr(text.size() - 1);
+      text.pop_back();
+    }
+    const std::string shown = visible_text(text);
+    if (target_->sputn(shown.data(), static_cast<std::streamsize>(shown.size())) !=
+        static_cast<std::streamsize>(shown.size())) {
+      return 0;
+    }
+    return count;
+  }
+
+  int sync() override { return target_->pubsync(); }
+
+ private:
+  std::streambuf* target_;
+  std::string pending_;
+};
+
+}  // namespace
+
 CommandIo process_io() {
-  CommandIo io{&std::cout, &std::cerr};
+  static VisibleTextBuffer visible_err(std::cerr.rdbuf());
+  static std::ostream err(&visible_err);
+  CommandIo io{&std::cout, &err};
   io.terminal = platform::stdout_understands_escape_codes();
   io.columns = platform::stdout_terminal_columns();
   return io;

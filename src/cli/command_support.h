@@ -32,7 +32,9 @@ struct CommandIo {
 };
 
 // The streams of the process: std::cout and std::cerr, a terminal when
-// standard output is one and TERM is set and not "dumb".
+// standard output is one and TERM is set and not "dumb". Every message on the
+// error stream shows control characters as "\xHH" (visible_text), so a file
+// name or stored text in it cannot drive the terminal.
 CommandIo process_io();
 
 // The program as it was started (argv[0] of the process, "corvalane" until

@@ -5,6 +5,7 @@
 
 #include "base/ref_ptr.h"
 #include "base/string_table.h"
+#include "base/string_util.h"
 #include "cli/endurance_report.h"
 #include "corvalane/document/benchmark_document.h"
 #include "corvalane/document/document.h"
@@ -204,6 +205,10 @@ int show_result(const ShowCommandOptions& options, std::ostream& out, std::ostre
     err << "corvalane show: cannot show '" << path << "': " << e.what() << "\n";
     return 1;
   }
+  // The forms read in a terminal show stored texts' control characters as
+  // "\xHH" rather than obey them; the pages and XML keep every byte.
+  if (is_text_form(options.format) || options.format == ShowFormat::kCsv)
+    rendering = visible_text(rendering);
   // A result whose checksum covers nothing is neither genuine nor not: the
   // forms say it cannot be checked, and showing it succeeds.
   const bool checkable = document->checksum_covers_contents();
@@ -247,8 +252,8 @@ std::string show_command_line(const std::string& path) {
 }
 
 std::string saved_pair_lines(const SavedResultPaths& paths) {
-  return "Saved " + paths.data_path + "\n      " + paths.record_path +
-         "\nShow it with: " + show_command_line(paths.data_path) + "\n";
+  return visible_text("Saved " + paths.data_path + "\n      " + paths.record_path +
+                      "\nShow it with: " + show_command_line(paths.data_path) + "\n");
 }
 
 int run_show_command(int argc, const char* const* argv, CommandIo& io) {

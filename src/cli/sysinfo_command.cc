@@ -1,5 +1,9 @@
 #include "cli/sysinfo_command.h"
 
+#include <string_view>
+
+#include "base/string_util.h"
+
 const char kSysinfoUsage[] =
     "usage: corvalane sysinfo\n"
     "\n"
@@ -45,7 +49,7 @@ int run_sysinfo_command(int argc, const char* const* argv, CommandIo& io) {
     return *ended;
   }
   for (const auto& [label, value] : sysinfo_report(sysinfo_value)) {
-    *io.out << label << ": " << value << "\n";
+    *io.out << visible_text(label + ": " + value) << "\n";
   }
   return 0;
 }

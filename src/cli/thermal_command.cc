@@ -1,6 +1,7 @@
 #include "cli/thermal_command.h"
 
 #include "base/ref_ptr.h"
+#include "base/string_util.h"
 #include "base/timer.h"
 #include "cli/endurance_command.h"
 #include "cli/endurance_report.h"
@@ -73,7 +74,7 @@ int run_thermal_command(int argc, const char* const* argv, CommandIo& io) {
   const double started_at = cli_internal::seconds_since_1970();
   RefPtr<ThermalReportPrinter> printer = adopt_ref(new ThermalReportPrinter(&io));
   RefPtr<ThermalDriver> driver = adopt_ref(new ThermalDriver(printer.get(), std::move(sources)));
-  *io.out << "Thermal run; results in " << folder << ". Ctrl-C ends it.\n"
+  *io.out << "Thermal run; results in " << visible_text(folder) << ". Ctrl-C ends it.\n"
           << thermal_report_header();
   io.out->flush();
 

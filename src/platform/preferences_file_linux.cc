@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/preferences.h"
+#include "platform/regular_file.h"
 #include "platform/user_config.h"
 
 namespace platform {
@@ -11,6 +12,9 @@ namespace {
 // The file may hold settings a person would not want others to read, such
 // as an older form of stored credentials.
 constexpr unsigned int kDefaultsFileMode = 0600;
+
+// Settings are a few hundred bytes; a link to /dev/zero would never end.
+constexpr size_t kMaxDefaultsFileBytes = size_t{1} << 20;
 
 }  // namespace
 
@@ -28,9 +32,9 @@ FilePreferences::FilePreferences(std::string path, DamagedFile damaged, std::str
 void* FilePreferences::load(const std::string& path, DamagedFile damaged, std::string* problem) {
   std::string text, error;
   bool missing = false;
-  if (!read_whole_file(path, &text, &missing, &error)) {
+  if (!read_regular_file(path, kMaxDefaultsFileBytes, &text, &error, &missing)) {
     if (!missing)
-      *problem = "defaults file " + path + " cannot be read (" + error + ")";
+      *problem = "defaults file " + path + " " + error;
     return nullptr;
   }
   json_error_t parse_error;

@@ -11,37 +11,66 @@ namespace platform {
 namespace {
 
 std::string too_large(size_t max_bytes) {
-  return "is larger than " + std::to_string(max_bytes / (1024 * 1024)) + " MiB";
+  return "is larger than " + size_text(max_bytes);
 }
 
-}  // namespace
+std::string kind_of(mode_t mode) {
+  if (S_ISDIR(mode))
+    return "is a directory";
+  if (S_ISFIFO(mode))
+    return "is a FIFO";
+  return "is not a regular file";
+}
 
-bool read_regular_file(const std::string& path,
-                       size_t max_bytes,
-                       std::string* data,
-                       std::string* problem) {
-  // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one.
+// A descriptor of `path` when it is a regular file, else -1 with *problem.
+// O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one.
+int open_regular(const std::string& path, struct stat* info, std::string* problem, bool* missing) {
+  if (missing != nullptr)
+    *missing = false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     const int error = errno;
     if (error == ENOENT) {
       *problem = "does not exist";
+      if (missing != nullptr)
+        *missing = true;
     } else {
       *problem = std::string("cannot be read: ") + strerror(error);
     }
-    return false;
+    return -1;
   }
-  struct stat info;
-  if (::fstat(fd, &info) != 0) {
+  if (::fstat(fd, info) != 0) {
     *problem = std::string("cannot be read: ") + strerror(errno);
     ::close(fd);
-    return false;
+    return -1;
   }
-  if (!S_ISREG(info.st_mode)) {
-    *problem = S_ISDIR(info.st_mode) ? "is a directory" : "is not a regular file";
+  if (!S_ISREG(info->st_mode)) {
+    *problem = kind_of(info->st_mode);
     ::close(fd);
-    return false;
+    return -1;
   }
+  return fd;
+}
+
+}  // namespace
+
+std::string size_text(size_t bytes) {
+  if (bytes != 0 && bytes % (size_t{1} << 20) == 0)
+    return std::to_string(bytes >> 20) + " MiB";
+  if (bytes != 0 && bytes % 1024 == 0)
+    return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+bool read_regular_file(const std::string& path,
+                       size_t max_bytes,
+                       std::string* data,
+                       std::string* problem,
+                       bool* missing) {
+  struct stat info;
+  const int fd = open_regular(path, &info, problem, missing);
+  if (fd < 0)
+    return false;
   if (static_cast<unsigned long long>(info.st_size) > max_bytes) {
     *problem = too_large(max_bytes);
     ::close(fd);
@@ -70,6 +99,23 @@ bool read_regular_file(const std::string& path,
   }
   ::close(fd);
   *data = std::move(contents);
+  return true;
+}
+
+bool open_regular_file(const std::string& path, std::ifstream* stream, std::string* problem) {
+  struct stat info;
+  const int fd = open_regular(path, &info, problem, nullptr);
+  if (fd < 0)
+    return false;
+  // The stream opens the very file checked above: by its path a FIFO put
+  // there meanwhile would be opened, and wait for a writer.
+  stream->open("/proc/self/fd/" + std::to_string(fd), std::ios::in | std::ios::binary);
+  const int error = errno;
+  ::close(fd);
+  if (!stream->is_open()) {
+    *problem = std::string("cannot be read: ") + strerror(error);
+    return false;
+  }
   return true;
 }
 

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 #include "platform/secret_store.h"
 #include "platform/user_config.h"
 
@@ -10,6 +11,9 @@ namespace platform {
 namespace {
 
 constexpr unsigned int kItemFileMode = 0600;
+
+// Stored credentials are a few hundred bytes.
+constexpr size_t kMaxItemFileBytes = size_t{64} << 10;
 
 }  // namespace
 
@@ -43,7 +47,7 @@ std::string FileSecretStore::path_for_item(const std::string& item) const {
 int FileSecretStore::find(const std::string& item, std::string* data) {
   std::string contents, error;
   bool missing = false;
-  if (!read_whole_file(path_for_item(item), &contents, &missing, &error)) {
+  if (!read_regular_file(path_for_item(item), kMaxItemFileBytes, &contents, &error, &missing)) {
     return missing ? kSecretItemNotFound : kSecretIOError;
   }
   *data = std::move(contents);

@@ -27,13 +27,6 @@ std::string preferred_languages_text();
 // path and the reason.
 [[nodiscard]] bool make_private_directory(const std::string& path, std::string* error);
 
-// Reads the whole file. False when it cannot be opened or read; *missing
-// tells whether it simply does not exist, *error names the call and reason.
-[[nodiscard]] bool read_whole_file(const std::string& path,
-                                   std::string* data,
-                                   bool* missing,
-                                   std::string* error);
-
 // Renames a damaged file to "<path>.damaged-<seconds since 1970>", with "-2",
 // "-3" ... appended when that name is taken, so it is kept for inspection and
 // never overwritten. Returns the new path, or std::nullopt with *error set.

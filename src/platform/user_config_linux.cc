@@ -60,37 +60,6 @@ bool make_private_directory(const std::string& path, std::string* error) {
   return true;
 }
 
-bool read_whole_file(const std::string& path,
-                     std::string* data,
-                     bool* missing,
-                     std::string* error) {
-  *missing = false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *missing = errno == ENOENT;
-    *error = file_call_failure("open", path, errno);
-    return false;
-  }
-  std::string contents;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR)
-        continue;
-      *error = file_call_failure("read", path, errno);
-      ::close(fd);
-      return false;
-    }
-    if (got == 0)
-      break;
-    contents.append(buffer, static_cast<size_t>(got));
-  }
-  ::close(fd);
-  *data = std::move(contents);
-  return true;
-}
-
 std::optional<std::string> move_aside(const std::string& path, std::string* error) {
   const std::string base =
       path + ".damaged-" + std::to_string(static_cast<long long>(std::time(nullptr)));

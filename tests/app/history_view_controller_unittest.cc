@@ -1,6 +1,7 @@
 #include "app/controllers/history_view_controller.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -159,6 +160,61 @@ TEST_F(HistoryTest, AnUnreadableRowOpensNothing) {
   EXPECT_EQ(opened, 1);
   EXPECT_FALSE(compare);
   EXPECT_FALSE(history.open_row(3));
+}
+
+// Records that are no files of ours are listed as unreadable at once: a
+// FIFO would block the application's loop, /dev/zero would fill its memory.
+TEST_F(HistoryTest, RecordsThatAreNoFilesOfOursListAsUnreadable) {
+  save_battery_result(battery_, 1700000100.0, std::string("Good"));
+  ASSERT_EQ(::mkfifo((battery_ / "1700000200.cv3i").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", battery_ / "1700000300.cv3i");
+  fs::create_directories(battery_ / "1700000400.cv3i");
+  write_file(battery_ / "1700000500.cv3i", R"({"Title": "Huge", "CreatedAt": 1700000500})");
+  fs::resize_file(battery_ / "1700000500.cv3i", kMaxResultRecordBytes + 1);
+  for (const char* data : {"1700000200.cv3", "1700000300.cv3", "1700000400.cv3", "1700000500.cv3"})
+    write_file(battery_ / data, "{}");
+
+  VXHistoryViewController history(root_.path().string());
+  int opened = 0;
+  history.set_open_handler([&](std::shared_ptr<VXDocument>, bool) { ++opened; });
+  history.select_segment(1);
+  ASSERT_EQ(history.row_count(), 5u);
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const HistoryRow row = history.row(i);
+    EXPECT_FALSE(row.readable);
+    EXPECT_EQ(row.title, "Benchmark Result");
+    EXPECT_FALSE(history.open_row(i));
+  }
+  EXPECT_EQ(history.row(4).title, "Good");
+  EXPECT_TRUE(history.open_row(4));
+  EXPECT_EQ(opened, 1);
+}
+
+// Listing reads records only: a data file, however large or odd, is read
+// when its row is opened, and refused then.
+TEST_F(HistoryTest, ListingNeverReadsTheDataFiles) {
+  write_file(battery_ / "1700000100.cv3i", R"({"Title": "Large", "CreatedAt": 1700000100})");
+  write_file(battery_ / "1700000100.cv3", "{}");
+  fs::resize_file(battery_ / "1700000100.cv3", kMaxResultFileBytes + 1);
+  write_file(battery_ / "1700000200.cv3i", R"({"Title": "Pipe", "CreatedAt": 1700000200})");
+  ASSERT_EQ(::mkfifo((battery_ / "1700000200.cv3").c_str(), 0600), 0);
+
+  VXHistoryViewController history(root_.path().string());
+  int opened = 0;
+  history.set_open_handler([&](std::shared_ptr<VXDocument>, bool) { ++opened; });
+  history.select_segment(1);
+  ASSERT_EQ(history.row_count(), 2u);
+  const HistoryRow pipe = history.row(0);
+  const HistoryRow large = history.row(1);
+  EXPECT_EQ(pipe.title, "Pipe");
+  EXPECT_TRUE(pipe.readable);
+  EXPECT_EQ(large.title, "Large");
+  EXPECT_TRUE(large.readable);
+  EXPECT_EQ(large.timestamp, "14 Nov 2023 22:15");
+  EXPECT_FALSE(history.open_row(0));
+  EXPECT_FALSE(history.open_row(1));
+  EXPECT_EQ(opened, 0);
 }
 
 TEST_F(HistoryTest, DeletingRemovesBothFilesAndClosesTheShownResult) {

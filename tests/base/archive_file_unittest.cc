@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -181,6 +183,37 @@ TEST(ArchiveFileTest, MissingArchiveOverrideFails) {
   EXPECT_FALSE(scoped.load());
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("Could not find archive at " + missing), std::string::npos) << log;
+}
+
+// The archive is read in pieces, so it must only be a regular file: a FIFO
+// in its place would block the opening, /dev/zero would never end.
+TEST(ArchiveFileTest, AnArchiveThatIsNoRegularFileIsRefusedAtOnce) {
+  ScopedArchive scoped("");
+  const std::string fifo = scoped.path() + ".fifo";
+  const std::string folder = scoped.path() + ".folder";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directories(folder);
+  const struct {
+    std::string path;
+    const char* said;
+  } kCases[] = {
+      {fifo, "is a FIFO"},
+      {"/dev/zero", "is not a regular file"},
+      {folder, "is a directory"},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.path);
+    test::ScopedArchivePath archive_path(row.path);
+    AssetManager::reset_for_testing();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(scoped.load());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Could not open archive file at " + row.path + ": " + row.said),
+              std::string::npos)
+        << log;
+  }
+  std::filesystem::remove(fifo);
+  std::filesystem::remove(folder);
 }
 
 TEST(ArchiveFileTest, OpenLooksBesideTheExecutableThenInTheDataDirectory) {

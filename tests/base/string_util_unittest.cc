@@ -101,6 +101,36 @@ TEST(StringUtilTest, HexString) {
   EXPECT_EQ(hex_string(all, 256), expected);
 }
 
+// Control characters a terminal would obey are shown as "\xHH"; the kept
+// ones and every other byte, other UTF-8 included, pass unchanged.
+TEST(StringUtilTest, VisibleTextShowsControlCharacters) {
+  const struct {
+    std::string in;
+    std::string kept;
+    std::string out;
+  } kCases[] = {
+      {"Model\x1b[2J\x1b[32mGENUINE", "\n", "Model\\x1b[2J\\x1b[32mGENUINE"},
+      {"a\rb\nc", "\n", "a\\x0db\nc"},
+      {"bell\a", "\n", "bell\\x07"},
+      {"del\x7f", "\n", "del\\x7f"},
+      {"csi\xc2\x9b"
+       "2J",
+       "\n",
+       "csi\\x9b"
+       "2J"},
+      {"c1 ends\xc2\x80 \xc2\x9f", "\n", "c1 ends\\x80 \\x9f"},
+      {"tab\tline\n", "\n\t", "tab\tline\n"},
+      {"tab\tline\n", "\n", "tab\\x09line\n"},
+      {std::string("nul\0", 4), "\n", "nul\\x00"},
+      {"caf\xc3\xa9 \xc2\xa0 \xe2\x80\x9b", "\n", "caf\xc3\xa9 \xc2\xa0 \xe2\x80\x9b"},
+      {"lone \x9b and \xc2", "\n", "lone \x9b and \xc2"},
+      {"", "\n", ""},
+  };
+  for (size_t i = 0; i < std::size(kCases); ++i)
+    EXPECT_EQ(visible_text(kCases[i].in, kCases[i].kept), kCases[i].out) << "i: " << i;
+  EXPECT_EQ(visible_text("x\n\x1b"), "x\n\\x1b");
+}
+
 TEST(StringUtilTest, StringFormat) {
   EXPECT_EQ(string_format("%02d:%02d:%02d", 1, 1, 1), "01:01:01");
   EXPECT_EQ(string_format("%02d:%02d:%02d", 100, 0, 5), "100:00:05");

@@ -1,6 +1,11 @@
 // corvalane serve's options; the server it starts is tested with the web
 // library (tests/app/web) and in Chromium (tests/e2e).
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +13,8 @@
 
 #include "cli/serve_command.h"
 #include "command_test_util.h"
+#include "support/command_output.h"
+#include "support/scoped_temp_dir.h"
 
 namespace {
 
@@ -85,6 +92,54 @@ TEST(ServeOptionsTest, Table) {
     } else {
       EXPECT_NE(error.find(row.listen_or_error), std::string::npos) << error;
     }
+  }
+}
+
+namespace fs = std::filesystem;
+
+// The real executable refuses a defaults file that is not a regular file, or
+// is far larger than any settings, at start-up and serves with the built-in
+// settings: a FIFO without a writer would otherwise keep it from ever
+// starting, /dev/zero would fill its memory.
+TEST(ServeStartTest, ADefaultsFileThatIsNoFileIsRefusedAtOnce) {
+  const test::ScopedTempDir temp("serve-defaults");
+  const fs::path file = temp.path() / "config" / "corvalane" / "defaults.json";
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    const char* said;
+  } kCases[] = {
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "is a FIFO"},
+      {"/dev/zero link", [&] { fs::create_symlink("/dev/zero", file); }, "is not a regular file"},
+      {"directory", [&] { fs::create_directories(file); }, "is a directory"},
+      {"oversized",
+       [&] {
+         std::ofstream(file) << "{}";
+         fs::resize_file(file, (std::uintmax_t{1} << 20) + 1);
+       },
+       "is larger than 1 MiB"},
+  };
+  const std::string output = (temp.path() / "output").string();
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(file);
+    fs::create_directories(file.parent_path());
+    row.make();
+    // Started in the background, it is stopped with Ctrl-C once it says it
+    // runs; timeout ends one that never does.
+    test::command_output(
+        "env XDG_CONFIG_HOME='" + (temp.path() / "config").string() + "' XDG_DATA_HOME='" +
+        (temp.path() / "data").string() + "' timeout -s INT 30 '" + CORVALANE_EXECUTABLE +
+        "' serve --port 0 >'" + output + "' 2>&1 & pid=$!; for i in $(seq 300); do grep -q " +
+        "'Press Ctrl-C' '" + output + "' && break; sleep 0.1; done; kill -INT $pid; wait $pid; " +
+        "true");
+    const std::string said = test::command_output("cat '" + output + "'");
+    EXPECT_NE(said.find("corvalane serve: warning: defaults file " + file.string() + " " +
+                        row.said + "; the settings start from their defaults\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("\nPress Ctrl-C to stop."), std::string::npos) << said;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(file)));
   }
 }
 

@@ -530,3 +530,53 @@ TEST(ShowCommandTest, CommandLineQuotesThePath) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stored text or a file name naming control characters never reaches the
+// terminal as such: the text forms and every message show them as "\xHH",
+// whether or not the output is a terminal; the XML keeps the stored bytes.
+TEST(ShowCommandTest, ControlCharactersAreShownNotObeyed) {
+  test::ScopedTempDir dir("show-control");
+  const std::string fixture = test::read_file(data_path("benchmark.cv3"));
+  const struct {
+    const char* name;
+    const char* json;     // the character as the JSON text writes it
+    std::string raw;      // its bytes
+    const char* visible;  // as shown
+  } kCases[] = {
+      {"ESC", "\\u001b", "\x1b", "\\x1b"},     {"CR", "\\r", "\r", "\\x0d"},
+      {"BEL", "\\u0007", "\x07", "\\x07"},     {"DEL", "\\u007f", "\x7f", "\\x7f"},
+      {"CSI", "\\u009b", "\xc2\x9b", "\\x9b"},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.name);
+    std::string text = replace(fixture, "\"Tower <Pro> & \\\"Quiet\\\" 'Edition'\"",
+                               std::string("\"Tower") + row.json + "[2J\"");
+    text = replace(text, "\"name\": \"Integer\"", std::string("\"name\": \"Int") + row.json + "\"");
+    ASSERT_NE(text, fixture);
+    const std::string path = (dir.path() / (std::string("r") + row.name + ".cv3")).string();
+    std::ofstream(path, std::ios::binary) << text;
+
+    const std::string shown = run_show("'" + path + "' --text");
+    EXPECT_NE(shown.find(std::string("Tower") + row.visible + "[2J\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(std::string("Int") + row.visible), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(row.raw), std::string::npos);
+    EXPECT_TRUE(shown.ends_with("\nstatus 1"));  // changed, so not genuine
+
+    const std::string summary = run_show("'" + path + "' --summary");
+    EXPECT_NE(summary.find("  Integer Score"), std::string::npos) << summary;
+    EXPECT_EQ(summary.find(row.raw), std::string::npos);
+
+    EXPECT_NE(run_show("'" + path + "' --xml").find("Tower" + row.raw + "[2J"), std::string::npos);
+
+    // A file name in a message, on the error stream.
+    const std::string named = (dir.path() / (std::string("a") + row.raw + "b.cv3")).string();
+    const std::string said = test::command_output(std::string("'") + CORVALANE_EXECUTABLE +
+                                                  "' show '" + named + "' 2>&1 >/dev/null");
+    EXPECT_EQ(said, "corvalane show: '" + (dir.path() / "a").string() + row.visible +
+                        "b.cv3' does not exist");
+  }
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "cli/upload_command.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -395,7 +397,7 @@ TEST_F(UploadCommandRunTest, FilesThatAreNotResultsAreRefusedInPlainWords) {
   } kCases[] = {
       {(folder / "a directory.cv3").string(), "is a directory"},
       {"/dev/zero", "is not a regular file"},
-      {(folder / "fifo.cv3").string(), "is not a regular file"},
+      {(folder / "fifo.cv3").string(), "is a FIFO"},
       {(folder / "large.cv3").string(), "is larger than 64 MiB"},
       {(folder / "missing.cv3").string(), "does not exist"},
       {(folder / "empty.cv3").string(), "is empty, not a result file"},
@@ -485,7 +487,7 @@ TEST_F(UploadCommandRunTest, ADamagedSettingsFileStopsTheUploadEveryTime) {
        "defaults file " + file.string() + " is not a JSON object ("},
       {"not an object", "[\"browser.url\"]\n",
        "defaults file " + file.string() + " is not a JSON object ("},
-      {"unreadable", "", "defaults file " + file.string() + " cannot be read ("},
+      {"unreadable", "", "defaults file " + file.string() + " is a directory"},
       {"address a number", "{\"browser.url\": 5}\n",
        "defaults file " + file.string() + ": setting browser.url must be a string, not 5"},
       {"authority a list", "{\"browser.ca_file\": []}\n",
@@ -525,6 +527,46 @@ TEST_F(UploadCommandRunTest, ADamagedSettingsFileStopsTheUploadEveryTime) {
     EXPECT_EQ(test::read_file(result_path_), original_);
   }
   EXPECT_EQ(requests_.load(), 0);
+}
+
+// A defaults file that is not a regular file, or is far larger than any
+// settings, stops the real executable at once: a FIFO without a writer would
+// leave it waiting for good, /dev/zero would fill its memory.
+TEST_F(UploadCommandRunTest, ADefaultsFileThatIsNoFileStopsTheUploadAtOnce) {
+  const auto server = make_server(kAnswerWithIds);
+  const fs::path config = temp_.path() / "config";
+  const fs::path file = config / "corvalane" / "defaults.json";
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    const char* said;
+  } kCases[] = {
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "is a FIFO"},
+      {"/dev/zero link", [&] { fs::create_symlink("/dev/zero", file); }, "is not a regular file"},
+      {"directory", [&] { fs::create_directories(file); }, "is a directory"},
+      {"oversized",
+       [&] {
+         std::ofstream(file) << "{}";
+         fs::resize_file(file, (std::uintmax_t{1} << 20) + 1);
+       },
+       "is larger than 1 MiB"},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(config);
+    fs::create_directories(config / "corvalane");
+    row.make();
+    // timeout turns a hang into a failure instead of a stuck test.
+    const std::string output = test::command_output(
+        "env CORVALANE_BROWSER_URL='" + server->url() + "' CORVALANE_BROWSER_CA_FILE='" +
+        certificates_->ca_file() + "' XDG_CONFIG_HOME='" + config.string() + "' timeout 20 '" +
+        CORVALANE_EXECUTABLE + "' upload '" + result_path_ + "' 2>&1; echo \"status $?\"");
+    EXPECT_EQ(output, "corvalane upload: defaults file " + file.string() + " " + row.said +
+                          "; nothing is uploaded until it is mended\nstatus 1");
+    EXPECT_TRUE(fs::exists(fs::symlink_status(file)));
+  }
+  EXPECT_EQ(requests_.load(), 0);
+  EXPECT_EQ(test::read_file(result_path_), original_);
 }
 
 }  // namespace

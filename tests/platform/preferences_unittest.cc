@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 
@@ -107,6 +108,40 @@ TEST(PreferencesTest, ADamagedFileLeftInPlaceIsNeverWritten) {
               text);
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
+}
+
+// A defaults file that is not a regular file, or is far larger than any
+// settings, is refused at once and left where it is.
+TEST(PreferencesTest, AFileThatIsNoSettingsFileIsRefusedAndKept) {
+  test::ScopedTempDir temp("preferences-odd");
+  const fs::path path = temp.path() / "defaults.json";
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    const char* said;
+  } kCases[] = {
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "is a FIFO"},
+      {"/dev/zero link", [&] { fs::create_symlink("/dev/zero", path); }, "is not a regular file"},
+      {"directory", [&] { fs::create_directories(path); }, "is a directory"},
+      {"oversized",
+       [&] {
+         write(path, "{}");
+         fs::resize_file(path, (std::uintmax_t{1} << 20) + 1);
+       },
+       "is larger than 1 MiB"},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(path);
+    row.make();
+    for (DamagedFile damaged : {DamagedFile::kMoveAside, DamagedFile::kLeaveInPlace}) {
+      FilePreferences defaults(path.string(), damaged);
+      EXPECT_EQ(defaults.load_problem(), "defaults file " + path.string() + " " + row.said);
+      EXPECT_FALSE(defaults.json_for_key("anything"));
+    }
+    EXPECT_TRUE(fs::exists(fs::symlink_status(path)));
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
+  }
 }
 
 TEST(PreferencesTest, StandardPreferencesCanBeReplaced) {

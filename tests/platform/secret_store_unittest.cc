@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "support/scoped_environment.h"
 #include "support/scoped_temp_dir.h"
@@ -84,6 +85,40 @@ TEST(SecretStoreTest, FileStoreKeepsItsFolderAndFilesPrivate) {
   // An unreadable item is an I/O failure, not a missing one.
   fs::create_directories(folder / "dir.secret");
   EXPECT_EQ(store.find("dir", &data), kSecretIOError);
+}
+
+// An item file that is not a regular file, or is far larger than any stored
+// credentials, is refused at once, never waited on or read without end.
+TEST(SecretStoreTest, AnItemThatIsNoFileOfOursIsRefused) {
+  test::ScopedTempDir temp("secret-store-odd");
+  FileSecretStore store(temp.path().string());
+  const fs::path file = store.path_for_item("item");
+  const struct {
+    const char* name;
+    std::function<void()> make;
+  } kCases[] = {
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+      {"/dev/zero link", [&] { fs::create_symlink("/dev/zero", file); }},
+      {"directory", [&] { fs::create_directories(file); }},
+      {"oversized",
+       [&] {
+         std::ofstream(file) << "{}";
+         fs::resize_file(file, (std::uintmax_t{64} << 10) + 1);
+       }},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(file);
+    row.make();
+    std::string data = "kept";
+    EXPECT_EQ(store.find("item", &data), kSecretIOError);
+    EXPECT_EQ(data, "kept");
+  }
+  fs::remove_all(file);
+  std::ofstream(file) << std::string(size_t{64} << 10, 'x');
+  std::string data;
+  EXPECT_EQ(store.find("item", &data), kSecretSuccess);
+  EXPECT_EQ(data.size(), size_t{64} << 10);
 }
 
 TEST(SecretStoreTest, DefaultStoreLivesInTheConfigurationFolder) {

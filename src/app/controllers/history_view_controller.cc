@@ -199,8 +199,10 @@ std::shared_ptr<VXDocument> VXHistoryViewController::document_at(size_t index) c
     case ResultKind::kThermal:
       return nullptr;
   }
+  // Listing reads records only: a data file may be large, and is read when
+  // its row is opened.
   std::string error;
-  if (!document->read(&error)) {
+  if (!document->read_record(&error)) {
     CV_LOG(kError) << "Error when reading document: " << path << " " << error;
     // Remembered with the identity its record still gives it, so the row
     // can be opened (to say why) and deleted by name.
@@ -294,6 +296,9 @@ HistoryRow VXHistoryViewController::row(size_t index) const {
   if (const Kind* entry = kind_entry(kind_))
     row.icon = entry->icon;
   std::shared_ptr<VXDocument> document = document_at(index);
+  // A record whose data file is gone opens nothing; it is looked for, not read.
+  if (document && !platform::path_exists(document->data_file_path()))
+    document = nullptr;
   row.readable = document != nullptr;
   row.title = document && document->title() && !is_blank(*document->title())
                   ? *document->title()
@@ -317,14 +322,19 @@ bool VXHistoryViewController::open_row(size_t index) {
     return false;
   const std::string& path = document_paths_[index];
   std::shared_ptr<VXDocument> document = document_at(index);
-  // A result whose data file holds no document (cut short, say) is just as
-  // unreadable as one whose files cannot be read.
+  // The data file is read only now; one that cannot be read or holds no
+  // document (cut short, say) is just as unreadable as a record that cannot.
   if (document && !document->document()) {
-    cache_.erase(path);
-    CV_LOG(kError) << "Error when reading document: " << path << " no result";
-    unreadable_[path] = {document->data_file_path() + " does not hold a whole result",
-                         recorded_time(store(), names_[index])};
-    document = nullptr;
+    std::string error;
+    const bool read = document->read(&error);
+    if (!read || !document->document()) {
+      cache_.erase(path);
+      const std::string problem =
+          read ? document->data_file_path() + " does not hold a whole result" : error;
+      CV_LOG(kError) << "Error when reading document: " << path << " " << problem;
+      unreadable_[path] = {problem, recorded_time(store(), names_[index])};
+      document = nullptr;
+    }
   }
   // The viewer needs a result to show: the tap says why there is none.
   if (!document) {

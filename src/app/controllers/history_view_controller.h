@@ -33,9 +33,10 @@ struct HistoryRow {
 
 // The history ("history"): the list of saved results of one kind (processor
 // or battery, chosen by segment; thermal results are saved but never listed),
-// read from the kind's folder, newest first for battery results. Rows are read when asked for and
-// kept in a cache; tapping a readable row opens it, tapping one that cannot be read says why;
-// deleting a row removes both files of the result, readable or not.
+// read from the kind's folder, newest first for battery results. Rows read only the records, when
+// asked for, and are kept in a cache; tapping a readable row reads its data file and opens it,
+// tapping one that cannot be read says why; deleting a row removes both files of the result,
+// readable or not.
 //
 // The list is read when the screen loads and when the kind changes, never
 // otherwise: a row never moves under a tap, even while a result saved by

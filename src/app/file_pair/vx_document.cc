@@ -201,6 +201,19 @@ bool VXDocument::read(std::string* error) {
   return true;
 }
 
+bool VXDocument::read_record(std::string* error) {
+  const std::string name = result_name();
+  if (name.empty()) {
+    *error = "cannot read " + file_path_;
+    return false;
+  }
+  ResultRecord stored;
+  if (!store().read_record(name, &stored, error))
+    return false;
+  load_record(stored);
+  return true;
+}
+
 std::string save_finished_result(VXDocument* result) {
   if (result == nullptr || result->document() == nullptr)
     return std::string();

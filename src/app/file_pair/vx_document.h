@@ -83,6 +83,9 @@ class VXDocument {
   // Reads the package and the data file's text. False with *error when
   // either cannot be read; the object then has no document.
   [[nodiscard]] bool read(std::string* error);
+  // Reads the package alone (what a list shows), never the data file.
+  // False with *error when it cannot be read.
+  [[nodiscard]] bool read_record(std::string* error);
 
   // The folder of the result folders: $XDG_DATA_HOME/corvalane (as the
   // commands use); empty when no home is known.

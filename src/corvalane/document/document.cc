@@ -11,9 +11,11 @@
 #include "base/logging.h"
 #include "base/string_util.h"
 #include "platform/md5.h"
+#include "platform/regular_file.h"
 #include "corvalane/document/battery_document.h"
 #include "corvalane/document/benchmark_document.h"
 #include "corvalane/document/section_document.h"
+#include "corvalane/document/result_store.h"
 #include "corvalane/document/stress_document.h"
 #include "corvalane/document/thermal_document.h"
 #include "corvalane/document/utf8_text.h"
@@ -135,11 +137,8 @@ bool Document::parse_document(const std::string& text) {
 }
 
 bool Document::load_document(const FilePath& path) {
-  std::ifstream in(path.value(), std::ios::binary);
-  if (!in)
-    return false;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad())
+  std::string text, problem;
+  if (!platform::read_regular_file(path.value(), kMaxResultFileBytes, &text, &problem))
     return false;
   return parse_document(text);
 }

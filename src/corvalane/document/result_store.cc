@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "platform/atomic_file.h"
-#include "platform/user_config.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -209,8 +209,8 @@ bool ResultStore::read_record(const std::string& name,
   std::string text;
   bool missing = false;
   std::string reason;
-  if (!platform::read_whole_file(path, &text, &missing, &reason)) {
-    *error = missing ? "the result " + name + " is gone" : "cannot read " + path + ": " + reason;
+  if (!platform::read_regular_file(path, kMaxResultRecordBytes, &text, &reason, &missing)) {
+    *error = missing ? "the result " + name + " is gone" : path + " " + reason;
     return false;
   }
   std::optional<ResultRecord> parsed = parse_result_record(text);
@@ -229,10 +229,9 @@ bool ResultStore::read(const std::string& name,
   if (!read_record(name, record, error))
     return false;
   const std::string path = paths_of(name).data_path;
-  bool missing = false;
   std::string reason;
-  if (!platform::read_whole_file(path, document_json, &missing, &reason)) {
-    *error = "cannot read " + path + ": " + reason;
+  if (!platform::read_regular_file(path, kMaxResultFileBytes, document_json, &reason)) {
+    *error = path + " " + reason;
     return false;
   }
   return true;

@@ -1,12 +1,19 @@
 #ifndef CORVALANE_DOCUMENT_RESULT_STORE_H_
 #define CORVALANE_DOCUMENT_RESULT_STORE_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "corvalane/document/result_files.h"
+
+// The caps on what a saved result's files may hold: a result is a few hundred
+// kilobytes (the cloud client's JSON reader stops at the same size) and a
+// record one line, so anything larger is not one of ours.
+constexpr size_t kMaxResultFileBytes = size_t{64} << 20;
+constexpr size_t kMaxResultRecordBytes = size_t{64} << 10;
 
 // The kinds of saved results, each with a folder of its own.
 enum class ResultKind { kProcessor, kBattery, kThermal };

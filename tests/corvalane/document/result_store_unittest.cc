@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,55 @@ TEST_F(ResultStoreTest, UpdateAndRenameOfAGoneResultWriteNothing) {
   EXPECT_EQ(error, "the result gone is gone");
   EXPECT_FALSE(store_.rename(name, "new", &error));
   EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+// A record or data file that is not a regular file, or is larger than its
+// kind ever is, is refused before a byte is read, naming the file and what it
+// is: a FIFO would block the reader, /dev/zero would never end.
+TEST_F(ResultStoreTest, FilesThatAreNotOursAreRefusedAtOnce) {
+  const std::string record = (folder_ / "odd.cv3i").string();
+  const std::string data = (folder_ / "odd.cv3").string();
+  const struct {
+    const char* name;
+    std::function<void(const std::string&, size_t)> make;
+    const char* said;
+  } kCases[] = {
+      {"FIFO", [](const std::string& path, size_t) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       "is a FIFO"},
+      {"/dev/zero link",
+       [](const std::string& path, size_t) { fs::create_symlink("/dev/zero", path); },
+       "is not a regular file"},
+      {"directory", [](const std::string& path, size_t) { fs::create_directories(path); },
+       "is a directory"},
+      {"oversized",
+       [](const std::string& path, size_t cap) {
+         std::ofstream(path) << "{}";
+         fs::resize_file(path, cap + 1);
+       },
+       nullptr},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(record);
+    fs::remove_all(data);
+    row.make(record, kMaxResultRecordBytes);
+    std::ofstream(data) << "{}";
+    ResultRecord read;
+    std::string json;
+    std::string error;
+    EXPECT_FALSE(store_.read_record("odd", &read, &error));
+    EXPECT_EQ(error, record + " " + (row.said ? row.said : "is larger than 64 KiB"));
+    EXPECT_FALSE(store_.read("odd", &read, &json, &error));
+    EXPECT_EQ(error, record + " " + (row.said ? row.said : "is larger than 64 KiB"));
+
+    fs::remove_all(record);
+    fs::remove_all(data);
+    std::ofstream(record) << result_record_json(endurance_record(5));
+    row.make(data, kMaxResultFileBytes);
+    EXPECT_TRUE(store_.read_record("odd", &read, &error)) << error;
+    EXPECT_FALSE(store_.read("odd", &read, &json, &error));
+    EXPECT_EQ(error, data + " " + (row.said ? row.said : "is larger than 64 MiB"));
+  }
 }
 
 TEST_F(ResultStoreTest, NamesComeOnlyFromThisFolder) {
