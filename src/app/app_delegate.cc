@@ -115,8 +115,13 @@ void CorvalaneAppDelegate::did_finish_launching(Application& application) {
     });
   }
   const std::string root = VXDocument::results_root();
-  if (!root.empty())
+  if (!root.empty()) {
     create_document_paths(root);
+    // What a save killed half-way left: stale temporary files go, a data file
+    // without its record gets one.
+    for (ResultKind kind : {ResultKind::kProcessor, ResultKind::kBattery, ResultKind::kThermal})
+      ResultStore(root, kind).tidy();
+  }
   auto main_screen = std::make_unique<VXSystemInformationViewController>();
   wire_segues(*main_screen,
               std::make_shared<EnduranceEnvironment>(

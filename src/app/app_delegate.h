@@ -28,7 +28,8 @@ class CorvalaneAppDelegate {
                                                  "chevron"};
 
   // Runs on the application's loop. Folders that cannot be made are logged
-  // ("Error creating path: <path> <reason>") and the launch goes on.
+  // ("Error creating path: <path> <reason>") and the launch goes on; each
+  // result folder is tidied (ResultStore::tidy).
   static void did_finish_launching(Application& application);
   // Checks the theme's images; returns the failure texts (none when whole).
   static std::vector<std::string> apply_appearance();

@@ -1,7 +1,9 @@
 #ifndef PLATFORM_ATOMIC_FILE_H_
 #define PLATFORM_ATOMIC_FILE_H_
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,9 +16,10 @@ namespace platform {
 // directory itself is flushed so the rename lasts. The file gets the usual
 // permissions of a new file (0666 less the umask).
 //
-// Returns false and sets *error to the failed call and its reason, such as
-// "rename /a/b.tmp.12.0: No such file or directory"; no temporary file is left
-// behind. Any thread may call it; two writers of one path end with one of
+// Returns false and sets *error to what failed and its reason, naming the
+// folder or the path, never the temporary file: "cannot write in /a:
+// Permission denied", "write /a/b: No space left on device"; no temporary
+// file is left behind. Any thread may call it; two writers of one path end with one of
 // the two contents.
 [[nodiscard]] bool write_file_atomically(const std::string& path,
                                          std::string_view data,
@@ -50,6 +53,40 @@ enum class NewFileResult {
 // into it and renames it over `path` once complete, so `path` never holds a
 // partial file. Null with *error_number set when it cannot be made.
 std::FILE* create_file_beside(const std::string& path, std::string* temp_path, int* error_number);
+
+// What the name of a temporary file made by the writers above tells: the
+// name of the file it was meant for and the process that made it.
+//   "x.cv3.tmp.4242.7" -> {"x.cv3", 4242}
+// Empty for any other name. A process killed while writing leaves its
+// temporary file behind; once that process is gone the file is of no use.
+struct TemporaryFileName {
+  std::string target;
+  int64_t pid = 0;
+};
+std::optional<TemporaryFileName> parse_temporary_file_name(std::string_view name);
+
+// An advisory lock on a folder (flock), held until the object dies, also
+// between processes and between two objects of one process. Writers whose
+// files are made in several steps take it shared, so they never wait for
+// each other; whoever tidies the folder takes it exclusive, without waiting,
+// and so never sees a writer's files half made. held() is false when the
+// folder cannot be opened or locked (or, exclusive, is locked already): a
+// writer then goes on without it, a tidier leaves alone what needs it.
+class FolderLock {
+ public:
+  enum class Mode { kShared, kExclusiveIfFree };
+
+  FolderLock(const std::string& folder, Mode mode);
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock();
+
+  bool held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
 
 // The folder part of `path`: "." without a slash, "/" for a name at the root.
 std::string directory_of(const std::string& path);

@@ -2,10 +2,13 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
+#include <limits>
 
 #include "platform/atomic_file.h"
 
@@ -45,7 +48,8 @@ bool write_all(int fd, std::string_view data) {
 
 // Writes `data` to a new temporary file beside `path`, created with `mode`
 // (less the umask), and flushes it to the disk; false with *error set and no
-// file left on failure.
+// file left on failure. The temporary name never reaches *error: it is gone
+// by then, and the user knows the folder and the file meant.
 bool write_temporary(const std::string& path,
                      std::string_view data,
                      mode_t mode,
@@ -53,7 +57,8 @@ bool write_temporary(const std::string& path,
                      std::string* error) {
   const int fd = open_temporary(path, mode, temp_path);
   if (fd < 0) {
-    *error = file_call_failure("open", *temp_path, errno);
+    const int saved_errno = errno;
+    *error = "cannot write in " + directory_of(path) + ": " + strerror(saved_errno);
     return false;
   }
   const char* failed_call = nullptr;
@@ -70,7 +75,7 @@ bool write_temporary(const std::string& path,
     saved_errno = errno;
   }
   if (failed_call != nullptr) {
-    *error = file_call_failure(failed_call, *temp_path, saved_errno);
+    *error = file_call_failure(failed_call, path, saved_errno);
     unlink(temp_path->c_str());
     return false;
   }
@@ -110,7 +115,7 @@ bool write_file_atomically(const std::string& path,
   if (!write_temporary(path, data, static_cast<mode_t>(mode), &temp_path, error))
     return false;
   if (rename(temp_path.c_str(), path.c_str()) != 0) {
-    *error = file_call_failure("rename", temp_path, errno);
+    *error = file_call_failure("rename", path, errno);
     unlink(temp_path.c_str());
     return false;
   }
@@ -176,6 +181,52 @@ bool check_folder_writable(const std::string& folder, std::string* error) {
     return false;
   }
   return true;
+}
+
+std::optional<TemporaryFileName> parse_temporary_file_name(std::string_view name) {
+  // "<target>.tmp.<pid>.<n>", as open_temporary names them.
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos)
+    return std::nullopt;
+  const std::string_view counter = name.substr(dot + 1);
+  name = name.substr(0, dot);
+  const size_t pid_dot = name.rfind('.');
+  if (pid_dot == std::string_view::npos)
+    return std::nullopt;
+  const std::string_view pid_text = name.substr(pid_dot + 1);
+  name = name.substr(0, pid_dot);
+  constexpr std::string_view kMarker = ".tmp";
+  const auto all_digits = [](std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!name.ends_with(kMarker) || name.size() == kMarker.size() || !all_digits(counter) ||
+      !all_digits(pid_text) || pid_text.size() > 10 || pid_text[0] == '0') {
+    return std::nullopt;
+  }
+  int64_t pid = 0;
+  for (char digit : pid_text)
+    pid = pid * 10 + (digit - '0');
+  if (pid > std::numeric_limits<pid_t>::max())
+    return std::nullopt;
+  return TemporaryFileName{std::string(name.substr(0, name.size() - kMarker.size())), pid};
+}
+
+FolderLock::FolderLock(const std::string& folder, Mode mode) {
+  fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0)
+    return;
+  const int operation = mode == Mode::kShared ? LOCK_SH : LOCK_EX | LOCK_NB;
+  int result;
+  do {
+    result = flock(fd_, operation);
+  } while (result != 0 && errno == EINTR);
+  held_ = result == 0;
+}
+
+FolderLock::~FolderLock() {
+  // Closing the descriptor releases the lock.
+  if (fd_ >= 0)
+    close(fd_);
 }
 
 std::string directory_of(const std::string& path) {

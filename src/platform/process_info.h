@@ -8,6 +8,11 @@ namespace platform {
 
 int64_t current_process_id();
 
+// Whether a process with the id runs now (another user's included). An id
+// may be reused, so true does not prove it is the process meant; false
+// proves that process is gone. False for ids below 1.
+bool process_is_running(int64_t pid);
+
 // The kernel's id of the calling thread, as shown in log headers.
 int64_t current_thread_id();
 

@@ -1,15 +1,25 @@
 #include "platform/process_info.h"
 
 #include <sched.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 
 namespace platform {
 
 int64_t current_process_id() {
   return static_cast<int64_t>(::getpid());
+}
+
+bool process_is_running(int64_t pid) {
+  // kill() treats 0 and negative ids as process groups.
+  if (pid < 1 || pid > std::numeric_limits<pid_t>::max())
+    return false;
+  // Signal 0 only checks; EPERM means it exists but is not ours to signal.
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 int64_t current_thread_id() {

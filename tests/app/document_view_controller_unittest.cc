@@ -5,11 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "corvalane/document/browser_node.h"
 #include "app/app_delegate.h"
 #include "app/file_pair/vx_document.h"
 #include "app/test_support.h"
+#include "corvalane/document/result_store.h"
 
 namespace app {
 namespace {
@@ -207,6 +210,58 @@ TEST_F(DocumentViewControllerTest, ALateUploadKeepsTheNewTitleAndNeverBringsBack
   EXPECT_FALSE(viewer.snapshot()["save_error"].is_null());
   EXPECT_FALSE(std::filesystem::exists(document_->file_path()));
   EXPECT_FALSE(std::filesystem::exists(document_->data_file_path()));
+}
+
+// A result whose save failed at the end of its run is kept in memory: the
+// viewer's note offers to save it again, tells the new reason while that
+// fails, and goes once it is saved, as a new pair beside the others.
+TEST_F(DocumentViewControllerTest, AResultNotSavedCanBeSavedAgain) {
+  const std::string root = VXDocument::results_root();
+  const std::string folder = home_.results("Processor Benchmarks");
+  std::filesystem::remove_all(root);
+  std::ofstream(root) << "in the way";
+  auto unsaved = std::make_shared<VXBenchmarkDocument>(result_.get());
+  const std::string error = save_finished_result(unsaved.get());
+  const std::string reason = "cannot create " + folder + ": Not a directory";
+  ASSERT_EQ(error, reason);
+  VXDocumentViewController viewer(unsaved, true);
+  viewer.set_save_error(error);
+  EXPECT_EQ(viewer.snapshot()["save_error"].as_string(),
+            "The result could not be saved: " + reason);
+  EXPECT_EQ(viewer.snapshot()["save_again"].as_string(), "Save Again");
+
+  ASSERT_TRUE(viewer.handle_action("save-again", SnapshotJson::object()));
+  EXPECT_EQ(viewer.snapshot()["save_error"].as_string(),
+            "The result could not be saved: " + reason);
+  EXPECT_EQ(viewer.snapshot()["save_again"].as_string(), "Save Again");
+
+  std::filesystem::remove(root);
+  ASSERT_TRUE(viewer.handle_action("save-again", SnapshotJson::object()));
+  EXPECT_TRUE(viewer.snapshot()["save_error"].is_null());
+  EXPECT_TRUE(viewer.snapshot()["save_again"].is_null());
+  EXPECT_EQ(unsaved->file_path(), folder + "/V.cv3i");
+  std::unique_ptr<VXBenchmarkDocument> reread =
+      VXBenchmarkDocument::from_file(unsaved->file_path());
+  std::string read_error;
+  ASSERT_TRUE(reread->read(&read_error)) << read_error;
+  EXPECT_EQ(reread->document()->json(), result_->json());
+  // Once saved, the action does nothing more.
+  ASSERT_TRUE(viewer.handle_action("save-again", SnapshotJson::object()));
+  EXPECT_EQ(ResultStore(folder).list(), std::vector<std::string>{"V"});
+}
+
+// A saved result, or one whose title alone could not be saved, is not
+// offered a second save.
+TEST_F(DocumentViewControllerTest, ASavedResultIsNotOfferedASecondSave) {
+  VXDocumentViewController viewer(document_, true);
+  EXPECT_TRUE(viewer.snapshot()["save_again"].is_null());
+  std::string error;
+  ASSERT_TRUE(document_->store().remove(document_->result_name(), &error)) << error;
+  viewer.text_field_did_end_editing("Too late");
+  EXPECT_FALSE(viewer.snapshot()["save_error"].is_null());
+  EXPECT_TRUE(viewer.snapshot()["save_again"].is_null());
+  ASSERT_TRUE(viewer.handle_action("save-again", SnapshotJson::object()));
+  EXPECT_FALSE(std::filesystem::exists(document_->file_path()));
 }
 
 TEST_F(DocumentViewControllerTest, NarrowPagesGetThePhoneLayout) {

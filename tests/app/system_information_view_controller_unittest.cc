@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <vector>
 
@@ -236,6 +237,7 @@ TEST_F(MainScreenFlowTest, FinishedRunIsSavedAndShown) {
 TEST_F(MainScreenFlowTest, FailedSaveStillShowsTheResultAndSaysSo) {
   main_->did_select_row(2, 0);
   std::filesystem::remove_all(home_.results("Processor Benchmarks"));
+  std::ofstream(home_.results("Processor Benchmarks")) << "in the way";
   RefPtr<BenchmarkDocument> result =
       adopt_ref<BenchmarkDocument>(new NamedBenchmarkDocument("S.cv3"));
   auto document = std::make_shared<VXBenchmarkDocument>(result.get());

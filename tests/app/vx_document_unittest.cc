@@ -140,10 +140,12 @@ TEST_F(VXDocumentTest, FailedSaveLeavesNoFile) {
   RefPtr<BenchmarkDocument> result =
       adopt_ref<BenchmarkDocument>(new NamedBenchmarkDocument("F.cv3"));
   VXBenchmarkDocument document(result.get());
+  // A folder removed is made again; a plain file in its place stops the save.
   std::filesystem::remove_all(home_.results(kProcessorResultsFolder));
+  std::ofstream(home_.results(kProcessorResultsFolder)) << "in the way";
   std::string error;
   EXPECT_FALSE(document.save(VXDocument::SaveOperation::kForCreating, &error));
-  EXPECT_FALSE(error.empty());
+  EXPECT_NE(error.find(home_.results(kProcessorResultsFolder)), std::string::npos) << error;
   EXPECT_FALSE(std::filesystem::exists(document.data_file_path()));
 }
 

@@ -3,8 +3,8 @@
 // reload; a cancelled run closes with nothing saved; a reload or a second
 // tab never starts a second run.
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { DESKTOP, PHONE, escapeLeavesTheRun, launchBrowser, openPage, screenshot, startServer, waitFor, watchEvents } from './support.js';
 
@@ -132,6 +132,49 @@ test('a short run shows progress and opens the saved result', async () => {
     assert.match(await phone.locator('[data-testid="history-row-0"]').getAttribute('aria-label'), /, /, 'title and time as two phrases');
     await screenshot(phone, 'history-long-title-phone');
     await phone.context().close();
+  } finally {
+    const status = await server.stop();
+    assert.equal(status?.code, 0);
+  }
+});
+
+// The results folder removed during a run: the save makes it again. A
+// folder that cannot be made (a plain file in its place): the viewer names
+// it and offers to save the result again, which works once the way is free.
+test('a run outlives its results folder, and a result not saved can be saved again', async () => {
+  const server = await startServer({ CORVALANE_APP_SHORT_RUN: '1' });
+  const root = dirname(server.resultsDir);
+  try {
+    const page = await openPage(browser, server, DESKTOP);
+    const banner = page.locator('[data-testid="save-error"]');
+    const saveAgain = page.locator('[data-testid="save-again"]');
+    const cases = [
+      { name: 'removed', spoil: () => rmSync(root, { recursive: true, force: true }) },
+      { name: 'blocked', spoil: () => { rmSync(root, { recursive: true, force: true }); writeFileSync(root, 'in the way'); } },
+    ];
+    for (const { name, spoil } of cases) {
+      await page.click('[data-testid="Benchmark"]');
+      await page.waitForSelector('[data-screen="processor-run"]');
+      spoil();
+      await page.waitForSelector('[data-screen="viewer"]', { timeout: 120000 });
+      if (name === 'removed') {
+        await waitFor(async () => readdirSync(server.resultsDir).length === 2, 'the pair saved in the folder made again');
+        assert.equal(await banner.isVisible(), false, 'no note on a saved result');
+        assert.equal(await saveAgain.isVisible(), false);
+        continue;
+      }
+      await banner.filter({ hasText: `The result could not be saved: cannot create ${server.resultsDir}: Not a directory` }).waitFor();
+      assert.equal(await saveAgain.textContent(), 'Save Again');
+      await screenshot(page, 'viewer-not-saved-desktop');
+      rmSync(root);
+      await saveAgain.click();
+      await banner.waitFor({ state: 'hidden' });
+      assert.equal(await saveAgain.isVisible(), false);
+      const files = readdirSync(server.resultsDir).sort();
+      assert.equal(files.length, 2, files.join(', '));
+      const pkg = JSON.parse(readFileSync(join(server.resultsDir, files[1]), 'utf8'));
+      assert.match(pkg.Title, /^Benchmark on /);
+    }
   } finally {
     const status = await server.stop();
     assert.equal(status?.code, 0);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +15,24 @@
 #include "support/command_output.h"
 
 namespace {
+
+// This process runs; a child that has ended and been waited for does not (its
+// id is free until the system hands it out again, which takes a while).
+TEST(ProcessInfoTest, TellsARunningProcessFromAGoneOne) {
+  EXPECT_TRUE(platform::process_is_running(platform::current_process_id()));
+  EXPECT_TRUE(platform::process_is_running(1));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0)
+    _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_FALSE(platform::process_is_running(child));
+  // Not process groups, as kill() would take them.
+  EXPECT_FALSE(platform::process_is_running(0));
+  EXPECT_FALSE(platform::process_is_running(-1));
+  EXPECT_FALSE(platform::process_is_running(int64_t{1} << 40));
+}
 
 // nproc counts the same mask, so the two agree on this machine.
 TEST(ProcessInfoTest, AllowedProcessorsAreWhatNprocCounts) {

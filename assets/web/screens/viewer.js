@@ -134,7 +134,11 @@ export function create(context) {
   });
   const segmented = el('div', { class: 'segmented', role: 'group', 'data-testid': 'segments' });
   const segmentBar = el('div', { class: 'viewer-segments' }, segmented);
-  const banner = el('div', { class: 'banner', role: 'status', 'data-testid': 'save-error', hidden: true });
+  // A result that could not be saved: why, and a way to save it again.
+  const bannerText = el('span', { 'data-testid': 'save-error-text' });
+  const saveAgain = el('button', { type: 'button', class: 'banner-action', 'data-testid': 'save-again', hidden: true,
+    onclick: () => context.act('save-again') });
+  const banner = el('div', { class: 'banner', role: 'status', 'data-testid': 'save-error', hidden: true }, bannerText, saveAgain);
   const frame = sandboxedFrame('Result');
   frame.dataset.testid = 'result-frame';
   const element = el('div', { class: 'screen viewer-screen' }, bar,
@@ -174,7 +178,9 @@ export function create(context) {
         button.setAttribute('aria-pressed', String(Number(button.dataset.index) === state.selected_segment));
       }
       banner.hidden = !state.save_error;
-      setText(banner, state.save_error || '');
+      setText(bannerText, state.save_error || '');
+      saveAgain.hidden = !state.save_again;
+      setText(saveAgain, state.save_again || '');
       page = state.page;
       loadPage();
       exporter.update(state.export || null);

@@ -118,6 +118,20 @@ void VXDocumentViewController::will_disappear() {
 
 void VXDocumentViewController::set_save_error(std::string error) {
   save_error_ = std::move(error);
+  unsaved_ = !save_error_.empty();
+  state_changed();
+}
+
+void VXDocumentViewController::save_again() {
+  if (document_ == nullptr || !unsaved_)
+    return;
+  std::string error;
+  if (document_->save(VXDocument::SaveOperation::kForCreating, &error)) {
+    unsaved_ = false;
+    save_error_.clear();
+  } else {
+    save_error_ = error;
+  }
   state_changed();
 }
 
@@ -202,6 +216,7 @@ SnapshotJson VXDocumentViewController::snapshot() const {
            ? SnapshotJson()
            : SnapshotJson(format_localized(localized_string("The result could not be saved: %@"),
                                            {save_error_}))},
+      {"save_again", unsaved_ ? SnapshotJson(string_for_key("save_again")) : SnapshotJson()},
       {"export", export_snapshot()},
   });
 }
@@ -300,6 +315,10 @@ bool VXDocumentViewController::handle_action(const std::string& action, const Sn
   }
   if (action == "dismiss-claim" && export_) {
     export_->dismissAlert();
+    return true;
+  }
+  if (action == "save-again") {
+    save_again();
     return true;
   }
   if (action == "end-editing") {

@@ -40,8 +40,13 @@ class VXDocumentViewController : public ScreenController {
   void set_document_title_did_change_handler(TitleChangeHandler handler) {
     document_title_did_change_handler_ = std::move(handler);
   }
-  // Shown above the page: the result could not be saved, and why.
+  // Shown above the page: the result could not be saved, and why; the note
+  // offers to save the result held here again (the "save-again" action),
+  // until a save succeeds.
   void set_save_error(std::string error);
+  // Saves the result as a new pair (never over another), as the run's end
+  // would have; the note then goes, or tells the new reason.
+  void save_again();
 
   int selected_segment() const { return selected_segment_; }
   void select_segment(int index);
@@ -77,6 +82,8 @@ class VXDocumentViewController : public ScreenController {
   // Bumped whenever the title field must show the document's title again.
   int title_revision_ = 0;
   std::string save_error_;
+  // The result exists only here: its save at the end of the run failed.
+  bool unsaved_ = false;
   // Why the title last given was not taken; empty once one is.
   std::string title_error_;
   TitleChangeHandler document_title_did_change_handler_;

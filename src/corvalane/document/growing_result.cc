@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "platform/atomic_file.h"
 #include "platform/signals.h"
 
 GrowingResult::GrowingResult(ResultStore store, std::string base_name, ResultRecord record)
@@ -68,5 +67,5 @@ bool GrowingResult::write(const std::string& document_json, std::string* error) 
     paths_ = store_.paths_of(name_);
     return true;
   }
-  return platform::write_file_atomically(paths_.data_path, document_json, error);
+  return store_.replace_document(name_, document_json, record_, error);
 }

@@ -13,7 +13,8 @@
 // saves after every report, so a run cut short keeps its reports). The
 // first save claims a name the way every result does, never replacing
 // another ("<base>.cv3" or "<base> (2).cv3" ...); every later save replaces
-// that pair's data file atomically (the record does not change), so the file
+// that pair's data file atomically (the record does not change, unless it is
+// gone with its folder: then folder and record are made again), so the file
 // always holds one whole snapshot.
 //
 // Saves happen in order on the one writer thread this object owns; the run

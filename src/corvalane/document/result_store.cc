@@ -7,17 +7,39 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <system_error>
 #include <utility>
 
+#include "base/ref_ptr.h"
+#include "corvalane/document/document.h"
 #include "platform/atomic_file.h"
+#include "platform/process_info.h"
 #include "platform/regular_file.h"
+#include "platform/user_config.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr std::string_view kRecordExtension = ".cv3i";
+constexpr std::string_view kDataExtension = ".cv3";
+// Whether a temporary file was meant for a file the store writes: a data
+// file, a record, or the folder check before a run.
+bool is_store_file(const std::string& name) {
+  return name.ends_with(kDataExtension) || name.ends_with(kRecordExtension) ||
+         name == ".write-check";
+}
+
+std::vector<std::string> folder_entries(const std::string& folder, std::error_code* code) {
+  std::vector<std::string> files;
+  for (fs::directory_iterator it(folder, *code), end; !*code && it != end; it.increment(*code))
+    files.push_back(it->path().filename().string());
+  return files;
+}
 
 using JsonPtr = std::unique_ptr<json_t, decltype(&json_decref)>;
 
@@ -124,11 +146,24 @@ std::string ResultStore::name_of(const std::string& record_path) const {
   return name;
 }
 
+bool ResultStore::make_folder(std::string* error) const {
+  std::error_code code;
+  fs::create_directories(folder_, code);
+  if (!code && fs::is_directory(folder_, code))
+    return true;
+  *error = "cannot create " + folder_ + ": " + (code ? code.message() : "not a folder");
+  return false;
+}
+
 bool ResultStore::save_new(const std::string& base_name,
                            const std::string& document_json,
                            const ResultRecord& record,
                            std::string* name,
                            std::string* error) const {
+  if (!make_folder(error))
+    return false;
+  tidy();
+  const platform::FolderLock saving(folder_, platform::FolderLock::Mode::kShared);
   SavedResultPaths paths;
   if (!save_result_pair(folder_, base_name, document_json, result_record_json(record), &paths,
                         error, write_)) {
@@ -142,10 +177,32 @@ bool ResultStore::overwrite(const std::string& name,
                             const std::string& document_json,
                             const ResultRecord& record,
                             std::string* error) const {
+  if (!make_folder(error))
+    return false;
+  tidy();
+  const platform::FolderLock saving(folder_, platform::FolderLock::Mode::kShared);
   const SavedResultPaths paths = paths_of(name);
   // The data file first: a record never names data older than itself.
   return platform::write_file_atomically(paths.data_path, document_json, error) &&
          platform::write_file_atomically(paths.record_path, result_record_json(record), error);
+}
+
+bool ResultStore::replace_document(const std::string& name,
+                                   const std::string& document_json,
+                                   const ResultRecord& record,
+                                   std::string* error) const {
+  if (!make_folder(error))
+    return false;
+  const platform::FolderLock saving(folder_, platform::FolderLock::Mode::kShared);
+  const SavedResultPaths paths = paths_of(name);
+  if (!platform::write_file_atomically(paths.data_path, document_json, error))
+    return false;
+  std::error_code code;
+  if (fs::exists(fs::symlink_status(paths.record_path, code)))
+    return true;
+  // Never over a record that came meanwhile: it may carry a new title.
+  return write_(paths.record_path, result_record_json(record), error) !=
+         platform::NewFileResult::kFailed;
 }
 
 bool ResultStore::update(const std::string& name,
@@ -169,6 +226,9 @@ bool ResultStore::rename(const std::string& name,
 }
 
 bool ResultStore::remove(const std::string& name, std::string* error) const {
+  // Between the two removals the data file has no record; tidy() must not
+  // take it for one a killed save left.
+  const platform::FolderLock removing(folder_, platform::FolderLock::Mode::kShared);
   const SavedResultPaths paths = paths_of(name);
   bool removed = true;
   for (const std::string* path : {&paths.record_path, &paths.data_path}) {
@@ -184,13 +244,73 @@ bool ResultStore::remove(const std::string& name, std::string* error) const {
   return removed;
 }
 
-std::vector<std::string> ResultStore::list(std::string* error) const {
-  std::vector<std::string> files;
+void ResultStore::tidy() const {
+  // Taken before the folder is read, so no save is half done in what it
+  // shows.
+  const platform::FolderLock tidying(folder_, platform::FolderLock::Mode::kExclusiveIfFree);
   std::error_code code;
-  for (std::filesystem::directory_iterator it(folder_, code), end; !code && it != end;
-       it.increment(code)) {
-    files.push_back(it->path().filename().string());
+  const std::vector<std::string> files = folder_entries(folder_, &code);
+  if (code)
+    return;
+  for (const std::string& file : files) {
+    const std::optional<platform::TemporaryFileName> temporary =
+        platform::parse_temporary_file_name(file);
+    if (!temporary || !is_store_file(temporary->target) ||
+        platform::process_is_running(temporary->pid)) {
+      continue;
+    }
+    const std::string path = folder_ + "/" + file;
+    if (fs::is_regular_file(fs::symlink_status(path, code)))
+      (void)platform::remove_file(path);
   }
+  if (!tidying.held())
+    return;
+  const std::set<std::string> present(files.begin(), files.end());
+  for (const std::string& file : files) {
+    if (file.size() <= kDataExtension.size() || !file.ends_with(kDataExtension))
+      continue;
+    const std::string name = file.substr(0, file.size() - kDataExtension.size());
+    if (present.contains(name + std::string(kRecordExtension)))
+      continue;
+    const std::optional<ResultRecord> record = recovered_record(name);
+    if (!record)
+      continue;
+    std::string error;
+    (void)write_(paths_of(name).record_path, result_record_json(*record), &error);
+  }
+}
+
+std::optional<ResultRecord> ResultStore::recovered_record(const std::string& name) const {
+  const std::string path = paths_of(name).data_path;
+  std::string text;
+  std::string problem;
+  if (!platform::read_regular_file(path, kMaxResultFileBytes, &text, &problem))
+    return std::nullopt;
+  std::error_code code;
+  const fs::file_time_type modified = fs::last_write_time(path, code);
+  if (code)
+    return std::nullopt;
+  const RefPtr<Document> document = adopt_ref(Document::create(text));
+  if (document == nullptr)
+    return std::nullopt;
+  const double created_at =
+      std::chrono::duration<double>(std::chrono::file_clock::to_sys(modified).time_since_epoch())
+          .count();
+  switch (document->type) {
+    case kBenchmarkDocument:
+      return benchmark_record(created_at, document->score());
+    case kBatteryDocument:
+    case kThermalDocument:
+      return endurance_record(created_at);
+    default:
+      // No save makes a pair of any other kind.
+      return std::nullopt;
+  }
+}
+
+std::vector<std::string> ResultStore::list(std::string* error) const {
+  std::error_code code;
+  std::vector<std::string> files = folder_entries(folder_, &code);
   if (code) {
     if (error != nullptr)
       *error = "cannot list " + folder_ + ": " + code.message();

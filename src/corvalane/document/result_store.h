@@ -66,19 +66,32 @@ class ResultStore {
   // for any other path.
   std::string name_of(const std::string& record_path) const;
 
+  // Every save makes the folder (and the folder above it) again when it is
+  // gone, as a user tidying the data folder during a long run leaves it;
+  // only when that fails does the save fail, naming the folder and why.
+
   // Saves a new result as `base_name`, or "<base_name> (2)" and so on when
-  // that is taken: nothing is ever replaced. *name gets the name used.
+  // that is taken: nothing is ever replaced. *name gets the name used. The
+  // folder is tidied first (see tidy()).
   [[nodiscard]] bool save_new(const std::string& base_name,
                               const std::string& document_json,
                               const ResultRecord& record,
                               std::string* name,
                               std::string* error) const;
   // Replaces the pair `name` atomically, the data file first. A pair that is
-  // gone is written again: callers that must not do so use update().
+  // gone is written again: callers that must not do so use update(). The
+  // folder is tidied first.
   [[nodiscard]] bool overwrite(const std::string& name,
                                const std::string& document_json,
                                const ResultRecord& record,
                                std::string* error) const;
+  // Replaces the document of the pair `name` atomically, keeping its record
+  // as it is now; a record that is gone (its folder removed meanwhile) is
+  // written again as `record`. A growing result's later saves.
+  [[nodiscard]] bool replace_document(const std::string& name,
+                                      const std::string& document_json,
+                                      const ResultRecord& record,
+                                      std::string* error) const;
   // Rewrites the document of the pair `name`, keeping its record as it is
   // now, only while the pair exists. False with *error when it is gone.
   [[nodiscard]] bool update(const std::string& name,
@@ -91,6 +104,18 @@ class ResultStore {
   // Removes both files of `name`, the record first so the pair leaves the
   // list at once. False with *error when either is left.
   [[nodiscard]] bool remove(const std::string& name, std::string* error) const;
+
+  // Clears what a process killed while saving left in the folder:
+  // - temporary files ("<name>.cv3.tmp.<pid>.<n>", see atomic_file.h) whose
+  //   process is gone; those of running processes stay;
+  // - a data file whose record was never written (the data file comes
+  //   first): when it holds a whole benchmark, battery or thermal document,
+  //   the record a new save of it would have gets written, created at the
+  //   data file's modification time, so the history lists it. A data file
+  //   that does not read as one stays as it is, unlisted.
+  // Done only while no save is under way in the folder (see
+  // platform::FolderLock); what cannot be done is left for the next time.
+  void tidy() const;
 
   // The names of the pairs whose record exists, in the history's order:
   // sorted without regard to letter case, Z to A (battery results newest
@@ -107,6 +132,12 @@ class ResultStore {
                           std::string* error) const;
 
  private:
+  // Makes the folder and its parents where they are missing.
+  [[nodiscard]] bool make_folder(std::string* error) const;
+  // The record a new save of the data file `name` would have written, or
+  // none when the file is no whole result document.
+  std::optional<ResultRecord> recovered_record(const std::string& name) const;
+
   std::string folder_;
   NewFileWriter write_;
 };

@@ -103,7 +103,7 @@ TEST_F(ResultFilesTest, NoRecordWithoutItsDataFile) {
   const fs::path folder = root_ / "missing";
   SavedResultPaths paths;
   EXPECT_FALSE(save_result_pair(folder.string(), "name", "{}", "{}", &paths, &error));
-  EXPECT_NE(error.find("name.cv3"), std::string::npos) << error;
+  EXPECT_EQ(error, "cannot write in " + folder.string() + ": No such file or directory");
   EXPECT_FALSE(fs::exists(folder / "name.cv3i"));
 }
 

@@ -7,8 +7,12 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,7 +20,9 @@
 #include <vector>
 
 #include "base/asset_test_util.h"
+#include "benchmark_fixture.h"
 #include "corvalane/document/growing_result.h"
+#include "platform/atomic_file.h"
 #include "platform/signals.h"
 #include "support/scoped_temp_dir.h"
 
@@ -197,6 +203,197 @@ TEST_F(ResultStoreTest, NamesComeOnlyFromThisFolder) {
   EXPECT_EQ(store_.name_of((folder_ / "x/a.cv3i").string()), "");
   EXPECT_EQ(store_.name_of("/elsewhere/a.cv3i"), "");
   EXPECT_EQ(store_.name_of((folder_ / ".cv3i").string()), "");
+}
+
+// Every save makes its folder and the one above again when they are gone,
+// as a user tidying the data folder during a run leaves them.
+TEST(ResultStoreFolderTest, EverySaveMakesAGoneFolderAgain) {
+  test::ScopedTempDir temp("store-gone-folder");
+  const fs::path root = temp.path() / "root";
+  const ResultStore store(root.string(), ResultKind::kProcessor);
+  const ResultRecord record{.title = "T", .created_at = 6, .score = "1"};
+  const struct {
+    const char* operation;
+    std::function<bool(std::string* name, std::string* error)> save;
+  } kCases[] = {
+      {"save_new",
+       [&](std::string* name, std::string* error) {
+         return store.save_new("new", "{\"v\": 1}", record, name, error);
+       }},
+      {"overwrite",
+       [&](std::string* name, std::string* error) {
+         *name = "over";
+         return store.overwrite("over", "{\"v\": 1}", record, error);
+       }},
+      {"a growing result's later save",
+       [&](std::string* name, std::string* error) {
+         GrowingResult growing(store, "grow", record);
+         if (!growing.save("{\"v\": 0}", error))
+           return false;
+         fs::remove_all(root);
+         *name = growing.name();
+         return growing.save("{\"v\": 1}", error);
+       }},
+  };
+  for (const auto& row : kCases) {
+    fs::remove_all(root);
+    std::string name;
+    std::string error;
+    ASSERT_TRUE(row.save(&name, &error)) << row.operation << ": " << error;
+    EXPECT_EQ(store.list(), std::vector<std::string>{name}) << row.operation;
+    ResultRecord read;
+    std::string json;
+    ASSERT_TRUE(store.read(name, &read, &json, &error)) << row.operation << ": " << error;
+    EXPECT_EQ(json, "{\"v\": 1}") << row.operation;
+    EXPECT_EQ(read.title, "T") << row.operation;
+  }
+}
+
+// Only a folder that cannot be made fails a save, and the message names it
+// (not a temporary file): here a plain file stands where the root should be.
+TEST(ResultStoreFolderTest, AFolderThatCannotBeMadeIsNamed) {
+  test::ScopedTempDir temp("store-no-folder");
+  const fs::path root = temp.path() / "root";
+  const ResultStore store(root.string(), ResultKind::kThermal);
+  GrowingResult growing(store, "grow", endurance_record(1));
+  std::string error;
+  ASSERT_TRUE(growing.save("{}", &error)) << error;
+  fs::remove_all(root);
+  std::ofstream(root) << "in the way";
+  const std::string said =
+      "cannot create " + root.string() + "/Thermal Benchmarks: Not a directory";
+  std::string name;
+  EXPECT_FALSE(store.save_new("new", "{}", endurance_record(1), &name, &error));
+  EXPECT_EQ(error, said);
+  EXPECT_FALSE(store.overwrite("over", "{}", endurance_record(1), &error));
+  EXPECT_EQ(error, said);
+  EXPECT_FALSE(growing.save("{}", &error));
+  EXPECT_EQ(error, said);
+  EXPECT_EQ(asset_test::read_file(root), "in the way");
+}
+
+// The id of a process that has ended and been waited for.
+int64_t gone_process_id() {
+  const pid_t child = fork();
+  if (child == 0)
+    _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+// 3 Mar 2026 09:05:59.75, local time.
+std::chrono::system_clock::time_point known_moment() {
+  std::tm local{};
+  local.tm_year = 2026 - 1900;
+  local.tm_mon = 2;
+  local.tm_mday = 3;
+  local.tm_hour = 9;
+  local.tm_min = 5;
+  local.tm_sec = 59;
+  local.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&local)) +
+         std::chrono::milliseconds(750);
+}
+
+class ResultStoreTidyTest : public ResultStoreTest {
+ protected:
+  // What a process killed while saving leaves, and what must stay.
+  void lay_out_leftovers() {
+    const std::string gone = std::to_string(gone_process_id());
+    const std::string alive = std::to_string(getpid());
+    for (const std::string& name : {"a.cv3.tmp." + gone + ".0", "a.cv3i.tmp." + gone + ".1",
+                                    ".write-check.tmp." + gone + ".2", "b.cv3.tmp." + alive + ".0",
+                                    "notes.tmp." + gone + ".0"}) {
+      std::ofstream(folder_ / name) << "partial";
+    }
+    fs::create_directory(folder_ / ("folder.cv3.tmp." + gone + ".3"));
+    const std::string benchmark = asset_test::read_file(fixture_data_path("benchmark.cv3"));
+    asset_test::write_file((folder_ / "Orphan.cv3").string(), benchmark);
+    asset_test::write_file((folder_ / "1700000000.cv3").string(),
+                           asset_test::read_file(fixture_data_path("thermal.cv3")));
+    asset_test::write_file((folder_ / "Damaged.cv3").string(),
+                           benchmark.substr(0, benchmark.size() / 2));
+    asset_test::write_file((folder_ / "Stress.cv3").string(),
+                           asset_test::read_file(fixture_data_path("stress.cv3")));
+    asset_test::write_file((folder_ / "Kept.cv3").string(), benchmark);
+    asset_test::write_file((folder_ / "Kept.cv3i").string(), "{\"CreatedAt\": 1}");
+    for (const char* name : {"Orphan.cv3", "1700000000.cv3"})
+      fs::last_write_time(folder_ / name, std::chrono::file_clock::from_sys(known_moment()));
+    gone_temporaries_ = {"a.cv3.tmp." + gone + ".0", "a.cv3i.tmp." + gone + ".1",
+                         ".write-check.tmp." + gone + ".2"};
+  }
+
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::vector<std::string> gone_temporaries_;
+};
+
+// Temporary files of gone processes go (of running ones and of other
+// programs stay); a whole data file without its record gets the record a
+// new save would have written, created when the data file was last written,
+// with the document's own score; a damaged one is left alone.
+TEST_F(ResultStoreTidyTest, ClearsWhatAKilledSaveLeft) {
+  lay_out_leftovers();
+  const std::vector<std::string> before = files();
+  store_.tidy();
+  std::vector<std::string> expected;
+  for (const std::string& name : before) {
+    if (std::find(gone_temporaries_.begin(), gone_temporaries_.end(), name) ==
+        gone_temporaries_.end())
+      expected.push_back(name);
+  }
+  expected.push_back("1700000000.cv3i");
+  expected.push_back("Orphan.cv3i");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(files(), expected);
+
+  const double moment = std::chrono::duration<double>(known_moment().time_since_epoch()).count();
+  // The benchmark fixture's single-core score is 4333.
+  EXPECT_EQ(asset_test::read_file(folder_ / "Orphan.cv3i"),
+            result_record_json(ResultRecord{
+                .title = "Benchmark on 3 Mar 2026 09:05", .created_at = moment, .score = "4333"}));
+  EXPECT_EQ(asset_test::read_file(folder_ / "1700000000.cv3i"),
+            result_record_json(endurance_record(moment)));
+  EXPECT_EQ(asset_test::read_file(folder_ / "Kept.cv3i"), "{\"CreatedAt\": 1}");
+  EXPECT_EQ(store_.list(), (std::vector<std::string>{"Orphan", "Kept", "1700000000"}));
+
+  // Once is enough: the next tidying finds nothing to do.
+  store_.tidy();
+  EXPECT_EQ(files(), expected);
+}
+
+// A save tidies its folder first.
+TEST_F(ResultStoreTidyTest, ASaveTidiesFirst) {
+  lay_out_leftovers();
+  std::string name;
+  std::string error;
+  ASSERT_TRUE(store_.save_new("New", "{}", endurance_record(1), &name, &error)) << error;
+  for (const std::string& gone : gone_temporaries_)
+    EXPECT_FALSE(fs::exists(folder_ / gone)) << gone;
+  EXPECT_TRUE(fs::exists(folder_ / "Orphan.cv3i"));
+  EXPECT_FALSE(fs::exists(folder_ / "Damaged.cv3i"));
+}
+
+// While a save is under way (it holds the folder), a data file may lack its
+// record for a moment: it is left alone until the save is over.
+TEST_F(ResultStoreTidyTest, AnOrphanWaitsWhileASaveIsUnderWay) {
+  lay_out_leftovers();
+  {
+    const platform::FolderLock saving(folder_.string(), platform::FolderLock::Mode::kShared);
+    store_.tidy();
+    EXPECT_FALSE(fs::exists(folder_ / "Orphan.cv3i"));
+    for (const std::string& gone : gone_temporaries_)
+      EXPECT_FALSE(fs::exists(folder_ / gone)) << gone;
+  }
+  store_.tidy();
+  EXPECT_TRUE(fs::exists(folder_ / "Orphan.cv3i"));
 }
 
 TEST(ResultStoreKindTest, EachKindHasItsFolder) {
