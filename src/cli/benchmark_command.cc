@@ -23,6 +23,7 @@
 #include "corvalane/document/section_node.h"
 #include "corvalane/document/workload_node.h"
 #include "corvalane/document/workload_result_node.h"
+#include "platform/named_thread.h"
 #include "platform/signals.h"
 
 const char kBenchmarkUsage[] =
@@ -128,7 +129,7 @@ RefPtr<BenchmarkDocument> run_driver(BenchmarkDriver* driver,
   // The empty bar first, before the driver can take a step.
   if (io.terminal)
     draw_bar(io, progress, run_timer);
-  std::thread runner([&] {
+  std::thread runner = platform::start_thread("benchmark run", [&] {
     try {
       document = driver->run_benchmarks(&options);
     } catch (...) {

@@ -11,6 +11,7 @@
 
 #include "corvalane/document/result_files.h"
 #include "platform/battery.h"
+#include "platform/named_thread.h"
 #include "platform/system_source.h"
 
 const char kEnduranceTestSeamsHelp[] =
@@ -133,7 +134,7 @@ bool run_until_end(const std::function<void()>& run,
   ScopedInterruptHandler interrupt;
   ScopedStopSignals stop_signals;
   const auto started = std::chrono::steady_clock::now();
-  std::thread runner([&] {
+  std::thread runner = platform::start_thread("test run", [&] {
     // Read by the waiting thread once it has joined this one.
     try {
       run();

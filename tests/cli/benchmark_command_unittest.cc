@@ -108,8 +108,9 @@ TEST(BenchmarkCommandTest, RealRunSavesAGenuineResultPair) {
   EXPECT_EQ(record_path.extension(), ".cv3i");
   EXPECT_EQ(data.stem(), record_path.stem());
   EXPECT_NE(data.stem().string().find(" - "), std::string::npos) << data;
-  EXPECT_TRUE(fs::is_directory(results.path() / "Battery Benchmarks"));
-  EXPECT_TRUE(fs::is_directory(results.path() / "Thermal Benchmarks"));
+  // Only its own kind's folder is made.
+  EXPECT_FALSE(fs::exists(results.path() / "Battery Benchmarks"));
+  EXPECT_FALSE(fs::exists(results.path() / "Thermal Benchmarks"));
 
   const std::string record_text = read(record_path);
   EXPECT_EQ(record_text.find('\n'), std::string::npos);

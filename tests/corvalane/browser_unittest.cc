@@ -24,8 +24,8 @@ using platform::HttpPostReply;
 
 // The fixed processor benchmark result of the document tests.
 RefPtr<Document> benchmark_document() {
-  return adopt_ref(Document::create(test::read_file(std::string(CORVALANE_SOURCE_DIR) +
-                                              "/tests/corvalane/document/data/benchmark.cv3")));
+  return adopt_ref(Document::create(test::read_file(
+      std::string(CORVALANE_SOURCE_DIR) + "/tests/corvalane/document/data/benchmark.cv3")));
 }
 
 TEST(BrowserTest, BuildsTheMultipartBodyByteForByte) {
@@ -85,6 +85,14 @@ TEST(BrowserTest, ReadsTheReply) {
        "https://b.test/corvalane3/123"},
       {"string id", reply(HttpFailure::kNone, 200, R"({"id": "123", "key": 456})"), false,
        "Unable to parse server response"},
+      {"negative id", reply(HttpFailure::kNone, 200, R"({"id": -5, "key": 456})"), false,
+       "Unable to parse server response"},
+      {"zero id", reply(HttpFailure::kNone, 200, R"({"id": 0, "key": 456})"), false,
+       "Unable to parse server response"},
+      {"real id", reply(HttpFailure::kNone, 200, R"({"id": 1.5, "key": 456})"), false,
+       "Unable to parse server response"},
+      {"smallest id, negative key", reply(HttpFailure::kNone, 200, R"({"id": 1, "key": -7})"), true,
+       "https://b.test/corvalane3/1"},
       {"real key", reply(HttpFailure::kNone, 200, R"({"id": 123, "key": 4.5})"), false,
        "Unable to parse server response"},
       {"no key", reply(HttpFailure::kNone, 200, R"({"id": 123})"), false,
