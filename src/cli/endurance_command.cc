@@ -14,11 +14,6 @@
 #include "platform/named_thread.h"
 #include "platform/system_source.h"
 
-const char kEnduranceTestSeamsHelp[] =
-    "Test seams (environment):\n"
-    "  CORVALANE_TEST_POWER_SUPPLY_ROOT=DIR  read the battery from DIR/sys/class/power_supply\n"
-    "  CORVALANE_TEST_REPORT_INTERVAL=S      report every S seconds (0.01 to 3600)\n";
-
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
@@ -105,7 +100,6 @@ std::optional<int> start_endurance_command(CommandIo& io,
                                            const char* kind_folder,
                                            drivers_internal::EnduranceSources* sources,
                                            std::string* folder) {
-  start.usage_more = kEnduranceTestSeamsHelp;
   platform::Seams seams;
   start.seams = &seams;
   if (const std::optional<int> ended = start_command(io, start))

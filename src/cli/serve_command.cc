@@ -27,6 +27,7 @@ const char kServeUsage[] =
     "  --listen ADDR  one of this machine's addresses to listen on (default\n"
     "                 127.0.0.1; not a wildcard such as 0.0.0.0)\n"
     "  --open         open the page with xdg-open\n"
+    "\n"
     "The address carries a token that lets a browser in until the server stops;\n"
     "keep it to yourself. Ctrl-C stops.\n";
 

@@ -401,4 +401,30 @@ TEST(ExecutableTest, ACommandMakesOnlyItsOwnResultsFolder) {
   EXPECT_EQ(made, std::vector<std::string>{"Thermal Benchmarks"});
 }
 
+// Help texts list the options together; notes such as how to cancel stand
+// apart, and the test seams are left to the README.
+TEST(ExecutableTest, HelpListsTheOptionsTogether) {
+  for (const std::string command :
+       {"benchmark", "battery", "thermal", "serve", "workload", "show", "sysinfo", "upload"}) {
+    SCOPED_TRACE(command);
+    const std::string out_path = test::unique_temp_path("help");
+    ASSERT_EQ(run_corvalane("", command + " --help", "'" + out_path + "'").status, 0);
+    const std::string help = asset_test::read_file(out_path);
+    std::remove(out_path.c_str());
+    EXPECT_EQ(help.find("CORVALANE_TEST_"), std::string::npos) << help;
+    // From the first option to the end or a blank line, every line is an
+    // option or its continuation.
+    size_t at = help.find("\n  -");
+    bool in_options = at != std::string::npos;
+    while (in_options && (at = help.find('\n', at + 1)) != std::string::npos &&
+           at + 1 < help.size()) {
+      const std::string_view next = std::string_view(help).substr(at + 1);
+      if (next.starts_with("\n"))
+        break;
+      EXPECT_TRUE(next.starts_with("  "))
+          << "among the options: " << next.substr(0, next.find('\n'));
+    }
+  }
+}
+
 }  // namespace
