@@ -1,6 +1,10 @@
 #include "base/archive_file.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +50,39 @@ std::vector<std::string> StreamArchiveFile::search_paths(const std::string& name
   // installed; the same place is then looked at twice.
   paths.push_back(PathService::get(kPathResources).append(name).value());
   return paths;
+}
+
+std::string StreamArchiveFile::search_report(const std::string& name) {
+  namespace fs = std::filesystem;
+  std::string report;
+  std::vector<std::string> seen;
+  for (const std::string& candidate : search_paths(name)) {
+    if (std::find(seen.begin(), seen.end(), candidate) != seen.end())
+      continue;
+    seen.push_back(candidate);
+    if (!report.empty())
+      report += "; ";
+    report += candidate + ": ";
+    // The same test as open(): the first path that exists is the one used.
+    if (!FilePath(candidate).exists()) {
+      report += "not found";
+      continue;
+    }
+    std::error_code code;
+    const fs::file_status status = fs::status(candidate, code);
+    if (fs::is_directory(status)) {
+      report += "is a directory";
+    } else if (!code && !fs::is_regular_file(status)) {
+      report += "is not a regular file";
+    } else if (std::FILE* file = std::fopen(candidate.c_str(), "rb"); file == nullptr) {
+      report += std::strerror(errno);
+    } else {
+      std::fclose(file);
+      report += "is damaged";
+    }
+    break;
+  }
+  return report;
 }
 
 bool StreamArchiveFile::open(const std::string& name) {

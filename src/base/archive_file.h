@@ -60,6 +60,13 @@ class StreamArchiveFile : public ArchiveFile {
   // installed); AssetManager::archive_path(), when set, is the only path
   // instead.
   static std::vector<std::string> search_paths(const std::string& name);
+  // Why the archive `name` could not be used, path by path as open() looks,
+  // each path once and none after the one open() takes: "not found" for a
+  // path that does not exist, and for the one taken what stops it ("is a
+  // directory", "is not a regular file", the system's reason it cannot be
+  // opened such as "Permission denied", or else "is damaged"):
+  //   "/opt/bin/corvalane.vxar: not found; /opt/share/corvalane/corvalane.vxar: is a directory"
+  static std::string search_report(const std::string& name);
   bool good() override;
   bool read(void* buffer, int32_t count) override;
   bool seek(int32_t position) override;

@@ -99,16 +99,7 @@ AssetManager* AssetManager::instance() {
 }
 
 std::string AssetManager::load_error_text() {
-  std::string paths;
-  std::string previous;
-  for (const std::string& path : StreamArchiveFile::search_paths(kArchiveName)) {
-    if (path == previous)
-      continue;
-    if (!paths.empty())
-      paths += ", ";
-    paths += path;
-    previous = path;
-  }
+  const std::string paths = StreamArchiveFile::search_report(kArchiveName);
   // Asked outside the creation lock: the string table may be built right here
   // (or by another thread that waits for the registry) and reads its language
   // file through the registry already published. When this load is itself part

@@ -104,7 +104,8 @@ class AssetManager {
   static Image* search_image(const std::string& name, float scale);
 
   // Why the archive cannot be used and what to do: the text of
-  // "error.asset.load" with the paths the archive is looked for, or a built-in
+  // "error.asset.load" with the paths the archive is looked for and what each
+  // held (StreamArchiveFile::search_report), or a built-in
   // English text of the same sense when the string table (which lives in the
   // same archive) cannot give it. Never throws a string-table failure.
   static std::string load_error_text();

@@ -23,6 +23,7 @@
 #include "corvalane/document/section_node.h"
 #include "corvalane/document/workload_node.h"
 #include "corvalane/document/workload_result_node.h"
+#include "platform/named_thread.h"
 #include "platform/signals.h"
 
 const char kBenchmarkUsage[] =
@@ -30,11 +31,10 @@ const char kBenchmarkUsage[] =
     "                           [--single-only|--multi-only] [--output DIR]\n"
     "\n"
     "Runs the processor benchmark: every workload single-threaded and multi-threaded,\n"
-    "scored against its baseline, and saves the result.\n"
+    "scored against its baseline, and saves the result. Ctrl-C cancels the run.\n"
     "  --output DIR    results folder (default: $XDG_DATA_HOME/corvalane, else\n"
     "                  ~/.local/share/corvalane); results go to its\n"
-    "                  \"Processor Benchmarks\" folder and never replace another\n"
-    "Ctrl-C cancels the run.\n";
+    "                  \"Processor Benchmarks\" folder and never replace another\n";
 
 namespace {
 
@@ -122,7 +122,7 @@ RefPtr<BenchmarkDocument> run_driver(BenchmarkDriver* driver,
   // The empty bar first, before the driver can take a step.
   if (io.terminal)
     draw_bar(io, progress, run_timer);
-  std::thread runner([&] {
+  std::thread runner = platform::start_thread("benchmark run", [&] {
     try {
       document = driver->run_benchmarks(&options);
     } catch (...) {
@@ -218,7 +218,7 @@ int run_benchmark(const BenchmarkCommandOptions& options,
   run_timer.start();
   const WorkloadOptions workload_options = BenchmarkDriver::workload_options(options.driver);
   RefPtr<BenchmarkProgress> progress =
-      adopt_ref(new BenchmarkProgress(0, &run_timer, io.terminal ? nullptr : io.out));
+      adopt_ref(new BenchmarkProgress(0, &run_timer, io.terminal ? nullptr : io.err));
   RefPtr<BenchmarkDriver> driver = adopt_ref(new BenchmarkDriver(progress.get()));
   driver->set_factory_lookup(lookup);
   const std::vector<WorkloadType> not_built = driver->workloads_not_built();

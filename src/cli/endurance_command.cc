@@ -11,12 +11,8 @@
 
 #include "corvalane/document/result_files.h"
 #include "platform/battery.h"
+#include "platform/named_thread.h"
 #include "platform/system_source.h"
-
-const char kEnduranceTestSeamsHelp[] =
-    "Test seams (environment):\n"
-    "  CORVALANE_TEST_POWER_SUPPLY_ROOT=DIR  read the battery from DIR/sys/class/power_supply\n"
-    "  CORVALANE_TEST_REPORT_INTERVAL=S      report every S seconds (0.01 to 3600)\n";
 
 namespace {
 
@@ -104,7 +100,6 @@ std::optional<int> start_endurance_command(CommandIo& io,
                                            const char* kind_folder,
                                            drivers_internal::EnduranceSources* sources,
                                            std::string* folder) {
-  start.usage_more = kEnduranceTestSeamsHelp;
   platform::Seams seams;
   start.seams = &seams;
   if (const std::optional<int> ended = start_command(io, start))
@@ -133,7 +128,7 @@ bool run_until_end(const std::function<void()>& run,
   ScopedInterruptHandler interrupt;
   ScopedStopSignals stop_signals;
   const auto started = std::chrono::steady_clock::now();
-  std::thread runner([&] {
+  std::thread runner = platform::start_thread("test run", [&] {
     // Read by the waiting thread once it has joined this one.
     try {
       run();

@@ -14,11 +14,6 @@
 // What the battery and thermal commands share: the machine they read, with
 // the test seams, and the wait for the end of a run.
 
-// The test seams that let a test run the commands on a made-up machine
-// (platform::Seams::kPowerSupplyRoot, kReportInterval), as both commands'
-// help texts list them.
-extern const char kEnduranceTestSeamsHelp[];
-
 // Why an endurance run ended.
 enum class EnduranceEnd {
   kFinished,     // the run ended by itself (the battery run's charger rule)

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "app/application.h"
 #include "app/dropbox_service.h"
 #include "platform/loopback_host.h"
+#include "platform/named_thread.h"
 #include "platform/preferences.h"
 #include "app/web/app_server_delegate.h"
 #include "app/web/server.h"
@@ -30,6 +32,7 @@ const char kServeUsage[] =
     "  --listen ADDR  one of this machine's addresses to listen on (default\n"
     "                 127.0.0.1; not a wildcard such as 0.0.0.0)\n"
     "  --open         open the page with xdg-open\n"
+    "\n"
     "The address carries a token that lets a browser in until the server stops;\n"
     "keep it to yourself. Ctrl-C stops.\n";
 
@@ -88,7 +91,7 @@ void open_in_browser(const std::string& url, std::shared_ptr<std::atomic<int>> f
     failed->store(127);
     return;
   }
-  std::thread([process, failed] {
+  platform::start_thread("browser launch", [process, failed] {
     process->wait();
     if (process->exit_code() != 0)
       failed->store(process->exit_code());
@@ -164,10 +167,20 @@ int run_serve_command(int argc, const char* const* argv, CommandIo& io) {
   platform::EventLoopThread main_loop;
   // The application lives and dies on its loop, as every screen does.
   std::unique_ptr<app::Application> owner;
+  // Thrown on the loop's thread, a failure (a thread that cannot start)
+  // would end the process; it is carried here and told as any other.
+  std::exception_ptr launch_failure;
   main_loop.loop().post_and_wait([&] {
-    owner = std::make_unique<app::Application>(main_loop.loop(), seams);
-    app::CorvalaneAppDelegate::did_finish_launching(*owner);
+    try {
+      owner = std::make_unique<app::Application>(main_loop.loop(), seams);
+      app::CorvalaneAppDelegate::did_finish_launching(*owner);
+    } catch (...) {
+      launch_failure = std::current_exception();
+      owner.reset();
+    }
   });
+  if (launch_failure)
+    std::rethrow_exception(launch_failure);
   app::Application& application = *owner;
   auto shut_down = [&] {
     // Closing the screens cancels a run and waits for it to stop; a result

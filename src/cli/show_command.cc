@@ -24,6 +24,7 @@ const char kShowUsage[] =
     "  --xml             the result as XML\n"
     "  --chart single|multi  the single- or multi-core comparison chart (HTML;\n"
     "                    processor results)\n"
+    "\n"
     "Battery, thermal and stress results have one page, the same for --html and\n"
     "--phone.\n"
     "A result whose checksum does not match is shown marked as not genuine and\n"

@@ -124,7 +124,9 @@ base::StatusOr<Browser::UploadResult> read_upload_reply(const BrowserResponse& r
   }
   const json_t* id = json_object_get(root.get(), "id");
   const json_t* key = json_object_get(root.get(), "key");
-  if (!json_is_integer(id) || !json_is_integer(key)) {
+  // A result's number starts at 1; anything else would become a link to
+  // nowhere, saved into the file.
+  if (!json_is_integer(id) || json_integer_value(id) < 1 || !json_is_integer(key)) {
     return base::Status::error("Unable to parse server response");
   }
   const std::string id_text = std::to_string(json_integer_value(id));

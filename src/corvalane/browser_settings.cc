@@ -155,6 +155,15 @@ base::StatusOr<BrowserSettings> BrowserSettings::from_standard_preferences(
   if (!problem.empty()) {
     return base::Status::error(problem + "; nothing is uploaded until it is mended");
   }
+  // Blamed on the defaults file below, a wrong address from the environment
+  // would send the user to a file that may not even exist.
+  if (!overrides.url.empty()) {
+    BrowserSettings scratch;
+    if (const base::Status status = scratch.set_url(overrides.url); !status.ok()) {
+      return base::Status::error(std::string("environment variable ") + kUrlEnvironment + ": " +
+                                 status.message());
+    }
+  }
   base::StatusOr<BrowserSettings> read =
       from_preferences(platform::standard_preferences(), overrides);
   if (read.ok())

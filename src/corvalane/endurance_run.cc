@@ -15,6 +15,7 @@
 #include "corvalane/workload/stream_task.h"
 #include "platform/clock.h"
 #include "platform/cpu_frequency.h"
+#include "platform/named_thread.h"
 #include "sysinfo/processor_clock.h"
 #include "sysinfo/sysinfo.h"
 
@@ -104,10 +105,7 @@ class WorkerLoad : public EnduranceLoad {
       for (int i = 0; i < kWorkers; ++i) {
         threads_.push_back(std::make_unique<Thread>(workers_[i].get(), start));
         if (const int error = threads_.back()->start_error(); error != 0) {
-          std::system_error failure(error, std::generic_category(),
-                                    "pthread_create failed for worker thread " +
-                                        std::to_string(i + 1) + " of " + std::to_string(kWorkers));
-          throw failure;
+          throw platform::thread_start_error("workload worker", error);
         }
       }
     } catch (...) {

@@ -27,9 +27,9 @@ class EnduranceLoad {
 // The two-worker load, its threads started through `start` (empty:
 // pthread_create). Its tasks prepare their inputs here, so building it
 // throws what they throw (a missing photograph, std::bad_alloc); a worker
-// thread that cannot start throws std::system_error ("pthread_create failed
-// for worker thread 2 of 2"). Either way the workers already started are
-// sent home and joined first. The destructor stops and joins the workers.
+// thread that cannot start throws std::system_error ("could not start
+// workload worker thread: Resource temporarily unavailable"). Either way the workers already
+// started are sent home and joined first. The destructor stops and joins the workers.
 std::unique_ptr<EnduranceLoad> make_worker_load(const Thread::StartFunction& start = {});
 
 // What an endurance run reads from the world; tests replace any of it.

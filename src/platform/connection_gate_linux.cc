@@ -12,9 +12,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <list>
+#include <system_error>
 #include <unordered_map>
+
+#include "platform/named_thread.h"
 
 namespace platform {
 
@@ -243,7 +247,12 @@ bool ConnectionGate::start(std::string* error) {
     *error = std::string("epoll_ctl failed: ") + std::strerror(errno);
     return false;
   }
-  loop_thread_ = std::thread([this] { run_loop(); });
+  try {
+    loop_thread_ = start_thread("server gate", [this] { run_loop(); });
+  } catch (const std::system_error& e) {
+    *error = e.what();
+    return false;
+  }
   return true;
 }
 
@@ -307,6 +316,9 @@ void ConnectionGate::forget(int fd) {
 }
 
 void ConnectionGate::hand_over(std::unique_ptr<GateConnection> connection) {
+  // Declared before the lock, so a refused connection closes after it is
+  // released (closing takes the lock).
+  std::unique_ptr<GateConnection> refused;
   std::lock_guard<std::mutex> hold(lock_);
   if (stopping_)
     return;
@@ -316,8 +328,19 @@ void ConnectionGate::hand_over(std::unique_ptr<GateConnection> connection) {
   // Every queued connection needs a worker of its own: one that serves an
   // event stream is not coming back.
   if (queue_.size() > idle_workers_ && workers_.size() < limits_.max_workers) {
-    ++idle_workers_;
-    workers_.emplace_back([this] { run_worker(); });
+    try {
+      workers_.push_back(start_thread("server worker", [this] { run_worker(); }));
+      ++idle_workers_;
+    } catch (const std::system_error& e) {
+      // Said on the gate's own thread, which has no caller to tell. With no
+      // worker at all the connection would wait for ever: it is closed.
+      std::fprintf(stderr, "%s\n", e.what());
+      if (workers_.empty()) {
+        refused = std::move(queue_.back());
+        queue_.pop_back();
+        return;
+      }
+    }
   }
   work_ready_.notify_one();
 }

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/named_thread.h"
+
 namespace platform {
 
 namespace {
@@ -236,7 +238,7 @@ bool EventLoop::running() const {
 }
 
 EventLoopThread::EventLoopThread(std::shared_ptr<LoopClock> clock)
-    : loop_(std::move(clock)), thread_([this] { loop_.run(); }) {}
+    : loop_(std::move(clock)), thread_(start_thread("event loop", [this] { loop_.run(); })) {}
 
 EventLoopThread::~EventLoopThread() {
   loop_.quit();

@@ -44,6 +44,8 @@ std::string failure_text(int code,
     case HttpFailure::kOther:
       break;
   }
+  if (code == kURLErrorBadServerResponse)
+    return "the reply from '" + host + "' was not HTTP" + why;
   return "HTTP exchange with '" + host + "' failed" + why;
 }
 

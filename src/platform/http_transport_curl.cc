@@ -14,6 +14,8 @@
 #include <functional>
 #include <map>
 
+#include "platform/named_thread.h"
+
 namespace platform {
 
 const char* const kURLErrorDomain = "NSURLErrorDomain";
@@ -299,6 +301,10 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
         message = "no connection within " + seconds_text(limit) + " s (" +
                   (transfer->timed_out ? std::string("nothing moved") : message) + ")";
         code = kURLErrorTimedOut;
+      } else if (result == CURLE_UNSUPPORTED_PROTOCOL && reached_host(easy)) {
+        // The URL was fine: the host answered in something other than HTTP
+        // ("Received HTTP/0.9 when not allowed").
+        code = kURLErrorBadServerResponse;
       } else if (transfer->too_large || result == CURLE_FILESIZE_EXCEEDED) {
         code = kURLErrorDataLengthExceedsMaximum;
         message =
@@ -307,6 +313,13 @@ struct HttpTransport::Worker : std::enable_shared_from_this<HttpTransport::Worke
       deliver(state, [code, message](HttpListener& l) { l.http_failed(code, message); });
     }
     remove(state->id);
+  }
+
+  // Whether the transfer got as far as a connection to its host.
+  static bool reached_host(CURL* easy) {
+    char* address = nullptr;
+    return curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &address) == CURLE_OK &&
+           address != nullptr && address[0] != '\0';
   }
 
   // Reports the body bytes sent so far when they grew.
@@ -453,7 +466,7 @@ void HttpTransport::Exchange::cancel() {
 
 HttpTransport::HttpTransport(Options options) : options_(std::move(options)) {
   auto worker = std::make_shared<Worker>(options_);
-  worker->thread = std::thread([w = worker.get()] { w->run(); });
+  worker->thread = start_thread("HTTP transport", [w = worker.get()] { w->run(); });
   worker_ = std::move(worker);
 }
 

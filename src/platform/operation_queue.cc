@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <system_error>
 #include <utility>
+
+#include "platform/named_thread.h"
 
 namespace platform {
 
@@ -25,6 +28,18 @@ void Operation::start() {
   finished_.store(true, std::memory_order_release);
   if (completion_) {
     // Release what the completion holds once it ran.
+    std::function<void()> completion = std::move(completion_);
+    completion();
+  }
+}
+
+void Operation::finish_unstarted(std::string failure) {
+  {
+    std::lock_guard<std::mutex> hold(failure_lock_);
+    failure_ = std::move(failure);
+  }
+  finished_.store(true, std::memory_order_release);
+  if (completion_) {
     std::function<void()> completion = std::move(completion_);
     completion();
   }
@@ -53,14 +68,29 @@ OperationQueue::~OperationQueue() {
 }
 
 void OperationQueue::add(std::shared_ptr<Operation> operation) {
-  std::lock_guard<std::mutex> guard(lock_);
-  queued_.push_back(std::move(operation));
-  // Idle threads each take one queued operation; beyond those, a new thread.
-  if (queued_.size() > idle_threads_ && threads_.size() < width_) {
-    threads_.emplace_back([this] { worker_loop(); });
-  } else {
-    work_ready_.notify_one();
+  std::string refused;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    queued_.push_back(operation);
+    // Idle threads each take one queued operation; beyond those, a new thread.
+    if (queued_.size() > idle_threads_ && threads_.size() < width_) {
+      try {
+        threads_.push_back(start_thread("operation queue", [this] { worker_loop(); }));
+      } catch (const std::system_error& e) {
+        // A thread already running takes it in turn; with none, it would
+        // wait for ever.
+        if (threads_.empty()) {
+          queued_.pop_back();
+          refused = e.what();
+        }
+      }
+    } else {
+      work_ready_.notify_one();
+    }
   }
+  // Outside the lock: the completion may add again.
+  if (!refused.empty())
+    operation->finish_unstarted(std::move(refused));
 }
 
 void OperationQueue::add(std::function<void()> body) {

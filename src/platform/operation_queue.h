@@ -59,6 +59,12 @@ class Operation {
   virtual void main() = 0;
 
  private:
+  friend class OperationQueue;
+
+  // Finishes the operation without running main(): failure() says why, and
+  // the completion runs on the calling thread.
+  void finish_unstarted(std::string failure);
+
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> finished_{false};
   std::function<void()> completion_;
@@ -81,6 +87,9 @@ class BlockOperation : public Operation {
 // Runs queued operations in order on at most `width` threads at once
 // (1: serial; 999: as wide as the work). Threads are made as work needs them
 // and kept until the queue is destroyed. Any thread may call any method.
+// An operation added when the queue has no thread and none can start
+// finishes at once without running, its failure() saying so ("could not
+// start operation queue thread: Resource temporarily unavailable").
 class OperationQueue {
  public:
   static constexpr size_t kSerial = 1;

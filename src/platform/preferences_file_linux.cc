@@ -15,6 +15,28 @@ constexpr unsigned int kDefaultsFileMode = 0600;
 
 // Settings are a few hundred bytes; a link to /dev/zero would never end.
 constexpr size_t kMaxDefaultsFileBytes = size_t{1} << 20;
+// What is wrong with a defaults file that is not a JSON object, in words a
+// person can act on: "is empty", "is not a JSON object", "has an error at
+// line 3" (the parser's own wording names tokens, not the problem).
+std::string damage_text(const std::string& text) {
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+    return "is empty";
+  json_error_t error;
+  json_t* any = json_loadb(text.data(), text.size(), JSON_DECODE_ANY, &error);
+  if (any != nullptr) {
+    json_decref(any);
+    return "is not a JSON object";
+  }
+  // At the end of the text the parser counts the line after the last
+  // newline, or gives -1: the error is then on the last line.
+  int lines = 1;
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == '\n')
+      ++lines;
+  }
+  const int line = error.line < 1 || error.line > lines ? lines : error.line;
+  return "has an error at line " + std::to_string(line);
+}
 
 }  // namespace
 
@@ -42,15 +64,13 @@ void* FilePreferences::load(const std::string& path, DamagedFile damaged, std::s
   if (json_is_object(root))
     return root;
   json_decref(root);
+  const std::string damage = "defaults file " + path + " " + damage_text(text);
   if (damaged == DamagedFile::kLeaveInPlace) {
-    *problem = "defaults file " + path + " is not a JSON object (" +
-               (root == nullptr ? parse_error.text : "another JSON value") + " at line " +
-               std::to_string(parse_error.line) + "); it is left as it is";
+    *problem = damage + "; it is left as it is";
     return nullptr;
   }
   std::optional<std::string> aside = move_aside(path, &error);
-  *problem = "defaults file " + path + " is not a JSON object; " +
-             (aside ? "kept as " + *aside : "could not be kept aside: " + error);
+  *problem = damage + "; " + (aside ? "kept as " + *aside : "could not be kept aside: " + error);
   return nullptr;
 }
 

@@ -82,7 +82,7 @@ inline std::unique_ptr<drivers_internal::EnduranceLoad> load_whose_second_worker
 }
 // What that load throws, as the commands print it (glibc's text for EAGAIN).
 inline constexpr char kSecondWorkerCannotStart[] =
-    "pthread_create failed for worker thread 2 of 2: Resource temporarily unavailable";
+    "could not start workload worker thread: Resource temporarily unavailable";
 
 // Runs the loop's ready work until `done` holds, waiting for other threads'
 // posts; fails the test after 20 seconds.

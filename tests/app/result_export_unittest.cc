@@ -404,7 +404,9 @@ TEST_F(ResultExportTest, ADamagedSettingsFileRefusesEveryUpload) {
   EXPECT_FALSE(settings.ok());
   const std::string error = settings.status().message();
   platform::set_standard_preferences(nullptr);
-  EXPECT_EQ(error.rfind("defaults file " + path + " is not a JSON object (", 0), 0u) << error;
+  EXPECT_EQ(
+      error.rfind("defaults file " + path + " has an error at line 1; it is left as it is", 0), 0u)
+      << error;
 
   auto result = std::make_shared<FileResult>(load("benchmark.cv3"), write_file("r.cv3", ""));
   VXResultExport exporter(loop_, uploads_, hud_, view_, result);

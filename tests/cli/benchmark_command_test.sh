@@ -12,12 +12,13 @@ trap 'rm -rf "$dir"' EXIT
 
 "$corvalane" benchmark --iterations 100000 --output "$dir" >"$dir/out" 2>"$dir/err" &
 pid=$!
-# The first progress line comes once the Ctrl-C handler is in place.
+# The first progress line comes once the Ctrl-C handler is in place; with
+# the output not a terminal, progress goes to the error stream.
 for _ in $(seq 300); do
-  grep -q "Gathering system information" "$dir/out" && break
+  grep -q "Gathering system information" "$dir/err" && break
   sleep 0.1
 done
-grep -q "Gathering system information" "$dir/out" || fail "no progress line"
+grep -q "Gathering system information" "$dir/err" || fail "no progress line"
 kill -INT "$pid"
 status=0
 wait "$pid" || status=$?
@@ -28,9 +29,18 @@ grep -qx "Cancelled." "$dir/err" || fail "no cancel notice"
 [[ -d "$dir/Processor Benchmarks" ]] || fail "no results folder"
 [[ -z $(ls -A "$dir/Processor Benchmarks") ]] || fail "a cancelled run saved files"
 
+# Output sent to a file holds the results alone.
+scores="$dir/scores"
+"$corvalane" benchmark --iterations 1 --single-only --output "$scores" >"$dir/out" 2>"$dir/err"
+cat "$dir/out" "$dir/err"
+grep -q "Gathering system information" "$dir/err" || fail "no progress on the error stream"
+! grep -q "Gathering system information\|\] " "$dir/out" || fail "progress in the output"
+[[ $(head -c 1 "$dir/out") == "" && $(sed -n 2p "$dir/out") == Scores* ]] || fail "the output does not start with the scores"
+
 piped="$dir/piped"
 set +e
-"$corvalane" benchmark --iterations 1 --threads 2 --output "$piped" 2>"$dir/err" | head -c 1 >/dev/null
+# The reader is gone before the results are written (they come at the end).
+"$corvalane" benchmark --iterations 1 --threads 2 --output "$piped" 2>"$dir/err" | true
 status=${PIPESTATUS[0]}
 set -e
 cat "$dir/err"

@@ -108,8 +108,9 @@ TEST(BenchmarkCommandTest, RealRunSavesAGenuineResultPair) {
   EXPECT_EQ(record_path.extension(), ".cv3i");
   EXPECT_EQ(data.stem(), record_path.stem());
   EXPECT_NE(data.stem().string().find(" - "), std::string::npos) << data;
-  EXPECT_TRUE(fs::is_directory(results.path() / "Battery Benchmarks"));
-  EXPECT_TRUE(fs::is_directory(results.path() / "Thermal Benchmarks"));
+  // Only its own kind's folder is made.
+  EXPECT_FALSE(fs::exists(results.path() / "Battery Benchmarks"));
+  EXPECT_FALSE(fs::exists(results.path() / "Thermal Benchmarks"));
 
   const std::string record_text = read(record_path);
   EXPECT_EQ(record_text.find('\n'), std::string::npos);
@@ -221,19 +222,26 @@ TEST(BenchmarkCommandTest, TheBarStartsEmptyAndEndsFullWhenWorkloadsAreSkipped) 
   EXPECT_EQ(out.find("/55"), std::string::npos) << out;
 }
 
-// With TERM=dumb or output that is not a terminal: plain lines, no escape codes.
+// With TERM=dumb or output that is not a terminal: plain progress lines, on
+// the error stream, so the output holds the results alone; no escape codes.
 TEST(BenchmarkCommandTest, PlainOutputHasNoEscapeCodes) {
   test::ScopedTempDir results("benchmark-plain");
   const BenchmarkCommandOptions options = small_run(results.path());
   cli_test::CapturedIo captured;
   ASSERT_EQ(run_benchmark(options, captured.io, mandelbrot_only), 0) << captured.err.str();
   const std::string out = captured.out.str();
-  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
-  EXPECT_EQ(out.find('\r'), std::string::npos) << out;
+  const std::string err = captured.err.str();
+  for (const std::string& text : {out, err}) {
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+    EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+  }
   EXPECT_TRUE(
-      std::regex_search(out, std::regex("\\[  0/3 [0-9:]+\\] Gathering system information\n")))
-      << out;
-  EXPECT_NE(out.find("/3 "), std::string::npos) << out;
+      std::regex_search(err, std::regex("\\[  0/3 [0-9:]+\\] Gathering system information\n")))
+      << err;
+  EXPECT_NE(err.find("/3 "), std::string::npos) << err;
+  EXPECT_EQ(out.find("/3 "), std::string::npos) << out;
+  EXPECT_EQ(out.find("Gathering system information"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nOverall "), std::string::npos) << out;
 
   test::ScopedEnvironment dumb("TERM", "dumb");
   EXPECT_FALSE(process_io().terminal);

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The battery and thermal commands as real processes, ending in the ways
 # other than Ctrl-C, the charger and --duration:
-# - a worker thread that cannot start (the preloaded library fails the
-#   process's Nth pthread_create): exit 1 at once with the message, nothing
-#   saved (the run hung for ever before);
+# - a thread that cannot start (the preloaded library fails the process's
+#   Nth pthread_create): exit 1 at once with a message naming that thread,
+#   nothing saved (the run hung for ever before);
 # - SIGTERM and SIGHUP: the run stops and its result is saved as Ctrl-C
 #   saves it, then the process ends by that signal (status 128 + number).
 # The battery runs read a machine without a battery; reports come every
@@ -20,20 +20,21 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
 
 saved() { find "$1" -name '*.cv3' 2>/dev/null | wc -l; }
 
-# Which start fails: the second worker's, once the first worker runs (the
-# thermal command starts its run's thread first, then the two workers; the
-# battery command starts its saver and its run's thread first).
-cases=("thermal 3 2" "battery 4 2")
+# Which start fails (the thermal command starts its run's thread first, then
+# the two workers; the battery command starts its saver and its run's thread
+# first), and the thread it is.
+cases=("thermal 1 test run" "thermal 3 workload worker" "battery 1 result writer" "battery 2 test run"
+  "battery 4 workload worker")
 for case in "${cases[@]}"; do
-  read -r command call worker <<<"$case"
+  read -r command call role <<<"$case"
   out=$dir/start-$command-$call
   status=0
   FAIL_THREAD_START_CALL=$call LD_PRELOAD=$fail_thread_start timeout 30 "$corvalane" "$command" --output "$out" \
     >"$dir/stdout" 2>"$dir/stderr" || status=$?
   cat "$dir/stdout" "$dir/stderr"
   [[ $status -eq 1 ]] || fail "$command with start $call failing exited $status"
-  grep -q "^corvalane $command: pthread_create failed for worker thread $worker of 2" "$dir/stderr" ||
-    fail "$command with start $call failing: no message for worker $worker"
+  grep -qx "corvalane $command: could not start $role thread: Resource temporarily unavailable" "$dir/stderr" ||
+    fail "$command with start $call failing: no message for the $role thread"
   [[ $(saved "$out") -eq 0 ]] || fail "$command with start $call failing saved a result"
 done
 

@@ -88,7 +88,9 @@ TEST(EnduranceOptionsTest, BatteryAndThermalReadTheirOptions) {
   }
 }
 
-TEST(EnduranceOptionsTest, HelpNamesTheTestSeams) {
+// The test seams are for tests: the README's table lists them, the help
+// texts do not.
+TEST(EnduranceOptionsTest, HelpLeavesOutTheTestSeams) {
   for (const char* command : {"battery", "thermal"}) {
     cli_test::CapturedIo captured;
     const cli_test::Argv argv(command, {"--help"});
@@ -97,9 +99,9 @@ TEST(EnduranceOptionsTest, HelpNamesTheTestSeams) {
                            : run_thermal_command(argv.argc(), argv.argv(), captured.io);
     EXPECT_EQ(status, 0);
     EXPECT_NE(captured.out.str().find("--output DIR"), std::string::npos) << command;
-    EXPECT_NE(captured.out.str().find(platform::Seams::kPowerSupplyRoot), std::string::npos)
+    EXPECT_EQ(captured.out.str().find(platform::Seams::kPowerSupplyRoot), std::string::npos)
         << command;
-    EXPECT_NE(captured.out.str().find(platform::Seams::kReportInterval), std::string::npos)
+    EXPECT_EQ(captured.out.str().find(platform::Seams::kReportInterval), std::string::npos)
         << command;
   }
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -106,7 +108,13 @@ TEST(ExecutableTest, ADamagedArchiveEndsEveryCommandWithAMessageAndStatusOne) {
       EXPECT_EQ(outcome.status, 1);
       const std::string command = args.substr(0, args.find(' '));
       EXPECT_NE(outcome.err.find("corvalane " + command + ": "), std::string::npos);
-      EXPECT_NE(outcome.err.find("looked for " + path.string()), std::string::npos);
+      // The path, once, with why it could not be used.
+      const std::string why = name == "missing"     ? "not found"
+                              : name == "directory" ? "is a directory"
+                              : name == "/dev/zero" ? "is not a regular file"
+                                                    : "is damaged";
+      EXPECT_NE(outcome.err.find("(looked for " + path.string() + ": " + why + ")"),
+                std::string::npos);
       EXPECT_NE(outcome.err.find("set CORVALANE_ASSETS"), std::string::npos);
       // One plain line: no log records with their source positions.
       EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1);
@@ -129,10 +137,65 @@ TEST(ExecutableTest, ALoneBinaryNamesWhereTheArchiveMustBe) {
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 1);
   const std::string err = asset_test::read_file(err_path);
-  EXPECT_NE(err.find("looked for " + (temp.path() / "corvalane.vxar").string()), std::string::npos)
+  // Each place once, each saying why it was passed over.
+  const std::string beside = (temp.path() / "corvalane.vxar").string();
+  const std::string shared =
+      (temp.path().parent_path() / "share" / "corvalane" / "corvalane.vxar").string();
+  EXPECT_NE(err.find("(looked for " + beside + ": not found; " + shared + ": not found)"),
+            std::string::npos)
       << err;
   EXPECT_NE(err.find("Reinstall"), std::string::npos) << err;
   EXPECT_EQ(err.find(".cc("), std::string::npos) << err;
+}
+
+// An archive the first place holds but that cannot be used: the search
+// stops there, as it does when loading, and says why.
+TEST(ExecutableTest, AnUnusableArchiveBesideTheBinarySaysWhy) {
+  test::ScopedTempDir temp("unusable-archive");
+  fs::create_directories(temp.path() / "bin");
+  const fs::path copy = temp.path() / "bin" / "corvalane";
+  fs::copy_file(CORVALANE_EXECUTABLE, copy);
+  const fs::path archive = temp.path() / "bin" / "corvalane.vxar";
+  const std::string shared = (temp.path() / "share" / "corvalane" / "corvalane.vxar").string();
+  const struct {
+    const char* name;
+    std::string said;
+  } kCases[] = {
+      {"directory", archive.string() + ": is a directory"},
+      {"fifo", archive.string() + ": is not a regular file"},
+      {"unreadable", archive.string() + ": Permission denied"},
+      {"missing", archive.string() + ": not found; " + shared + ": not found"},
+  };
+  // Root reads a file whatever its mode: as root, the program runs as the
+  // unprivileged user "nobody", who must reach it.
+  const std::string as_user =
+      geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  for (const fs::path& folder : {temp.path(), temp.path() / "bin"})
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.name);
+    const std::string name = row.name;
+    fs::remove_all(archive);
+    if (name == "directory") {
+      fs::create_directories(archive);
+    } else if (name == "fifo") {
+      ASSERT_EQ(mkfifo(archive.c_str(), 0600), 0);
+    } else if (name == "unreadable") {
+      fs::copy_file(CORVALANE_TEST_ARCHIVE, archive);
+      fs::permissions(archive, fs::perms::none);
+    }
+    const std::string err_path = (temp.path() / "err").string();
+    const int raw = std::system(
+        (as_user + "env -u CORVALANE_ASSETS '" + copy.string() + "' sysinfo 2>'" + err_path + "'")
+            .c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_EQ(asset_test::read_file(err_path),
+              "corvalane sysinfo: Unable to load the asset archive corvalane.vxar (looked for " +
+                  row.said +
+                  "). Reinstall Corvalane, or set CORVALANE_ASSETS to the archive's path.\n");
+  }
 }
 
 // An archive that cannot be loaded for lack of memory says so, instead of
@@ -358,6 +421,70 @@ TEST(ExecutableTest, ServeSaysWhenNoBrowserCouldBeStarted) {
     ASSERT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.status, 124);  // timeout's status for a command it ended
     EXPECT_EQ(outcome.err, row.said);
+  }
+}
+
+// A command makes only its own kind's results folder, and a folder that
+// cannot be made is the one named.
+TEST(ExecutableTest, ACommandMakesOnlyItsOwnResultsFolder) {
+  test::ScopedTempDir temp("own-folder");
+  const struct {
+    const char* command;
+    const char* folder;
+  } kCases[] = {
+      {"benchmark", "Processor Benchmarks"},
+      {"battery", "Battery Benchmarks"},
+      {"thermal", "Thermal Benchmarks"},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.command);
+    // Every kind's folder a plain file: each command names its own.
+    const fs::path root = temp.path() / row.command;
+    fs::create_directories(root);
+    for (const auto& kind : kCases)
+      asset_test::write_file((root / kind.folder).string(), "");
+    const Outcome outcome =
+        run_corvalane("CORVALANE_TEST_POWER_SUPPLY_ROOT='" + temp.path().string() + "'",
+                      std::string(row.command) + " --output '" + root.string() + "'");
+    EXPECT_EQ(outcome.status, 1);
+    const std::string folder = (root / row.folder).string();
+    EXPECT_EQ(outcome.err, "corvalane " + std::string(row.command) + ": cannot save results in " +
+                               folder + ": cannot create " + folder + ": Not a directory\n");
+  }
+  // A whole run makes its own folder and no other.
+  const fs::path root = temp.path() / "thermal-run";
+  const Outcome outcome = run_corvalane("CORVALANE_TEST_REPORT_INTERVAL=0.2",
+                                        "thermal --duration 1 --output '" + root.string() + "'");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  std::vector<std::string> made;
+  for (const auto& entry : fs::directory_iterator(root))
+    made.push_back(entry.path().filename().string());
+  EXPECT_EQ(made, std::vector<std::string>{"Thermal Benchmarks"});
+}
+
+// Help texts list the options together; notes such as how to cancel stand
+// apart, and the test seams are left to the README.
+TEST(ExecutableTest, HelpListsTheOptionsTogether) {
+  for (const std::string command :
+       {"benchmark", "battery", "thermal", "serve", "workload", "show", "sysinfo", "upload"}) {
+    SCOPED_TRACE(command);
+    const std::string out_path = test::unique_temp_path("help");
+    ASSERT_EQ(run_corvalane("", command + " --help", "'" + out_path + "'").status, 0);
+    const std::string help = asset_test::read_file(out_path);
+    std::remove(out_path.c_str());
+    EXPECT_EQ(help.find("CORVALANE_TEST_"), std::string::npos) << help;
+    // From the first option to the end or a blank line, every line is an
+    // option or its continuation.
+    size_t at = help.find("\n  -");
+    bool in_options = at != std::string::npos;
+    while (in_options && (at = help.find('\n', at + 1)) != std::string::npos &&
+           at + 1 < help.size()) {
+      const std::string_view next = std::string_view(help).substr(at + 1);
+      if (next.starts_with("\n"))
+        break;
+      EXPECT_TRUE(next.starts_with("  "))
+          << "among the options: " << next.substr(0, next.find('\n'));
+    }
   }
 }
 

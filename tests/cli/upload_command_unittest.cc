@@ -13,9 +13,15 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <jansson.h>
 
@@ -484,9 +490,15 @@ TEST_F(UploadCommandRunTest, ADamagedSettingsFileStopsTheUploadEveryTime) {
     std::string said;
   } kCases[] = {
       {"trailing comma", "{\"browser.url\": \"" + url + "\",}\n",
-       "defaults file " + file.string() + " is not a JSON object ("},
+       "corvalane upload: defaults file " + file.string() +
+           " has an error at line 1; it is left as it is; nothing is uploaded until it is "
+           "mended\n"},
       {"not an object", "[\"browser.url\"]\n",
-       "defaults file " + file.string() + " is not a JSON object ("},
+       "corvalane upload: defaults file " + file.string() +
+           " is not a JSON object; it is left as it is; nothing is uploaded until it is mended\n"},
+      {"empty", "\n",
+       "corvalane upload: defaults file " + file.string() +
+           " is empty; it is left as it is; nothing is uploaded until it is mended\n"},
       {"unreadable", "", "defaults file " + file.string() + " is a directory"},
       {"address a number", "{\"browser.url\": 5}\n",
        "defaults file " + file.string() + ": setting browser.url must be a string, not 5"},
@@ -566,6 +578,112 @@ TEST_F(UploadCommandRunTest, ADefaultsFileThatIsNoFileStopsTheUploadAtOnce) {
     EXPECT_TRUE(fs::exists(fs::symlink_status(file)));
   }
   EXPECT_EQ(requests_.load(), 0);
+}
+
+// A loopback server that answers every connection with bytes that are not
+// HTTP, then closes it.
+class NotHttpServer {
+ public:
+  NotHttpServer() {
+    listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listen_fd_ < 0 || bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(listen_fd_, 4) != 0 ||
+        getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ADD_FAILURE() << "no loopback socket";
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      for (;;) {
+        const int fd = accept(listen_fd_, nullptr, nullptr);
+        if (fd < 0)
+          return;
+        char request[4096];
+        [[maybe_unused]] const ssize_t got = recv(fd, request, sizeof request, 0);
+        const char kGarbage[] = "garbage, not a status line\r\n\r\n";
+        [[maybe_unused]] const ssize_t sent = send(fd, kGarbage, sizeof kGarbage - 1, MSG_NOSIGNAL);
+        close(fd);
+      }
+    });
+  }
+  ~NotHttpServer() {
+    shutdown(listen_fd_, SHUT_RDWR);
+    if (thread_.joinable())
+      thread_.join();
+    close(listen_fd_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int listen_fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// The real executable with the address and authorities of the environment
+// and an empty settings folder; its standard error and exit status.
+std::string run_upload(const std::string& url,
+                       const std::string& ca_file,
+                       const std::string& config,
+                       const std::string& path) {
+  return test::command_output("env CORVALANE_BROWSER_URL='" + url +
+                              "' CORVALANE_BROWSER_CA_FILE='" + ca_file + "' XDG_CONFIG_HOME='" +
+                              config + "' '" + CORVALANE_EXECUTABLE + "' upload '" + path +
+                              "' 2>&1 >/dev/null; echo \"status $?\"");
+}
+
+// A wrong address in the environment is blamed on the variable, not on a
+// defaults file that does not exist.
+TEST_F(UploadCommandRunTest, AWrongAddressInTheEnvironmentNamesTheVariable) {
+  const std::string config = (temp_.path() / "config").string();
+  for (const std::string url : {"garbage", "ftp://127.0.0.1", "https://h/path"}) {
+    EXPECT_EQ(run_upload(url, "", config, result_path_),
+              "corvalane upload: environment variable CORVALANE_BROWSER_URL: the result "
+              "browser's address must look like https://HOST or https://HOST:PORT, not '" +
+                  url + "'\nstatus 1")
+        << url;
+  }
+  EXPECT_FALSE(fs::exists(config));
+  EXPECT_EQ(test::read_file(result_path_), original_);
+}
+
+// A result's number below 1, or one that is not a whole number, is no
+// result: the upload fails and the file is left as it was.
+TEST_F(UploadCommandRunTest, AResultNumberBelowOneIsRefused) {
+  std::string answer;
+  const auto server = make_server([&](const httplib::Request&, httplib::Response& response) {
+    response.set_content(answer, "application/json");
+  });
+  const std::string config = (temp_.path() / "config").string();
+  for (const std::string id : {"-5", "0", "1.5", "\"7\""}) {
+    answer = R"({"id": )" + id + R"(, "key": 456})";
+    EXPECT_EQ(run_upload(server->url(), certificates_->ca_file(), config, result_path_),
+              "Uploading to " + server->url() + "...\ncorvalane upload: '" + result_path_ +
+                  "' was not uploaded: Unable to parse server response\nstatus 1")
+        << id;
+    EXPECT_EQ(test::read_file(result_path_), original_) << id;
+  }
+  // The smallest number is taken, and any key.
+  answer = R"({"id": 1, "key": -3})";
+  EXPECT_EQ(run_upload(server->url(), certificates_->ca_file(), config, result_path_),
+            "Uploading to " + server->url() + "...\nstatus 0");
+  EXPECT_NE(test::read_file(result_path_).find(server->url() + "/corvalane3/1"), std::string::npos);
+  EXPECT_EQ(requests_.load(), 5);
+}
+
+// A host that answers with something other than HTTP is said to, not taken
+// for a bad address.
+TEST_F(UploadCommandRunTest, AReplyThatIsNotHttpSaysSo) {
+  NotHttpServer server;
+  const std::string config = (temp_.path() / "config").string();
+  EXPECT_EQ(run_upload(server.url(), "", config, result_path_),
+            "Uploading to " + server.url() + "...\ncorvalane upload: '" + result_path_ +
+                "' was not uploaded: the reply from '127.0.0.1' was not HTTP (Received HTTP/0.9 "
+                "when not allowed)\nstatus 1");
   EXPECT_EQ(test::read_file(result_path_), original_);
 }
 

@@ -542,7 +542,9 @@ TEST_F(BenchmarkDriverTest, AWorkerThreadThatCannotStartFailsTheRun) {
     run(quick());
     ADD_FAILURE() << "the run returned";
   } catch (const std::system_error& e) {
-    EXPECT_NE(std::string(e.what()).find("pthread_create failed"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("could not start workload worker thread: "),
+              std::string::npos)
+        << e.what();
   }
   EXPECT_EQ(delegate_->calls.back(), "finish_benchmark null");
 }

@@ -444,10 +444,8 @@ TEST(EnduranceLoadTest, AWorkerThatCannotStartFailsTheLoadAndSendsTheOthersHome)
       ADD_FAILURE() << "the load was built";
     } catch (const std::system_error& e) {
       EXPECT_EQ(e.code().value(), EAGAIN);
-      EXPECT_NE(std::string(e.what()).find("pthread_create failed for worker thread " +
-                                           std::to_string(succeed + 1) + " of 2"),
-                std::string::npos)
-          << e.what();
+      EXPECT_STREQ(e.what(),
+                   "could not start workload worker thread: Resource temporarily unavailable");
     }
     EXPECT_EQ(start.attempts, succeed + 1);  // no start after the failed one
     EXPECT_EQ(start.finished.load(), succeed);

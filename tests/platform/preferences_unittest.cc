@@ -73,7 +73,7 @@ TEST(PreferencesTest, DamagedFileIsKeptAsideAndValuesStartEmpty) {
   for (const std::string text : {"{not json", "[1,2]", "\"string\""}) {
     write(path, text);
     FilePreferences defaults(path.string());
-    EXPECT_NE(defaults.load_problem().find("is not a JSON object; kept as "), std::string::npos)
+    EXPECT_NE(defaults.load_problem().find("; kept as "), std::string::npos)
         << defaults.load_problem();
     EXPECT_FALSE(fs::exists(path)) << text;
     EXPECT_FALSE(defaults.json_for_key("anything"));
@@ -86,6 +86,43 @@ TEST(PreferencesTest, DamagedFileIsKeptAsideAndValuesStartEmpty) {
   EXPECT_EQ(kept, 3);
 }
 
+// What is wrong with a damaged file, in plain words rather than the JSON
+// parser's ("'[' or '{' expected near end of file", "at line -1").
+TEST(PreferencesTest, ADamagedFileIsDescribedInPlainWords) {
+  test::ScopedTempDir temp("preferences-words");
+  const fs::path path = temp.path() / "defaults.json";
+  const struct {
+    const char* name;
+    std::string text;
+    const char* said;
+  } kCases[] = {
+      {"empty", "", "is empty"},
+      {"blank", " \n\n", "is empty"},
+      {"array", "[1,2]\n", "is not a JSON object"},
+      {"string", "\"browser.url\"", "is not a JSON object"},
+      {"number", "5\n", "is not a JSON object"},
+      {"trailing comma", "{\"a\": 1,}\n", "has an error at line 1"},
+      {"third line", "{\n  \"a\": 1,\n  \"b\" 2\n}\n", "has an error at line 3"},
+      {"cut short", "{\n  \"a\": 1,\n", "has an error at line 2"},
+      {"unopened", "\n\nnot json\n", "has an error at line 3"},
+  };
+  for (const auto& row : kCases) {
+    write(path, row.text);
+    FilePreferences defaults(path.string(), DamagedFile::kLeaveInPlace);
+    EXPECT_EQ(defaults.load_problem(),
+              "defaults file " + path.string() + " " + row.said + "; it is left as it is")
+        << row.name;
+  }
+  write(path, "[1,2]");
+  FilePreferences moved(path.string());
+  EXPECT_EQ(moved.load_problem().rfind("defaults file " + path.string() +
+                                           " is not a JSON object; kept as " + path.string() +
+                                           ".damaged-",
+                                       0),
+            0u)
+      << moved.load_problem();
+}
+
 // Left in place, a damaged file is never written over: its settings stay for
 // the user to mend, and every write says why it failed.
 TEST(PreferencesTest, ADamagedFileLeftInPlaceIsNeverWritten) {
@@ -94,9 +131,9 @@ TEST(PreferencesTest, ADamagedFileLeftInPlaceIsNeverWritten) {
   for (const std::string text : {"{\"browser.url\": \"https://x\",}", "[1,2]"}) {
     write(path, text);
     FilePreferences defaults(path.string(), DamagedFile::kLeaveInPlace);
-    EXPECT_NE(
-        defaults.load_problem().find("defaults file " + path.string() + " is not a JSON object ("),
-        std::string::npos)
+    EXPECT_EQ(defaults.load_problem().rfind("defaults file " + path.string() + " ", 0), 0u)
+        << defaults.load_problem();
+    EXPECT_TRUE(defaults.load_problem().ends_with("; it is left as it is"))
         << defaults.load_problem();
     EXPECT_FALSE(defaults.json_for_key("browser.url"));
     defaults.set_string_for_key("k", "v");

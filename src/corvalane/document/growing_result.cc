@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/atomic_file.h"
+#include "platform/named_thread.h"
 #include "platform/signals.h"
 
 GrowingResult::GrowingResult(ResultStore store, std::string base_name, ResultRecord record)
@@ -11,7 +13,7 @@ GrowingResult::GrowingResult(ResultStore store, std::string base_name, ResultRec
   // command holds them back itself while it finishes and saves. A signal
   // that comes meanwhile is delivered once this scope ends.
   platform::DeferredSignals keep_signals_off_the_writer;
-  writer_ = std::thread([this] { writer_main(); });
+  writer_ = platform::start_thread("result writer", [this] { writer_main(); });
 }
 
 GrowingResult::~GrowingResult() {

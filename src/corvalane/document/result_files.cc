@@ -44,6 +44,22 @@ std::string endurance_base_name(double started_at) {
   return string_format("%0.0f", started_at);
 }
 
+namespace {
+
+// Creates `folder` and what is missing above it; false with *error naming it.
+bool create_folder(const std::filesystem::path& folder, std::string* error) {
+  std::error_code code;
+  std::filesystem::create_directories(folder, code);
+  if (code || !std::filesystem::is_directory(folder, code)) {
+    *error = "cannot create " + folder.string() + ": " +
+             (code ? code.message() : std::string("not a folder"));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool prepare_results_folder(const std::string& output_directory,
                             const char* kind_folder,
                             std::string* folder,
@@ -61,7 +77,10 @@ bool prepare_results_folder(const std::string& output_directory,
   // Found now rather than after the whole run.
   platform::DeferredSignals hold_signals;
   std::string reason;
-  if (!create_result_folders(root, &reason) || !check_result_folder(*folder, &reason)) {
+  // Only the folder this run saves in: another kind's folder that cannot be
+  // made is no reason to refuse this run.
+  if (!create_folder(root, &reason) || !create_folder(*folder, &reason) ||
+      !check_result_folder(*folder, &reason)) {
     *error = "cannot save results in " + *folder + ": " + reason;
     return false;
   }
@@ -69,16 +88,9 @@ bool prepare_results_folder(const std::string& output_directory,
 }
 
 bool create_result_folders(const std::string& root, std::string* error) {
-  namespace fs = std::filesystem;
   for (const char* kind : {kProcessorResultsFolder, kBatteryResultsFolder, kThermalResultsFolder}) {
-    const fs::path folder = fs::path(root) / kind;
-    std::error_code code;
-    fs::create_directories(folder, code);
-    if (code || !fs::is_directory(folder, code)) {
-      *error = "cannot create " + folder.string() + ": " +
-               (code ? code.message() : std::string("not a folder"));
+    if (!create_folder(std::filesystem::path(root) / kind, error))
       return false;
-    }
   }
   return true;
 }

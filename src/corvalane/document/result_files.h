@@ -47,8 +47,8 @@ std::string endurance_base_name(double started_at);
 
 // The folder of one kind's results, `kind_folder` under `output_directory`
 // or, when that is empty, under the user's data directory for the program;
-// the root and its three result folders are created and the kind's folder is
-// checked for writing, with the terminating signals held back meanwhile (call
+// the root and the kind's folder (no other) are created and the kind's folder
+// is checked for writing, with the terminating signals held back meanwhile (call
 // it while no other thread runs). False with *error saying what is wrong
 // ("no results folder: ...", "cannot save results in ...").
 [[nodiscard]] bool prepare_results_folder(const std::string& output_directory,

@@ -18,6 +18,7 @@
 #include "base/thread.h"
 #include "base/timer.h"
 #include "corvalane/workload/scoring.h"
+#include "platform/named_thread.h"
 #include "platform/process_info.h"
 #include "sysinfo/sysinfo.h"
 
@@ -269,9 +270,7 @@ void Workload::start_workers(Crew* crew) {
     const int error = crew->threads.back()->start_error();
     if (error != 0) {
       // The crew's destructor sends the threads already started home.
-      std::system_error failure(error, std::generic_category(),
-                                "pthread_create failed for worker thread " +
-                                    std::to_string(tid + 1) + " of " + std::to_string(n));
+      std::system_error failure = platform::thread_start_error("workload worker", error);
       CV_LOG(kError) << "workload " << params_->type << ": " << failure.what();
       throw failure;
     }

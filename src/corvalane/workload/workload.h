@@ -107,7 +107,7 @@ class Workload {
   //
   // Failures end the run before it is measured further and leave result()
   // as it was: a worker thread that cannot be started throws std::system_error
-  // (naming pthread_create and the worker), and whatever initialize(),
+  // ("could not start workload worker thread: ..."), and whatever initialize(),
   // reset(), worker() or compute_work() throw (std::bad_alloc when a buffer
   // cannot be allocated) passes to the caller once every thread has been
   // released and joined. The driver passes both on to its caller.

@@ -264,10 +264,8 @@ TEST(WorkloadTest, AThreadThatCannotStartFailsTheRunAndReleasesTheOthers) {
       ADD_FAILURE() << "run() returned";
     } catch (const std::system_error& e) {
       EXPECT_EQ(e.code().value(), EAGAIN);
-      EXPECT_NE(std::string(e.what()).find("pthread_create failed for worker thread " +
-                                           std::to_string(succeed + 1) + " of 4"),
-                std::string::npos)
-          << e.what();
+      EXPECT_STREQ(e.what(),
+                   "could not start workload worker thread: Resource temporarily unavailable");
     }
     EXPECT_EQ(start.attempts, succeed + 1);  // no start after the failed one
     for (int tid = 0; tid < 4; ++tid) {
