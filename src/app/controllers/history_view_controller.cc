@@ -209,6 +209,14 @@ std::shared_ptr<VXDocument> VXHistoryViewController::document_at(size_t index) c
     unreadable_[path] = {error, recorded_time(store(), names_[index])};
     return nullptr;
   }
+  // A record whose data file is gone opens nothing; the file is looked for,
+  // not read.
+  if (!platform::path_exists(document->data_file_path())) {
+    CV_LOG(kError) << "Error when reading document: " << path << " no data file";
+    unreadable_[path] = {document->data_file_path() + " does not exist",
+                         recorded_time(store(), names_[index])};
+    return nullptr;
+  }
   cache_[path] = document;
   return document;
 }
@@ -296,9 +304,6 @@ HistoryRow VXHistoryViewController::row(size_t index) const {
   if (const Kind* entry = kind_entry(kind_))
     row.icon = entry->icon;
   std::shared_ptr<VXDocument> document = document_at(index);
-  // A record whose data file is gone opens nothing; it is looked for, not read.
-  if (document && !platform::path_exists(document->data_file_path()))
-    document = nullptr;
   row.readable = document != nullptr;
   row.title = document && document->title() && !is_blank(*document->title())
                   ? *document->title()
