@@ -47,7 +47,7 @@ EnduranceEnvironment::EnduranceEnvironment(platform::EventLoop& loop,
 EnduranceRunSetup EnduranceEnvironment::run_setup() const {
   CORVALANE_CHECK_SEQUENCE_OF(sequence_checker_);
   EnduranceRunSetup setup;
-  setup.sources = drivers_internal::EnduranceSources::live();
+  setup.sources = endurance::EnduranceSources::live();
   platform::SystemSource source = battery_source_;
   setup.sources.battery = [source] { return platform::read_battery(source); };
   if (time_scale_ != 1.0) {

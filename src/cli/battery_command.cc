@@ -85,7 +85,7 @@ bool parse_battery_options(int argc,
 
 int run_battery_command(int argc, const char* const* argv, CommandIo& io) {
   BatteryCommandOptions options;
-  drivers_internal::EnduranceSources sources;
+  endurance::EnduranceSources sources;
   std::string folder;
   if (const std::optional<int> ended = cli_internal::start_endurance_command(
           io,

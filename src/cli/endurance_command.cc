@@ -53,9 +53,9 @@ class ScopedStopSignals {
 namespace cli_internal {
 
 bool endurance_sources(const platform::Seams& seams,
-                       drivers_internal::EnduranceSources* sources,
+                       endurance::EnduranceSources* sources,
                        std::string* error) {
-  *sources = drivers_internal::EnduranceSources::live();
+  *sources = endurance::EnduranceSources::live();
   if (!seams.power_supply_root.empty()) {
     const platform::SystemSource battery_source(seams.power_supply_root, platform::KernelFacts());
     sources->battery = [battery_source] { return platform::read_battery(battery_source); };
@@ -98,7 +98,7 @@ std::optional<int> start_endurance_command(CommandIo& io,
                                            CommandStart start,
                                            const std::string& output_directory,
                                            const char* kind_folder,
-                                           drivers_internal::EnduranceSources* sources,
+                                           endurance::EnduranceSources* sources,
                                            std::string* folder) {
   platform::Seams seams;
   start.seams = &seams;
@@ -134,7 +134,7 @@ bool run_until_end(const std::function<void()>& run,
       run();
     } catch (const std::exception& e) {
       failed = true;
-      *error = drivers_internal::failure_text(e);
+      *error = endurance::failure_text(e);
     }
     std::lock_guard<std::mutex> hold(mutex);
     finished = true;

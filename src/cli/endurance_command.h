@@ -30,7 +30,7 @@ namespace cli_internal {
 // seams.report_interval seconds (0.01 to 3600). False with *error for a
 // value that is not usable.
 [[nodiscard]] bool endurance_sources(const platform::Seams& seams,
-                                     drivers_internal::EnduranceSources* sources,
+                                     endurance::EnduranceSources* sources,
                                      std::string* error);
 
 // Reads the options both commands take: --output DIR and, when `duration`
@@ -49,13 +49,12 @@ namespace cli_internal {
 // results folder (`kind_folder` under `output_directory`, which `parse`
 // fills; checked before the run). Nullopt to go ahead; otherwise the message is printed and the
 // exit status returned.
-[[nodiscard]] std::optional<int> start_endurance_command(
-    CommandIo& io,
-    CommandStart start,
-    const std::string& output_directory,
-    const char* kind_folder,
-    drivers_internal::EnduranceSources* sources,
-    std::string* folder);
+[[nodiscard]] std::optional<int> start_endurance_command(CommandIo& io,
+                                                         CommandStart start,
+                                                         const std::string& output_directory,
+                                                         const char* kind_folder,
+                                                         endurance::EnduranceSources* sources,
+                                                         std::string* folder);
 
 // Calls `run` on a thread of its own while the calling thread waits for it,
 // passing on the first Ctrl-C, SIGTERM or SIGHUP, and the end of

@@ -56,7 +56,7 @@ bool parse_thermal_options(int argc,
 
 int run_thermal_command(int argc, const char* const* argv, CommandIo& io) {
   ThermalCommandOptions options;
-  drivers_internal::EnduranceSources sources;
+  endurance::EnduranceSources sources;
   std::string folder;
   if (const std::optional<int> ended = cli_internal::start_endurance_command(
           io,

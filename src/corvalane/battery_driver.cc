@@ -14,14 +14,14 @@ constexpr double kPerMinute = 0.016666666666666666;
 
 }  // namespace
 
-BatteryDriver::BatteryDriver(BatteryDelegate* delegate, drivers_internal::EnduranceSources sources)
+BatteryDriver::BatteryDriver(BatteryDelegate* delegate, endurance::EnduranceSources sources)
     : delegate_(delegate), sources_(std::move(sources)) {}
 
 BatteryDriver::~BatteryDriver() = default;
 
 RefPtr<BatteryDocument> BatteryDriver::run_battery_test() {
   const uint64_t started = sources_.clock();
-  auto elapsed = [&] { return drivers_internal::seconds_between(started, sources_.clock()); };
+  auto elapsed = [&] { return endurance::seconds_between(started, sources_.clock()); };
 
   RefPtr<BatteryDocument> document = adopt_ref(new BatteryDocument);
   document->set_platform(PlatformNode::current());
@@ -32,7 +32,7 @@ RefPtr<BatteryDocument> BatteryDriver::run_battery_test() {
   document->generate_checksum();
   delegate_->start(document.get());
 
-  std::unique_ptr<drivers_internal::EnduranceLoad> load = sources_.make_load();
+  std::unique_ptr<endurance::EnduranceLoad> load = sources_.make_load();
   bool was_unplugged = sources_.battery().state == platform::BatteryState::kUnplugged;
   std::vector<double> samples;
   double target = kFirstTarget;
@@ -43,7 +43,7 @@ RefPtr<BatteryDocument> BatteryDriver::run_battery_test() {
   while (true) {
     const uint64_t pass_started = sources_.clock();
     load->run_pass();
-    const double busy = drivers_internal::seconds_between(pass_started, sources_.clock());
+    const double busy = endurance::seconds_between(pass_started, sources_.clock());
     document->iterations += 1;
     if (target - busy > 0)
       sources_.sleep_ms(static_cast<unsigned int>((target - busy) * 1000.0));
@@ -55,8 +55,7 @@ RefPtr<BatteryDocument> BatteryDriver::run_battery_test() {
       const platform::BatteryReading reading = sources_.battery();
       row->battery_level = reading.level;
       row->battery_state = static_cast<int32_t>(reading.state);
-      const drivers_internal::BusyStatistics statistics =
-          drivers_internal::busy_statistics(samples);
+      const endurance::BusyStatistics statistics = endurance::busy_statistics(samples);
       row->runtime_mean = statistics.mean;
       row->runtime_stddev = statistics.stddev;
       row->iterations = static_cast<int32_t>(samples.size());

@@ -29,9 +29,8 @@ class BatteryDelegate : public Refcountable {
 class BatteryDriver : public Refcountable {
  public:
   // Takes one reference to the delegate (not null) until destruction.
-  explicit BatteryDriver(
-      BatteryDelegate* delegate,
-      drivers_internal::EnduranceSources sources = drivers_internal::EnduranceSources::live());
+  explicit BatteryDriver(BatteryDelegate* delegate,
+                         endurance::EnduranceSources sources = endurance::EnduranceSources::live());
 
   // The whole run on the calling thread; never null.
   RefPtr<BatteryDocument> run_battery_test();
@@ -43,7 +42,7 @@ class BatteryDriver : public Refcountable {
 
  private:
   RefPtr<BatteryDelegate> delegate_;
-  drivers_internal::EnduranceSources sources_;
+  endurance::EnduranceSources sources_;
   std::atomic<bool> cancel_{false};
 };
 

@@ -19,7 +19,7 @@
 #include "sysinfo/processor_clock.h"
 #include "sysinfo/sysinfo.h"
 
-namespace drivers_internal {
+namespace endurance {
 
 namespace {
 
@@ -211,4 +211,4 @@ BusyStatistics busy_statistics(const std::vector<double>& samples) {
   return statistics;
 }
 
-}  // namespace drivers_internal
+}  // namespace endurance

@@ -12,7 +12,9 @@
 #include "platform/battery.h"
 #include "platform/system_source.h"
 
-namespace drivers_internal {
+// The parts of a battery or thermal run that the drivers share and the
+// front-ends start runs with.
+namespace endurance {
 
 // One iteration's load of an endurance run. The real one is two worker
 // threads, each running a bzip2 pass, a sharpen pass and a stream pass, in
@@ -76,6 +78,6 @@ struct BusyStatistics {
 };
 BusyStatistics busy_statistics(const std::vector<double>& samples);
 
-}  // namespace drivers_internal
+}  // namespace endurance
 
 #endif  // CORVALANE_ENDURANCE_RUN_H_

@@ -40,19 +40,19 @@ size_t thermal_sample_reserve(double target) {
 
 }  // namespace drivers_internal
 
-ThermalDriver::ThermalDriver(ThermalDelegate* delegate, drivers_internal::EnduranceSources sources)
+ThermalDriver::ThermalDriver(ThermalDelegate* delegate, endurance::EnduranceSources sources)
     : delegate_(delegate), sources_(std::move(sources)) {}
 
 ThermalDriver::~ThermalDriver() = default;
 
 RefPtr<ThermalDocument> ThermalDriver::run_thermal_test() {
   const uint64_t started = sources_.clock();
-  auto elapsed = [&] { return drivers_internal::seconds_between(started, sources_.clock()); };
+  auto elapsed = [&] { return endurance::seconds_between(started, sources_.clock()); };
 
   RefPtr<ThermalDocument> document = adopt_ref(new ThermalDocument);
   if (sources_.gather_sysinfo)
     document->gather_sysinfo();
-  std::unique_ptr<drivers_internal::EnduranceLoad> load = sources_.make_load();
+  std::unique_ptr<endurance::EnduranceLoad> load = sources_.make_load();
   std::vector<double> samples;
   double target = kFirstTarget;
   const double interval = sources_.report_interval > 0 ? sources_.report_interval : kReportInterval;
@@ -61,7 +61,7 @@ RefPtr<ThermalDocument> ThermalDriver::run_thermal_test() {
   while (!cancel_) {
     const uint64_t pass_started = sources_.clock();
     load->run_pass();
-    const double busy = drivers_internal::seconds_between(pass_started, sources_.clock());
+    const double busy = endurance::seconds_between(pass_started, sources_.clock());
     if (target - busy > 0)
       sources_.sleep_ms(static_cast<unsigned int>((target - busy) * 1000.0));
     samples.push_back(busy);
@@ -73,7 +73,7 @@ RefPtr<ThermalDocument> ThermalDriver::run_thermal_test() {
     row->timestamp = elapsed();
     next_report += interval;
     drivers_internal::fill_frequencies(row, sources_.frequencies());
-    const drivers_internal::BusyStatistics statistics = drivers_internal::busy_statistics(samples);
+    const endurance::BusyStatistics statistics = endurance::busy_statistics(samples);
     row->runtime_target = target;
     row->runtime_mean = statistics.mean;
     row->runtime_stddev = statistics.stddev;

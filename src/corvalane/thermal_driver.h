@@ -25,9 +25,8 @@ class ThermalDelegate : public Refcountable {
 class ThermalDriver : public Refcountable {
  public:
   // Takes one reference to the delegate (not null) until destruction.
-  explicit ThermalDriver(
-      ThermalDelegate* delegate,
-      drivers_internal::EnduranceSources sources = drivers_internal::EnduranceSources::live());
+  explicit ThermalDriver(ThermalDelegate* delegate,
+                         endurance::EnduranceSources sources = endurance::EnduranceSources::live());
 
   // The whole run on the calling thread; never null.
   RefPtr<ThermalDocument> run_thermal_test();
@@ -39,7 +38,7 @@ class ThermalDriver : public Refcountable {
 
  private:
   RefPtr<ThermalDelegate> delegate_;
-  drivers_internal::EnduranceSources sources_;
+  endurance::EnduranceSources sources_;
   std::atomic<bool> cancel_{false};
 };
 

@@ -45,7 +45,7 @@ struct FakeEndurance {
   std::atomic<uint64_t> now_ns{0};
   std::atomic<int> passes{0};
 
-  class Load : public drivers_internal::EnduranceLoad {
+  class Load : public endurance::EnduranceLoad {
    public:
     explicit Load(FakeEndurance* run) : run_(run) {}
     void run_pass() override {
@@ -58,12 +58,12 @@ struct FakeEndurance {
     FakeEndurance* run_;
   };
 
-  drivers_internal::EnduranceSources sources(const FakeBattery* battery) {
-    drivers_internal::EnduranceSources sources;
+  endurance::EnduranceSources sources(const FakeBattery* battery) {
+    endurance::EnduranceSources sources;
     sources.clock = [this] { return now_ns.load(); };
     sources.sleep_ms = [this](unsigned int ms) { now_ns += uint64_t{ms} * 1000000; };
     sources.make_load = [this] {
-      return std::unique_ptr<drivers_internal::EnduranceLoad>(new Load(this));
+      return std::unique_ptr<endurance::EnduranceLoad>(new Load(this));
     };
     sources.battery = [battery] { return battery->read(); };
     sources.frequencies = [] { return std::vector<uint64_t>{1800000000, 2400000000}; };
@@ -73,9 +73,9 @@ struct FakeEndurance {
 };
 
 // The real two-worker load, whose second worker thread cannot start.
-inline std::unique_ptr<drivers_internal::EnduranceLoad> load_whose_second_worker_cannot_start() {
+inline std::unique_ptr<endurance::EnduranceLoad> load_whose_second_worker_cannot_start() {
   int attempts = 0;
-  return drivers_internal::make_worker_load(
+  return endurance::make_worker_load(
       [&attempts](pthread_t* thread, void* (*body)(void*), void* arg) {
         return attempts++ == 0 ? pthread_create(thread, nullptr, body, arg) : EAGAIN;
       });

@@ -156,7 +156,7 @@ TEST(EnduranceEnvironmentTest, TheScreensTimerRunsOnTheRunsClock) {
   const double screen_from = setup.clock();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const double screen_span = setup.clock() - screen_from;
-  const double run_span = drivers_internal::seconds_between(run_from, setup.sources.clock());
+  const double run_span = endurance::seconds_between(run_from, setup.sources.clock());
   EXPECT_GE(run_span, 5.0);
   EXPECT_GT(screen_span, run_span * 0.5);
   EXPECT_LT(screen_span, run_span * 2.0);

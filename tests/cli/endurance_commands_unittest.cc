@@ -117,7 +117,7 @@ TEST(EnduranceSeamsTest, SeamsPointTheBatteryAndTheInterval) {
     platform::Seams seams;
     seams.power_supply_root = dir.path().string();
     seams.report_interval = "0.25";
-    drivers_internal::EnduranceSources sources;
+    endurance::EnduranceSources sources;
     std::string error;
     ASSERT_TRUE(cli_internal::endurance_sources(seams, &sources, &error)) << error;
     const platform::BatteryReading reading = sources.battery();
@@ -128,12 +128,12 @@ TEST(EnduranceSeamsTest, SeamsPointTheBatteryAndTheInterval) {
   for (const char* bad : {"0", "x", "4000", "1s"}) {
     platform::Seams seams;
     seams.report_interval = bad;
-    drivers_internal::EnduranceSources sources;
+    endurance::EnduranceSources sources;
     std::string error;
     EXPECT_FALSE(cli_internal::endurance_sources(seams, &sources, &error)) << bad;
     EXPECT_NE(error.find(platform::Seams::kReportInterval), std::string::npos) << error;
   }
-  drivers_internal::EnduranceSources sources;
+  endurance::EnduranceSources sources;
   std::string error;
   ASSERT_TRUE(cli_internal::endurance_sources(platform::Seams(), &sources, &error)) << error;
   EXPECT_EQ(sources.report_interval, 0.0);  // the run's own

@@ -21,8 +21,8 @@
 
 namespace {
 
-using drivers_internal::EnduranceLoad;
-using drivers_internal::EnduranceSources;
+using endurance::EnduranceLoad;
+using endurance::EnduranceSources;
 
 // A run on a fake clock: each pass of the load takes `busy(pass)` seconds
 // and sleeps take exactly what they ask for, so timings are exact.
@@ -349,11 +349,11 @@ TEST(ThermalDriverTest, SampleReserveIsCapped) {
 }
 
 TEST(EnduranceStatisticsTest, EqualSamplesGiveTheirValueAndOneSampleNoDeviation) {
-  EXPECT_EQ(drivers_internal::busy_statistics(std::vector<double>(100, 0.05)).mean, 0.05);
-  const drivers_internal::BusyStatistics one = drivers_internal::busy_statistics({0.7});
+  EXPECT_EQ(endurance::busy_statistics(std::vector<double>(100, 0.05)).mean, 0.05);
+  const endurance::BusyStatistics one = endurance::busy_statistics({0.7});
   EXPECT_EQ(one.mean, 0.7);
   EXPECT_EQ(one.stddev, 0.0);
-  EXPECT_DOUBLE_EQ(drivers_internal::busy_statistics({1.0, 3.0}).stddev, std::sqrt(2.0));
+  EXPECT_DOUBLE_EQ(endurance::busy_statistics({1.0, 3.0}).stddev, std::sqrt(2.0));
 }
 
 }  // namespace
@@ -363,7 +363,7 @@ namespace {
 // The real load: two workers in lock step with the caller, stopped and
 // joined by its destructor, with a battery run on top ended by cancel().
 TEST(EnduranceLoadTest, WorkersRunPassesAndStop) {
-  std::unique_ptr<EnduranceLoad> load = drivers_internal::make_worker_load();
+  std::unique_ptr<EnduranceLoad> load = endurance::make_worker_load();
   load->run_pass();
   load->run_pass();
   load.reset();
@@ -375,7 +375,7 @@ TEST(EnduranceLoadTest, WorkersRunPassesAndStop) {
   RefPtr<BatteryDriver> driver;
   sources.make_load = [&] {
     struct CancelAfterOne : EnduranceLoad {
-      std::unique_ptr<EnduranceLoad> inner = drivers_internal::make_worker_load();
+      std::unique_ptr<EnduranceLoad> inner = endurance::make_worker_load();
       BatteryDriver* driver = nullptr;
       void run_pass() override {
         inner->run_pass();
@@ -440,7 +440,7 @@ TEST(EnduranceLoadTest, AWorkerThatCannotStartFailsTheLoadAndSendsTheOthersHome)
     CountingStart start;
     start.succeed = succeed;
     try {
-      drivers_internal::make_worker_load(start.function());
+      endurance::make_worker_load(start.function());
       ADD_FAILURE() << "the load was built";
     } catch (const std::system_error& e) {
       EXPECT_EQ(e.code().value(), EAGAIN);
@@ -454,7 +454,7 @@ TEST(EnduranceLoadTest, AWorkerThatCannotStartFailsTheLoadAndSendsTheOthersHome)
   CountingStart throwing;
   throwing.succeed = 1;
   throwing.throw_instead = true;
-  EXPECT_THROW(drivers_internal::make_worker_load(throwing.function()), std::bad_alloc);
+  EXPECT_THROW(endurance::make_worker_load(throwing.function()), std::bad_alloc);
   EXPECT_EQ(throwing.finished.load(), 1);
 }
 
@@ -465,7 +465,7 @@ TEST(EnduranceLoadTest, BothRunsFailWhenAWorkerCannotStart) {
   battery_start.succeed = 1;
   FakeRun battery_run;
   EnduranceSources sources = battery_run.sources();
-  sources.make_load = [&] { return drivers_internal::make_worker_load(battery_start.function()); };
+  sources.make_load = [&] { return endurance::make_worker_load(battery_start.function()); };
   auto battery_delegate = make_ref<RecordingBatteryDelegate>();
   RefPtr<BatteryDriver> battery = adopt_ref(new BatteryDriver(battery_delegate.get(), sources));
   EXPECT_THROW(battery->run_battery_test(), std::system_error);
@@ -476,7 +476,7 @@ TEST(EnduranceLoadTest, BothRunsFailWhenAWorkerCannotStart) {
   thermal_start.succeed = 1;
   FakeRun thermal_run;
   sources = thermal_run.sources();
-  sources.make_load = [&] { return drivers_internal::make_worker_load(thermal_start.function()); };
+  sources.make_load = [&] { return endurance::make_worker_load(thermal_start.function()); };
   auto thermal_delegate = make_ref<RecordingThermalDelegate>();
   RefPtr<ThermalDriver> thermal = adopt_ref(new ThermalDriver(thermal_delegate.get(), sources));
   EXPECT_THROW(thermal->run_thermal_test(), std::system_error);
@@ -484,9 +484,9 @@ TEST(EnduranceLoadTest, BothRunsFailWhenAWorkerCannotStart) {
 }
 
 TEST(EnduranceFailureTextTest, OutOfMemoryAndAnEmptyMessageAreWorded) {
-  EXPECT_EQ(drivers_internal::failure_text(std::bad_alloc()), "out of memory");
-  EXPECT_EQ(drivers_internal::failure_text(std::runtime_error("")), "the run failed");
-  EXPECT_EQ(drivers_internal::failure_text(std::runtime_error("no photograph")), "no photograph");
+  EXPECT_EQ(endurance::failure_text(std::bad_alloc()), "out of memory");
+  EXPECT_EQ(endurance::failure_text(std::runtime_error("")), "the run failed");
+  EXPECT_EQ(endurance::failure_text(std::runtime_error("no photograph")), "no photograph");
 }
 
 }  // namespace

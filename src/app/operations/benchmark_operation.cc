@@ -126,7 +126,7 @@ void VXBenchmarkOperation::main() {
   try {
     result = driver->run_benchmarks(&options_);
   } catch (const std::exception& e) {
-    const std::string error = drivers_internal::failure_text(e);
+    const std::string error = endurance::failure_text(e);
     CV_LOG(kError) << "Benchmark run failed: " << error;
     std::lock_guard<std::mutex> hold(lock_);
     error_ = error;

@@ -21,7 +21,7 @@ namespace app {
 // are the live machine; the application replaces the battery reader (a
 // power-supply tree of its setting) and tests replace the rest.
 struct EnduranceRunSetup {
-  drivers_internal::EnduranceSources sources = drivers_internal::EnduranceSources::live();
+  endurance::EnduranceSources sources = endurance::EnduranceSources::live();
   // The run's clock for the elapsed time.
   app_internal::SecondsClock clock = app_internal::monotonic_seconds_clock();
   // Seconds since 1970: names and dates the result, which lies in the
@@ -118,7 +118,7 @@ class EnduranceOperation : public platform::Operation {
     try {
       run();
     } catch (const std::exception& e) {
-      const std::string error = drivers_internal::failure_text(e);
+      const std::string error = endurance::failure_text(e);
       CV_LOG(kError) << "Endurance run failed: " << error;
       std::lock_guard<std::mutex> guard(lock_);
       error_ = error;
