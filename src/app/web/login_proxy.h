@@ -2,7 +2,6 @@
 #define APP_WEB_LOGIN_PROXY_H_
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "app/web/server_delegate.h"
