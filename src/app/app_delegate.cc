@@ -108,8 +108,7 @@ void CorvalaneAppDelegate::did_finish_launching(Application& application) {
         [&application](bool visible) { application.set_network_activity(visible); });
     // A link or unlink finished elsewhere: the settings row follows at once.
     dropbox.addLinkStateHandler([&application] {
-      if (auto* settings =
-              dynamic_cast<VXSettingsViewController*>(application.find_screen("settings")))
+      if (auto* settings = application.find<VXSettingsViewController>("settings"))
         settings->refreshDropboxStatus();
       application.state_changed();
     });

@@ -71,6 +71,21 @@ class Application {
   // then the primary column from its top); null when none is shown.
   ScreenController* find_screen(std::string_view id) const;
   ScreenController* detail() const { return detail_.get(); }
+  // The same as a screen of class T: the top-most with the id, the one shown
+  // under the key, the detail; null when none is shown or it is another
+  // class.
+  template <typename T>
+  T* find(std::string_view id) const {
+    return screen_as<T>(find_screen(id));
+  }
+  template <typename T>
+  T* find(uint64_t key) const {
+    return screen_as<T>(screen_with_key(key));
+  }
+  template <typename T>
+  T* detail() const {
+    return screen_as<T>(detail());
+  }
   ScreenController* presented() const {
     return presented_.empty() ? nullptr : presented_.back().get();
   }

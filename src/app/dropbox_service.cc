@@ -1,12 +1,9 @@
 #include "app/dropbox_service.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "base/logging.h"
-#include "app/application.h"
-#include "app/controllers/connect_view_controller.h"
 #include "platform/http_transport.h"
 #include "platform/preferences.h"
 
@@ -116,26 +113,6 @@ void VXDropboxService::sessionDidReceiveAuthorizationFailure(
   std::snprintf(address, sizeof(address), "%p", static_cast<void*>(session));
   CV_LOG(kError) << "sessionDidReceiveAuthorizationFailure:" << address
                  << " userId:" << (userId ? *userId : std::string("(null)"));
-}
-
-void VXDropboxService::addLoginScreen(VXConnectViewController* screen) {
-  loginScreens_.push_back(screen);
-}
-
-void VXDropboxService::removeLoginScreen(VXConnectViewController* screen) {
-  loginScreens_.erase(std::remove(loginScreens_.begin(), loginScreens_.end(), screen),
-                      loginScreens_.end());
-}
-
-VXConnectViewController* VXDropboxService::loginScreenWithKey(uint64_t key) const {
-  for (VXConnectViewController* screen : loginScreens_) {
-    // A closed screen waiting to be destroyed is no longer shown.
-    if (screen->key() == key && screen->application() != nullptr &&
-        screen->application()->screen_with_key(key) == screen) {
-      return screen;
-    }
-  }
-  return nullptr;
 }
 
 }  // namespace app

@@ -24,8 +24,6 @@ class Preferences;
 
 namespace app {
 
-class VXConnectViewController;
-
 // The application's one door to the storage service: it makes the shared
 // session from the app settings, counts the client's network loads to drive
 // the page's activity indicator, and hears of authorisation failures.
@@ -91,13 +89,6 @@ class VXDropboxService : public cloud::DBSessionDelegate, public cloud::DBNetwor
   void sessionDidReceiveAuthorizationFailure(cloud::DBSession* session,
                                              const std::optional<std::string>& userId) override;
 
-  // The login screens of this service tell it of their lives, so the login
-  // pages' server finds the one it serves by its key.
-  void addLoginScreen(VXConnectViewController* screen);
-  void removeLoginScreen(VXConnectViewController* screen);
-  // The login screen its application shows under `key`; null when none is.
-  VXConnectViewController* loginScreenWithKey(uint64_t key) const;
-
  private:
   void set_indicator(bool visible);
 
@@ -109,7 +100,6 @@ class VXDropboxService : public cloud::DBSessionDelegate, public cloud::DBNetwor
   cloud::DBNetworkContext context_;
   std::string caFile_;
   std::vector<std::function<void()>> linkStateHandlers_;
-  std::vector<VXConnectViewController*> loginScreens_;
 };
 
 }  // namespace app

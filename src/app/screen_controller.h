@@ -82,6 +82,14 @@ class ScreenController {
   SnapshotJson reply_;
 };
 
+// `screen` as the class T (a screen class, or an interface some screens
+// add); null when it is null or of another class. Every typed lookup of a
+// screen goes through here.
+template <typename T>
+T* screen_as(ScreenController* screen) {
+  return dynamic_cast<T*>(screen);
+}
+
 }  // namespace app
 
 #endif  // APP_SCREEN_CONTROLLER_H_

@@ -19,7 +19,7 @@
 #include "platform/loopback_host.h"
 #include "platform/named_thread.h"
 #include "platform/preferences.h"
-#include "app/web/app_server_delegate.h"
+#include "app/app_server_delegate.h"
 #include "app/web/server.h"
 #include "platform/event_loop.h"
 
@@ -191,7 +191,7 @@ int run_serve_command(int argc, const char* const* argv, CommandIo& io) {
   web::Server::Options server_options;
   server_options.listen_address = options.listen_address;
   server_options.port = options.port;
-  web::AppServerDelegate delegate(application, app::VXDropboxService::sharedDropboxService());
+  app::AppServerDelegate delegate(application, app::VXDropboxService::sharedDropboxService());
   web::Server server(delegate, server_options);
   if (!server.start(&error)) {
     shut_down();

@@ -51,7 +51,9 @@ TEST(AppDelegateTest, EachApplicationLinksInItsOwnWindow) {
     ScreenController* login = application->find_screen("dropbox-login");
     ASSERT_NE(login, nullptr);
     EXPECT_EQ(login->application(), application.get());
-    EXPECT_EQ(static_cast<ScreenController*>(dropbox.loginScreenWithKey(login->key())), login);
+    EXPECT_EQ(
+        static_cast<ScreenController*>(application->find<VXConnectViewController>(login->key())),
+        login);
     application.reset();
     loop.run_until_idle();
   }

@@ -66,6 +66,34 @@ TEST(ApplicationTest, ScreensAppearOnceAndTapsFindThem) {
                                            "run:close", "run:disappear", "main:disappear"}));
 }
 
+// A typed lookup gives the screen only as its own class: another class, a
+// closed screen or an empty place give null.
+TEST(ApplicationTest, TypedLookupsGiveOnlyTheClassAskedFor) {
+  class PlainScreen : public ScreenController {
+   public:
+    PlainScreen() : ScreenController("plain") {}
+    SnapshotJson snapshot() const override { return SnapshotJson(); }
+  };
+  platform::EventLoop loop(std::make_shared<platform::ManualClock>());
+  std::vector<std::string> log;
+  Application application(loop);
+  EXPECT_EQ(application.detail<PlainScreen>(), nullptr);
+  application.set_root(std::make_unique<CountingScreen>("main", &log));
+  application.set_detail(std::make_unique<PlainScreen>());
+  application.present(std::make_unique<CountingScreen>("run", &log));
+  const uint64_t run = application.presented()->key();
+  EXPECT_EQ(application.find<CountingScreen>("main"), application.root());
+  EXPECT_EQ(application.find<PlainScreen>("main"), nullptr);
+  EXPECT_EQ(application.detail<PlainScreen>(), application.detail());
+  EXPECT_EQ(application.detail<CountingScreen>(), nullptr);
+  EXPECT_EQ(application.find<CountingScreen>(run), application.presented());
+  EXPECT_EQ(application.find<PlainScreen>(run), nullptr);
+  application.dismiss_presented();
+  EXPECT_EQ(application.find<CountingScreen>(run), nullptr);
+  EXPECT_EQ(application.find<CountingScreen>("run"), nullptr);
+  loop.run_until_idle();
+}
+
 TEST(ApplicationTest, AlertButtonIndices) {
   platform::EventLoop loop(std::make_shared<platform::ManualClock>());
   Application application(loop);

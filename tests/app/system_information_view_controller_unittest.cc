@@ -226,7 +226,7 @@ TEST_F(MainScreenFlowTest, FinishedRunIsSavedAndShown) {
   // The run's completion saves (as the run screens do) before handing over.
   run_->handler_(document, save_finished_result(document.get()));
   EXPECT_EQ(application_.presented(), nullptr);
-  auto* viewer = dynamic_cast<VXDocumentViewController*>(application_.detail());
+  auto* viewer = application_.detail<VXDocumentViewController>();
   ASSERT_NE(viewer, nullptr);
   EXPECT_TRUE(viewer->is_compare_enabled());
   EXPECT_TRUE(std::filesystem::exists(document->file_path()));
@@ -245,7 +245,7 @@ TEST_F(MainScreenFlowTest, FailedSaveStillShowsTheResultAndSaysSo) {
   EXPECT_FALSE(save_error.empty());
   run_->handler_(document, save_error);
   EXPECT_EQ(application_.presented(), nullptr);
-  auto* viewer = dynamic_cast<VXDocumentViewController*>(application_.detail());
+  auto* viewer = application_.detail<VXDocumentViewController>();
   ASSERT_NE(viewer, nullptr);
   EXPECT_NE(viewer->snapshot()["save_error"].as_string().find("could not be saved"),
             std::string::npos);

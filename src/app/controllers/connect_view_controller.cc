@@ -59,13 +59,9 @@ VXProxyWebView* web_view_of(cloud::DBConnectController* controller) {
 
 }  // namespace
 
-VXConnectViewController::VXConnectViewController(VXDropboxService& service)
-    : ScreenController("dropbox-login"), service_(service) {
-  service_.addLoginScreen(this);
-}
+VXConnectViewController::VXConnectViewController() : ScreenController("dropbox-login") {}
 
 VXConnectViewController::~VXConnectViewController() {
-  service_.removeLoginScreen(this);
   for (auto& controller : stack_)
     controller->setNavigator(nullptr);
 }
@@ -203,7 +199,7 @@ void VXLinking::link() {
 }
 
 void VXLinking::presentLogin(const RefPtr<cloud::DBConnectController>& controller, bool, bool) {
-  auto screen = std::make_unique<VXConnectViewController>(service_);
+  auto screen = std::make_unique<VXConnectViewController>();
   VXConnectViewController* login = screen.get();
   login_ = login->weak_ptr();
   application_.present(std::move(screen));
@@ -219,8 +215,7 @@ void VXLinking::show(const cloud::DBAlert& alert) {
     // The login on top hears the answer, as its alert's delegate.
     Application* application = &application_;
     auto answer = [application](int index) {
-      auto* screen =
-          dynamic_cast<VXConnectViewController*>(application->find_screen("dropbox-login"));
+      auto* screen = application->find<VXConnectViewController>("dropbox-login");
       if (screen && screen->top())
         screen->top()->alertViewClickedButtonAtIndex(index);
     };

@@ -28,7 +28,7 @@ class VXProxyWebView;
 // Main loop only.
 class VXConnectViewController : public ScreenController, public cloud::DBNavigator {
  public:
-  explicit VXConnectViewController(VXDropboxService& service);
+  VXConnectViewController();
   ~VXConnectViewController() override;
 
   // DBNavigator.
@@ -64,7 +64,6 @@ class VXConnectViewController : public ScreenController, public cloud::DBNavigat
   }
 
  private:
-  VXDropboxService& service_;
   std::vector<RefPtr<cloud::DBConnectController>> stack_;
   std::string currentURL_;
   bool dismissed_ = false;

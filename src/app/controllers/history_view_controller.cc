@@ -287,7 +287,7 @@ std::string VXHistoryViewController::visible_document_path() const {
   if (visible_source_) {
     path = visible_source_();
   } else if (application()) {
-    auto* viewer = dynamic_cast<VXDocumentViewController*>(application()->detail());
+    auto* viewer = application()->detail<VXDocumentViewController>();
     if (viewer && viewer->document())
       path = viewer->document()->file_path();
   }

@@ -161,7 +161,7 @@ void VXSystemInformationViewController::perform_segue(const std::string& identif
     application()->push(std::move(destination));
     return;
   }
-  auto* run_screen = dynamic_cast<RunScreen*>(destination.get());
+  auto* run_screen = screen_as<RunScreen>(destination.get());
   if (run_screen != nullptr) {
     ScreenController* screen = destination.get();
     const bool compare_enabled = identifier == kRunProcessorBenchmark;

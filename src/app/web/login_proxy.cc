@@ -5,9 +5,8 @@
 #include <optional>
 #include <regex>
 
+#include "cloud/db_service.h"
 #include "cloud/mp_url_escaping.h"
-#include "app/controllers/connect_view_controller.h"
-#include "app/dropbox_service.h"
 #include "platform/http_transport.h"
 
 namespace web {
@@ -110,17 +109,13 @@ void set_page_headers(httplib::Response& response) {
 
 class LoginProxy {
  public:
-  LoginProxy(WithLoginScreen with_screen, app::VXDropboxService& service)
-      : with_screen_(std::move(with_screen)), service_(service) {}
+  LoginProxy(LoginProxyDelegate& delegate, const cloud::DBNetworkContext& network)
+      : delegate_(delegate), network_(network) {}
 
-  // Runs `call` with the login screen of `key` on its loop; false when the
-  // screen is gone.
-  bool with_screen(uint64_t key, const std::function<void(app::VXConnectViewController&)>& call) {
-    return with_screen_(key, call);
-  }
+  LoginProxyDelegate& delegate() { return delegate_; }
 
   bool on_service_host(const std::string& url) const {
-    const auto& endpoints = service_.networkContext().endpoints;
+    const auto& endpoints = network_.endpoints;
     return url.rfind(endpoints.protocol + "://" + endpoints.webHost + "/", 0) == 0;
   }
 
@@ -133,8 +128,7 @@ class LoginProxy {
     const std::string prefix = "/link/" + std::to_string(key) + "/";
     for (int hop = 0; hop < 8; ++hop) {
       bool load = false;
-      if (!with_screen(key, [&](app::VXConnectViewController& s) { load = s.shouldLoad(url); }) ||
-          !load) {
+      if (!delegate_.should_load(key, url, &load) || !load) {
         // The login acted on it (a pushed page, the hand-back, a cancel):
         // the frame stays as it is.
         response.status = 204;
@@ -145,15 +139,11 @@ class LoginProxy {
         response.body = "Only the service's own pages are shown here.";
         return;
       }
-      with_screen(key, [&](app::VXConnectViewController& s) {
-        s.setCurrentURL(url);
-        s.loadStarted();
-      });
-      platform::HttpTransport* transport = service_.networkContext().transport;
+      delegate_.load_started(key, url);
+      platform::HttpTransport* transport = network_.transport;
       platform::HttpResult got = fetch(*transport, url, method, body, content_type);
       if (got.error != 0) {
-        with_screen(key,
-                    [&](app::VXConnectViewController& s) { s.loadFailed(got.error, got.message); });
+        delegate_.load_failed(key, got.error, got.message);
         response.status = 502;
         response.body = "The service's page could not be loaded.";
         return;
@@ -168,7 +158,7 @@ class LoginProxy {
         content_type.clear();
         continue;
       }
-      with_screen(key, [&](app::VXConnectViewController& s) { s.loadFinished(); });
+      delegate_.load_finished(key);
       response.status = status;
       const std::string type = got.response.header("Content-Type");
       set_page_headers(response);
@@ -184,12 +174,11 @@ class LoginProxy {
   }
 
   void resource(uint64_t key, const std::string& url, httplib::Response& response) {
-    bool shown = with_screen(key, [](app::VXConnectViewController&) {});
-    if (!shown || !on_service_host(url)) {
+    if (!delegate_.shown(key) || !on_service_host(url)) {
       response.status = 404;
       return;
     }
-    platform::HttpResult got = fetch(*service_.networkContext().transport, url, "GET", "", "");
+    platform::HttpResult got = fetch(*network_.transport, url, "GET", "", "");
     if (got.error != 0 || got.response.status != 200) {
       response.status = 404;
       return;
@@ -200,16 +189,16 @@ class LoginProxy {
   }
 
  private:
-  WithLoginScreen with_screen_;
-  app::VXDropboxService& service_;
+  LoginProxyDelegate& delegate_;
+  const cloud::DBNetworkContext& network_;
 };
 
 }  // namespace
 
 void install_login_proxy(Routes& routes,
-                         WithLoginScreen with_screen,
-                         app::VXDropboxService& service) {
-  auto proxy = std::make_shared<LoginProxy>(std::move(with_screen), service);
+                         LoginProxyDelegate& delegate,
+                         const cloud::DBNetworkContext& network) {
+  auto proxy = std::make_shared<LoginProxy>(delegate, network);
   auto key_of = [](const httplib::Request& request) {
     return std::strtoull(request.matches[1].str().c_str(), nullptr, 10);
   };
@@ -217,13 +206,7 @@ void install_login_proxy(Routes& routes,
              [proxy, key_of](const httplib::Request& request, httplib::Response& response) {
                const uint64_t key = key_of(request);
                std::string url;
-               proxy->with_screen(key, [&](app::VXConnectViewController& screen) {
-                 if (screen.top() && screen.top()->webView()) {
-                   const app::SnapshotJson state = screen.snapshot();
-                   url = state["frame_url"].as_string();
-                 }
-               });
-               if (url.empty()) {
+               if (!proxy->delegate().frame_url(key, &url) || url.empty()) {
                  response.status = 204;
                  return;
                }

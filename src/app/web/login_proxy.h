@@ -2,15 +2,13 @@
 #define APP_WEB_LOGIN_PROXY_H_
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "app/web/server_delegate.h"
 
-namespace app {
-class VXConnectViewController;
-class VXDropboxService;
-}  // namespace app
+namespace cloud {
+struct DBNetworkContext;
+}
 
 namespace web {
 
@@ -26,17 +24,26 @@ namespace web {
 // stays where it is (204). Only the service's web host is ever fetched, over
 // the transport's verified TLS; the pages are served with no scripts.
 //
-// Added to the server by its delegate; requests arrive on the server's
-// threads and reach the login screen through `with_screen` for every
-// decision: it runs `call` with the login screen shown under the
-// presentation key, on that screen's loop, and returns false when there is
-// none. `with_screen` and `service` must outlive the server.
-using WithLoginScreen =
-    std::function<bool(uint64_t key,
-                       const std::function<void(app::VXConnectViewController&)>& call)>;
+// Added to the server by its delegate, which answers for the login screen
+// shown under the presentation key: each call crosses to that screen's loop
+// and returns false when there is none. `delegate` and `network` (where and
+// how the service's pages are fetched) must outlive the server.
+class LoginProxyDelegate {
+ public:
+  virtual ~LoginProxyDelegate() = default;
+  // *url: the page the login on top asks to load; empty when it asks none.
+  virtual bool frame_url(uint64_t key, std::string* url) = 0;
+  // *load: whether the frame loads `url`; false when the login acts on it
+  // itself (a pushed page, the hand-back, a cancel).
+  virtual bool should_load(uint64_t key, const std::string& url, bool* load) = 0;
+  virtual bool load_started(uint64_t key, const std::string& url) = 0;
+  virtual bool load_failed(uint64_t key, int error, const std::string& message) = 0;
+  virtual bool load_finished(uint64_t key) = 0;
+  virtual bool shown(uint64_t key) = 0;
+};
 void install_login_proxy(Routes& routes,
-                         WithLoginScreen with_screen,
-                         app::VXDropboxService& service);
+                         LoginProxyDelegate& delegate,
+                         const cloud::DBNetworkContext& network);
 
 namespace web_internal {
 

@@ -1,6 +1,7 @@
 #include "app/web/server.h"
 
 #include <httplib.h>
+#include <jansson.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -10,7 +11,6 @@
 
 #include "base/asset_manager.h"
 #include "base/file_asset.h"
-#include "app/snapshot_json.h"
 #include "app/web/security.h"
 
 namespace web {
@@ -218,6 +218,53 @@ std::string default_reason(int status) {
   }
 }
 
+// A JSON value's compact text; "null" for none.
+std::string json_text(const json_t* value) {
+  char* text = value != nullptr ? json_dumps(value, JSON_COMPACT | JSON_ENCODE_ANY) : nullptr;
+  std::string out = text != nullptr ? text : "null";
+  free(text);
+  return out;
+}
+
+// {"error": reason}
+std::string error_json(const std::string& reason) {
+  json_t* object = json_object();
+  json_object_set_new(object, "error", json_stringn_nocheck(reason.data(), reason.size()));
+  std::string text = json_text(object);
+  json_decref(object);
+  return text;
+}
+
+// A tap's body: the screen, its key, the action and the arguments' text.
+struct Tap {
+  std::string screen;
+  uint64_t key = 0;
+  std::string action;
+  std::string args;
+};
+
+// std::nullopt unless `text` is an object with a string "screen" and
+// "action".
+std::optional<Tap> parse_tap(const std::string& text) {
+  json_error_t error;
+  json_t* body = json_loadb(text.data(), text.size(),
+                            JSON_DECODE_ANY | JSON_DECODE_INT_AS_REAL | JSON_ALLOW_NUL, &error);
+  if (body == nullptr)
+    return std::nullopt;
+  std::optional<Tap> tap;
+  const json_t* screen = json_object_get(body, "screen");
+  const json_t* action = json_object_get(body, "action");
+  if (json_is_object(body) && json_is_string(screen) && json_is_string(action)) {
+    const json_t* key = json_object_get(body, "key");
+    tap = Tap{std::string(json_string_value(screen), json_string_length(screen)),
+              json_is_number(key) ? static_cast<uint64_t>(json_number_value(key)) : 0,
+              std::string(json_string_value(action), json_string_length(action)),
+              json_text(json_object_get(body, "args"))};
+  }
+  json_decref(body);
+  return tap;
+}
+
 // Fails a request: the error handler writes the body from the status and
 // the reason.
 void fail(httplib::Response& response, int status, std::string reason = std::string()) {
@@ -351,8 +398,7 @@ void Server::install_routes() {
         if (request.path == "/action") {
           if (reason.empty())
             reason = web_internal::default_reason(response.status);
-          response.set_content(app::SnapshotJson::object({{"error", reason}}).dump(),
-                               "application/json");
+          response.set_content(web_internal::error_json(reason), "application/json");
         } else {
           if (reason.empty())
             reason = web_internal::default_reason(response.status);
@@ -468,20 +514,16 @@ void Server::install_routes() {
       web_internal::fail(response, too_long || response.status == 413 ? 413 : 400);
       return;
     }
-    const std::optional<app::SnapshotJson> body = app::SnapshotJson::parse(text);
-    if (!body || !body->is_object() || !(*body)["screen"].is_string() ||
-        !(*body)["action"].is_string()) {
+    const std::optional<web_internal::Tap> tap = web_internal::parse_tap(text);
+    if (!tap) {
       web_internal::fail(response, 400);
       return;
     }
-    app::SnapshotJson reply;
-    switch (delegate_.act((*body)["screen"].as_string(),
-                          static_cast<uint64_t>((*body)["key"].as_number(0)),
-                          (*body)["action"].as_string(), (*body)["args"], &reply)) {
+    std::string reply;
+    switch (delegate_.act(tap->screen, tap->key, tap->action, tap->args, &reply)) {
       case ServerDelegate::ActResult::kDone:
-        if (reply.is_null())
-          reply = app::SnapshotJson::object({{"ok", true}});
-        response.set_content(reply.dump(), "application/json");
+        response.set_content(reply.empty() ? std::string(R"({"ok":true})") : std::move(reply),
+                             "application/json");
         break;
       case ServerDelegate::ActResult::kNoScreen:
         web_internal::fail(response, 404, "no such screen");

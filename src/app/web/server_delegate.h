@@ -10,9 +10,6 @@ namespace httplib {
 struct Request;
 struct Response;
 }  // namespace httplib
-namespace app {
-class SnapshotJson;
-}
 
 namespace web {
 
@@ -56,14 +53,15 @@ class ServerDelegate {
   virtual ~ServerDelegate() = default;
 
   // A tap of the page (POST /action) for the screen `screen` (with a
-  // non-zero `key`, only that presentation). *reply gets what the screen
-  // answers (null for a plain tap). kStopping once the delegate can take
-  // no more taps.
+  // non-zero `key`, only that presentation). `args` is the tap's arguments
+  // as JSON text ("null" when it has none); *reply gets the JSON text the
+  // screen answers (left empty for a plain tap). kStopping once the
+  // delegate can take no more taps.
   virtual ActResult act(const std::string& screen,
                         uint64_t key,
                         const std::string& action,
-                        const app::SnapshotJson& args,
-                        app::SnapshotJson* reply) = 0;
+                        const std::string& args,
+                        std::string* reply) = 0;
   // A screen's large text (GET /resource/<key>/<name>); std::nullopt for a
   // screen or name it does not know.
   virtual std::optional<Resource> resource(uint64_t key, const std::string& name) = 0;

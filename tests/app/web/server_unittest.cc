@@ -15,10 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/application.h"
-#include "app/dropbox_service.h"
-#include "app/snapshot_json.h"
-#include "app/web/app_server_delegate.h"
 #include "app/web/security.h"
 
 namespace web {
@@ -85,6 +81,51 @@ class RawConnection {
   bool connected_ = false;
 };
 
+// A delegate of the test's own, for what the server itself does with each
+// of a delegate's answers.
+class FakeDelegate : public ServerDelegate {
+ public:
+  ActResult act(const std::string& screen,
+                uint64_t key,
+                const std::string& action,
+                const std::string& args,
+                std::string* reply) override {
+    if (action == "ask")
+      *reply = R"({"answer":")" + screen + "/" + std::to_string(key) + R"(","args":)" + args + "}";
+    return next_result;
+  }
+  std::optional<Resource> resource(uint64_t key, const std::string& name) override {
+    if (key == 7 && name == "page")
+      return Resource{"<p>seven</p>", "text/html; charset=utf-8"};
+    return std::nullopt;
+  }
+  void publish_to(std::function<void(const std::string&)> publish) override {
+    publishing = publish != nullptr;
+    if (publish)
+      publish(R"({"fake":1})");
+  }
+  void add_routes(Routes& routes) override {
+    routes.get("/own/ok", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("mine", "text/plain");
+    });
+    routes.get("/own/gone", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 410;
+      response.body = "gone for good";
+    });
+    // A page of another server with its own status is passed on as it is.
+    routes.get("/own/page", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 404;
+      response.set_content("<p>their page</p>", "text/html");
+    });
+  }
+  std::string refusal_text(Refusal why) override {
+    return why == Refusal::kForeignOrigin ? "Fake foreign <origin>." : "Fake refusal.";
+  }
+
+  std::atomic<ActResult> next_result{ActResult::kDone};
+  std::atomic<bool> publishing{false};
+};
+
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override { start(Server::Options{}); }
@@ -93,23 +134,17 @@ class ServerTest : public ::testing::Test {
       server_->stop();
       server_.reset();
     }
-    if (!application_) {
-      loop_.loop().post_and_wait(
-          [&] { application_ = std::make_unique<app::Application>(loop_.loop()); });
-      delegate_ = std::make_unique<AppServerDelegate>(*application_, service_);
-    }
+    // Every tap names a screen that is not there.
+    delegate_.next_result = ServerDelegate::ActResult::kNoScreen;
     options.port = 0;
-    server_ = std::make_unique<Server>(*delegate_, options);
+    server_ = std::make_unique<Server>(delegate_, options);
     std::string error;
     ASSERT_TRUE(server_->start(&error)) << error;
     token_ = server_->url().substr(server_->url().find("token=") + 6);
     host_ = "127.0.0.1:" + std::to_string(server_->port());
     cookie_ = std::string(kTokenCookieName) + "=" + token_;
   }
-  void TearDown() override {
-    server_->stop();
-    loop_.loop().post_and_wait([&] { application_.reset(); });
-  }
+  void TearDown() override { server_->stop(); }
 
   httplib::Result get(const std::string& path, httplib::Headers headers) {
     httplib::Client client("127.0.0.1", server_->port());
@@ -138,10 +173,7 @@ class ServerTest : public ::testing::Test {
     return connection.closed_by_peer();
   }
 
-  platform::EventLoopThread loop_;
-  app::VXDropboxService service_;
-  std::unique_ptr<app::Application> application_;
-  std::unique_ptr<AppServerDelegate> delegate_;
+  FakeDelegate delegate_;
   std::unique_ptr<Server> server_;
   std::string token_;
   std::string host_;
@@ -169,73 +201,6 @@ TEST_F(ServerTest, RefusesWhatLacksTheCookieHostOrOrigin) {
   EXPECT_EQ(post({{"Cookie", cookie_}, {"Origin", "http://" + host_}})->status,
             404);  // no such screen
   EXPECT_EQ(post({{"Origin", "http://" + host_}})->status, 403);
-  // Each refusal's page says what was wrong: a token of an earlier start
-  // (the form every start makes) that the server was restarted, no token or
-  // another one how to get in, another host name or origin that.
-  const std::string port = std::to_string(server_->port());
-  const std::string earlier = std::string(kTokenCookieName) + "=" + std::string(64, 'a');
-  const std::string origin = "http://" + host_;
-  const struct {
-    const char* what;
-    bool post;
-    httplib::Headers headers;
-    std::string path;
-    const char* says;
-  } kRefusals[] = {
-      {"nothing", false, {}, "/", "the request carries no token of this server"},
-      {"localhost, no cookie",
-       false,
-       {{"Host", "localhost:" + port}},
-       "/",
-       "the request carries no token of this server"},
-      {"a token of another form", false, {}, "/?token=0123", "carries no token of this server"},
-      {"a cookie of another form",
-       false,
-       {{"Cookie", cookie_ + "x"}},
-       "/",
-       "carries no token of this server"},
-      {"an earlier token", false, {}, "/?token=" + std::string(64, 'b'), "was restarted"},
-      {"an earlier cookie", false, {{"Cookie", earlier}}, "/events", "was restarted"},
-      {"an earlier cookie's tap",
-       true,
-       {{"Cookie", earlier}, {"Origin", origin}},
-       "",
-       "was restarted"},
-      {"another host",
-       false,
-       {{"Cookie", cookie_}, {"Host", "evil.example:" + port}},
-       "/",
-       "a host name it does not answer to"},
-      {"another host with the token",
-       false,
-       {{"Host", "evil.example"}},
-       "/?token=" + token_,
-       "a host name it does not answer to"},
-      {"another origin",
-       true,
-       {{"Cookie", cookie_}, {"Origin", "http://evil.example"}},
-       "",
-       "did not come from the application's own page"},
-      {"no origin",
-       true,
-       {{"Cookie", cookie_}},
-       "",
-       "did not come from the application's own page"},
-  };
-  for (const auto& row : kRefusals) {
-    const httplib::Result refused = row.post ? post(row.headers) : get(row.path, row.headers);
-    ASSERT_TRUE(refused) << row.what;
-    EXPECT_EQ(refused->status, 403) << row.what;
-    EXPECT_EQ(refused->get_header_value("Content-Type"), "text/html; charset=utf-8") << row.what;
-    EXPECT_NE(refused->body.find(row.says), std::string::npos) << row.what << ": " << refused->body;
-    EXPECT_EQ(refused->body.find(token_), std::string::npos) << row.what;
-  }
-  const httplib::Result restarted = get("/", {{"Cookie", earlier}});
-  EXPECT_NE(restarted->body.find(
-                "<p>The server was restarted. Open the address it printed to go on.</p>"),
-            std::string::npos)
-      << restarted->body;
-
   // The start-up URL trades the token for the cookie and a clean address.
   httplib::Result first = get("/?token=" + token_, {});
   EXPECT_EQ(first->status, 303);
@@ -250,17 +215,6 @@ TEST_F(ServerTest, RefusesWhatLacksTheCookieHostOrOrigin) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(err.find(token_), std::string::npos);
   EXPECT_EQ(out.find(token_), std::string::npos);
-}
-
-TEST_F(ServerTest, EventsStartWithAFullSnapshot) {
-  httplib::Client client("127.0.0.1", server_->port());
-  std::string received;
-  client.Get("/events", {{"Cookie", cookie_}}, [&](const char* data, size_t length) {
-    received.append(data, length);
-    return received.find("\n\n") == std::string::npos;  // one event is enough
-  });
-  ASSERT_EQ(received.rfind("event: state\ndata: {", 0), 0u) << received;
-  EXPECT_NE(received.find("\"primary\":[]"), std::string::npos);
 }
 
 // Idle connections, connections that send their head slowly and open event
@@ -402,11 +356,7 @@ TEST(ServerPortTest, ATakenDefaultPortMovesAndATakenChosenPortFails) {
   const int other = other_holder.bind_to_any_port("127.0.0.1");
   ASSERT_GT(other, 0);
 
-  platform::EventLoopThread loop;
-  app::VXDropboxService service;
-  std::unique_ptr<app::Application> application;
-  loop.loop().post_and_wait([&] { application = std::make_unique<app::Application>(loop.loop()); });
-  AppServerDelegate delegate(*application, service);
+  FakeDelegate delegate;
   {
     Server server(delegate, Server::Options{});
     std::string error;
@@ -425,53 +375,7 @@ TEST(ServerPortTest, ATakenDefaultPortMovesAndATakenChosenPortFails) {
     EXPECT_FALSE(server.start(&error));
     EXPECT_EQ(error, "cannot listen on 127.0.0.1 port " + std::to_string(other));
   }
-  loop.loop().post_and_wait([&] { application.reset(); });
 }
-
-// A delegate of the test's own, for what the server itself does with each
-// of a delegate's answers.
-class FakeDelegate : public ServerDelegate {
- public:
-  ActResult act(const std::string& screen,
-                uint64_t key,
-                const std::string& action,
-                const app::SnapshotJson&,
-                app::SnapshotJson* reply) override {
-    if (action == "ask")
-      *reply = app::SnapshotJson::object({{"answer", screen + "/" + std::to_string(key)}});
-    return next_result;
-  }
-  std::optional<Resource> resource(uint64_t key, const std::string& name) override {
-    if (key == 7 && name == "page")
-      return Resource{"<p>seven</p>", "text/html; charset=utf-8"};
-    return std::nullopt;
-  }
-  void publish_to(std::function<void(const std::string&)> publish) override {
-    publishing = publish != nullptr;
-    if (publish)
-      publish(R"({"fake":1})");
-  }
-  void add_routes(Routes& routes) override {
-    routes.get("/own/ok", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content("mine", "text/plain");
-    });
-    routes.get("/own/gone", [](const httplib::Request&, httplib::Response& response) {
-      response.status = 410;
-      response.body = "gone for good";
-    });
-    // A page of another server with its own status is passed on as it is.
-    routes.get("/own/page", [](const httplib::Request&, httplib::Response& response) {
-      response.status = 404;
-      response.set_content("<p>their page</p>", "text/html");
-    });
-  }
-  std::string refusal_text(Refusal why) override {
-    return why == Refusal::kForeignOrigin ? "Fake foreign <origin>." : "Fake refusal.";
-  }
-
-  std::atomic<ActResult> next_result{ActResult::kDone};
-  std::atomic<bool> publishing{false};
-};
 
 class ServerDelegateTest : public ::testing::Test {
  protected:
@@ -498,32 +402,40 @@ TEST_F(ServerDelegateTest, WritesEveryErrorBodyInOnePlace) {
   start(Server::Options{});
   EXPECT_TRUE(delegate_.publishing.load());
   httplib::Client client("127.0.0.1", server_->port());
+  // The delegate hears the arguments as JSON text ("null" for none) and
+  // its answer is the body as it is.
   const struct {
     ServerDelegate::ActResult result;
     const char* action;
+    const char* args;
     int status;
     const char* body;
   } kTaps[] = {
-      {ServerDelegate::ActResult::kDone, "tap", 200, R"({"ok":true})"},
-      {ServerDelegate::ActResult::kDone, "ask", 200, R"({"answer":"main/3"})"},
-      {ServerDelegate::ActResult::kNoScreen, "tap", 404, R"({"error":"no such screen"})"},
-      {ServerDelegate::ActResult::kUnknownAction, "tap", 400, R"({"error":"unknown action"})"},
-      {ServerDelegate::ActResult::kStopping, "tap", 503, R"({"error":"stopping"})"},
+      {ServerDelegate::ActResult::kDone, "tap", "", 200, R"({"ok":true})"},
+      {ServerDelegate::ActResult::kDone, "ask", "", 200, R"({"answer":"main/3","args":null})"},
+      {ServerDelegate::ActResult::kDone, "ask", R"(,"args":{"a":[0.5,"x\"y"],"b":true})", 200,
+       R"({"answer":"main/3","args":{"a":[0.5,"x\"y"],"b":true}})"},
+      {ServerDelegate::ActResult::kNoScreen, "tap", "", 404, R"({"error":"no such screen"})"},
+      {ServerDelegate::ActResult::kUnknownAction, "tap", "", 400, R"({"error":"unknown action"})"},
+      {ServerDelegate::ActResult::kStopping, "tap", "", 503, R"({"error":"stopping"})"},
   };
   for (const auto& row : kTaps) {
     delegate_.next_result = row.result;
-    const httplib::Result result =
-        client.Post("/action", signed_in(),
-                    std::string(R"({"screen":"main","key":3,"action":")") + row.action + R"("})",
-                    "application/json");
+    const httplib::Result result = client.Post(
+        "/action", signed_in(),
+        std::string(R"({"screen":"main","key":3,"action":")") + row.action + "\"" + row.args + "}",
+        "application/json");
     ASSERT_TRUE(result) << row.action;
     EXPECT_EQ(result->status, row.status) << row.body;
     EXPECT_EQ(result->body, row.body);
     EXPECT_EQ(result->get_header_value("Content-Type"), "application/json") << row.body;
   }
-  const httplib::Result malformed = client.Post("/action", signed_in(), "{", "application/json");
-  EXPECT_EQ(malformed->status, 400);
-  EXPECT_EQ(malformed->body, R"({"error":"bad request"})");
+  // Not a tap: not JSON, not an object, no screen or action as text.
+  for (const char* body : {"{", "[1]", R"({"action":"tap"})", R"({"screen":1,"action":"tap"})"}) {
+    const httplib::Result refused = client.Post("/action", signed_in(), body, "application/json");
+    EXPECT_EQ(refused->status, 400) << body;
+    EXPECT_EQ(refused->body, R"({"error":"bad request"})") << body;
+  }
 
   const struct {
     const char* path;
