@@ -120,7 +120,7 @@ TEST_F(DropboxServiceTest, ALoginThatCannotLoadSaysWhy) {
     service.warmup(settings(), &defaults_);
     VXLinking linking(application, service);
     linking.link();
-    auto* login = dynamic_cast<VXConnectViewController*>(application.find_screen("dropbox-login"));
+    auto* login = application.find<VXConnectViewController>("dropbox-login");
     ASSERT_NE(login, nullptr);
 
     platform::HttpRequest request;
