@@ -34,6 +34,11 @@ std::string hex_string(const unsigned char* data, int length);
 // UTF-8, by code point (U+009B, bytes C2 9B, gives "\x9b"). Every other byte
 // is copied, invalid UTF-8 included:
 //   visible_text("a\x1b[2Jb\r\n") == "a\\x1b[2Jb\\x0d\n"
+// `text` with &, <, >, " and ' written as character references, safe inside
+// an element and inside a quoted attribute: "a<b & 'c'" gives
+// "a&lt;b &amp; &#39;c&#39;".
+std::string escape_html(std::string_view text);
+
 std::string visible_text(std::string_view text, std::string_view kept = "\n");
 
 // printf-style formatting into a string. Texts below 1,024 bytes need no heap

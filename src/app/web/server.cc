@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/asset_manager.h"
+#include "base/string_util.h"
 #include "base/file_asset.h"
 #include "app/web/security.h"
 
@@ -154,26 +155,6 @@ void set_common_headers(httplib::Response& response) {
                       "form-action 'none'");
 }
 
-std::string html_escaped(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 // A short page rather than a bare word, saying why and what to do. It is
 // served without the cookie, so it carries its look inline (the page's
 // stylesheet is behind the same checks) and nothing of the application but
@@ -193,7 +174,7 @@ std::string refusal_page(const std::string& text) {
          "h1 { margin: 0 0 8px; font-size: 20px; }\np { margin: 0; }\n"
          "</style>\n</head>\n<body>\n<header>Corvalane</header>\n"
          "<main><div class=\"card\" role=\"alert\">\n<h1>Forbidden</h1>\n<p>" +
-         html_escaped(text) + "</p>\n</div></main>\n</body>\n</html>\n";
+         escape_html(text) + "</p>\n</div></main>\n</body>\n</html>\n";
 }
 
 // Whether `token` has the form of a token some start of this server made.

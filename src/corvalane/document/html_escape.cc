@@ -1,5 +1,7 @@
 #include "corvalane/document/html_escape.h"
 
+#include "base/string_util.h"
+
 #include "base/asset_manager.h"
 #include "base/file_asset.h"
 #include "base/string_table.h"
@@ -59,34 +61,6 @@ std::string put_first_in_body(const std::string& page, const std::string& mark) 
 }
 
 }  // namespace
-
-std::string escape_html(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-        break;
-    }
-  }
-  return out;
-}
 
 void escape_page_map(const Document& document, mustache::HashMap* map) {
   escape_values(map);

@@ -9,11 +9,6 @@ class Document;
 
 namespace document_internal {
 
-// `text` with &, <, >, " and ' written as character references, safe inside
-// an element and inside a quoted attribute: "a<b & 'c'" gives
-// "a&lt;b &amp; &#39;c&#39;".
-std::string escape_html(const std::string& text);
-
 // Prepares a document's page map for an HTML template. The template engine
 // writes values as they are, and a result file's texts are outside input, so
 // every string value of the tree is escaped. The one piece of markup a

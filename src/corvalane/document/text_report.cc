@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "base/string_table.h"
+#include "base/string_util.h"
 #include "corvalane/document/html_escape.h"
 #include "corvalane/workload/metadata.h"
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/string_util.h"
+
 #include "mustache/array.h"
 #include "mustache/hash_map.h"
 #include "test_document.h"
@@ -25,7 +27,7 @@ TEST(HtmlEscapeTest, EscapesMarkupCharacters) {
       {"caf\xc3\xa9", "caf\xc3\xa9"},
   };
   for (const auto& row : kCases)
-    EXPECT_EQ(document_internal::escape_html(row.text), row.escaped) << row.text;
+    EXPECT_EQ(escape_html(row.text), row.escaped) << row.text;
 }
 
 TEST(HtmlEscapeTest, PageMapEscapesEveryStringAndKeepsTheProcessorBreak) {
