@@ -11,8 +11,8 @@
 namespace platform {
 
 void Operation::start() {
+  std::string failure;
   if (!is_cancelled()) {
-    std::string failure;
     try {
       main();
     } catch (const std::bad_alloc&) {
@@ -20,26 +20,18 @@ void Operation::start() {
     } catch (const std::exception& e) {
       failure = *e.what() != '\0' ? e.what() : "the operation failed";
     }
-    if (!failure.empty()) {
-      std::lock_guard<std::mutex> hold(failure_lock_);
-      failure_ = std::move(failure);
-    }
   }
-  finished_.store(true, std::memory_order_release);
-  if (completion_) {
-    // Release what the completion holds once it ran.
-    std::function<void()> completion = std::move(completion_);
-    completion();
-  }
+  finish(std::move(failure));
 }
 
-void Operation::finish_unstarted(std::string failure) {
-  {
+void Operation::finish(std::string failure) {
+  if (!failure.empty()) {
     std::lock_guard<std::mutex> hold(failure_lock_);
     failure_ = std::move(failure);
   }
   finished_.store(true, std::memory_order_release);
   if (completion_) {
+    // Release what the completion holds once it ran.
     std::function<void()> completion = std::move(completion_);
     completion();
   }
@@ -90,7 +82,7 @@ void OperationQueue::add(std::shared_ptr<Operation> operation) {
   }
   // Outside the lock: the completion may add again.
   if (!refused.empty())
-    operation->finish_unstarted(std::move(refused));
+    operation->finish(std::move(refused));
 }
 
 void OperationQueue::add(std::function<void()> body) {

@@ -61,9 +61,10 @@ class Operation {
  private:
   friend class OperationQueue;
 
-  // Finishes the operation without running main(): failure() says why, and
-  // the completion runs on the calling thread.
-  void finish_unstarted(std::string failure);
+  // Marks the operation finished, with `failure` for failure() (empty for
+  // none), and runs the completion on the calling thread: after main(), or
+  // instead of it when the operation could not be started.
+  void finish(std::string failure);
 
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> finished_{false};
