@@ -138,7 +138,10 @@ TEST_F(DropboxServiceTest, ALoginThatCannotLoadSaysWhy) {
     // Before the first page loaded: Cancel and Retry.
     ASSERT_EQ(alert["buttons"].items().size(), 2u) << row.url;
     EXPECT_EQ(alert["buttons"].items()[1].as_string(), "Retry");
+    // The closed screens go on the loop, while the linking they point into
+    // still lives.
     application.close_all();
+    loop.run_until_idle();
     cloud::DBSession::setSharedSession(nullptr);
   }
   close(fd);
