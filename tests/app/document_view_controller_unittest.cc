@@ -221,9 +221,11 @@ TEST_F(DocumentViewControllerTest, AResultNotSavedCanBeSavedAgain) {
   std::filesystem::remove_all(root);
   std::ofstream(root) << "in the way";
   auto unsaved = std::make_shared<VXBenchmarkDocument>(result_.get());
-  const std::string error = save_finished_result(unsaved.get());
+  const base::Status saved = save_finished_result(unsaved.get());
   const std::string reason = "cannot create " + folder + ": Not a directory";
-  ASSERT_EQ(error, reason);
+  ASSERT_FALSE(saved.ok());
+  ASSERT_EQ(saved.message(), reason);
+  const std::string& error = saved.message();
   VXDocumentViewController viewer(unsaved, true);
   viewer.set_save_error(error);
   EXPECT_EQ(viewer.snapshot()["save_error"].as_string(),

@@ -214,11 +214,13 @@ bool VXDocument::read_record(std::string* error) {
   return true;
 }
 
-std::string save_finished_result(VXDocument* result) {
+base::Status save_finished_result(VXDocument* result) {
   if (result == nullptr || result->document() == nullptr)
-    return std::string();
+    return base::Status();
   std::string error;
-  return result->save(VXDocument::SaveOperation::kForCreating, &error) ? std::string() : error;
+  if (!result->save(VXDocument::SaveOperation::kForCreating, &error))
+    return base::Status::error(std::move(error));
+  return base::Status();
 }
 
 // The processor kind.
