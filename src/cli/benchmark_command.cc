@@ -162,13 +162,11 @@ int save_result(CommandIo& io, BenchmarkDocument& document, const std::string& f
   // that pass did not run.
   const ResultRecord record = benchmark_record(created_at, document.score());
   const ResultStore store(folder);
-  std::string name;
-  std::string error;
-  if (!store.save_new(result_base_name(document.suggest_filename()), document.json(), record, &name,
-                      &error)) {
-    return report_failure(io, kBenchmarkName, "cannot save the result: " + error);
-  }
-  *io.out << "\n" << *record.title << "\n" << saved_pair_lines(store.paths_of(name));
+  const base::StatusOr<std::string> name =
+      store.save_new(result_base_name(document.suggest_filename()), document.json(), record);
+  if (!name.ok())
+    return report_failure(io, kBenchmarkName, "cannot save the result: " + name.status().message());
+  *io.out << "\n" << *record.title << "\n" << saved_pair_lines(store.paths_of(*name));
   return 0;
 }
 

@@ -89,18 +89,18 @@ int run_thermal_command(int argc, const char* const* argv, CommandIo& io) {
 
   int status = 0;
   const ResultStore store(folder);
-  std::string name;
   if (failed) {
     status = report_failure(io, kThermalName, error);
-  } else if (!store.save_new(endurance_base_name(started_at), document->json(),
-                             endurance_record(started_at), &name, &error)) {
-    status = report_failure(io, kThermalName, "cannot save the result: " + error);
+  } else if (const base::StatusOr<std::string> name = store.save_new(
+                 endurance_base_name(started_at), document->json(), endurance_record(started_at));
+             !name.ok()) {
+    status = report_failure(io, kThermalName, "cannot save the result: " + name.status().message());
   } else {
     *io.out << "\n"
             << thermal_end_text(end, stop_signal) << " Run time "
             << Timer::elapsed_string(document->thermal_runtime) << ", " << document->results.size()
             << " reports.\n"
-            << saved_pair_lines(store.paths_of(name));
+            << saved_pair_lines(store.paths_of(*name));
   }
   return cli_internal::finish_endurance_command(io, &hold_signals, stop_signal, status);
 }

@@ -198,7 +198,8 @@ TEST_F(DocumentViewControllerTest, ALateUploadKeepsTheNewTitleAndNeverBringsBack
   EXPECT_TRUE(reread->document()->genuine());
 
   // Deleted in another tab: the upload writes nothing, and is no failure.
-  ASSERT_TRUE(document_->store().remove(document_->result_name(), &error)) << error;
+  const base::Status removed = document_->store().remove(document_->result_name());
+  ASSERT_TRUE(removed.ok()) << removed.message();
   ASSERT_TRUE(document_->record_upload("https://results.example/2",
                                        "https://results.example/claim/2", &error))
       << error;
@@ -221,9 +222,11 @@ TEST_F(DocumentViewControllerTest, AResultNotSavedCanBeSavedAgain) {
   std::filesystem::remove_all(root);
   std::ofstream(root) << "in the way";
   auto unsaved = std::make_shared<VXBenchmarkDocument>(result_.get());
-  const std::string error = save_finished_result(unsaved.get());
+  const base::Status saved = save_finished_result(unsaved.get());
   const std::string reason = "cannot create " + folder + ": Not a directory";
-  ASSERT_EQ(error, reason);
+  ASSERT_FALSE(saved.ok());
+  ASSERT_EQ(saved.message(), reason);
+  const std::string& error = saved.message();
   VXDocumentViewController viewer(unsaved, true);
   viewer.set_save_error(error);
   EXPECT_EQ(viewer.snapshot()["save_error"].as_string(),
@@ -247,7 +250,9 @@ TEST_F(DocumentViewControllerTest, AResultNotSavedCanBeSavedAgain) {
   EXPECT_EQ(reread->document()->json(), result_->json());
   // Once saved, the action does nothing more.
   ASSERT_TRUE(viewer.handle_action("save-again", SnapshotJson::object()));
-  EXPECT_EQ(ResultStore(folder).list(), std::vector<std::string>{"V"});
+  const base::StatusOr<std::vector<std::string>> listed = ResultStore(folder).list();
+  ASSERT_TRUE(listed.ok()) << listed.status().message();
+  EXPECT_EQ(*listed, std::vector<std::string>{"V"});
 }
 
 // A saved result, or one whose title alone could not be saved, is not
@@ -255,8 +260,8 @@ TEST_F(DocumentViewControllerTest, AResultNotSavedCanBeSavedAgain) {
 TEST_F(DocumentViewControllerTest, ASavedResultIsNotOfferedASecondSave) {
   VXDocumentViewController viewer(document_, true);
   EXPECT_TRUE(viewer.snapshot()["save_again"].is_null());
-  std::string error;
-  ASSERT_TRUE(document_->store().remove(document_->result_name(), &error)) << error;
+  const base::Status removed = document_->store().remove(document_->result_name());
+  ASSERT_TRUE(removed.ok()) << removed.message();
   viewer.text_field_did_end_editing("Too late");
   EXPECT_FALSE(viewer.snapshot()["save_error"].is_null());
   EXPECT_TRUE(viewer.snapshot()["save_again"].is_null());

@@ -224,7 +224,9 @@ TEST_F(MainScreenFlowTest, FinishedRunIsSavedAndShown) {
       adopt_ref<BenchmarkDocument>(new NamedBenchmarkDocument("R.cv3"));
   auto document = std::make_shared<VXBenchmarkDocument>(result.get());
   // The run's completion saves (as the run screens do) before handing over.
-  run_->handler_(document, save_finished_result(document.get()));
+  const base::Status saved = save_finished_result(document.get());
+  EXPECT_TRUE(saved.ok()) << saved.message();
+  run_->handler_(document, saved.message());
   EXPECT_EQ(application_.presented(), nullptr);
   auto* viewer = application_.detail<VXDocumentViewController>();
   ASSERT_NE(viewer, nullptr);
@@ -241,9 +243,9 @@ TEST_F(MainScreenFlowTest, FailedSaveStillShowsTheResultAndSaysSo) {
   RefPtr<BenchmarkDocument> result =
       adopt_ref<BenchmarkDocument>(new NamedBenchmarkDocument("S.cv3"));
   auto document = std::make_shared<VXBenchmarkDocument>(result.get());
-  const std::string save_error = save_finished_result(document.get());
-  EXPECT_FALSE(save_error.empty());
-  run_->handler_(document, save_error);
+  const base::Status saved = save_finished_result(document.get());
+  EXPECT_FALSE(saved.ok());
+  run_->handler_(document, saved.message());
   EXPECT_EQ(application_.presented(), nullptr);
   auto* viewer = application_.detail<VXDocumentViewController>();
   ASSERT_NE(viewer, nullptr);

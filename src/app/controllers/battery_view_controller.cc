@@ -205,7 +205,7 @@ void VXBatteryViewController::start_benchmark() {
           }
           saves->reset();
         } else {
-          save_error = save_finished_result(document.get());
+          save_error = save_finished_result(document.get()).message();
         }
         finished(std::shared_ptr<VXDocument>(document), std::move(save_error));
       });

@@ -102,7 +102,7 @@ void VXBenchmarkViewController::start_benchmark() {
   operation->error_handler = show_error;
   operation->completion_handler = [finished](std::shared_ptr<VXDocument> document) {
     // Saved here, on the run's thread, before anyone opens it.
-    const std::string save_error = save_finished_result(document.get());
+    const std::string save_error = save_finished_result(document.get()).message();
     finished(std::move(document), save_error);
   };
 

@@ -166,13 +166,14 @@ void VXHistoryViewController::reload_documents() {
   // visibility as it was.
   if (!kind_)
     return;
-  std::string error;
   const ResultStore results = store();
-  names_ = results.list(&error);
-  if (!error.empty()) {
-    CV_LOG(kError) << "An error occurred reading documents: " << error;
+  base::StatusOr<std::vector<std::string>> names = results.list();
+  if (!names.ok()) {
+    names_.clear();
+    CV_LOG(kError) << "An error occurred reading documents: " << names.status().message();
     return;
   }
+  names_ = std::move(*names);
   const std::string canonical_folder = canonical_or_same(results.folder());
   for (const std::string& name : names_)
     document_paths_.push_back(canonical_folder + "/" + name + ".cv3i");
@@ -234,8 +235,8 @@ VXHistoryViewController::Match VXHistoryViewController::match_result(
   // The folder as it is now: another tab may have deleted or replaced the
   // result since this list was drawn.
   const ResultStore results = store();
-  const std::vector<std::string> names = results.list();
-  if (std::find(names.begin(), names.end(), name) == names.end())
+  const base::StatusOr<std::vector<std::string>> names = results.list();
+  if (!names.ok() || std::find(names->begin(), names->end(), name) == names->end())
     return Match::kGone;
   return recorded_time(results, name) == created_at ? Match::kSame : Match::kChanged;
 }
@@ -388,9 +389,9 @@ bool VXHistoryViewController::delete_row(size_t index) {
   // its file exists.
   const bool visible = document_paths_[index] == visible_document_path();
   // Both files: a data file left behind would lie in the folder for good.
-  std::string error;
-  if (!store().remove(names_[index], &error))
-    CV_LOG(kError) << "Removing " << names_[index] << " failed: " << error;
+  const base::Status removed = store().remove(names_[index]);
+  if (!removed.ok())
+    CV_LOG(kError) << "Removing " << names_[index] << " failed: " << removed.message();
   erase_row(index, visible);
   return true;
 }

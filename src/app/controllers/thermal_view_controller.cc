@@ -55,7 +55,7 @@ void VXThermalViewController::start_benchmark() {
       [finished](const std::shared_ptr<VXThermalDocument>& document) {
         std::shared_ptr<VXDocument> result = document;
         // Saved here, on the run's thread, before anyone opens it.
-        std::string save_error = save_finished_result(result.get());
+        std::string save_error = save_finished_result(result.get()).message();
         finished(std::move(result), std::move(save_error));
       });
 

@@ -131,16 +131,19 @@ bool VXDocument::save(SaveOperation operation, std::string* error) {
     *error = "the result has no place to be saved";
     return false;
   }
+  base::Status saved;
   if (operation == SaveOperation::kForOverwriting) {
-    if (folder.overwrite(name, result->json(), record(), error))
-      return true;
+    saved = folder.overwrite(name, result->json(), record());
   } else {
-    std::string saved_as;
-    if (folder.save_new(name, result->json(), record(), &saved_as, error)) {
-      file_path_ = folder.paths_of(saved_as).record_path;
-      return true;
-    }
+    const base::StatusOr<std::string> saved_as = folder.save_new(name, result->json(), record());
+    if (saved_as.ok())
+      file_path_ = folder.paths_of(*saved_as).record_path;
+    else
+      saved = saved_as.status();
   }
+  if (saved.ok())
+    return true;
+  *error = saved.message();
   CV_LOG(kError) << "Error writing data to URL:" << data_file_path() << " " << *error;
   return false;
 }
@@ -148,7 +151,12 @@ bool VXDocument::save(SaveOperation operation, std::string* error) {
 bool VXDocument::rename(const std::string& title, std::string* error) {
   title_ = title;
   const std::string name = result_name();
-  return name.empty() || store().rename(name, title_, error);
+  if (name.empty())
+    return true;
+  const base::Status renamed = store().rename(name, title_);
+  if (!renamed.ok())
+    *error = renamed.message();
+  return renamed.ok();
 }
 
 bool VXDocument::record_upload(const std::string& url,
@@ -169,16 +177,19 @@ bool VXDocument::record_upload(const std::string& url,
   if (name.empty())
     return true;
   const ResultStore folder = store();
-  ResultRecord now;
-  std::string reason;
-  if (!folder.read_record(name, &now, &reason)) {
-    CV_LOG(kInfo) << "The uploaded result is gone; its addresses are not saved: " << reason;
+  const base::StatusOr<ResultRecord> now = folder.read_record(name);
+  if (!now.ok()) {
+    CV_LOG(kInfo) << "The uploaded result is gone; its addresses are not saved: "
+                  << now.status().message();
     return true;
   }
   // The title as it is now, so a later save from here does not put back an
   // older one.
-  title_ = now.title;
-  return folder.update(name, result->json(), error);
+  title_ = now->title;
+  const base::Status updated = folder.update(name, result->json());
+  if (!updated.ok())
+    *error = updated.message();
+  return updated.ok();
 }
 
 bool VXDocument::read(std::string* error) {
@@ -187,16 +198,16 @@ bool VXDocument::read(std::string* error) {
     *error = "cannot read " + file_path_;
     return false;
   }
-  ResultRecord stored;
-  std::string data;
-  if (!store().read(name, &stored, &data, error)) {
+  base::StatusOr<StoredResult> stored = store().read(name);
+  if (!stored.ok()) {
+    *error = stored.status().message();
     CV_LOG(kError) << "Error reading data to URL:" << data_file_path() << " " << *error;
     return false;
   }
-  load_record(stored);
+  load_record(stored->record);
   std::lock_guard<std::mutex> hold(lock_);
   document_ = nullptr;
-  document_data_ = std::move(data);
+  document_data_ = std::move(stored->document_json);
   has_data_ = true;
   return true;
 }
@@ -207,18 +218,22 @@ bool VXDocument::read_record(std::string* error) {
     *error = "cannot read " + file_path_;
     return false;
   }
-  ResultRecord stored;
-  if (!store().read_record(name, &stored, error))
+  const base::StatusOr<ResultRecord> stored = store().read_record(name);
+  if (!stored.ok()) {
+    *error = stored.status().message();
     return false;
-  load_record(stored);
+  }
+  load_record(*stored);
   return true;
 }
 
-std::string save_finished_result(VXDocument* result) {
+base::Status save_finished_result(VXDocument* result) {
   if (result == nullptr || result->document() == nullptr)
-    return std::string();
+    return base::Status();
   std::string error;
-  return result->save(VXDocument::SaveOperation::kForCreating, &error) ? std::string() : error;
+  if (!result->save(VXDocument::SaveOperation::kForCreating, &error))
+    return base::Status::error(std::move(error));
+  return base::Status();
 }
 
 // The processor kind.

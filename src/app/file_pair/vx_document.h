@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/ref_ptr.h"
+#include "base/status.h"
 #include "corvalane/document/document.h"
 #include "corvalane/document/result_store.h"
 
@@ -165,8 +166,8 @@ class VXThermalDocument : public VXDocument {
 };
 
 // Saves a finished run's result as a new pair (never replacing another);
-// empty text when it was saved or there is nothing to save, else why not.
-std::string save_finished_result(VXDocument* result);
+// ok when it was saved or there is nothing to save, else why not.
+base::Status save_finished_result(VXDocument* result);
 
 // The base name of a battery or thermal pair: "%0.0f" of the seconds.
 std::string timestamp_base_name(double seconds);

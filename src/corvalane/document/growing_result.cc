@@ -64,10 +64,17 @@ void GrowingResult::writer_main() {
 
 bool GrowingResult::write(const std::string& document_json, std::string* error) {
   if (name_.empty()) {
-    if (!store_.save_new(base_name_, document_json, record_, &name_, error))
+    base::StatusOr<std::string> name = store_.save_new(base_name_, document_json, record_);
+    if (!name.ok()) {
+      *error = name.status().message();
       return false;
+    }
+    name_ = std::move(*name);
     paths_ = store_.paths_of(name_);
     return true;
   }
-  return store_.replace_document(name_, document_json, record_, error);
+  const base::Status replaced = store_.replace_document(name_, document_json, record_);
+  if (!replaced.ok())
+    *error = replaced.message();
+  return replaced.ok();
 }

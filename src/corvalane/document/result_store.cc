@@ -155,91 +155,97 @@ bool ResultStore::make_folder(std::string* error) const {
   return false;
 }
 
-bool ResultStore::save_new(const std::string& base_name,
-                           const std::string& document_json,
-                           const ResultRecord& record,
-                           std::string* name,
-                           std::string* error) const {
-  if (!make_folder(error))
-    return false;
+base::StatusOr<std::string> ResultStore::save_new(const std::string& base_name,
+                                                  const std::string& document_json,
+                                                  const ResultRecord& record) const {
+  std::string error;
+  if (!make_folder(&error))
+    return base::Status::error(std::move(error));
   tidy();
   const platform::FolderLock saving(folder_, platform::FolderLock::Mode::kShared);
   SavedResultPaths paths;
   if (!save_result_pair(folder_, base_name, document_json, result_record_json(record), &paths,
-                        error, write_)) {
-    return false;
+                        &error, write_)) {
+    return base::Status::error(std::move(error));
   }
-  *name = name_of(paths.record_path);
-  return true;
+  return name_of(paths.record_path);
 }
 
-bool ResultStore::overwrite(const std::string& name,
-                            const std::string& document_json,
-                            const ResultRecord& record,
-                            std::string* error) const {
-  if (!make_folder(error))
-    return false;
+base::Status ResultStore::overwrite(const std::string& name,
+                                    const std::string& document_json,
+                                    const ResultRecord& record) const {
+  std::string error;
+  if (!make_folder(&error))
+    return base::Status::error(std::move(error));
   tidy();
   const platform::FolderLock saving(folder_, platform::FolderLock::Mode::kShared);
   const SavedResultPaths paths = paths_of(name);
   // The data file first: a record never names data older than itself.
-  return platform::write_file_atomically(paths.data_path, document_json, error) &&
-         platform::write_file_atomically(paths.record_path, result_record_json(record), error);
+  if (!platform::write_file_atomically(paths.data_path, document_json, &error) ||
+      !platform::write_file_atomically(paths.record_path, result_record_json(record), &error)) {
+    return base::Status::error(std::move(error));
+  }
+  return base::Status();
 }
 
-bool ResultStore::replace_document(const std::string& name,
-                                   const std::string& document_json,
-                                   const ResultRecord& record,
-                                   std::string* error) const {
-  if (!make_folder(error))
-    return false;
+base::Status ResultStore::replace_document(const std::string& name,
+                                           const std::string& document_json,
+                                           const ResultRecord& record) const {
+  std::string error;
+  if (!make_folder(&error))
+    return base::Status::error(std::move(error));
   const platform::FolderLock saving(folder_, platform::FolderLock::Mode::kShared);
   const SavedResultPaths paths = paths_of(name);
-  if (!platform::write_file_atomically(paths.data_path, document_json, error))
-    return false;
+  if (!platform::write_file_atomically(paths.data_path, document_json, &error))
+    return base::Status::error(std::move(error));
   std::error_code code;
   if (fs::exists(fs::symlink_status(paths.record_path, code)))
-    return true;
+    return base::Status();
   // Never over a record that came meanwhile: it may carry a new title.
-  return write_(paths.record_path, result_record_json(record), error) !=
-         platform::NewFileResult::kFailed;
+  if (write_(paths.record_path, result_record_json(record), &error) ==
+      platform::NewFileResult::kFailed) {
+    return base::Status::error(std::move(error));
+  }
+  return base::Status();
 }
 
-bool ResultStore::update(const std::string& name,
-                         const std::string& document_json,
-                         std::string* error) const {
-  ResultRecord record;
-  if (!read_record(name, &record, error))
-    return false;
-  return platform::write_file_atomically(paths_of(name).data_path, document_json, error);
+base::Status ResultStore::update(const std::string& name, const std::string& document_json) const {
+  const base::StatusOr<ResultRecord> record = read_record(name);
+  if (!record.ok())
+    return record.status();
+  std::string error;
+  if (!platform::write_file_atomically(paths_of(name).data_path, document_json, &error))
+    return base::Status::error(std::move(error));
+  return base::Status();
 }
 
-bool ResultStore::rename(const std::string& name,
-                         const std::optional<std::string>& title,
-                         std::string* error) const {
-  ResultRecord record;
-  if (!read_record(name, &record, error))
-    return false;
-  record.title = title;
-  return platform::write_file_atomically(paths_of(name).record_path, result_record_json(record),
-                                         error);
+base::Status ResultStore::rename(const std::string& name,
+                                 const std::optional<std::string>& title) const {
+  base::StatusOr<ResultRecord> record = read_record(name);
+  if (!record.ok())
+    return record.status();
+  record->title = title;
+  std::string error;
+  if (!platform::write_file_atomically(paths_of(name).record_path, result_record_json(*record),
+                                       &error)) {
+    return base::Status::error(std::move(error));
+  }
+  return base::Status();
 }
 
-bool ResultStore::remove(const std::string& name, std::string* error) const {
+base::Status ResultStore::remove(const std::string& name) const {
   // Between the two removals the data file has no record; tidy() must not
   // take it for one a killed save left.
   const platform::FolderLock removing(folder_, platform::FolderLock::Mode::kShared);
   const SavedResultPaths paths = paths_of(name);
-  bool removed = true;
+  base::Status removed;
   for (const std::string* path : {&paths.record_path, &paths.data_path}) {
     // An empty folder named like a record goes too: it is listed, and would
     // otherwise stay listed for good.
     std::error_code code;
     std::filesystem::remove(*path, code);
-    if (code) {
-      *error = "cannot remove " + *path + ": " + code.message();
-      removed = false;
-    }
+    if (code)
+      removed = base::Status::error("cannot remove " + *path + ": " + code.message());
   }
   return removed;
 }
@@ -308,51 +314,38 @@ std::optional<ResultRecord> ResultStore::recovered_record(const std::string& nam
   }
 }
 
-std::vector<std::string> ResultStore::list(std::string* error) const {
+base::StatusOr<std::vector<std::string>> ResultStore::list() const {
   std::error_code code;
   std::vector<std::string> files = folder_entries(folder_, &code);
-  if (code) {
-    if (error != nullptr)
-      *error = "cannot list " + folder_ + ": " + code.message();
-    return {};
-  }
+  if (code)
+    return base::Status::error("cannot list " + folder_ + ": " + code.message());
   std::vector<std::string> names = history_record_names(std::move(files));
   for (std::string& name : names)
     name.resize(name.size() - kRecordExtension.size());
   return names;
 }
 
-bool ResultStore::read_record(const std::string& name,
-                              ResultRecord* record,
-                              std::string* error) const {
+base::StatusOr<ResultRecord> ResultStore::read_record(const std::string& name) const {
   const std::string path = paths_of(name).record_path;
   std::string text;
   bool missing = false;
   std::string reason;
-  if (!platform::read_regular_file(path, kMaxResultRecordBytes, &text, &reason, &missing)) {
-    *error = missing ? "the result " + name + " is gone" : path + " " + reason;
-    return false;
-  }
+  if (!platform::read_regular_file(path, kMaxResultRecordBytes, &text, &reason, &missing))
+    return base::Status::error(missing ? "the result " + name + " is gone" : path + " " + reason);
   std::optional<ResultRecord> parsed = parse_result_record(text);
-  if (!parsed) {
-    *error = path + " is not a result record";
-    return false;
-  }
-  *record = std::move(*parsed);
-  return true;
+  if (!parsed)
+    return base::Status::error(path + " is not a result record");
+  return std::move(*parsed);
 }
 
-bool ResultStore::read(const std::string& name,
-                       ResultRecord* record,
-                       std::string* document_json,
-                       std::string* error) const {
-  if (!read_record(name, record, error))
-    return false;
+base::StatusOr<StoredResult> ResultStore::read(const std::string& name) const {
+  base::StatusOr<ResultRecord> record = read_record(name);
+  if (!record.ok())
+    return record.status();
+  StoredResult stored{std::move(*record), std::string()};
   const std::string path = paths_of(name).data_path;
   std::string reason;
-  if (!platform::read_regular_file(path, kMaxResultFileBytes, document_json, &reason)) {
-    *error = path + " " + reason;
-    return false;
-  }
-  return true;
+  if (!platform::read_regular_file(path, kMaxResultFileBytes, &stored.document_json, &reason))
+    return base::Status::error(path + " " + reason);
+  return stored;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/status.h"
 #include "corvalane/document/result_files.h"
 
 // The caps on what a saved result's files may hold: a result is a few hundred
@@ -26,6 +27,12 @@ struct ResultRecord {
   std::optional<std::string> title;  // none for a new battery or thermal result
   double created_at = 0.0;           // seconds since 1970
   std::optional<std::string> score;  // processor results only
+};
+
+// A saved result as read back: its record and its document's JSON.
+struct StoredResult {
+  ResultRecord record;
+  std::string document_json;
 };
 
 // The record's one line of JSON: the title (null when there is none), the
@@ -71,39 +78,31 @@ class ResultStore {
   // only when that fails does the save fail, naming the folder and why.
 
   // Saves a new result as `base_name`, or "<base_name> (2)" and so on when
-  // that is taken: nothing is ever replaced. *name gets the name used. The
+  // that is taken: nothing is ever replaced. Gives the name used. The
   // folder is tidied first (see tidy()).
-  [[nodiscard]] bool save_new(const std::string& base_name,
-                              const std::string& document_json,
-                              const ResultRecord& record,
-                              std::string* name,
-                              std::string* error) const;
+  base::StatusOr<std::string> save_new(const std::string& base_name,
+                                       const std::string& document_json,
+                                       const ResultRecord& record) const;
   // Replaces the pair `name` atomically, the data file first. A pair that is
   // gone is written again: callers that must not do so use update(). The
   // folder is tidied first.
-  [[nodiscard]] bool overwrite(const std::string& name,
-                               const std::string& document_json,
-                               const ResultRecord& record,
-                               std::string* error) const;
+  base::Status overwrite(const std::string& name,
+                         const std::string& document_json,
+                         const ResultRecord& record) const;
   // Replaces the document of the pair `name` atomically, keeping its record
   // as it is now; a record that is gone (its folder removed meanwhile) is
   // written again as `record`. A growing result's later saves.
-  [[nodiscard]] bool replace_document(const std::string& name,
-                                      const std::string& document_json,
-                                      const ResultRecord& record,
-                                      std::string* error) const;
+  base::Status replace_document(const std::string& name,
+                                const std::string& document_json,
+                                const ResultRecord& record) const;
   // Rewrites the document of the pair `name`, keeping its record as it is
-  // now, only while the pair exists. False with *error when it is gone.
-  [[nodiscard]] bool update(const std::string& name,
-                            const std::string& document_json,
-                            std::string* error) const;
+  // now, only while the pair exists; a failure when it is gone.
+  base::Status update(const std::string& name, const std::string& document_json) const;
   // Changes the title in the record of `name`; the data file stays.
-  [[nodiscard]] bool rename(const std::string& name,
-                            const std::optional<std::string>& title,
-                            std::string* error) const;
+  base::Status rename(const std::string& name, const std::optional<std::string>& title) const;
   // Removes both files of `name`, the record first so the pair leaves the
-  // list at once. False with *error when either is left.
-  [[nodiscard]] bool remove(const std::string& name, std::string* error) const;
+  // list at once. A failure when either is left.
+  base::Status remove(const std::string& name) const;
 
   // Clears what a process killed while saving left in the folder:
   // - temporary files ("<name>.cv3.tmp.<pid>.<n>", see atomic_file.h) whose
@@ -119,17 +118,12 @@ class ResultStore {
 
   // The names of the pairs whose record exists, in the history's order:
   // sorted without regard to letter case, Z to A (battery results newest
-  // first). Empty with *error when the folder cannot be read.
-  std::vector<std::string> list(std::string* error = nullptr) const;
+  // first). A failure when the folder cannot be read.
+  base::StatusOr<std::vector<std::string>> list() const;
   // The record of `name`.
-  [[nodiscard]] bool read_record(const std::string& name,
-                                 ResultRecord* record,
-                                 std::string* error) const;
+  base::StatusOr<ResultRecord> read_record(const std::string& name) const;
   // The record and the document's JSON of `name`.
-  [[nodiscard]] bool read(const std::string& name,
-                          ResultRecord* record,
-                          std::string* document_json,
-                          std::string* error) const;
+  base::StatusOr<StoredResult> read(const std::string& name) const;
 
  private:
   // Makes the folder and its parents where they are missing.

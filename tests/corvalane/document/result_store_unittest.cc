@@ -89,6 +89,13 @@ TEST(ResultRecordTest, ABenchmarkRecordIsTitledByItsSecond) {
   EXPECT_EQ(record.score, "1520");
 }
 
+// The store's list, or one line naming why it failed.
+std::vector<std::string> listed(const ResultStore& store) {
+  base::StatusOr<std::vector<std::string>> names = store.list();
+  return names.ok() ? std::move(*names)
+                    : std::vector<std::string>{"list failed: " + names.status().message()};
+}
+
 class ResultStoreTest : public testing::Test {
  protected:
   test::ScopedTempDir temp_{"result-store"};
@@ -97,55 +104,81 @@ class ResultStoreTest : public testing::Test {
 };
 
 TEST_F(ResultStoreTest, ALifeFromSaveToRemove) {
-  std::string name;
-  std::string error;
   const ResultRecord record{
       .title = "Benchmark on 3 Mar 2026 09:05", .created_at = 1772528700.25, .score = "1520"};
-  ASSERT_TRUE(store_.save_new("Box", "{\"v\": 1}", record, &name, &error)) << error;
-  EXPECT_EQ(name, "Box");
-  std::string second;
-  ASSERT_TRUE(store_.save_new("Box", "{\"v\": 2}", endurance_record(5), &second, &error)) << error;
-  EXPECT_EQ(second, "Box (2)");
+  const base::StatusOr<std::string> name = store_.save_new("Box", "{\"v\": 1}", record);
+  ASSERT_TRUE(name.ok()) << name.status().message();
+  EXPECT_EQ(*name, "Box");
+  const base::StatusOr<std::string> second =
+      store_.save_new("Box", "{\"v\": 2}", endurance_record(5));
+  ASSERT_TRUE(second.ok()) << second.status().message();
+  EXPECT_EQ(*second, "Box (2)");
   // "Box.cv3i" sorts after "Box (2).cv3i" (a blank before a dot), so first.
-  EXPECT_EQ(store_.list(), (std::vector<std::string>{"Box", "Box (2)"}));
+  EXPECT_EQ(listed(store_), (std::vector<std::string>{"Box", "Box (2)"}));
 
-  ASSERT_TRUE(store_.rename("Box", "Renamed", &error)) << error;
-  ResultRecord read;
-  std::string json;
-  ASSERT_TRUE(store_.read("Box", &read, &json, &error)) << error;
-  EXPECT_EQ(read.title, "Renamed");
-  EXPECT_EQ(read.created_at, 1772528700.25);
-  EXPECT_EQ(read.score, "1520");
-  EXPECT_EQ(json, "{\"v\": 1}");
+  base::Status status = store_.rename("Box", "Renamed");
+  ASSERT_TRUE(status.ok()) << status.message();
+  base::StatusOr<StoredResult> read = store_.read("Box");
+  ASSERT_TRUE(read.ok()) << read.status().message();
+  EXPECT_EQ(read->record.title, "Renamed");
+  EXPECT_EQ(read->record.created_at, 1772528700.25);
+  EXPECT_EQ(read->record.score, "1520");
+  EXPECT_EQ(read->document_json, "{\"v\": 1}");
 
   // update keeps the record as it is now.
-  ASSERT_TRUE(store_.update("Box", "{\"v\": 3}", &error)) << error;
-  ASSERT_TRUE(store_.read("Box", &read, &json, &error)) << error;
-  EXPECT_EQ(read.title, "Renamed");
-  EXPECT_EQ(json, "{\"v\": 3}");
+  status = store_.update("Box", "{\"v\": 3}");
+  ASSERT_TRUE(status.ok()) << status.message();
+  read = store_.read("Box");
+  ASSERT_TRUE(read.ok()) << read.status().message();
+  EXPECT_EQ(read->record.title, "Renamed");
+  EXPECT_EQ(read->document_json, "{\"v\": 3}");
 
-  ASSERT_TRUE(store_.overwrite("Box (2)", "{\"v\": 4}",
-                               ResultRecord{.title = "T", .created_at = 6, .score = std::nullopt},
-                               &error));
+  status = store_.overwrite("Box (2)", "{\"v\": 4}",
+                            ResultRecord{.title = "T", .created_at = 6, .score = std::nullopt});
+  ASSERT_TRUE(status.ok()) << status.message();
   EXPECT_EQ(asset_test::read_file(folder_ / "Box (2).cv3i"),
             "{\"Title\": \"T\", \"CreatedAt\": 6.0}");
 
-  ASSERT_TRUE(store_.remove("Box", &error)) << error;
+  status = store_.remove("Box");
+  ASSERT_TRUE(status.ok()) << status.message();
   EXPECT_FALSE(fs::exists(folder_ / "Box.cv3"));
   EXPECT_FALSE(fs::exists(folder_ / "Box.cv3i"));
-  EXPECT_EQ(store_.list(), (std::vector<std::string>{"Box (2)"}));
+  EXPECT_EQ(listed(store_), (std::vector<std::string>{"Box (2)"}));
 }
 
 // A result that is gone is never written again by an update or a rename.
 TEST_F(ResultStoreTest, UpdateAndRenameOfAGoneResultWriteNothing) {
-  std::string name;
-  std::string error;
-  ASSERT_TRUE(store_.save_new("gone", "{}", endurance_record(1), &name, &error)) << error;
-  ASSERT_TRUE(store_.remove(name, &error)) << error;
-  EXPECT_FALSE(store_.update(name, "{\"v\": 1}", &error));
-  EXPECT_EQ(error, "the result gone is gone");
-  EXPECT_FALSE(store_.rename(name, "new", &error));
+  const base::StatusOr<std::string> name = store_.save_new("gone", "{}", endurance_record(1));
+  ASSERT_TRUE(name.ok()) << name.status().message();
+  const base::Status removed = store_.remove(*name);
+  ASSERT_TRUE(removed.ok()) << removed.message();
+  const base::Status updated = store_.update(*name, "{\"v\": 1}");
+  EXPECT_FALSE(updated.ok());
+  EXPECT_EQ(updated.message(), "the result gone is gone");
+  const base::Status renamed = store_.rename(*name, "new");
+  EXPECT_FALSE(renamed.ok());
+  EXPECT_EQ(renamed.message(), "the result gone is gone");
   EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+// A folder that cannot be read fails the list and says why; removing a pair
+// whose files cannot go names the file left.
+TEST_F(ResultStoreTest, FailuresOfListAndRemoveAreNamed) {
+  const ResultStore missing((folder_ / "none").string());
+  const base::StatusOr<std::vector<std::string>> names = missing.list();
+  ASSERT_FALSE(names.ok());
+  EXPECT_EQ(names.status().message(),
+            "cannot list " + (folder_ / "none").string() + ": No such file or directory");
+
+  // A non-empty folder named like the data file cannot be removed.
+  fs::create_directories(folder_ / "stuck.cv3" / "inside");
+  std::ofstream(folder_ / "stuck.cv3i") << result_record_json(endurance_record(1));
+  const base::Status removed = store_.remove("stuck");
+  ASSERT_FALSE(removed.ok());
+  EXPECT_EQ(removed.message().rfind("cannot remove " + (folder_ / "stuck.cv3").string() + ": ", 0),
+            0u)
+      << removed.message();
+  EXPECT_FALSE(fs::exists(folder_ / "stuck.cv3i"));
 }
 
 // A record or data file that is not a regular file, or is larger than its
@@ -179,21 +212,20 @@ TEST_F(ResultStoreTest, FilesThatAreNotOursAreRefusedAtOnce) {
     fs::remove_all(data);
     row.make(record, kMaxResultRecordBytes);
     std::ofstream(data) << "{}";
-    ResultRecord read;
-    std::string json;
-    std::string error;
-    EXPECT_FALSE(store_.read_record("odd", &read, &error));
-    EXPECT_EQ(error, record + " " + (row.said ? row.said : "is larger than 64 KiB"));
-    EXPECT_FALSE(store_.read("odd", &read, &json, &error));
-    EXPECT_EQ(error, record + " " + (row.said ? row.said : "is larger than 64 KiB"));
+    EXPECT_EQ(store_.read_record("odd").status().message(),
+              record + " " + (row.said ? row.said : "is larger than 64 KiB"));
+    EXPECT_EQ(store_.read("odd").status().message(),
+              record + " " + (row.said ? row.said : "is larger than 64 KiB"));
 
     fs::remove_all(record);
     fs::remove_all(data);
     std::ofstream(record) << result_record_json(endurance_record(5));
     row.make(data, kMaxResultFileBytes);
-    EXPECT_TRUE(store_.read_record("odd", &read, &error)) << error;
-    EXPECT_FALSE(store_.read("odd", &read, &json, &error));
-    EXPECT_EQ(error, data + " " + (row.said ? row.said : "is larger than 64 MiB"));
+    EXPECT_TRUE(store_.read_record("odd").ok());
+    const base::StatusOr<StoredResult> read = store_.read("odd");
+    EXPECT_FALSE(read.ok());
+    EXPECT_EQ(read.status().message(),
+              data + " " + (row.said ? row.said : "is larger than 64 MiB"));
   }
 }
 
@@ -218,12 +250,17 @@ TEST(ResultStoreFolderTest, EverySaveMakesAGoneFolderAgain) {
   } kCases[] = {
       {"save_new",
        [&](std::string* name, std::string* error) {
-         return store.save_new("new", "{\"v\": 1}", record, name, error);
+         base::StatusOr<std::string> saved = store.save_new("new", "{\"v\": 1}", record);
+         *name = saved.ok() ? *saved : std::string();
+         *error = saved.status().message();
+         return saved.ok();
        }},
       {"overwrite",
        [&](std::string* name, std::string* error) {
          *name = "over";
-         return store.overwrite("over", "{\"v\": 1}", record, error);
+         const base::Status saved = store.overwrite("over", "{\"v\": 1}", record);
+         *error = saved.message();
+         return saved.ok();
        }},
       {"a growing result's later save",
        [&](std::string* name, std::string* error) {
@@ -240,12 +277,11 @@ TEST(ResultStoreFolderTest, EverySaveMakesAGoneFolderAgain) {
     std::string name;
     std::string error;
     ASSERT_TRUE(row.save(&name, &error)) << row.operation << ": " << error;
-    EXPECT_EQ(store.list(), std::vector<std::string>{name}) << row.operation;
-    ResultRecord read;
-    std::string json;
-    ASSERT_TRUE(store.read(name, &read, &json, &error)) << row.operation << ": " << error;
-    EXPECT_EQ(json, "{\"v\": 1}") << row.operation;
-    EXPECT_EQ(read.title, "T") << row.operation;
+    EXPECT_EQ(listed(store), std::vector<std::string>{name}) << row.operation;
+    const base::StatusOr<StoredResult> read = store.read(name);
+    ASSERT_TRUE(read.ok()) << row.operation << ": " << read.status().message();
+    EXPECT_EQ(read->document_json, "{\"v\": 1}") << row.operation;
+    EXPECT_EQ(read->record.title, "T") << row.operation;
   }
 }
 
@@ -262,11 +298,12 @@ TEST(ResultStoreFolderTest, AFolderThatCannotBeMadeIsNamed) {
   std::ofstream(root) << "in the way";
   const std::string said =
       "cannot create " + root.string() + "/Thermal Benchmarks: Not a directory";
-  std::string name;
-  EXPECT_FALSE(store.save_new("new", "{}", endurance_record(1), &name, &error));
-  EXPECT_EQ(error, said);
-  EXPECT_FALSE(store.overwrite("over", "{}", endurance_record(1), &error));
-  EXPECT_EQ(error, said);
+  const base::StatusOr<std::string> saved = store.save_new("new", "{}", endurance_record(1));
+  EXPECT_FALSE(saved.ok());
+  EXPECT_EQ(saved.status().message(), said);
+  const base::Status overwritten = store.overwrite("over", "{}", endurance_record(1));
+  EXPECT_FALSE(overwritten.ok());
+  EXPECT_EQ(overwritten.message(), said);
   EXPECT_FALSE(growing.save("{}", &error));
   EXPECT_EQ(error, said);
   EXPECT_EQ(asset_test::read_file(root), "in the way");
@@ -362,7 +399,7 @@ TEST_F(ResultStoreTidyTest, ClearsWhatAKilledSaveLeft) {
   EXPECT_EQ(asset_test::read_file(folder_ / "1700000000.cv3i"),
             result_record_json(endurance_record(moment)));
   EXPECT_EQ(asset_test::read_file(folder_ / "Kept.cv3i"), "{\"CreatedAt\": 1}");
-  EXPECT_EQ(store_.list(), (std::vector<std::string>{"Orphan", "Kept", "1700000000"}));
+  EXPECT_EQ(listed(store_), (std::vector<std::string>{"Orphan", "Kept", "1700000000"}));
 
   // Once is enough: the next tidying finds nothing to do.
   store_.tidy();
@@ -372,9 +409,8 @@ TEST_F(ResultStoreTidyTest, ClearsWhatAKilledSaveLeft) {
 // A save tidies its folder first.
 TEST_F(ResultStoreTidyTest, ASaveTidiesFirst) {
   lay_out_leftovers();
-  std::string name;
-  std::string error;
-  ASSERT_TRUE(store_.save_new("New", "{}", endurance_record(1), &name, &error)) << error;
+  const base::StatusOr<std::string> name = store_.save_new("New", "{}", endurance_record(1));
+  ASSERT_TRUE(name.ok()) << name.status().message();
   for (const std::string& gone : gone_temporaries_)
     EXPECT_FALSE(fs::exists(folder_ / gone)) << gone;
   EXPECT_TRUE(fs::exists(folder_ / "Orphan.cv3i"));
