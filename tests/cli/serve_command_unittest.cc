@@ -127,12 +127,12 @@ TEST(ServeStartTest, ADefaultsFileThatIsNoFileIsRefusedAtOnce) {
     row.make();
     // Started in the background, it is stopped with Ctrl-C once it says it
     // runs; timeout ends one that never does.
-    test::command_output(
-        "env XDG_CONFIG_HOME='" + (temp.path() / "config").string() + "' XDG_DATA_HOME='" +
-        (temp.path() / "data").string() + "' timeout -s INT 30 '" + CORVALANE_EXECUTABLE +
-        "' serve --port 0 >'" + output + "' 2>&1 & pid=$!; for i in $(seq 300); do grep -q " +
-        "'Press Ctrl-C' '" + output + "' && break; sleep 0.1; done; kill -INT $pid; wait $pid; " +
-        "true");
+    test::command_output("env XDG_CONFIG_HOME='" + (temp.path() / "config").string() +
+                         "' XDG_DATA_HOME='" + (temp.path() / "data").string() +
+                         "' timeout -s INT 30 '" + CORVALANE_EXECUTABLE + "' serve --port 0 >'" +
+                         output + "' 2>&1 & pid=$!; for i in $(seq 300); do grep -q " +
+                         "'Press Ctrl-C' '" + output +
+                         "' && break; sleep 0.1; done; kill -INT $pid; wait $pid; " + "true");
     const std::string said = test::command_output("cat '" + output + "'");
     EXPECT_NE(said.find("corvalane serve: warning: defaults file " + file.string() + " " +
                         row.said + "; the settings start from their defaults\n"),
