@@ -125,12 +125,12 @@ TEST_F(AppServerDelegateTest, RefusalPagesSayWhatWasWrong) {
        true,
        {{"Cookie", cookie_}, {"Origin", "http://evil.example"}},
        "",
-       "did not come from the application's own page"},
+       "did not come from the application&#39;s own page"},
       {"no origin",
        true,
        {{"Cookie", cookie_}},
        "",
-       "did not come from the application's own page"},
+       "did not come from the application&#39;s own page"},
   };
   for (const auto& row : kRefusals) {
     const httplib::Result refused = row.post ? post(row.headers) : get(row.path, row.headers);
