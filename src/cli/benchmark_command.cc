@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <thread>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "corvalane/document/section_node.h"
 #include "corvalane/document/workload_node.h"
 #include "corvalane/document/workload_result_node.h"
+#include "corvalane/endurance_run.h"
 #include "platform/named_thread.h"
 #include "platform/signals.h"
 
@@ -234,12 +234,9 @@ int run_benchmark(const BenchmarkCommandOptions& options,
     ScopedInterruptHandler interrupt;
     try {
       result = run_driver(driver.get(), options.driver, progress.get(), run_timer, interrupt, io);
-    } catch (const std::bad_alloc&) {
-      failed = true;
-      error = "out of memory";
     } catch (const std::exception& e) {
       failed = true;
-      error = *e.what() != '\0' ? e.what() : "the run failed";
+      error = endurance::failure_text(e);
     }
     // From here on a signal waits until the result is saved.
     hold_signals = std::make_unique<platform::DeferredSignals>();

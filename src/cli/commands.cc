@@ -1,7 +1,6 @@
 #include "cli/commands.h"
 
 #include <exception>
-#include <new>
 #include <string_view>
 
 #include "base/build_info.h"
@@ -14,6 +13,7 @@
 #include "cli/thermal_command.h"
 #include "cli/upload_command.h"
 #include "cli/workload_command.h"
+#include "platform/exception_text.h"
 
 namespace {
 
@@ -65,10 +65,8 @@ int run_corvalane(int argc, const char* const* argv, CommandIo& io) {
     // never in a bare abort.
     try {
       return command.run(argc - 1, argv + 1, io);
-    } catch (const std::bad_alloc&) {
-      return report_failure(io, command.name, "out of memory");
     } catch (const std::exception& e) {
-      return report_failure(io, command.name, *e.what() != '\0' ? e.what() : "failed");
+      return report_failure(io, command.name, platform::exception_text(e, "failed"));
     }
   }
   *io.err << "corvalane: unknown command '" << first << "'\nTry 'corvalane --help'.\n";

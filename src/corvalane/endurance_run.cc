@@ -3,7 +3,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -15,6 +14,7 @@
 #include "corvalane/workload/stream_task.h"
 #include "platform/clock.h"
 #include "platform/cpu_frequency.h"
+#include "platform/exception_text.h"
 #include "platform/named_thread.h"
 #include "sysinfo/processor_clock.h"
 #include "sysinfo/sysinfo.h"
@@ -178,9 +178,7 @@ EnduranceSources EnduranceSources::live(const platform::SystemSource& system) {
 }
 
 std::string failure_text(const std::exception& e) {
-  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr)
-    return "out of memory";
-  return *e.what() != '\0' ? e.what() : "the run failed";
+  return platform::exception_text(e, "the run failed");
 }
 
 double seconds_between(uint64_t from, uint64_t to) {

@@ -60,8 +60,9 @@ struct EnduranceSources {
       const platform::SystemSource& system = platform::SystemSource::live());
 };
 
-// What a failed run says, in every front-end: "out of memory" for
-// std::bad_alloc, otherwise what() ("the run failed" when that is empty).
+// What a failed run says, in every front-end: platform::exception_text's
+// words ("out of memory" for std::bad_alloc, otherwise what()), and "the run
+// failed" when what() is empty.
 std::string failure_text(const std::exception& e);
 
 // Seconds between two readings of the run's clock.

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <exception>
-#include <new>
 #include <system_error>
 #include <utility>
 
+#include "platform/exception_text.h"
 #include "platform/named_thread.h"
 
 namespace platform {
@@ -15,10 +15,8 @@ void Operation::start() {
   if (!is_cancelled()) {
     try {
       main();
-    } catch (const std::bad_alloc&) {
-      failure = "out of memory";
     } catch (const std::exception& e) {
-      failure = *e.what() != '\0' ? e.what() : "the operation failed";
+      failure = exception_text(e, "the operation failed");
     }
   }
   finish(std::move(failure));

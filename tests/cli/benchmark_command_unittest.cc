@@ -7,9 +7,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -277,6 +280,41 @@ TEST(BenchmarkCommandTest, AFailingOutputStillSavesThenReportsTheWriteError) {
   EXPECT_EQ(finish_output(io, status), 1);
   EXPECT_NE(err.str().find("write error"), std::string::npos) << err.str();
   EXPECT_EQ(saved_files(results.path()).size(), 2u);
+}
+
+// A workload that throws fails the run with the run's words for the throw,
+// saves nothing and ends with status 1.
+TEST(BenchmarkCommandTest, AThrowingWorkloadFailsTheRunInItsWords) {
+  struct Case {
+    std::function<void()> raise;
+    const char* said;
+  };
+  const Case cases[] = {
+      {[] { throw std::bad_alloc(); }, "corvalane benchmark: out of memory\n"},
+      {[] { throw std::runtime_error(""); }, "corvalane benchmark: the run failed\n"},
+      {[] { throw std::runtime_error("no photograph"); }, "corvalane benchmark: no photograph\n"},
+  };
+  for (const Case& c : cases) {
+    test::ScopedTempDir results("benchmark-throw");
+    const BenchmarkCommandOptions options = small_run(results.path());
+    const std::function<void()> raise = c.raise;
+    const BenchmarkDriver::FactoryLookup throwing =
+        [raise](WorkloadType type) -> BenchmarkDriver::WorkloadMaker {
+      if (type != kWorkloadMandelbrot)
+        return {};
+      return
+          [raise](const WorkloadParameters*, const WorkloadOptions*) -> std::unique_ptr<Workload> {
+            raise();
+            return nullptr;
+          };
+    };
+    cli_test::CapturedIo captured;
+    EXPECT_EQ(run_benchmark(options, captured.io, throwing), 1) << c.said;
+    const std::string err = captured.err.str();
+    ASSERT_GE(err.size(), std::string(c.said).size()) << err;
+    EXPECT_EQ(err.substr(err.size() - std::string(c.said).size()), c.said) << err;
+    EXPECT_TRUE(saved_files(results.path()).empty()) << c.said;
+  }
 }
 
 // A folder that cannot take the result fails before the run, naming the
