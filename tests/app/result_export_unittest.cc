@@ -451,8 +451,14 @@ TEST_F(ResultExportTest, DropboxUploadsTheDataFileIntoTheRoot) {
   auto result = std::make_shared<FileResult>(load("benchmark.cv3"), write_file("r.cv3", ""));
   VXResultExport exporter(loop_, uploads_, hud_, view_, result);
   exporter.setDropboxRestClient(cloud::DBRestClient::initWithSession(session_.get(), context_));
-  on_loop([&] { exporter.dropboxResult(); });
-  EXPECT_EQ(hud_->text(), text("uploading"));
+  // Read in the same loop task: the fake may answer before the test thread
+  // looks, and the outcome would already stand in the overlay.
+  std::string shown;
+  on_loop([&] {
+    exporter.dropboxResult();
+    shown = hud_->text();
+  });
+  EXPECT_EQ(shown, text("uploading"));
   ASSERT_TRUE(spin([&] { return hud_->text() == text("success"); }));
   ASSERT_EQ(fake_.request_count(), 1u);
   EXPECT_EQ(fake_.requests()[0].body, read_file(result->path_));
