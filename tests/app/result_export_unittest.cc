@@ -133,8 +133,13 @@ TEST_F(ResultExportTest, UploadSavesTheRecordThenOffersTheClaimPage) {
   VXResultExport exporter(loop_, uploads_, hud_, view_, result);
   exporter.setBrowserSettings(browser.settings());
 
-  on_loop([&] { exporter.uploadResultToCorvalaneWebsite(); });
-  EXPECT_EQ(hud_->text(), text("uploading"));
+  // Read in the same loop task, before the fake's answer can be drained.
+  std::string shown;
+  on_loop([&] {
+    exporter.uploadResultToCorvalaneWebsite();
+    shown = hud_->text();
+  });
+  EXPECT_EQ(shown, text("uploading"));
   EXPECT_FALSE(hud_->hidden());
   ASSERT_TRUE(spin([&] { return result->records == 1; }));
   EXPECT_EQ(hud_->text(), text("success"));
