@@ -55,6 +55,26 @@ finish() {
   cat "$dir/stdout" "$dir/stderr"
   return "$status"
 }
+# Removes the folder $1 while the run under test may be saving into it (the
+# battery run saves at every report): rm fails when a save adds a file
+# while it empties a folder, so it goes again.
+remove_folder() {
+  for _ in $(seq 100); do
+    rm -rf "$1" 2>/dev/null && return 0
+  done
+  rm -rf "$1"
+}
+# Puts the file $2 where the folder $1 is, while the run under test may be
+# making that folder again: the folder is renamed away, then the file
+# renamed in, which fails while a folder stands there.
+block_folder() {
+  local n=0
+  until [[ -f $1 ]]; do
+    ((++n <= 100)) || return 1
+    mv -T "$1" "$1.moved.$n" 2>/dev/null || true
+    mv -T "$2" "$1" 2>/dev/null || true
+  done
+}
 # Ends the run under test with what it printed, and the test with $1.
 give_up() {
   kill -9 "$pid" 2>/dev/null || true
@@ -75,7 +95,7 @@ for case in "${cases[@]}"; do
     start "$command" --output "$out"
     wait_output "$report" || give_up "$command: no report"
   fi
-  rm -rf "$out"
+  remove_folder "$out"
   if [[ $command == battery ]]; then
     # The save at a later report makes the folder and the pair again.
     wait_pair "$out/$kind Benchmarks" || give_up "battery: no pair saved after the folder went"
@@ -96,8 +116,8 @@ for case in "${cases[@]}"; do
   out=$dir/blocked-$command
   start "$command" --output "$out"
   wait_output "$report" || give_up "$command: no report"
-  rm -rf "$out"
-  echo "in the way" >"$out"
+  echo "in the way" >"$dir/in-the-way"
+  block_folder "$out" "$dir/in-the-way" || give_up "$command: the folder could not be blocked"
   kill -INT "$pid"
   status=0
   finish || status=$?

@@ -253,7 +253,12 @@ test('the dimmed screen: the first tap or key only brings it back', async () => 
     await page.click('[data-testid="menu-1"]');
     const run = () => screen(page, 'battery-run');
     await run().locator('[data-testid="advice"]').filter({ hasText: 'Unplug device to start test!' }).waitFor();
+    // The run takes the switch as it starts: the server has it before the
+    // battery is unplugged.
+    const dimTaken = page.waitForResponse((response) => response.url().endsWith('/action')
+      && /"action":"dim-screen"/.test(response.request().postData() || ''));
     await run().locator('[data-testid="dim-screen"]').check();
+    assert.equal((await dimTaken).status(), 200);
     setBattery('Discharging', 99);
     await run().locator('[data-testid="running"]').waitFor({ state: 'visible' });
     const dim = () => page.locator('#dim');
