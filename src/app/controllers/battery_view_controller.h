@@ -76,7 +76,6 @@ class VXBatteryViewController : public ScreenController, public RunScreen {
   std::string icon_name() const;
   const std::string& timer_text() const { return timer_text_; }
   const std::string& charge_text() const { return charge_text_; }
-  bool dim_screen() const { return dim_screen_; }
   bool screen_dimmed() const { return screen_dimmed_; }
   bool keep_awake() const { return keep_awake_; }
   bool running() const { return operation_ != nullptr; }
