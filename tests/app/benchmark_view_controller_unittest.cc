@@ -14,6 +14,7 @@
 #include "app/application.h"
 #include "app/file_pair/vx_document.h"
 #include "app/operations/benchmark_operation.h"
+#include "app_test_util.h"
 
 namespace app {
 namespace {
@@ -90,20 +91,19 @@ TEST(BenchmarkOperationTest, ElapsedTimeRoundsToTheNearestSecond) {
 
 TEST(BenchmarkOperationTest, CancelledBeforeStartStillCompletesWithNothing) {
   auto operation = short_operation();
-  int calls = 0;
-  bool got_document = true;
   int progress_reports = 0;
   operation->progress_handler = [&](float) { ++progress_reports; };
-  operation->completion_handler = [&](std::shared_ptr<VXDocument> document) {
-    ++calls;
-    got_document = document != nullptr;
-  };
+  platform::EventLoop loop;
+  app_test::RunEnding ending;
+  ending.watch(*operation, loop);
   operation->cancel();
   platform::OperationQueue queue(platform::OperationQueue::kSerial);
   queue.add(operation);
   queue.wait_until_all_finished();
-  EXPECT_EQ(calls, 1);
-  EXPECT_FALSE(got_document);
+  loop.run_until_idle();
+  EXPECT_EQ(ending.completions, 1);
+  EXPECT_EQ(ending.document, nullptr);
+  EXPECT_EQ(ending.outcome->kind(), RunOutcome::Kind::kCancelled);
   EXPECT_EQ(progress_reports, 0);
   EXPECT_EQ(operation->elapsed_string(), "00:00:00");
 }

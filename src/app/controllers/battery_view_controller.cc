@@ -2,7 +2,6 @@
 
 #include "base/check.h"
 #include "base/logging.h"
-#include "corvalane/document/growing_result.h"
 #include "app/application.h"
 #include "app/file_url.h"
 #include "app/localization.h"
@@ -161,54 +160,14 @@ void VXBatteryViewController::start_benchmark() {
   timer_ = vx_scheduledTimerWithTimeInterval(loop_, 1.0, true, [this] { tick(); });
 
   platform::Preferences* defaults = &defaults_;
-  // The result's saves while it grows; made, used and finished on the run's
-  // thread (its handlers all run there), so it needs no lock.
-  auto saves = std::make_shared<std::unique_ptr<GrowingResult>>();
-  operation_->set_start_handler(
-      [defaults, saves](const std::shared_ptr<VXBatteryDocument>& document) {
-        CV_CHECK(document);
-        // The first save claims the pair's name at once, so the path kept for an
-        // interrupted run is the one saved.
-        // A result with no place on disk (no home folder) is never saved.
-        if (!document->result_name().empty()) {
-          *saves = std::make_unique<GrowingResult>(document->store(), document->result_name(),
-                                                   document->record());
-          std::string error;
-          if ((*saves)->save(document->file_data(), &error)) {
-            document->set_file_path((*saves)->paths().record_path);
-          } else {
-            CV_LOG(kError) << "Saving the running result failed: " << error;
-          }
-        }
-        defaults->set_string_for_key(kBatteryPathKey, file_url_from_path(document->file_path()));
-        synchronize(*defaults);
-      });
-  operation_->set_progress_handler([saves](const std::shared_ptr<VXBatteryDocument>& document) {
-    if (document && *saves)
-      (*saves)->submit(document->file_data());
+  operation_->set_start_handler([defaults](const std::shared_ptr<VXBatteryDocument>& document) {
+    CV_CHECK(document);
+    // Saved already: the path kept for an interrupted run is the one saved.
+    defaults->set_string_for_key(kBatteryPathKey, file_url_from_path(document->file_path()));
+    synchronize(*defaults);
   });
-  auto finished = platform::bind_to_loop(loop_, weak_factory_.get_weak_ptr(),
-                                         &VXBatteryViewController::run_finished);
-  operation_->set_completion_handler(
-      [saves, finished](const std::shared_ptr<VXBatteryDocument>& document) {
-        // The final save, here on the run's thread: the result's files are
-        // complete before anyone opens it.
-        std::string save_error;
-        if (*saves) {
-          (*saves)->finish();
-          if (document && document->document()) {
-            if ((*saves)->save(document->file_data(), &save_error)) {
-              document->set_file_path((*saves)->paths().record_path);
-            } else {
-              CV_LOG(kError) << "Saving the result failed: " << save_error;
-            }
-          }
-          saves->reset();
-        } else {
-          save_error = save_finished_result(document.get()).message();
-        }
-        finished(std::shared_ptr<VXDocument>(document), std::move(save_error));
-      });
+  operation_->set_completion_handler(loop_, weak_factory_.get_weak_ptr(),
+                                     &VXBatteryViewController::run_finished);
 
   set_keep_awake(true, dim_screen_);
   benchmark_queue_->add(operation_);
@@ -231,21 +190,19 @@ void VXBatteryViewController::tick() {
 }
 
 void VXBatteryViewController::run_finished(std::shared_ptr<VXDocument> document,
-                                           const std::string& save_error) {
+                                           const RunOutcome& outcome) {
   check_on_loop_thread();
   timer_.invalidate();
-  std::string error;
-  if (operation_) {
+  if (operation_)
     timer_text_ = operation_->elapsed_string();
-    error = operation_->error();
-  }
   // Cleared first: a charging report after the end must find no run to stop.
   operation_.reset();
   defaults_.remove_key(kBatteryPathKey);
   synchronize(defaults_);
   set_keep_awake(false, false);
-  if (!error.empty()) {
-    alert_ = AlertText{localized_string("Battery Benchmark"), error, localized_string("Okay")};
+  if (outcome.kind() == RunOutcome::Kind::kFailed) {
+    alert_ = AlertText{localized_string("Battery Benchmark"), outcome.failure(),
+                       localized_string("Okay")};
     if (application()) {
       application()->show_alert(
           AlertView::make(alert_->title, alert_->message, alert_->button, {}, nullptr, nullptr));
@@ -255,7 +212,7 @@ void VXBatteryViewController::run_finished(std::shared_ptr<VXDocument> document,
   // A copy: the handler may close this screen.
   VXSystemInformationViewController::ResultHandler handler = completion_handler_;
   if (handler)
-    handler(std::move(document), save_error);
+    handler(std::move(document), outcome.save_status().message());
 }
 
 void VXBatteryViewController::set_keep_awake(bool keep_awake, bool dimmed) {

@@ -26,9 +26,10 @@ extern const char kBatteryPathKey[];  // "corvalane.battery.path"
 // watches the battery: an icon of the charge in tenths and an advice line by
 // state, and it starts the run by itself when it sees the battery go from
 // full to unplugged. While running (state 1) it shows the elapsed time and
-// the charge every second, keeps the page awake and may dim it, keeps the
-// result's URL under kBatteryPathKey and saves the result after every
-// report; connecting the charger stops the run with an alert. The finished
+// the charge every second, keeps the page awake and may dim it, and keeps
+// the result's URL under kBatteryPathKey (its operation saves the result as
+// the run starts, after every report and at the end); connecting the charger
+// stops the run with an alert. The finished
 // result goes to the completion handler; a run that failed shows its error
 // in an alert and hands over null.
 //
@@ -96,8 +97,7 @@ class VXBatteryViewController : public ScreenController, public RunScreen {
   void start_benchmark();
   void cancel_benchmark();
   void tick();
-  void run_finished(std::shared_ptr<VXDocument> document,
-                    const std::string& save_error = std::string());
+  void run_finished(std::shared_ptr<VXDocument> document, const RunOutcome& outcome);
   void set_keep_awake(bool keep_awake, bool dimmed);
   void changed();
 

@@ -82,11 +82,6 @@ void VXBenchmarkViewController::start_benchmark() {
         if (screen.application() != nullptr)
           screen.application()->show_alert(AlertView::make(title, body));
       });
-  auto finished = platform::bind_to_loop(
-      loop, weak,
-      [](VXBenchmarkViewController& screen, std::shared_ptr<VXDocument> document,
-         const std::string& save_error) { screen.finish(std::move(document), save_error); });
-
   operation->progress_handler = [operation, show_progress](float value) {
     if (operation->is_cancelled())
       return;
@@ -100,11 +95,7 @@ void VXBenchmarkViewController::start_benchmark() {
   // The timer cross-check failed: the run's result is not trusted, and the
   // user is told why instead of seeing a silent cancel.
   operation->error_handler = show_error;
-  operation->completion_handler = [finished](std::shared_ptr<VXDocument> document) {
-    // Saved here, on the run's thread, before anyone opens it.
-    const std::string save_error = save_finished_result(document.get()).message();
-    finished(std::move(document), save_error);
-  };
+  operation->set_completion_handler(loop, weak, &VXBenchmarkViewController::finish);
 
   progress_label_ = string_for_key("running_benchmarks");
   elapsed_label_ = operation->elapsed_string();
@@ -118,25 +109,23 @@ void VXBenchmarkViewController::start_benchmark() {
 }
 
 void VXBenchmarkViewController::finish(std::shared_ptr<VXDocument> document,
-                                       const std::string& save_error) {
+                                       const RunOutcome& outcome) {
   running_ = false;
   if (application() != nullptr)
     application()->set_idle_timer_disabled(false);
   workload_label_.clear();
   elapsed_timer_.invalidate();
-  std::string failure;
-  if (operation_ != nullptr) {
+  if (operation_ != nullptr)
     elapsed_label_ = operation_->elapsed_string();
-    failure = operation_->error();
-  }
   state_changed();
   // A failed run says why; a cancelled one closes without a word.
-  if (!failure.empty() && application() != nullptr) {
-    application()->show_alert(AlertView::make(localized_string("Processor Benchmark"), failure,
-                                              localized_string("Okay"), {}, nullptr, nullptr));
+  if (outcome.kind() == RunOutcome::Kind::kFailed && application() != nullptr) {
+    application()->show_alert(AlertView::make(localized_string("Processor Benchmark"),
+                                              outcome.failure(), localized_string("Okay"), {},
+                                              nullptr, nullptr));
   }
   if (completion_handler_)
-    completion_handler_(std::move(document), save_error);
+    completion_handler_(std::move(document), outcome.save_status().message());
 }
 
 void VXBenchmarkViewController::handle_cancel() {

@@ -8,6 +8,7 @@
 #include "app/controllers/system_information_view_controller.h"
 #include "app/snapshot_json.h"
 #include "app/screen_controller.h"
+#include "corvalane/run_outcome.h"
 #include "platform/event_loop.h"
 #include "platform/operation_queue.h"
 
@@ -62,7 +63,7 @@ class VXBenchmarkViewController : public ScreenController, public RunScreen {
   void will_disappear() override;
 
  private:
-  void finish(std::shared_ptr<VXDocument> document, const std::string& save_error = std::string());
+  void finish(std::shared_ptr<VXDocument> document, const RunOutcome& outcome);
 
   OperationFactory factory_;
   platform::OperationQueue benchmark_queue_{platform::OperationQueue::kSerial};

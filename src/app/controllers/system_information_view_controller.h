@@ -26,7 +26,7 @@ class VXDocument;
 class VXSystemInformationViewController : public ScreenController {
  public:
   // What a run screen hands over when its run ends: the finished result,
-  // saved already by the run's completion, or null when the run produced
+  // saved already by the run, or null when the run produced
   // nothing (cancelled, or failed: the run screen has said why); and, for a
   // result that could not be saved, the reason.
   using ResultHandler =

@@ -49,15 +49,8 @@ void VXThermalViewController::start_benchmark() {
   battery_text_ = battery_level_line(device_.battery_level());
   timer_ = vx_scheduledTimerWithTimeInterval(loop_, 0.2, true, [this] { tick(); });
 
-  auto finished = platform::bind_to_loop(loop_, weak_factory_.get_weak_ptr(),
-                                         &VXThermalViewController::run_finished);
-  operation_->set_completion_handler(
-      [finished](const std::shared_ptr<VXThermalDocument>& document) {
-        std::shared_ptr<VXDocument> result = document;
-        // Saved here, on the run's thread, before anyone opens it.
-        std::string save_error = save_finished_result(result.get()).message();
-        finished(std::move(result), std::move(save_error));
-      });
+  operation_->set_completion_handler(loop_, weak_factory_.get_weak_ptr(),
+                                     &VXThermalViewController::run_finished);
 
   set_keep_awake(true);
   progress_ = 0.0f;
@@ -75,18 +68,16 @@ void VXThermalViewController::tick() {
 }
 
 void VXThermalViewController::run_finished(std::shared_ptr<VXDocument> document,
-                                           const std::string& save_error) {
+                                           const RunOutcome& outcome) {
   check_on_loop_thread();
   timer_.invalidate();
-  std::string error;
-  if (operation_) {
+  if (operation_)
     timer_text_ = operation_->elapsed_string();
-    error = operation_->error();
-  }
   operation_.reset();
   set_keep_awake(false);
-  if (!error.empty()) {
-    alert_ = AlertText{localized_string("Thermal Benchmark"), error, localized_string("Okay")};
+  if (outcome.kind() == RunOutcome::Kind::kFailed) {
+    alert_ = AlertText{localized_string("Thermal Benchmark"), outcome.failure(),
+                       localized_string("Okay")};
     if (application()) {
       application()->show_alert(
           AlertView::make(alert_->title, alert_->message, alert_->button, {}, nullptr, nullptr));
@@ -96,7 +87,7 @@ void VXThermalViewController::run_finished(std::shared_ptr<VXDocument> document,
   // A copy: the handler may close this screen.
   VXSystemInformationViewController::ResultHandler handler = completion_handler_;
   if (handler)
-    handler(std::move(document), save_error);
+    handler(std::move(document), outcome.save_status().message());
 }
 
 void VXThermalViewController::set_keep_awake(bool keep_awake) {

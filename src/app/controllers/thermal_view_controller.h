@@ -65,8 +65,7 @@ class VXThermalViewController : public ScreenController, public RunScreen {
  private:
   void start_benchmark();
   void tick();
-  void run_finished(std::shared_ptr<VXDocument> document,
-                    const std::string& save_error = std::string());
+  void run_finished(std::shared_ptr<VXDocument> document, const RunOutcome& outcome);
   void set_keep_awake(bool keep_awake);
   void changed();
 
