@@ -106,9 +106,9 @@ TEST(SystemInformationViewControllerTest, TableShape) {
   EXPECT_EQ(screen.title(), "Corvalane");
 }
 
-class RecordingScreen : public ScreenController, public RunScreen {
+class RecordingScreen : public RunScreen {
  public:
-  RecordingScreen() : ScreenController("processor-run") {}
+  RecordingScreen() : RunScreen("processor-run") {}
   SnapshotJson snapshot() const override { return SnapshotJson(); }
   void set_completion_handler(VXSystemInformationViewController::ResultHandler handler) override {
     handler_ = std::move(handler);

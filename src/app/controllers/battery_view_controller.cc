@@ -26,7 +26,7 @@ VXBatteryViewController::VXBatteryViewController(platform::EventLoop& loop,
                                                  BatteryMonitor& device,
                                                  platform::Preferences& defaults,
                                                  OperationFactory make_operation)
-    : ScreenController("battery-run"),
+    : RunScreen("battery-run"),
       loop_(loop),
       device_(device),
       defaults_(defaults),
@@ -85,13 +85,10 @@ void VXBatteryViewController::update_battery_status() {
     case DeviceBatteryState::kCharging:
       advice = "Wait for battery to reach 100%";
       if (operation_) {
-        alert_ = AlertText{localized_string("Battery Charging"),
-                           localized_string("The test is stopping because the battery is charging"),
-                           localized_string("Okay")};
-        if (application()) {
-          application()->show_alert(AlertView::make(alert_->title, alert_->message, alert_->button,
-                                                    {}, nullptr, nullptr));
-        }
+        show_alert_text(
+            AlertText{localized_string("Battery Charging"),
+                      localized_string("The test is stopping because the battery is charging"),
+                      localized_string("Okay")});
         cancel_benchmark();
       }
       break;
@@ -129,9 +126,7 @@ void VXBatteryViewController::handle_cancel_preflight_tapped() {
   check_on_loop_thread();
   if (operation_)
     return;
-  VXSystemInformationViewController::ResultHandler handler = completion_handler_;
-  if (handler)
-    handler(nullptr, std::string());
+  hand_over(nullptr, std::string());
 }
 
 void VXBatteryViewController::handle_cancel_benchmark_tapped() {
@@ -157,7 +152,7 @@ void VXBatteryViewController::start_benchmark() {
   operation_ = make_operation_();
   timer_text_ = operation_->elapsed_string();
   charge_text_.clear();
-  timer_ = vx_scheduledTimerWithTimeInterval(loop_, 1.0, true, [this] { tick(); });
+  start_ticking(loop_, 1.0);
 
   platform::Preferences* defaults = &defaults_;
   operation_->set_start_handler([defaults](const std::shared_ptr<VXBatteryDocument>& document) {
@@ -166,8 +161,7 @@ void VXBatteryViewController::start_benchmark() {
     defaults->set_string_for_key(kBatteryPathKey, file_url_from_path(document->file_path()));
     synchronize(*defaults);
   });
-  operation_->set_completion_handler(loop_, weak_factory_.get_weak_ptr(),
-                                     &VXBatteryViewController::run_finished);
+  finish_on(*operation_, loop_);
 
   set_keep_awake(true, dim_screen_);
   benchmark_queue_->add(operation_);
@@ -189,49 +183,23 @@ void VXBatteryViewController::tick() {
   changed();
 }
 
-void VXBatteryViewController::run_finished(std::shared_ptr<VXDocument> document,
-                                           const RunOutcome& outcome) {
-  check_on_loop_thread();
-  timer_.invalidate();
+void VXBatteryViewController::run_ended() {
   if (operation_)
     timer_text_ = operation_->elapsed_string();
   // Cleared first: a charging report after the end must find no run to stop.
   operation_.reset();
   defaults_.remove_key(kBatteryPathKey);
   synchronize(defaults_);
-  set_keep_awake(false, false);
-  if (outcome.kind() == RunOutcome::Kind::kFailed) {
-    alert_ = AlertText{localized_string("Battery Benchmark"), outcome.failure(),
-                       localized_string("Okay")};
-    if (application()) {
-      application()->show_alert(
-          AlertView::make(alert_->title, alert_->message, alert_->button, {}, nullptr, nullptr));
-    }
-  }
-  changed();
-  // A copy: the handler may close this screen.
-  VXSystemInformationViewController::ResultHandler handler = completion_handler_;
-  if (handler)
-    handler(std::move(document), outcome.save_status().message());
-}
-
-void VXBatteryViewController::set_keep_awake(bool keep_awake, bool dimmed) {
-  keep_awake_ = keep_awake;
-  screen_dimmed_ = dimmed;
-  if (application()) {
-    application()->set_idle_timer_disabled(keep_awake);
-    application()->set_screen_dimmed(dimmed);
-  }
 }
 
 void VXBatteryViewController::will_disappear() {
   check_on_loop_thread();
   // A screen that goes away takes its run with it; the page must not stay
   // awake or dark for a run that no screen shows.
-  timer_.invalidate();
+  stop_ticking();
   if (operation_)
     operation_->cancel();
-  if (keep_awake_ || screen_dimmed_)
+  if (keep_awake() || screen_dimmed())
     set_keep_awake(false, false);
 }
 
@@ -274,12 +242,6 @@ bool VXBatteryViewController::handle_action(const std::string& action, const Sna
     return false;
   }
   return true;
-}
-
-void VXBatteryViewController::changed() {
-  state_changed();
-  if (change_handler_)
-    change_handler_();
 }
 
 }  // namespace app

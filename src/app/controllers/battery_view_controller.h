@@ -7,11 +7,10 @@
 #include <string>
 
 #include "app/battery_monitor.h"
-#include "app/controllers/system_information_view_controller.h"
+#include "app/controllers/run_screen.h"
 #include "app/snapshot_json.h"
 #include "app/operations/battery_operation.h"
 #include "app/screen_controller.h"
-#include "app/views/alert_view.h"
 #include "platform/event_loop.h"
 #include "platform/preferences.h"
 
@@ -38,7 +37,7 @@ extern const char kBatteryPathKey[];  // "corvalane.battery.path"
 //
 // Loop thread only (checked in debug and sanitizer builds); the run's reports come back to the loop
 // by post().
-class VXBatteryViewController : public ScreenController, public RunScreen {
+class VXBatteryViewController : public RunScreen {
  public:
   using OperationFactory = std::function<std::shared_ptr<VXBatteryOperation>()>;
 
@@ -51,13 +50,8 @@ class VXBatteryViewController : public ScreenController, public RunScreen {
   // dropped.
   ~VXBatteryViewController() override;
 
-  // Called with null when the user leaves the preflight, with the result
-  // when a run ends.
-  void set_completion_handler(VXSystemInformationViewController::ResultHandler handler) override {
-    completion_handler_ = std::move(handler);
-  }
-  // Called after every change the page must draw (besides the application).
-  void set_change_handler(std::function<void()> handler) { change_handler_ = std::move(handler); }
+  // The completion handler is called with null when the user leaves the
+  // preflight, with the result when a run ends.
 
   void handle_start_tapped();
   void handle_cancel_preflight_tapped();
@@ -78,12 +72,7 @@ class VXBatteryViewController : public ScreenController, public RunScreen {
   const std::string& timer_text() const { return timer_text_; }
   const std::string& charge_text() const { return charge_text_; }
   bool dim_screen() const { return dim_screen_; }
-  bool screen_dimmed() const { return screen_dimmed_; }
-  bool keep_awake() const { return keep_awake_; }
   bool running() const { return operation_ != nullptr; }
-  // The last alert shown.
-  const std::optional<AlertText>& alert() const { return alert_; }
-  void dismiss_alert() { alert_.reset(); }
   DeviceBatteryState remembered_state() const { return previous_battery_state_; }
 
   SnapshotJson snapshot() const override;
@@ -96,17 +85,13 @@ class VXBatteryViewController : public ScreenController, public RunScreen {
   void set_state(int state);
   void start_benchmark();
   void cancel_benchmark();
-  void tick();
-  void run_finished(std::shared_ptr<VXDocument> document, const RunOutcome& outcome);
-  void set_keep_awake(bool keep_awake, bool dimmed);
-  void changed();
+  void tick() override;
+  void run_ended() override;
 
   platform::EventLoop& loop_;
   BatteryMonitor& device_;
   platform::Preferences& defaults_;
   OperationFactory make_operation_;
-  VXSystemInformationViewController::ResultHandler completion_handler_;
-  std::function<void()> change_handler_;
   BatteryMonitor::ObserverId state_observer_ = 0;
   BatteryMonitor::ObserverId level_observer_ = 0;
 
@@ -117,16 +102,10 @@ class VXBatteryViewController : public ScreenController, public RunScreen {
   std::string timer_text_ = "00:00:00";
   std::string charge_text_;
   bool dim_screen_ = false;
-  bool screen_dimmed_ = false;
-  bool keep_awake_ = false;
-  std::optional<AlertText> alert_;
-  platform::ScopedTimer timer_;
 
   std::shared_ptr<VXBatteryOperation> operation_;  // the run in hand, null when none
   // Destroyed before the rest: its destructor waits for the run.
   std::unique_ptr<platform::OperationQueue> benchmark_queue_;
-  // Last: the run's posted end reaches only a screen that is still there.
-  platform::WeakPtrFactory<VXBatteryViewController> weak_factory_{this};
 };
 
 }  // namespace app

@@ -5,10 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "app/controllers/system_information_view_controller.h"
+#include "app/controllers/run_screen.h"
 #include "app/snapshot_json.h"
 #include "app/screen_controller.h"
-#include "corvalane/run_outcome.h"
 #include "platform/event_loop.h"
 #include "platform/operation_queue.h"
 
@@ -24,7 +23,7 @@ class VXDocument;
 // hands the result, or null, to its completion handler.
 //
 // Main loop only; the operation's reports cross to the loop by post.
-class VXBenchmarkViewController : public ScreenController, public RunScreen {
+class VXBenchmarkViewController : public RunScreen {
  public:
   using OperationFactory = std::function<std::shared_ptr<VXBenchmarkOperation>()>;
 
@@ -34,10 +33,6 @@ class VXBenchmarkViewController : public ScreenController, public RunScreen {
   // application's seams).
   explicit VXBenchmarkViewController(OperationFactory factory = nullptr);
   ~VXBenchmarkViewController() override;
-
-  void set_completion_handler(VXSystemInformationViewController::ResultHandler handler) override {
-    completion_handler_ = std::move(handler);
-  }
 
   // The bottom margin of the content for a view of this height: 110 from
   // 700 points up, else 36.
@@ -63,13 +58,12 @@ class VXBenchmarkViewController : public ScreenController, public RunScreen {
   void will_disappear() override;
 
  private:
-  void finish(std::shared_ptr<VXDocument> document, const RunOutcome& outcome);
+  void tick() override;
+  void run_ended() override;
 
   OperationFactory factory_;
   platform::OperationQueue benchmark_queue_{platform::OperationQueue::kSerial};
   std::shared_ptr<VXBenchmarkOperation> operation_;
-  platform::ScopedTimer elapsed_timer_;
-  VXSystemInformationViewController::ResultHandler completion_handler_;
 
   float progress_ = 0.0f;
   std::string progress_label_;
