@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <regex>
 #include <thread>
@@ -163,6 +164,33 @@ TEST_F(RunScreenTest, CompletedRunHandsATitledDocument) {
   EXPECT_FALSE(run->running());
   EXPECT_EQ(run->workload_label(), "");
   EXPECT_FALSE(application_.idle_timer_disabled());
+}
+
+// A finished run whose save fails is still handed over, kept in memory
+// with the store's reason, and its would-be place, for "Save Again".
+TEST_F(RunScreenTest, AResultThatCouldNotBeSavedIsHandedOverWithTheReason) {
+  const std::filesystem::path folder = root_.path() / "corvalane" / "Processor Benchmarks";
+  std::filesystem::remove_all(folder);
+  std::ofstream(folder) << "in the way";
+  auto screen = std::make_unique<VXBenchmarkViewController>([] { return short_operation(); });
+  bool done = false;
+  std::shared_ptr<VXDocument> result;
+  std::string save_error;
+  screen->set_completion_handler(
+      [&](std::shared_ptr<VXDocument> document, const std::string& error) {
+        done = true;
+        result = std::move(document);
+        save_error = error;
+      });
+  application_.present(std::move(screen));
+  run_until(loop_, [&] { return done; });
+  ASSERT_TRUE(done);
+  ASSERT_NE(result, nullptr);
+  ASSERT_NE(result->document(), nullptr);
+  EXPECT_EQ(save_error, "cannot create " + folder.string() + ": Not a directory");
+  EXPECT_EQ(result->file_path().rfind(folder.string() + "/", 0), 0u) << result->file_path();
+  EXPECT_FALSE(std::filesystem::exists(result->file_path()));
+  EXPECT_EQ(application_.alert_count(), 0u);
 }
 
 // A run that fails says why in an alert, in the command's words, and hands
