@@ -1,6 +1,7 @@
 #include "cli/battery_command.h"
 
 #include <memory>
+#include <optional>
 
 #include "base/ref_ptr.h"
 #include "base/string_util.h"
@@ -10,6 +11,7 @@
 #include "corvalane/document/growing_result.h"
 #include "cli/show_command.h"
 #include "corvalane/battery_driver.h"
+#include "corvalane/run_outcome.h"
 #include "platform/signals.h"
 
 const char kBatteryUsage[] =
@@ -99,7 +101,6 @@ int run_battery_command(int argc, const char* const* argv, CommandIo& io) {
           options.output_directory, kBatteryResultsFolder, &sources, &folder)) {
     return *ended;
   }
-  std::string error;
   print_battery_notice(io, sources.battery());
   const double started_at = cli_internal::seconds_since_1970();
   GrowingResult result(ResultStore(folder), endurance_base_name(started_at),
@@ -108,27 +109,33 @@ int run_battery_command(int argc, const char* const* argv, CommandIo& io) {
   RefPtr<BatteryDriver> driver = adopt_ref(new BatteryDriver(printer.get(), std::move(sources)));
   *io.out << "Battery run; results in " << visible_text(folder) << ". Ctrl-C ends it.\n";
 
-  RefPtr<BatteryDocument> document;
   EnduranceEnd end = EnduranceEnd::kFinished;
   int stop_signal = 0;
-  const bool failed =
-      !cli_internal::run_until_end([&] { document = driver->run_battery_test(); },
-                                   [&] { driver->cancel(); }, 0, &end, &stop_signal, &error);
-  // From here on a signal waits until the result is saved; the saver's
+  std::optional<platform::DeferredSignals> hold_signals;
+  // From the run's end a signal waits until the result is saved; the saver's
   // thread takes none.
-  platform::DeferredSignals hold_signals;
+  ResultRun run = battery_run(driver.get(), &result, [&] { hold_signals.emplace(); });
+  run.run = [&]() -> RefPtr<Document> {
+    RefPtr<BatteryDocument> document;
+    cli_internal::run_until_end([&] { document = driver->run_battery_test(); },
+                                [&] { driver->cancel(); }, 0, &end, &stop_signal);
+    return document;
+  };
+  const RunOutcome outcome = run_and_save(run);
+  // A failed run's reports stop being saved too.
   result.finish();
 
   int status = 0;
-  if (failed) {
-    status = report_failure(io, kBatteryName, error);
-  } else if (!result.save(document->json(), &error)) {
-    status = report_failure(io, kBatteryName, "cannot save the result: " + error);
+  if (outcome.kind() == RunOutcome::Kind::kFailed) {
+    status = report_failure(io, kBatteryName, outcome.failure());
+  } else if (outcome.kind() != RunOutcome::Kind::kSaved) {
+    status = report_failure(io, kBatteryName,
+                            "cannot save the result: " + outcome.save_status().message());
   } else {
     *io.out << "\n"
             << battery_end_text(end, stop_signal) << "\n"
-            << battery_totals(*document) << "\n"
-            << saved_pair_lines(result.paths());
+            << battery_totals(static_cast<const BatteryDocument&>(*outcome.document())) << "\n"
+            << saved_pair_lines(outcome.paths());
   }
-  return cli_internal::finish_endurance_command(io, &hold_signals, stop_signal, status);
+  return cli_internal::finish_endurance_command(io, &*hold_signals, stop_signal, status);
 }

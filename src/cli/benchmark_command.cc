@@ -15,6 +15,7 @@
 #include "base/string_util.h"
 #include "base/timer.h"
 #include "cli/benchmark_progress.h"
+#include "cli/endurance_command.h"
 #include "corvalane/document/result_store.h"
 #include "cli/run_options.h"
 #include "cli/show_command.h"
@@ -22,7 +23,7 @@
 #include "corvalane/document/section_node.h"
 #include "corvalane/document/workload_node.h"
 #include "corvalane/document/workload_result_node.h"
-#include "corvalane/endurance_run.h"
+#include "corvalane/run_outcome.h"
 #include "platform/named_thread.h"
 #include "platform/signals.h"
 
@@ -154,19 +155,13 @@ RefPtr<BenchmarkDocument> run_driver(BenchmarkDriver* driver,
   return document;
 }
 
-// Saves the finished result as its file pair and prints where it went.
-int save_result(CommandIo& io, BenchmarkDocument& document, const std::string& folder) {
-  const double created_at =
-      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-  // The record's score is the document's own: the single-core score, 0 when
-  // that pass did not run.
-  const ResultRecord record = benchmark_record(created_at, document.score());
-  const ResultStore store(folder);
-  const base::StatusOr<std::string> name =
-      store.save_new(result_base_name(document.suggest_filename()), document.json(), record);
-  if (!name.ok())
-    return report_failure(io, kBenchmarkName, "cannot save the result: " + name.status().message());
-  *io.out << "\n" << *record.title << "\n" << saved_pair_lines(store.paths_of(*name));
+// Prints where the saved result went, or why it could not be saved.
+int report_saved(CommandIo& io, const RunOutcome& outcome) {
+  if (outcome.kind() != RunOutcome::Kind::kSaved) {
+    return report_failure(io, kBenchmarkName,
+                          "cannot save the result: " + outcome.save_status().message());
+  }
+  *io.out << "\n" << *outcome.record().title << "\n" << saved_pair_lines(outcome.paths());
   return 0;
 }
 
@@ -227,38 +222,41 @@ int run_benchmark(const BenchmarkCommandOptions& options,
   // those steps show.
   progress->set_step_plan(driver->step_plan(workload_options));
 
-  RefPtr<BenchmarkDocument> result;
-  bool failed = false;
   std::unique_ptr<platform::DeferredSignals> hold_signals;
+  RunOutcome outcome = RunOutcome::cancelled();
   {
     ScopedInterruptHandler interrupt;
-    try {
-      result = run_driver(driver.get(), options.driver, progress.get(), run_timer, interrupt, io);
-    } catch (const std::exception& e) {
-      failed = true;
-      error = endurance::failure_text(e);
-    }
-    // From here on a signal waits until the result is saved.
-    hold_signals = std::make_unique<platform::DeferredSignals>();
-    // A press between the driver's end and now still cancels.
-    if (interrupt.cancelled())
-      driver->cancel();
+    ResultRun run = processor_run(driver.get(), &options.driver, ResultStore(folder),
+                                  cli_internal::seconds_since_1970, [&] {
+                                    // From here on a signal waits until the
+                                    // result is saved.
+                                    hold_signals = std::make_unique<platform::DeferredSignals>();
+                                    // A press between the driver's end and now
+                                    // still cancels.
+                                    if (interrupt.cancelled())
+                                      driver->cancel();
+                                    run_timer.stop();
+                                  });
+    run.run = [&]() -> RefPtr<Document> {
+      return run_driver(driver.get(), options.driver, progress.get(), run_timer, interrupt, io);
+    };
+    outcome = run_and_save(run);
   }
-  run_timer.stop();
 
   int status = 0;
-  if (failed) {
-    status = report_failure(io, kBenchmarkName, error);
+  if (outcome.kind() == RunOutcome::Kind::kFailed) {
+    status = report_failure(io, kBenchmarkName, outcome.failure());
   } else if (progress->has_error()) {
     *io.err << progress->error_title() << "\n" << progress->error_body() << "\n";
     status = 1;
-  } else if (!result || driver->is_canceled()) {
+  } else if (outcome.kind() == RunOutcome::Kind::kCancelled) {
     *io.err << "Cancelled.\n";
     status = 130;
   } else {
-    print_scores(*io.out, *result, options.driver);
-    print_thread_caps(*io.out, *result, options.driver);
-    status = save_result(io, *result, folder);
+    const auto& result = static_cast<const BenchmarkDocument&>(*outcome.document());
+    print_scores(*io.out, result, options.driver);
+    print_thread_caps(*io.out, result, options.driver);
+    status = report_saved(io, outcome);
     if (status == 0)
       *io.out << "Run time " << run_timer.elapsed_string() << "\n";
   }

@@ -112,16 +112,15 @@ std::optional<int> start_endurance_command(CommandIo& io,
   return std::nullopt;
 }
 
-bool run_until_end(const std::function<void()>& run,
+void run_until_end(const std::function<void()>& run,
                    const std::function<void()>& cancel,
                    double duration_seconds,
                    EnduranceEnd* end,
-                   int* stop_signal,
-                   std::string* error) {
+                   int* stop_signal) {
   std::mutex mutex;
   std::condition_variable finished_changed;
   bool finished = false;  // Guarded by mutex.
-  bool failed = false;
+  std::exception_ptr failure;
   *end = EnduranceEnd::kFinished;
   *stop_signal = 0;
 
@@ -129,12 +128,12 @@ bool run_until_end(const std::function<void()>& run,
   ScopedStopSignals stop_signals;
   const auto started = std::chrono::steady_clock::now();
   std::thread runner = platform::start_thread("test run", [&] {
-    // Read by the waiting thread once it has joined this one.
+    // Carried to the waiting thread, which reads it once it has joined this
+    // one.
     try {
       run();
-    } catch (const std::exception& e) {
-      failed = true;
-      *error = endurance::failure_text(e);
+    } catch (...) {
+      failure = std::current_exception();
     }
     std::lock_guard<std::mutex> hold(mutex);
     finished = true;
@@ -161,7 +160,8 @@ bool run_until_end(const std::function<void()>& run,
     }
   }
   runner.join();
-  return !failed;
+  if (failure)
+    std::rethrow_exception(failure);
 }
 
 int finish_endurance_command(CommandIo& io,

@@ -61,15 +61,14 @@ namespace cli_internal {
 // `duration_seconds` when that is above 0, as one call of `cancel`.
 // Installs the handlers of those signals for the time of the run (a second
 // one ends the process at once). *stop_signal is the number of the SIGTERM
-// or SIGHUP that ended the run (*end is then kSignalled), else 0. False with
-// *error when `run` threw. Call it on the main thread with no other thread
-// running.
-[[nodiscard]] bool run_until_end(const std::function<void()>& run,
-                                 const std::function<void()>& cancel,
-                                 double duration_seconds,
-                                 EnduranceEnd* end,
-                                 int* stop_signal,
-                                 std::string* error);
+// or SIGHUP that ended the run (*end is then kSignalled), else 0. Rethrows
+// what `run` threw, for run_and_save() to put in words. Call it on the main
+// thread with no other thread running.
+void run_until_end(const std::function<void()>& run,
+                   const std::function<void()>& cancel,
+                   double duration_seconds,
+                   EnduranceEnd* end,
+                   int* stop_signal);
 
 // The end of an endurance command once its result is saved or the save
 // failed: a run that SIGTERM or SIGHUP stopped ends the process by that

@@ -1,5 +1,7 @@
 #include "cli/thermal_command.h"
 
+#include <optional>
+
 #include "base/ref_ptr.h"
 #include "base/string_util.h"
 #include "base/timer.h"
@@ -7,6 +9,7 @@
 #include "cli/endurance_report.h"
 #include "corvalane/document/result_store.h"
 #include "cli/show_command.h"
+#include "corvalane/run_outcome.h"
 #include "corvalane/thermal_driver.h"
 #include "platform/signals.h"
 
@@ -70,7 +73,6 @@ int run_thermal_command(int argc, const char* const* argv, CommandIo& io) {
           options.output_directory, kThermalResultsFolder, &sources, &folder)) {
     return *ended;
   }
-  std::string error;
   const double started_at = cli_internal::seconds_since_1970();
   RefPtr<ThermalReportPrinter> printer = adopt_ref(new ThermalReportPrinter(&io));
   RefPtr<ThermalDriver> driver = adopt_ref(new ThermalDriver(printer.get(), std::move(sources)));
@@ -78,29 +80,34 @@ int run_thermal_command(int argc, const char* const* argv, CommandIo& io) {
           << thermal_report_header();
   io.out->flush();
 
-  RefPtr<ThermalDocument> document;
   EnduranceEnd end = EnduranceEnd::kFinished;
   int stop_signal = 0;
-  const bool failed = !cli_internal::run_until_end(
-      [&] { document = driver->run_thermal_test(); }, [&] { driver->cancel(); },
-      static_cast<double>(options.duration_seconds), &end, &stop_signal, &error);
-  // From here on a signal waits until the result is saved.
-  platform::DeferredSignals hold_signals;
+  std::optional<platform::DeferredSignals> hold_signals;
+  // From the run's end a signal waits until the result is saved.
+  ResultRun run =
+      thermal_run(driver.get(), ResultStore(folder), started_at, [&] { hold_signals.emplace(); });
+  run.run = [&]() -> RefPtr<Document> {
+    RefPtr<ThermalDocument> document;
+    cli_internal::run_until_end([&] { document = driver->run_thermal_test(); },
+                                [&] { driver->cancel(); },
+                                static_cast<double>(options.duration_seconds), &end, &stop_signal);
+    return document;
+  };
+  const RunOutcome outcome = run_and_save(run);
 
   int status = 0;
-  const ResultStore store(folder);
-  if (failed) {
-    status = report_failure(io, kThermalName, error);
-  } else if (const base::StatusOr<std::string> name = store.save_new(
-                 endurance_base_name(started_at), document->json(), endurance_record(started_at));
-             !name.ok()) {
-    status = report_failure(io, kThermalName, "cannot save the result: " + name.status().message());
+  if (outcome.kind() == RunOutcome::Kind::kFailed) {
+    status = report_failure(io, kThermalName, outcome.failure());
+  } else if (outcome.kind() != RunOutcome::Kind::kSaved) {
+    status = report_failure(io, kThermalName,
+                            "cannot save the result: " + outcome.save_status().message());
   } else {
+    const auto& document = static_cast<const ThermalDocument&>(*outcome.document());
     *io.out << "\n"
             << thermal_end_text(end, stop_signal) << " Run time "
-            << Timer::elapsed_string(document->thermal_runtime) << ", " << document->results.size()
+            << Timer::elapsed_string(document.thermal_runtime) << ", " << document.results.size()
             << " reports.\n"
-            << saved_pair_lines(store.paths_of(*name));
+            << saved_pair_lines(outcome.paths());
   }
-  return cli_internal::finish_endurance_command(io, &hold_signals, stop_signal, status);
+  return cli_internal::finish_endurance_command(io, &*hold_signals, stop_signal, status);
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,8 @@
 
 #include "corvalane/endurance_run.h"
 #include "app/operations/endurance_operation.h"
+#include "app/operations/run_operation.h"
+#include "corvalane/run_outcome.h"
 #include "platform/battery.h"
 #include "platform/event_loop.h"
 
@@ -99,6 +102,26 @@ inline bool pump_until(platform::EventLoop& loop, const std::function<bool()>& d
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
+
+// Takes a run operation's end on the loop, as a run screen does: the result
+// object and the outcome of every completion.
+struct RunEnding {
+  int completions = 0;
+  std::shared_ptr<app::VXDocument> document;
+  std::optional<RunOutcome> outcome;
+
+  void ended(std::shared_ptr<app::VXDocument> ended_document, const RunOutcome& ended_outcome) {
+    ++completions;
+    document = std::move(ended_document);
+    outcome = ended_outcome;
+  }
+  // Hands the operation's end to this object on `loop`.
+  void watch(app::RunOperation& operation, platform::EventLoop& loop) {
+    operation.set_completion_handler(loop, weak_factory.get_weak_ptr(), &RunEnding::ended);
+  }
+
+  platform::WeakPtrFactory<RunEnding> weak_factory{this};  // Last.
+};
 
 }  // namespace app_test
 

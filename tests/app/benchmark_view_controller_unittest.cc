@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <regex>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "app/application.h"
 #include "app/file_pair/vx_document.h"
 #include "app/operations/benchmark_operation.h"
+#include "app_test_util.h"
 
 namespace app {
 namespace {
@@ -90,20 +92,19 @@ TEST(BenchmarkOperationTest, ElapsedTimeRoundsToTheNearestSecond) {
 
 TEST(BenchmarkOperationTest, CancelledBeforeStartStillCompletesWithNothing) {
   auto operation = short_operation();
-  int calls = 0;
-  bool got_document = true;
   int progress_reports = 0;
   operation->progress_handler = [&](float) { ++progress_reports; };
-  operation->completion_handler = [&](std::shared_ptr<VXDocument> document) {
-    ++calls;
-    got_document = document != nullptr;
-  };
+  platform::EventLoop loop;
+  app_test::RunEnding ending;
+  ending.watch(*operation, loop);
   operation->cancel();
   platform::OperationQueue queue(platform::OperationQueue::kSerial);
   queue.add(operation);
   queue.wait_until_all_finished();
-  EXPECT_EQ(calls, 1);
-  EXPECT_FALSE(got_document);
+  loop.run_until_idle();
+  EXPECT_EQ(ending.completions, 1);
+  EXPECT_EQ(ending.document, nullptr);
+  EXPECT_EQ(ending.outcome->kind(), RunOutcome::Kind::kCancelled);
   EXPECT_EQ(progress_reports, 0);
   EXPECT_EQ(operation->elapsed_string(), "00:00:00");
 }
@@ -163,6 +164,33 @@ TEST_F(RunScreenTest, CompletedRunHandsATitledDocument) {
   EXPECT_FALSE(run->running());
   EXPECT_EQ(run->workload_label(), "");
   EXPECT_FALSE(application_.idle_timer_disabled());
+}
+
+// A finished run whose save fails is still handed over, kept in memory
+// with the store's reason, and its would-be place, for "Save Again".
+TEST_F(RunScreenTest, AResultThatCouldNotBeSavedIsHandedOverWithTheReason) {
+  const std::filesystem::path folder = root_.path() / "corvalane" / "Processor Benchmarks";
+  std::filesystem::remove_all(folder);
+  std::ofstream(folder) << "in the way";
+  auto screen = std::make_unique<VXBenchmarkViewController>([] { return short_operation(); });
+  bool done = false;
+  std::shared_ptr<VXDocument> result;
+  std::string save_error;
+  screen->set_completion_handler(
+      [&](std::shared_ptr<VXDocument> document, const std::string& error) {
+        done = true;
+        result = std::move(document);
+        save_error = error;
+      });
+  application_.present(std::move(screen));
+  run_until(loop_, [&] { return done; });
+  ASSERT_TRUE(done);
+  ASSERT_NE(result, nullptr);
+  ASSERT_NE(result->document(), nullptr);
+  EXPECT_EQ(save_error, "cannot create " + folder.string() + ": Not a directory");
+  EXPECT_EQ(result->file_path().rfind(folder.string() + "/", 0), 0u) << result->file_path();
+  EXPECT_FALSE(std::filesystem::exists(result->file_path()));
+  EXPECT_EQ(application_.alert_count(), 0u);
 }
 
 // A run that fails says why in an alert, in the command's words, and hands

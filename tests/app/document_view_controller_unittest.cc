@@ -222,11 +222,10 @@ TEST_F(DocumentViewControllerTest, AResultNotSavedCanBeSavedAgain) {
   std::filesystem::remove_all(root);
   std::ofstream(root) << "in the way";
   auto unsaved = std::make_shared<VXBenchmarkDocument>(result_.get());
-  const base::Status saved = save_finished_result(unsaved.get());
+  std::string error;
+  ASSERT_FALSE(unsaved->save(VXDocument::SaveOperation::kForCreating, &error));
   const std::string reason = "cannot create " + folder + ": Not a directory";
-  ASSERT_FALSE(saved.ok());
-  ASSERT_EQ(saved.message(), reason);
-  const std::string& error = saved.message();
+  ASSERT_EQ(error, reason);
   VXDocumentViewController viewer(unsaved, true);
   viewer.set_save_error(error);
   EXPECT_EQ(viewer.snapshot()["save_error"].as_string(),

@@ -37,41 +37,54 @@ TEST(VXBatteryOperationTest, CancelledBeforeItStartsCompletesWithNothing) {
   FakeEndurance run;
   FakeBattery battery;
   VXBatteryOperation operation(fake_setup(&run, &battery));
-  int completions = 0;
-  bool had_document = true;
-  operation.set_completion_handler([&](const std::shared_ptr<VXBatteryDocument>& document) {
-    ++completions;
-    had_document = document != nullptr;
-  });
+  platform::EventLoop loop;
+  app_test::RunEnding ending;
+  ending.watch(operation, loop);
   EXPECT_EQ(operation.elapsed_string(), "-");
   operation.cancel();
   operation.start();
-  EXPECT_EQ(completions, 1);
-  EXPECT_FALSE(had_document);
+  EXPECT_EQ(ending.completions, 0);  // answered on the loop
+  loop.run_until_idle();
+  EXPECT_EQ(ending.completions, 1);
+  EXPECT_EQ(ending.document, nullptr);
+  EXPECT_EQ(ending.outcome->kind(), RunOutcome::Kind::kCancelled);
   EXPECT_EQ(run.passes.load(), 0);
 }
 
 TEST(VXBatteryOperationTest, CancelBeforeTheFirstReportStillHandsOverTheDocument) {
-  ScopedEnvironment data_home("XDG_DATA_HOME", "/results");
+  ScopedTempDir root("battery-operation");
+  ScopedEnvironment data_home("XDG_DATA_HOME", root.path().c_str());
   FakeEndurance run;
   FakeBattery battery;
   battery.set(platform::BatteryState::kUnplugged, 90);
   auto operation = std::make_shared<VXBatteryOperation>(fake_setup(&run, &battery));
   std::shared_ptr<VXBatteryDocument> started;
-  std::shared_ptr<VXBatteryDocument> finished;
+  std::string path_at_start;
   int progress = 0;
   operation->set_start_handler([&](const std::shared_ptr<VXBatteryDocument>& document) {
     started = document;
+    path_at_start = document->file_path();
     operation->cancel();  // before any load ran
   });
   operation->set_progress_handler([&](const std::shared_ptr<VXBatteryDocument>&) { ++progress; });
-  operation->set_completion_handler(
-      [&](const std::shared_ptr<VXBatteryDocument>& document) { finished = document; });
+  platform::EventLoop loop;
+  app_test::RunEnding ending;
+  ending.watch(*operation, loop);
   operation->start();
+  loop.run_until_idle();
   ASSERT_TRUE(started);
-  EXPECT_EQ(started, finished);
+  ASSERT_EQ(ending.completions, 1);
+  EXPECT_EQ(ending.document, started);
+  EXPECT_EQ(ending.outcome->kind(), RunOutcome::Kind::kSaved)
+      << ending.outcome->save_status().message();
   EXPECT_EQ(progress, 0);
-  EXPECT_EQ(finished->file_path(), "/results/corvalane/Battery Benchmarks/1700000000.cv3i");
+  // Saved as the run started, and at its end into the same pair.
+  const std::string path =
+      (root.path() / "corvalane" / "Battery Benchmarks" / "1700000000.cv3i").string();
+  EXPECT_EQ(path_at_start, path);
+  std::shared_ptr<VXBatteryDocument> finished = started;
+  EXPECT_EQ(finished->file_path(), path);
+  EXPECT_TRUE(std::filesystem::exists(finished->data_file_path()));
   EXPECT_EQ(finished->created_at(), 1700000000.4);
   auto* document = static_cast<BatteryDocument*>(finished->document());
   ASSERT_TRUE(document);
@@ -81,26 +94,33 @@ TEST(VXBatteryOperationTest, CancelBeforeTheFirstReportStillHandsOverTheDocument
 }
 
 TEST(VXThermalOperationTest, RunsUntilCancelledAndCallsOnlyTheCompletion) {
+  ScopedTempDir root("thermal-operation");
+  ScopedEnvironment data_home("XDG_DATA_HOME", root.path().c_str());
   FakeEndurance run;
   FakeBattery battery;
   platform::OperationQueue queue(platform::OperationQueue::kSerial);
   auto operation = std::make_shared<VXThermalOperation>(fake_setup(&run, &battery));
-  std::atomic<int> completions{0};
-  std::shared_ptr<VXThermalDocument> finished;
-  operation->set_completion_handler([&](const std::shared_ptr<VXThermalDocument>& document) {
-    finished = document;
-    ++completions;
-  });
+  platform::EventLoop loop;
+  app_test::RunEnding ending;
+  ending.watch(*operation, loop);
   queue.add(operation);
   while (run.passes.load() < 120)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  EXPECT_EQ(completions.load(), 0);
+  loop.run_until_idle();
+  EXPECT_EQ(ending.completions, 0);
   operation->cancel();
   queue.wait_until_all_finished();
-  EXPECT_EQ(completions.load(), 1);
+  loop.run_until_idle();
+  EXPECT_EQ(ending.completions, 1);
+  auto* finished = static_cast<VXThermalDocument*>(ending.document.get());
   ASSERT_TRUE(finished && finished->document());
   EXPECT_GE(static_cast<ThermalDocument*>(finished->document())->results.size(), 1u);
   EXPECT_FALSE(finished->title());
+  // Saved as a new pair once it ended.
+  EXPECT_EQ(ending.outcome->kind(), RunOutcome::Kind::kSaved);
+  EXPECT_EQ(finished->file_path(),
+            (root.path() / "corvalane" / "Thermal Benchmarks" / "1700000000.cv3i").string());
+  EXPECT_TRUE(std::filesystem::exists(finished->data_file_path()));
 }
 
 // A worker thread that cannot start fails both runs with the command's
@@ -113,30 +133,31 @@ TEST(EnduranceOperationTest, AWorkerThatCannotStartFailsTheRun) {
   EnduranceRunSetup setup = fake_setup(&run, &battery);
   setup.sources.make_load = app_test::load_whose_second_worker_cannot_start;
 
+  platform::EventLoop loop;
   VXBatteryOperation battery_operation(setup);
-  int completions = 0;
-  bool had_document = true;
-  battery_operation.set_completion_handler([&](const std::shared_ptr<VXBatteryDocument>& document) {
-    ++completions;
-    had_document = document != nullptr;
-  });
+  app_test::RunEnding battery_ending;
+  battery_ending.watch(battery_operation, loop);
   battery_operation.start();
-  EXPECT_EQ(completions, 1);
-  EXPECT_FALSE(had_document);
-  EXPECT_EQ(battery_operation.error(), app_test::kSecondWorkerCannotStart);
-
   VXThermalOperation thermal_operation(setup);
-  thermal_operation.set_completion_handler([&](const std::shared_ptr<VXThermalDocument>& document) {
-    ++completions;
-    had_document = document != nullptr;
-  });
+  app_test::RunEnding thermal_ending;
+  thermal_ending.watch(thermal_operation, loop);
   thermal_operation.start();
-  EXPECT_EQ(completions, 2);
-  EXPECT_FALSE(had_document);
-  EXPECT_EQ(thermal_operation.error(), app_test::kSecondWorkerCannotStart);
-  // Nothing was saved: no report had been taken.
-  EXPECT_FALSE(
-      std::filesystem::exists(root.path() / "corvalane" / "Battery Benchmarks" / "1700000000.cv3"));
+  loop.run_until_idle();
+  for (const app_test::RunEnding* ending : {&battery_ending, &thermal_ending}) {
+    EXPECT_EQ(ending->completions, 1);
+    EXPECT_EQ(ending->document, nullptr);
+    EXPECT_EQ(ending->outcome->kind(), RunOutcome::Kind::kFailed);
+    EXPECT_EQ(ending->outcome->failure(), app_test::kSecondWorkerCannotStart);
+  }
+  // The thermal run saved nothing; the battery run keeps only the pair its
+  // start claimed, without a report.
+  EXPECT_FALSE(std::filesystem::exists(root.path() / "corvalane" / "Thermal Benchmarks"));
+  std::unique_ptr<VXBatteryDocument> claimed = VXBatteryDocument::from_file(
+      (root.path() / "corvalane" / "Battery Benchmarks" / "1700000000.cv3i").string());
+  std::string error;
+  ASSERT_TRUE(claimed->read(&error)) << error;
+  ASSERT_NE(claimed->document(), nullptr);
+  EXPECT_TRUE(static_cast<BatteryDocument*>(claimed->document())->results.empty());
 }
 
 // The battery screen's saves while a run grows go through the store's

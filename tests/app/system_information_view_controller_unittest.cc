@@ -106,9 +106,9 @@ TEST(SystemInformationViewControllerTest, TableShape) {
   EXPECT_EQ(screen.title(), "Corvalane");
 }
 
-class RecordingScreen : public ScreenController, public RunScreen {
+class RecordingScreen : public RunScreen {
  public:
-  RecordingScreen() : ScreenController("processor-run") {}
+  RecordingScreen() : RunScreen("processor-run") {}
   SnapshotJson snapshot() const override { return SnapshotJson(); }
   void set_completion_handler(VXSystemInformationViewController::ResultHandler handler) override {
     handler_ = std::move(handler);
@@ -223,10 +223,10 @@ TEST_F(MainScreenFlowTest, FinishedRunIsSavedAndShown) {
   RefPtr<BenchmarkDocument> result =
       adopt_ref<BenchmarkDocument>(new NamedBenchmarkDocument("R.cv3"));
   auto document = std::make_shared<VXBenchmarkDocument>(result.get());
-  // The run's completion saves (as the run screens do) before handing over.
-  const base::Status saved = save_finished_result(document.get());
-  EXPECT_TRUE(saved.ok()) << saved.message();
-  run_->handler_(document, saved.message());
+  // The run saves (as the run operations do) before handing over.
+  std::string error;
+  ASSERT_TRUE(document->save(VXDocument::SaveOperation::kForCreating, &error)) << error;
+  run_->handler_(document, std::string());
   EXPECT_EQ(application_.presented(), nullptr);
   auto* viewer = application_.detail<VXDocumentViewController>();
   ASSERT_NE(viewer, nullptr);
@@ -243,9 +243,9 @@ TEST_F(MainScreenFlowTest, FailedSaveStillShowsTheResultAndSaysSo) {
   RefPtr<BenchmarkDocument> result =
       adopt_ref<BenchmarkDocument>(new NamedBenchmarkDocument("S.cv3"));
   auto document = std::make_shared<VXBenchmarkDocument>(result.get());
-  const base::Status saved = save_finished_result(document.get());
-  EXPECT_FALSE(saved.ok());
-  run_->handler_(document, saved.message());
+  std::string error;
+  EXPECT_FALSE(document->save(VXDocument::SaveOperation::kForCreating, &error));
+  run_->handler_(document, error);
   EXPECT_EQ(application_.presented(), nullptr);
   auto* viewer = application_.detail<VXDocumentViewController>();
   ASSERT_NE(viewer, nullptr);

@@ -2,7 +2,6 @@
 
 #include "base/check.h"
 #include "base/logging.h"
-#include "corvalane/document/growing_result.h"
 #include "app/application.h"
 #include "app/file_url.h"
 #include "app/localization.h"
@@ -27,7 +26,7 @@ VXBatteryViewController::VXBatteryViewController(platform::EventLoop& loop,
                                                  BatteryMonitor& device,
                                                  platform::Preferences& defaults,
                                                  OperationFactory make_operation)
-    : ScreenController("battery-run"),
+    : RunScreen("battery-run"),
       loop_(loop),
       device_(device),
       defaults_(defaults),
@@ -86,13 +85,10 @@ void VXBatteryViewController::update_battery_status() {
     case DeviceBatteryState::kCharging:
       advice = "Wait for battery to reach 100%";
       if (operation_) {
-        alert_ = AlertText{localized_string("Battery Charging"),
-                           localized_string("The test is stopping because the battery is charging"),
-                           localized_string("Okay")};
-        if (application()) {
-          application()->show_alert(AlertView::make(alert_->title, alert_->message, alert_->button,
-                                                    {}, nullptr, nullptr));
-        }
+        show_alert_text(
+            AlertText{localized_string("Battery Charging"),
+                      localized_string("The test is stopping because the battery is charging"),
+                      localized_string("Okay")});
         cancel_benchmark();
       }
       break;
@@ -130,9 +126,7 @@ void VXBatteryViewController::handle_cancel_preflight_tapped() {
   check_on_loop_thread();
   if (operation_)
     return;
-  VXSystemInformationViewController::ResultHandler handler = completion_handler_;
-  if (handler)
-    handler(nullptr, std::string());
+  hand_over(nullptr, std::string());
 }
 
 void VXBatteryViewController::handle_cancel_benchmark_tapped() {
@@ -158,57 +152,16 @@ void VXBatteryViewController::start_benchmark() {
   operation_ = make_operation_();
   timer_text_ = operation_->elapsed_string();
   charge_text_.clear();
-  timer_ = vx_scheduledTimerWithTimeInterval(loop_, 1.0, true, [this] { tick(); });
+  start_ticking(loop_, 1.0);
 
   platform::Preferences* defaults = &defaults_;
-  // The result's saves while it grows; made, used and finished on the run's
-  // thread (its handlers all run there), so it needs no lock.
-  auto saves = std::make_shared<std::unique_ptr<GrowingResult>>();
-  operation_->set_start_handler(
-      [defaults, saves](const std::shared_ptr<VXBatteryDocument>& document) {
-        CV_CHECK(document);
-        // The first save claims the pair's name at once, so the path kept for an
-        // interrupted run is the one saved.
-        // A result with no place on disk (no home folder) is never saved.
-        if (!document->result_name().empty()) {
-          *saves = std::make_unique<GrowingResult>(document->store(), document->result_name(),
-                                                   document->record());
-          std::string error;
-          if ((*saves)->save(document->file_data(), &error)) {
-            document->set_file_path((*saves)->paths().record_path);
-          } else {
-            CV_LOG(kError) << "Saving the running result failed: " << error;
-          }
-        }
-        defaults->set_string_for_key(kBatteryPathKey, file_url_from_path(document->file_path()));
-        synchronize(*defaults);
-      });
-  operation_->set_progress_handler([saves](const std::shared_ptr<VXBatteryDocument>& document) {
-    if (document && *saves)
-      (*saves)->submit(document->file_data());
+  operation_->set_start_handler([defaults](const std::shared_ptr<VXBatteryDocument>& document) {
+    CV_CHECK(document);
+    // Saved already: the path kept for an interrupted run is the one saved.
+    defaults->set_string_for_key(kBatteryPathKey, file_url_from_path(document->file_path()));
+    synchronize(*defaults);
   });
-  auto finished = platform::bind_to_loop(loop_, weak_factory_.get_weak_ptr(),
-                                         &VXBatteryViewController::run_finished);
-  operation_->set_completion_handler(
-      [saves, finished](const std::shared_ptr<VXBatteryDocument>& document) {
-        // The final save, here on the run's thread: the result's files are
-        // complete before anyone opens it.
-        std::string save_error;
-        if (*saves) {
-          (*saves)->finish();
-          if (document && document->document()) {
-            if ((*saves)->save(document->file_data(), &save_error)) {
-              document->set_file_path((*saves)->paths().record_path);
-            } else {
-              CV_LOG(kError) << "Saving the result failed: " << save_error;
-            }
-          }
-          saves->reset();
-        } else {
-          save_error = save_finished_result(document.get()).message();
-        }
-        finished(std::shared_ptr<VXDocument>(document), std::move(save_error));
-      });
+  finish_on(*operation_, loop_);
 
   set_keep_awake(true, dim_screen_);
   benchmark_queue_->add(operation_);
@@ -230,51 +183,23 @@ void VXBatteryViewController::tick() {
   changed();
 }
 
-void VXBatteryViewController::run_finished(std::shared_ptr<VXDocument> document,
-                                           const std::string& save_error) {
-  check_on_loop_thread();
-  timer_.invalidate();
-  std::string error;
-  if (operation_) {
+void VXBatteryViewController::run_ended() {
+  if (operation_)
     timer_text_ = operation_->elapsed_string();
-    error = operation_->error();
-  }
   // Cleared first: a charging report after the end must find no run to stop.
   operation_.reset();
   defaults_.remove_key(kBatteryPathKey);
   synchronize(defaults_);
-  set_keep_awake(false, false);
-  if (!error.empty()) {
-    alert_ = AlertText{localized_string("Battery Benchmark"), error, localized_string("Okay")};
-    if (application()) {
-      application()->show_alert(
-          AlertView::make(alert_->title, alert_->message, alert_->button, {}, nullptr, nullptr));
-    }
-  }
-  changed();
-  // A copy: the handler may close this screen.
-  VXSystemInformationViewController::ResultHandler handler = completion_handler_;
-  if (handler)
-    handler(std::move(document), save_error);
-}
-
-void VXBatteryViewController::set_keep_awake(bool keep_awake, bool dimmed) {
-  keep_awake_ = keep_awake;
-  screen_dimmed_ = dimmed;
-  if (application()) {
-    application()->set_idle_timer_disabled(keep_awake);
-    application()->set_screen_dimmed(dimmed);
-  }
 }
 
 void VXBatteryViewController::will_disappear() {
   check_on_loop_thread();
   // A screen that goes away takes its run with it; the page must not stay
   // awake or dark for a run that no screen shows.
-  timer_.invalidate();
+  stop_ticking();
   if (operation_)
     operation_->cancel();
-  if (keep_awake_ || screen_dimmed_)
+  if (keep_awake() || screen_dimmed())
     set_keep_awake(false, false);
 }
 
@@ -317,12 +242,6 @@ bool VXBatteryViewController::handle_action(const std::string& action, const Sna
     return false;
   }
   return true;
-}
-
-void VXBatteryViewController::changed() {
-  state_changed();
-  if (change_handler_)
-    change_handler_();
 }
 
 }  // namespace app

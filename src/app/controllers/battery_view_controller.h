@@ -7,11 +7,10 @@
 #include <string>
 
 #include "app/battery_monitor.h"
-#include "app/controllers/system_information_view_controller.h"
+#include "app/controllers/run_screen.h"
 #include "app/snapshot_json.h"
 #include "app/operations/battery_operation.h"
 #include "app/screen_controller.h"
-#include "app/views/alert_view.h"
 #include "platform/event_loop.h"
 #include "platform/preferences.h"
 
@@ -26,9 +25,10 @@ extern const char kBatteryPathKey[];  // "corvalane.battery.path"
 // watches the battery: an icon of the charge in tenths and an advice line by
 // state, and it starts the run by itself when it sees the battery go from
 // full to unplugged. While running (state 1) it shows the elapsed time and
-// the charge every second, keeps the page awake and may dim it, keeps the
-// result's URL under kBatteryPathKey and saves the result after every
-// report; connecting the charger stops the run with an alert. The finished
+// the charge every second, keeps the page awake and may dim it, and keeps
+// the result's URL under kBatteryPathKey (its operation saves the result as
+// the run starts, after every report and at the end); connecting the charger
+// stops the run with an alert. The finished
 // result goes to the completion handler; a run that failed shows its error
 // in an alert and hands over null.
 //
@@ -37,7 +37,7 @@ extern const char kBatteryPathKey[];  // "corvalane.battery.path"
 //
 // Loop thread only (checked in debug and sanitizer builds); the run's reports come back to the loop
 // by post().
-class VXBatteryViewController : public ScreenController, public RunScreen {
+class VXBatteryViewController : public RunScreen {
  public:
   using OperationFactory = std::function<std::shared_ptr<VXBatteryOperation>()>;
 
@@ -50,13 +50,8 @@ class VXBatteryViewController : public ScreenController, public RunScreen {
   // dropped.
   ~VXBatteryViewController() override;
 
-  // Called with null when the user leaves the preflight, with the result
-  // when a run ends.
-  void set_completion_handler(VXSystemInformationViewController::ResultHandler handler) override {
-    completion_handler_ = std::move(handler);
-  }
-  // Called after every change the page must draw (besides the application).
-  void set_change_handler(std::function<void()> handler) { change_handler_ = std::move(handler); }
+  // The completion handler is called with null when the user leaves the
+  // preflight, with the result when a run ends.
 
   void handle_start_tapped();
   void handle_cancel_preflight_tapped();
@@ -76,12 +71,7 @@ class VXBatteryViewController : public ScreenController, public RunScreen {
   std::string icon_name() const;
   const std::string& timer_text() const { return timer_text_; }
   const std::string& charge_text() const { return charge_text_; }
-  bool screen_dimmed() const { return screen_dimmed_; }
-  bool keep_awake() const { return keep_awake_; }
   bool running() const { return operation_ != nullptr; }
-  // The last alert shown.
-  const std::optional<AlertText>& alert() const { return alert_; }
-  void dismiss_alert() { alert_.reset(); }
   DeviceBatteryState remembered_state() const { return previous_battery_state_; }
 
   SnapshotJson snapshot() const override;
@@ -94,18 +84,13 @@ class VXBatteryViewController : public ScreenController, public RunScreen {
   void set_state(int state);
   void start_benchmark();
   void cancel_benchmark();
-  void tick();
-  void run_finished(std::shared_ptr<VXDocument> document,
-                    const std::string& save_error = std::string());
-  void set_keep_awake(bool keep_awake, bool dimmed);
-  void changed();
+  void tick() override;
+  void run_ended() override;
 
   platform::EventLoop& loop_;
   BatteryMonitor& device_;
   platform::Preferences& defaults_;
   OperationFactory make_operation_;
-  VXSystemInformationViewController::ResultHandler completion_handler_;
-  std::function<void()> change_handler_;
   BatteryMonitor::ObserverId state_observer_ = 0;
   BatteryMonitor::ObserverId level_observer_ = 0;
 
@@ -116,16 +101,10 @@ class VXBatteryViewController : public ScreenController, public RunScreen {
   std::string timer_text_ = "00:00:00";
   std::string charge_text_;
   bool dim_screen_ = false;
-  bool screen_dimmed_ = false;
-  bool keep_awake_ = false;
-  std::optional<AlertText> alert_;
-  platform::ScopedTimer timer_;
 
   std::shared_ptr<VXBatteryOperation> operation_;  // the run in hand, null when none
   // Destroyed before the rest: its destructor waits for the run.
   std::unique_ptr<platform::OperationQueue> benchmark_queue_;
-  // Last: the run's posted end reaches only a screen that is still there.
-  platform::WeakPtrFactory<VXBatteryViewController> weak_factory_{this};
 };
 
 }  // namespace app

@@ -24,7 +24,7 @@ std::shared_ptr<VXBenchmarkOperation> make_app_operation(const platform::Seams& 
 }  // namespace
 
 VXBenchmarkViewController::VXBenchmarkViewController(OperationFactory factory)
-    : ScreenController("processor-run"), factory_(std::move(factory)) {}
+    : RunScreen("processor-run"), factory_(std::move(factory)) {}
 
 VXBenchmarkViewController::~VXBenchmarkViewController() {
   if (operation_ != nullptr)
@@ -48,7 +48,7 @@ void VXBenchmarkViewController::did_appear() {
 void VXBenchmarkViewController::will_disappear() {
   if (running_ && operation_ != nullptr)
     operation_->cancel();
-  elapsed_timer_.invalidate();
+  stop_ticking();
 }
 
 void VXBenchmarkViewController::start_benchmark() {
@@ -58,10 +58,7 @@ void VXBenchmarkViewController::start_benchmark() {
   operation_ = factory_ ? factory_() : make_app_operation(app->seams());
   VXBenchmarkOperation* operation = operation_.get();
 
-  elapsed_timer_ = vx_scheduledTimerWithTimeInterval(app->loop(), kTickInterval, true, [this] {
-    elapsed_label_ = operation_->elapsed_string();
-    state_changed();
-  });
+  start_ticking(app->loop(), kTickInterval);
   // Each report is made on the run's thread and shown on the loop while
   // this screen lives.
   platform::EventLoop& loop = app->loop();
@@ -82,11 +79,6 @@ void VXBenchmarkViewController::start_benchmark() {
         if (screen.application() != nullptr)
           screen.application()->show_alert(AlertView::make(title, body));
       });
-  auto finished = platform::bind_to_loop(
-      loop, weak,
-      [](VXBenchmarkViewController& screen, std::shared_ptr<VXDocument> document,
-         const std::string& save_error) { screen.finish(std::move(document), save_error); });
-
   operation->progress_handler = [operation, show_progress](float value) {
     if (operation->is_cancelled())
       return;
@@ -100,16 +92,11 @@ void VXBenchmarkViewController::start_benchmark() {
   // The timer cross-check failed: the run's result is not trusted, and the
   // user is told why instead of seeing a silent cancel.
   operation->error_handler = show_error;
-  operation->completion_handler = [finished](std::shared_ptr<VXDocument> document) {
-    // Saved here, on the run's thread, before anyone opens it.
-    const std::string save_error = save_finished_result(document.get()).message();
-    finished(std::move(document), save_error);
-  };
+  finish_on(*operation, loop);
 
   progress_label_ = string_for_key("running_benchmarks");
   elapsed_label_ = operation->elapsed_string();
-  if (app != nullptr)
-    app->set_idle_timer_disabled(true);
+  set_keep_awake(true);
   progress_ = 0.0f;
   cancel_enabled_ = true;
   running_ = true;
@@ -117,26 +104,16 @@ void VXBenchmarkViewController::start_benchmark() {
   state_changed();
 }
 
-void VXBenchmarkViewController::finish(std::shared_ptr<VXDocument> document,
-                                       const std::string& save_error) {
-  running_ = false;
-  if (application() != nullptr)
-    application()->set_idle_timer_disabled(false);
-  workload_label_.clear();
-  elapsed_timer_.invalidate();
-  std::string failure;
-  if (operation_ != nullptr) {
-    elapsed_label_ = operation_->elapsed_string();
-    failure = operation_->error();
-  }
+void VXBenchmarkViewController::tick() {
+  elapsed_label_ = operation_->elapsed_string();
   state_changed();
-  // A failed run says why; a cancelled one closes without a word.
-  if (!failure.empty() && application() != nullptr) {
-    application()->show_alert(AlertView::make(localized_string("Processor Benchmark"), failure,
-                                              localized_string("Okay"), {}, nullptr, nullptr));
-  }
-  if (completion_handler_)
-    completion_handler_(std::move(document), save_error);
+}
+
+void VXBenchmarkViewController::run_ended() {
+  running_ = false;
+  workload_label_.clear();
+  if (operation_ != nullptr)
+    elapsed_label_ = operation_->elapsed_string();
 }
 
 void VXBenchmarkViewController::handle_cancel() {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/controllers/system_information_view_controller.h"
+#include "app/controllers/run_screen.h"
 #include "app/snapshot_json.h"
 #include "app/screen_controller.h"
 #include "platform/event_loop.h"
@@ -23,7 +23,7 @@ class VXDocument;
 // hands the result, or null, to its completion handler.
 //
 // Main loop only; the operation's reports cross to the loop by post.
-class VXBenchmarkViewController : public ScreenController, public RunScreen {
+class VXBenchmarkViewController : public RunScreen {
  public:
   using OperationFactory = std::function<std::shared_ptr<VXBenchmarkOperation>()>;
 
@@ -33,10 +33,6 @@ class VXBenchmarkViewController : public ScreenController, public RunScreen {
   // application's seams).
   explicit VXBenchmarkViewController(OperationFactory factory = nullptr);
   ~VXBenchmarkViewController() override;
-
-  void set_completion_handler(VXSystemInformationViewController::ResultHandler handler) override {
-    completion_handler_ = std::move(handler);
-  }
 
   // The bottom margin of the content for a view of this height: 110 from
   // 700 points up, else 36.
@@ -62,13 +58,12 @@ class VXBenchmarkViewController : public ScreenController, public RunScreen {
   void will_disappear() override;
 
  private:
-  void finish(std::shared_ptr<VXDocument> document, const std::string& save_error = std::string());
+  void tick() override;
+  void run_ended() override;
 
   OperationFactory factory_;
   platform::OperationQueue benchmark_queue_{platform::OperationQueue::kSerial};
   std::shared_ptr<VXBenchmarkOperation> operation_;
-  platform::ScopedTimer elapsed_timer_;
-  VXSystemInformationViewController::ResultHandler completion_handler_;
 
   float progress_ = 0.0f;
   std::string progress_label_;

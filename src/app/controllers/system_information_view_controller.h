@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/controllers/run_screen.h"
 #include "app/corvalane_service.h"
 #include "app/snapshot_json.h"
 #include "app/screen_controller.h"
@@ -25,12 +26,8 @@ class VXDocument;
 // Main loop only.
 class VXSystemInformationViewController : public ScreenController {
  public:
-  // What a run screen hands over when its run ends: the finished result,
-  // saved already by the run's completion, or null when the run produced
-  // nothing (cancelled, or failed: the run screen has said why); and, for a
-  // result that could not be saved, the reason.
-  using ResultHandler =
-      std::function<void(std::shared_ptr<VXDocument>, const std::string& save_error)>;
+  // What a run screen hands over when its run ends (see RunScreen).
+  using ResultHandler = RunScreen::ResultHandler;
   // Makes the screen a segue leads to; the run segues' screens must derive
   // from RunScreen.
   using SegueFactory = std::function<std::unique_ptr<ScreenController>()>;
@@ -92,13 +89,6 @@ class VXSystemInformationViewController : public ScreenController {
   std::function<void(VXSystemInformationViewController&)> appearance_handler_;
   // The presentation key of the last run screen; keys are never reused.
   uint64_t run_key_ = 0;
-};
-
-// A screen that runs something and hands its result to the main screen.
-class RunScreen {
- public:
-  virtual ~RunScreen() = default;
-  virtual void set_completion_handler(VXSystemInformationViewController::ResultHandler handler) = 0;
 };
 
 }  // namespace app

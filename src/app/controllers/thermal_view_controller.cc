@@ -9,7 +9,7 @@ namespace app {
 VXThermalViewController::VXThermalViewController(platform::EventLoop& loop,
                                                  BatteryMonitor& device,
                                                  OperationFactory make_operation)
-    : ScreenController("thermal-run"),
+    : RunScreen("thermal-run"),
       loop_(loop),
       device_(device),
       make_operation_(std::move(make_operation)),
@@ -47,17 +47,8 @@ void VXThermalViewController::start_benchmark() {
   operation_ = make_operation_();
   timer_text_ = operation_->elapsed_string();
   battery_text_ = battery_level_line(device_.battery_level());
-  timer_ = vx_scheduledTimerWithTimeInterval(loop_, 0.2, true, [this] { tick(); });
-
-  auto finished = platform::bind_to_loop(loop_, weak_factory_.get_weak_ptr(),
-                                         &VXThermalViewController::run_finished);
-  operation_->set_completion_handler(
-      [finished](const std::shared_ptr<VXThermalDocument>& document) {
-        std::shared_ptr<VXDocument> result = document;
-        // Saved here, on the run's thread, before anyone opens it.
-        std::string save_error = save_finished_result(result.get()).message();
-        finished(std::move(result), std::move(save_error));
-      });
+  start_ticking(loop_, 0.2);
+  finish_on(*operation_, loop_);
 
   set_keep_awake(true);
   progress_ = 0.0f;
@@ -74,43 +65,18 @@ void VXThermalViewController::tick() {
   changed();
 }
 
-void VXThermalViewController::run_finished(std::shared_ptr<VXDocument> document,
-                                           const std::string& save_error) {
-  check_on_loop_thread();
-  timer_.invalidate();
-  std::string error;
-  if (operation_) {
+void VXThermalViewController::run_ended() {
+  if (operation_)
     timer_text_ = operation_->elapsed_string();
-    error = operation_->error();
-  }
   operation_.reset();
-  set_keep_awake(false);
-  if (!error.empty()) {
-    alert_ = AlertText{localized_string("Thermal Benchmark"), error, localized_string("Okay")};
-    if (application()) {
-      application()->show_alert(
-          AlertView::make(alert_->title, alert_->message, alert_->button, {}, nullptr, nullptr));
-    }
-  }
-  changed();
-  // A copy: the handler may close this screen.
-  VXSystemInformationViewController::ResultHandler handler = completion_handler_;
-  if (handler)
-    handler(std::move(document), save_error);
-}
-
-void VXThermalViewController::set_keep_awake(bool keep_awake) {
-  keep_awake_ = keep_awake;
-  if (application())
-    application()->set_idle_timer_disabled(keep_awake);
 }
 
 void VXThermalViewController::will_disappear() {
   check_on_loop_thread();
-  timer_.invalidate();
+  stop_ticking();
   if (operation_)
     operation_->cancel();
-  if (keep_awake_)
+  if (keep_awake())
     set_keep_awake(false);
 }
 
@@ -144,12 +110,6 @@ bool VXThermalViewController::handle_action(const std::string& action, const Sna
     return false;
   handle_cancel_benchmark_tapped();
   return true;
-}
-
-void VXThermalViewController::changed() {
-  state_changed();
-  if (change_handler_)
-    change_handler_();
 }
 
 }  // namespace app

@@ -3,15 +3,13 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "app/battery_monitor.h"
-#include "app/controllers/system_information_view_controller.h"
+#include "app/controllers/run_screen.h"
 #include "app/snapshot_json.h"
 #include "app/operations/thermal_operation.h"
 #include "app/screen_controller.h"
-#include "app/views/alert_view.h"
 #include "platform/event_loop.h"
 #include "platform/operation_queue.h"
 
@@ -25,7 +23,7 @@ namespace app {
 //
 // Loop thread only (checked in debug and sanitizer builds); the run's end comes back to the loop by
 // post().
-class VXThermalViewController : public ScreenController, public RunScreen {
+class VXThermalViewController : public RunScreen {
  public:
   using OperationFactory = std::function<std::shared_ptr<VXThermalOperation>()>;
 
@@ -37,21 +35,13 @@ class VXThermalViewController : public ScreenController, public RunScreen {
   // dropped.
   ~VXThermalViewController() override;
 
-  void set_completion_handler(VXSystemInformationViewController::ResultHandler handler) override {
-    completion_handler_ = std::move(handler);
-  }
-  void set_change_handler(std::function<void()> handler) { change_handler_ = std::move(handler); }
-
   void handle_cancel_benchmark_tapped();
 
   int state() const { return state_; }
   float progress() const { return progress_; }
   const std::string& timer_text() const { return timer_text_; }
   const std::string& battery_text() const { return battery_text_; }
-  bool keep_awake() const { return keep_awake_; }
   bool running() const { return operation_ != nullptr; }
-  // The last alert shown.
-  const std::optional<AlertText>& alert() const { return alert_; }
 
   SnapshotJson snapshot() const override;
   std::string title() const override;
@@ -64,31 +54,21 @@ class VXThermalViewController : public ScreenController, public RunScreen {
 
  private:
   void start_benchmark();
-  void tick();
-  void run_finished(std::shared_ptr<VXDocument> document,
-                    const std::string& save_error = std::string());
-  void set_keep_awake(bool keep_awake);
-  void changed();
+  void tick() override;
+  void run_ended() override;
 
   platform::EventLoop& loop_;
   BatteryMonitor& device_;
   OperationFactory make_operation_;
-  VXSystemInformationViewController::ResultHandler completion_handler_;
-  std::function<void()> change_handler_;
 
   int state_ = 0;
   float progress_ = 0.0f;
   std::string timer_text_ = "00:00:00";
   std::string battery_text_;
-  bool keep_awake_ = false;
-  std::optional<AlertText> alert_;
-  platform::ScopedTimer timer_;
 
   std::shared_ptr<VXThermalOperation> operation_;
   // Destroyed before the rest: its destructor waits for the run.
   std::unique_ptr<platform::OperationQueue> benchmark_queue_;
-  // Last: the run's posted end reaches only a screen that is still there.
-  platform::WeakPtrFactory<VXThermalViewController> weak_factory_{this};
 };
 
 }  // namespace app

@@ -227,15 +227,6 @@ bool VXDocument::read_record(std::string* error) {
   return true;
 }
 
-base::Status save_finished_result(VXDocument* result) {
-  if (result == nullptr || result->document() == nullptr)
-    return base::Status();
-  std::string error;
-  if (!result->save(VXDocument::SaveOperation::kForCreating, &error))
-    return base::Status::error(std::move(error));
-  return base::Status();
-}
-
 // The processor kind.
 
 VXBenchmarkDocument::VXBenchmarkDocument(std::string file_path)

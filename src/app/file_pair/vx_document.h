@@ -8,7 +8,6 @@
 #include <string>
 
 #include "base/ref_ptr.h"
-#include "base/status.h"
 #include "corvalane/document/document.h"
 #include "corvalane/document/result_store.h"
 
@@ -164,10 +163,6 @@ class VXThermalDocument : public VXDocument {
  private:
   explicit VXThermalDocument(std::string file_path);
 };
-
-// Saves a finished run's result as a new pair (never replacing another);
-// ok when it was saved or there is nothing to save, else why not.
-base::Status save_finished_result(VXDocument* result);
 
 // The base name of a battery or thermal pair: "%0.0f" of the seconds.
 std::string timestamp_base_name(double seconds);

@@ -4,6 +4,7 @@
 
 #include "base/check.h"
 #include "base/logging.h"
+#include "corvalane/document/growing_result.h"
 
 namespace app {
 
@@ -25,15 +26,33 @@ VXBatteryOperation::VXBatteryOperation(EnduranceRunSetup setup)
 
 void VXBatteryOperation::main() {
   std::shared_ptr<VXBatteryDocument> result = make_document();
+  // The result's saves while it grows, on this thread; none for a result
+  // with no place on disk (no home folder).
+  std::unique_ptr<GrowingResult> saves;
+  if (!result->result_name().empty()) {
+    saves =
+        std::make_unique<GrowingResult>(result->store(), result->result_name(), result->record());
+  }
 
-  auto on_start = [this, result](BatteryDocument* battery_document) {
+  auto on_start = [this, result, &saves](BatteryDocument* battery_document) {
     result->set_document(battery_document);
+    // The first save claims the pair's name at once, so the path the screen
+    // keeps for an interrupted run is the one saved.
+    if (saves) {
+      std::string error;
+      if (saves->save(result->file_data(), &error))
+        result->set_file_path(saves->paths().record_path);
+      else
+        CV_LOG(kError) << "Saving the running result failed: " << error;
+    }
     if (start_handler_)
       start_handler_(result);
   };
-  auto on_progress = [this, result](BatteryDocument* battery_document) {
+  auto on_progress = [this, result, &saves](BatteryDocument* battery_document) {
     CV_LOG(kInfo) << "Runtime check: " << battery_document->battery_runtime;
     CV_SOFT_CHECK(result->document() == battery_document);
+    if (saves)
+      saves->submit(result->file_data());
     if (progress_handler_)
       progress_handler_(result);
   };
@@ -43,13 +62,19 @@ void VXBatteryOperation::main() {
 
   CV_LOG(kInfo) << "Beginning battery benchmark run";
   start_timer();
-  RefPtr<BatteryDocument> finished;
-  run_guarded([&] { finished = driver()->run_battery_test(); });
-  stop_timer();
-  CV_LOG(kInfo) << "Finished battery benchmark run";
-  if (finished)
-    result->set_document(finished.get());
-  drop_driver();
+  auto after_run = [this] {
+    CV_LOG(kInfo) << "Finished battery benchmark run";
+    end_run();
+  };
+  ResultRun run;
+  if (saves) {
+    run = battery_run(driver(), saves.get(), after_run);
+  } else {
+    run.run = [driver = driver()]() -> RefPtr<Document> { return driver->run_battery_test(); };
+    run.after_run = after_run;
+    run.record = [result](const Document&) { return result->record(); };
+  }
+  finish_run(std::move(run), result);
 }
 
 }  // namespace app

@@ -31,12 +31,16 @@ class VXBatteryDelegate : public BatteryDelegate {
 };
 
 // One battery run on a background queue: makes the result object (named and
-// dated by the start of the run), runs the driver on the queue's thread and
-// reports through three handlers, all called on that thread:
-//   start      once, when the driver has made its document;
-//   progress   after every 10-second report;
-//   completion once when the run has ended, cancelled or not (with a null
-//              document only when cancelled before it started).
+// dated by the start of the run), runs the driver on the queue's thread,
+// saves the result when the driver has made its document, after every
+// report and at the end (GrowingResult), and reports through three
+// handlers:
+//   start      once, on the queue's thread, when the driver has made its
+//              document and it is saved;
+//   progress   on the queue's thread, after every 10-second report;
+//   completion once on the screen's loop when the run has ended, cancelled
+//              or not (RunOperation; with a null document when cancelled
+//              before it started or failed).
 // The handlers are set before the operation is queued; cancel() and
 // elapsed_string() may come from any thread.
 class VXBatteryOperation

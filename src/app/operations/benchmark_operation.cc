@@ -1,16 +1,16 @@
 #include "app/operations/benchmark_operation.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <exception>
 
 #include "base/logging.h"
 #include "base/timer.h"
 #include "corvalane/document/benchmark_document.h"
 #include "corvalane/document/result_files.h"
-#include "corvalane/endurance_run.h"
+#include "corvalane/run_outcome.h"
 #include "corvalane/workload/metadata.h"
 #include "app/file_pair/vx_document.h"
 #include "app/localization.h"
@@ -43,20 +43,7 @@ void VXProcessorBenchmarkProgress::error(const std::string& title, const std::st
 VXBenchmarkOperation::VXBenchmarkOperation(DriverOptions options,
                                            std::shared_ptr<platform::LoopClock> clock)
     : options_(options),
-      clock_(clock != nullptr ? std::move(clock) : std::make_shared<platform::SteadyLoopClock>()) {
-  // An operation cancelled before it starts skips main(); its completion
-  // still tells the screen, with no document.
-  set_completion([this] {
-    bool delivered = false;
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      delivered = delivered_;
-      delivered_ = true;
-    }
-    if (!delivered && completion_handler)
-      completion_handler(nullptr);
-  });
-}
+      clock_(clock != nullptr ? std::move(clock) : std::make_shared<platform::SteadyLoopClock>()) {}
 
 VXBenchmarkOperation::~VXBenchmarkOperation() = default;
 
@@ -122,49 +109,39 @@ void VXBenchmarkOperation::main() {
     stopped_at_ = -1.0;
   }
 
-  RefPtr<BenchmarkDocument> result;
-  try {
-    result = driver->run_benchmarks(&options_);
-  } catch (const std::exception& e) {
-    const std::string error = endurance::failure_text(e);
-    CV_LOG(kError) << "Benchmark run failed: " << error;
-    std::lock_guard<std::mutex> hold(lock_);
-    error_ = error;
-  }
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (stopped_at_ < 0.0)
-      stopped_at_ = clock_->now();
-    driver_ = nullptr;
-  }
+  const std::string root = VXDocument::results_root();
+  ResultRun run = processor_run(
+      driver.get(), &options_, ResultStore(root, ResultKind::kProcessor),
+      [] {
+        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+      },
+      [this] {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (stopped_at_ < 0.0)
+          stopped_at_ = clock_->now();
+        driver_ = nullptr;
+      });
+  // A cancel after the driver returned still discards the result.
+  run.cancelled = [this] { return is_cancelled(); };
+  if (root.empty())
+    run.save = no_place_to_save();
+  RunOutcome outcome = run_and_save(run);
 
   std::shared_ptr<VXDocument> document;
-  // A cancel after the driver returned still discards the result.
-  if (result != nullptr && !is_cancelled()) {
-    auto wrapped = std::make_shared<VXBenchmarkDocument>(result.get());
-    const std::time_t now = std::time(nullptr);
-    wrapped->set_created_at(static_cast<double>(now));
-    wrapped->set_title(benchmark_title(now));
+  if (outcome.document() != nullptr) {
+    auto wrapped = std::make_shared<VXBenchmarkDocument>(outcome.document());
+    wrapped->set_created_at(outcome.record().created_at);
+    wrapped->set_title(outcome.record().title);
+    if (outcome.kind() == RunOutcome::Kind::kSaved)
+      wrapped->set_file_path(outcome.paths().record_path);
     document = std::move(wrapped);
+  } else if (outcome.kind() == RunOutcome::Kind::kFailed) {
+    CV_LOG(kError) << "Benchmark run failed: " << outcome.failure();
   } else {
     CV_LOG(kInfo) << "Run completed without associated document. Cancelled?";
   }
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    delivered_ = true;
-  }
-  if (completion_handler)
-    completion_handler(std::move(document));
-}
-
-std::string VXBenchmarkOperation::error() const {
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (!error_.empty())
-      return error_;
-  }
-  // A throw outside the driver's run, which the queue caught.
-  return failure();
+  set_ending(std::move(document), std::move(outcome));
 }
 
 std::vector<WorkloadType> short_run_workloads() {

@@ -11,6 +11,7 @@
 #include "corvalane/benchmark_driver.h"
 #include "corvalane/driver_options.h"
 #include "platform/event_loop.h"
+#include "app/operations/run_operation.h"
 #include "platform/operation_queue.h"
 
 namespace app {
@@ -45,18 +46,17 @@ class VXProcessorBenchmarkProgress : public BenchmarkDelegate {
 };
 
 // One processor benchmark run as an operation of the run screen's serial
-// queue. main() runs the driver on the queue's thread and hands the result,
-// wrapped in a VXBenchmarkDocument titled "Benchmark on <date>", to the
-// completion block; a cancelled, failed or distrusted run hands null. An
-// operation cancelled before it started still calls the completion block
-// (with null), so its screen always closes.
+// queue. main() runs the driver on the queue's thread through the core's
+// run_and_save(), which saves a finished run's result as a new pair; the
+// completion handler (RunOperation) gets it wrapped in a VXBenchmarkDocument
+// titled "Benchmark on <date>", or null for a cancelled, failed or
+// distrusted run, with the core's outcome.
 //
-// The blocks are set before the operation is queued and are called on the
-// queue's thread. cancel() and elapsed_string() come from the main loop.
-class VXBenchmarkOperation : public platform::Operation {
+// The handlers are set before the operation is queued; the progress, workload
+// and error blocks are called on the queue's thread. cancel() and
+// elapsed_string() come from the main loop.
+class VXBenchmarkOperation : public RunOperation {
  public:
-  using CompletionBlock = std::function<void(std::shared_ptr<VXDocument>)>;
-
   // A null clock means the steady clock.
   explicit VXBenchmarkOperation(DriverOptions options = DriverOptions(),
                                 std::shared_ptr<platform::LoopClock> clock = nullptr);
@@ -65,7 +65,6 @@ class VXBenchmarkOperation : public platform::Operation {
   VXProcessorBenchmarkProgress::ProgressBlock progress_handler;
   VXProcessorBenchmarkProgress::WorkloadStartBlock workload_start_handler;
   VXProcessorBenchmarkProgress::ErrorBlock error_handler;
-  CompletionBlock completion_handler;
 
   // Stops the run at the driver's next test and stops the run's clock.
   void cancel();
@@ -77,10 +76,6 @@ class VXBenchmarkOperation : public platform::Operation {
   // where Timer::elapsed_string truncates.
   static std::string elapsed_text(double seconds);
   double elapsed() const;
-  // Why the run failed (the driver threw), in the words the command prints
-  // ("out of memory"); empty for a run that finished or was cancelled. Any
-  // thread; set before the completion block runs.
-  std::string error() const;
 
   // Restricts the run to a few workloads (the test seam of the app); an
   // empty list runs them all.
@@ -100,8 +95,6 @@ class VXBenchmarkOperation : public platform::Operation {
   RefPtr<BenchmarkDriver> driver_;  // Guarded by lock_.
   double started_at_ = -1.0;        // Guarded by lock_.
   double stopped_at_ = -1.0;        // Guarded by lock_.
-  bool delivered_ = false;          // Guarded by lock_.
-  std::string error_;               // Guarded by lock_.
 };
 
 // The options of the application's run: the defaults, or a short run for

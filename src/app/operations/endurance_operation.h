@@ -1,7 +1,6 @@
 #ifndef APP_OPERATIONS_ENDURANCE_OPERATION_H_
 #define APP_OPERATIONS_ENDURANCE_OPERATION_H_
 
-#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -11,9 +10,10 @@
 #include "base/logging.h"
 #include "base/ref_ptr.h"
 #include "corvalane/endurance_run.h"
+#include "corvalane/run_outcome.h"
 #include "app/file_pair/vx_document.h"
+#include "app/operations/run_operation.h"
 #include "app/operations/run_timer.h"
-#include "platform/operation_queue.h"
 
 namespace app {
 
@@ -35,45 +35,17 @@ namespace app_internal {
 
 // What the battery and thermal operations share: the result object made
 // when the run starts, the driver that a cancel from the loop thread must
-// reach while the run's thread may be letting go of it, the run timer, and
-// the completion handler, which runs once whether main() ran or the
-// operation was cancelled before it started (then with a null document).
+// reach while the run's thread may be letting go of it, and the run timer.
+// The run's end reaches the screen as RunOperation's outcome.
 //
 // Driver is BatteryDriver or ThermalDriver; Doc the result object's class.
 template <typename Driver, typename Doc>
-class EnduranceOperation : public platform::Operation {
+class EnduranceOperation : public app::RunOperation {
  public:
   using DocumentHandler = std::function<void(const std::shared_ptr<Doc>&)>;
 
   explicit EnduranceOperation(app::EnduranceRunSetup setup)
-      : setup_(std::move(setup)), timer_(setup_.clock) {
-    set_completion([this] {
-      if (completion_handler_)
-        completion_handler_(document());
-    });
-  }
-
-  // REQUIRES: set before the operation is queued. Called on the run's
-  // thread once the run has ended.
-  void set_completion_handler(DocumentHandler handler) { completion_handler_ = std::move(handler); }
-
-  // Null until the run has started, and again once it failed. Any thread.
-  std::shared_ptr<Doc> document() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return document_;
-  }
-
-  // Why the run failed, in the words the commands print; empty unless it
-  // did. Any thread; set before the completion handler runs.
-  std::string error() const {
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      if (!error_.empty())
-        return error_;
-    }
-    // A throw outside the driver's run, which the queue caught.
-    return failure();
-  }
+      : setup_(std::move(setup)), timer_(setup_.clock) {}
 
   // Stops the driver after its iteration in progress and freezes the timer.
   // Any thread; also before the run started, which then never runs.
@@ -91,13 +63,8 @@ class EnduranceOperation : public platform::Operation {
  protected:
   const app::EnduranceRunSetup& setup() const { return setup_; }
 
-  std::shared_ptr<Doc> make_document() {
-    double now = setup_.wall_clock();
-    auto document = std::make_shared<Doc>(now);
-    std::lock_guard<std::mutex> guard(lock_);
-    document_ = document;
-    return document;
-  }
+  // The result object, named and dated by the start of the run.
+  std::shared_ptr<Doc> make_document() { return std::make_shared<Doc>(setup_.wall_clock()); }
 
   // Hands the driver (its reference too) to the operation for the run, so a
   // cancel reaches it; a cancel that came first cancels it at once.
@@ -110,23 +77,10 @@ class EnduranceOperation : public platform::Operation {
   // The run's thread only (the one that adopts and drops it).
   Driver* driver() const { return driver_.get(); }
   void start_timer() { timer_.start(); }
-  void stop_timer() { timer_.stop(); }
-  // Runs the driver's run; what it throws fails the operation, which then
-  // hands over no document.
-  template <typename Run>
-  void run_guarded(const Run& run) {
-    try {
-      run();
-    } catch (const std::exception& e) {
-      const std::string error = endurance::failure_text(e);
-      CV_LOG(kError) << "Endurance run failed: " << error;
-      std::lock_guard<std::mutex> guard(lock_);
-      error_ = error;
-      document_ = nullptr;
-    }
-  }
-  // Lets go of the driver once the run returned; a later cancel finds none.
-  void drop_driver() {
+  // The end of a run: the timer stops and the driver is let go, so a later
+  // cancel finds none (for ResultRun::after_run).
+  void end_run() {
+    timer_.stop();
     RefPtr<Driver> driver;
     {
       std::lock_guard<std::mutex> guard(lock_);
@@ -134,15 +88,31 @@ class EnduranceOperation : public platform::Operation {
     }
     // Released here, outside the lock.
   }
+  // Runs `run` through the core and ends the operation with its outcome:
+  // the result object holds the run's document (and the saved pair's
+  // place), or the completion gets null when there is no document. A
+  // result with no place on disk is not saved, and says so.
+  void finish_run(ResultRun run, const std::shared_ptr<Doc>& result) {
+    if (result->result_name().empty())
+      run.save = app::no_place_to_save();
+    RunOutcome outcome = run_and_save(run);
+    std::shared_ptr<Doc> document;
+    if (outcome.document() != nullptr) {
+      result->set_document(outcome.document());
+      if (outcome.kind() == RunOutcome::Kind::kSaved)
+        result->set_file_path(outcome.paths().record_path);
+      document = result;
+    } else if (outcome.kind() == RunOutcome::Kind::kFailed) {
+      CV_LOG(kError) << "Endurance run failed: " << outcome.failure();
+    }
+    set_ending(std::move(document), std::move(outcome));
+  }
 
  private:
   app::EnduranceRunSetup setup_;
-  DocumentHandler completion_handler_;
   RunTimer timer_;
   mutable std::mutex lock_;
-  std::shared_ptr<Doc> document_;  // Guarded by lock_.
-  std::string error_;              // Guarded by lock_.
-  RefPtr<Driver> driver_;          // Guarded by lock_.
+  RefPtr<Driver> driver_;  // Guarded by lock_.
 };
 
 }  // namespace app_internal

@@ -17,13 +17,12 @@ void VXThermalOperation::main() {
 
   CV_LOG(kInfo) << "Beginning thermal benchmark run";
   start_timer();
-  RefPtr<ThermalDocument> finished;
-  run_guarded([&] { finished = driver()->run_thermal_test(); });
-  stop_timer();
-  CV_LOG(kInfo) << "Finished thermal benchmark run";
-  if (finished)
-    result->set_document(finished.get());
-  drop_driver();
+  finish_run(thermal_run(driver(), result->store(), result->created_at(),
+                         [this] {
+                           CV_LOG(kInfo) << "Finished thermal benchmark run";
+                           end_run();
+                         }),
+             result);
 }
 
 }  // namespace app

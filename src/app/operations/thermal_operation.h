@@ -17,8 +17,8 @@ class VXThermalDelegate : public ThermalDelegate {
 
 // One thermal run on a background queue, the way VXBatteryOperation runs a
 // battery run. A thermal run has no end of its own: it lasts until cancel();
-// then the completion handler gets the result object with the run's
-// document.
+// then its result is saved as a new pair and the completion handler gets the
+// result object with the run's document.
 class VXThermalOperation
     : public app_internal::EnduranceOperation<ThermalDriver, VXThermalDocument> {
  public:

@@ -52,6 +52,9 @@ class GrowingResult {
   // Where the pair went; empty until a save succeeded.
   const SavedResultPaths& paths() const { return paths_; }
   const std::string& name() const { return name_; }
+  // The store and the record the pair is saved with.
+  const ResultStore& store() const { return store_; }
+  const ResultRecord& record() const { return record_; }
 
  private:
   void writer_main();
