@@ -13,10 +13,15 @@ endif()
 # are the program's own code, except in a sanitizer tree, which times nothing
 # and whose program nobody runs for speed: there they build like test code.
 # The benchmark code keeps full debug information, except in a sanitizer tree,
-# where line tables are enough for the reports' stack traces.
+# where line tables are enough for the reports' stack traces, and in a cross
+# build, whose program runs only under emulation in the test command.
 if(CORVALANE_SANITIZE STREQUAL "")
   set(corvalane_untimed_optimisation -O2)
-  set(corvalane_benchmark_debug_info -g)
+  if(CMAKE_CROSSCOMPILING)
+    set(corvalane_benchmark_debug_info -g1)
+  else()
+    set(corvalane_benchmark_debug_info -g)
+  endif()
 else()
   set(corvalane_untimed_optimisation ${corvalane_test_optimisation})
   set(corvalane_benchmark_debug_info -g1)
@@ -109,8 +114,17 @@ function(corvalane_test)
   target_link_libraries(${ARG_NAME} PRIVATE corvalane_flags ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   corvalane_test_build_speed(${ARG_NAME})
   target_compile_definitions(${ARG_NAME} PRIVATE CORVALANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "CORVALANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(CORVALANE_SANITIZE STREQUAL "")
+    gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "CORVALANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  else()
+    # A sanitizer program takes a fifth of a second to start, a thousand
+    # times over when every test is a process of its own: a sanitizer tree
+    # runs each program whole, once. The plain tree runs every test alone.
+    add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME} --gtest_brief=1)
+    set_tests_properties(${ARG_NAME} PROPERTIES
+      ENVIRONMENT "CORVALANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}" COST 20 TIMEOUT 1200)
+  endif()
 endfunction()
 
 # The header every test file parses first, GoogleTest's, and the standard

@@ -103,11 +103,12 @@ for log in "${logs[@]}"; do
 done
 
 echo "== aarch64 benchmark"
-# A short run on each side; each side's show must accept the other's result
-# as genuine (exit status 0).
-"${qemu[@]}" "$a64/corvalane" benchmark --size 0 --iterations 1 --output "$work/a64" >"$work/a64.log" 2>&1 ||
-  { cat "$work/a64.log"; failed "the AArch64 benchmark"; }
-"$x86/corvalane" benchmark --size 0 --iterations 1 --output "$work/x86" >"$work/x86.log" 2>&1 ||
+# A short run on each side, single-threaded (half the time under emulation,
+# and the check is the same); each side's show must accept the other's
+# result as genuine (exit status 0).
+"${qemu[@]}" "$a64/corvalane" benchmark --size 0 --iterations 1 --single-only --output "$work/a64" \
+  >"$work/a64.log" 2>&1 || { cat "$work/a64.log"; failed "the AArch64 benchmark"; }
+"$x86/corvalane" benchmark --size 0 --iterations 1 --single-only --output "$work/x86" >"$work/x86.log" 2>&1 ||
   { cat "$work/x86.log"; failed "the x86_64 benchmark"; }
 a64_result=$(find "$work/a64" -name '*.cv3' | head -n 1)
 x86_result=$(find "$work/x86" -name '*.cv3' | head -n 1)

@@ -31,7 +31,12 @@ class DocumentGatherTest : public testing::Test {
   void install_laptop() {
     static platform::LinuxSysctl sysctl(fake_machines::laptop());
     scoped_ = std::make_unique<platform::ScopedSysctlOverride>(&sysctl);
-    initialize_system_instance(new System(fake_machines::laptop()));
+    // The instance is the process's and stays installed; the one it replaces
+    // (a test before, in a run of the whole program) is freed here.
+    static std::unique_ptr<LinuxSystem> installed;
+    auto system = std::make_unique<System>(fake_machines::laptop());
+    initialize_system_instance(system.get());
+    installed = std::move(system);
   }
 
   std::unique_ptr<platform::ScopedSysctlOverride> scoped_;
