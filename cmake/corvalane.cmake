@@ -14,7 +14,9 @@ endif()
 # and whose program nobody runs for speed: there they build like test code.
 # The benchmark code keeps full debug information, except in a sanitizer tree,
 # where line tables are enough for the reports' stack traces, and in a cross
-# build, whose program runs only under emulation in the test command.
+# build, where they are enough for a stack trace on the board and the test
+# command builds it beside two other trees. Debug information never changes
+# the code GCC generates.
 if(CORVALANE_SANITIZE STREQUAL "")
   set(corvalane_untimed_optimisation -O2)
   if(CMAKE_CROSSCOMPILING)
@@ -51,14 +53,20 @@ target_compile_options(corvalane_flags INTERFACE
 target_include_directories(corvalane_flags INTERFACE ${CMAKE_SOURCE_DIR}/src)
 
 if(CORVALANE_SANITIZE STREQUAL "address")
+  # The undefined-behaviour checks instrument our code, not the tests' own:
+  # in a test executable (mostly GoogleTest's macros) they about double the
+  # compile time for checks of the tests' own arithmetic. The address checks
+  # cover both. (An inline function that a test compiles too may keep the
+  # test's copy, without them.)
   target_compile_options(corvalane_flags INTERFACE
-    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+    "$<IF:$<BOOL:$<TARGET_PROPERTY:CORVALANE_TEST_CODE>>,-fsanitize=address,-fsanitize=address$<COMMA>undefined;-fno-sanitize-recover=undefined>"
+    -fno-omit-frame-pointer
     # GCC 12 reports false maybe-uninitialized warnings inside the standard
     # library when sanitizers instrument it.
     -Wno-maybe-uninitialized)
-  # Each test runs in a process of its own, and many start the program: with
-  # the runtimes linked in and no relocations of its own to apply, a process
-  # starts in about three quarters of the time.
+  # Many tests start the program: with the runtimes linked in and no
+  # relocations of its own to apply, a process starts in about three
+  # quarters of the time.
   target_link_options(corvalane_flags INTERFACE -fsanitize=address,undefined
     -static-libasan -static-libubsan -no-pie)
   # The tree whose tests run every "loop thread only" check
