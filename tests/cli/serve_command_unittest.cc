@@ -104,27 +104,12 @@ namespace fs = std::filesystem;
 TEST(ServeStartTest, ADefaultsFileThatIsNoFileIsRefusedAtOnce) {
   const test::ScopedTempDir temp("serve-defaults");
   const fs::path file = temp.path() / "config" / "corvalane" / "defaults.json";
-  const struct {
-    const char* name;
-    std::function<void()> make;
-    const char* said;
-  } kCases[] = {
-      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "is a FIFO"},
-      {"/dev/zero link", [&] { fs::create_symlink("/dev/zero", file); }, "is not a regular file"},
-      {"directory", [&] { fs::create_directories(file); }, "is a directory"},
-      {"oversized",
-       [&] {
-         std::ofstream(file) << "{}";
-         fs::resize_file(file, (std::uintmax_t{1} << 20) + 1);
-       },
-       "is larger than 1 MiB"},
-  };
   const std::string output = (temp.path() / "output").string();
-  for (const auto& row : kCases) {
+  for (const auto& row : cli_test::unusable_defaults_files()) {
     SCOPED_TRACE(row.name);
     fs::remove_all(file);
     fs::create_directories(file.parent_path());
-    row.make();
+    row.make(file);
     // Started in the background, it is stopped with Ctrl-C once it says it
     // runs; timeout ends one that never does.
     test::command_output("env XDG_CONFIG_HOME='" + (temp.path() / "config").string() +

@@ -548,26 +548,11 @@ TEST_F(UploadCommandRunTest, ADefaultsFileThatIsNoFileStopsTheUploadAtOnce) {
   const auto server = make_server(kAnswerWithIds);
   const fs::path config = temp_.path() / "config";
   const fs::path file = config / "corvalane" / "defaults.json";
-  const struct {
-    const char* name;
-    std::function<void()> make;
-    const char* said;
-  } kCases[] = {
-      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "is a FIFO"},
-      {"/dev/zero link", [&] { fs::create_symlink("/dev/zero", file); }, "is not a regular file"},
-      {"directory", [&] { fs::create_directories(file); }, "is a directory"},
-      {"oversized",
-       [&] {
-         std::ofstream(file) << "{}";
-         fs::resize_file(file, (std::uintmax_t{1} << 20) + 1);
-       },
-       "is larger than 1 MiB"},
-  };
-  for (const auto& row : kCases) {
+  for (const auto& row : cli_test::unusable_defaults_files()) {
     SCOPED_TRACE(row.name);
     fs::remove_all(config);
     fs::create_directories(config / "corvalane");
-    row.make();
+    row.make(file);
     // timeout turns a hang into a failure instead of a stuck test.
     const std::string output = test::command_output(
         "env CORVALANE_BROWSER_URL='" + server->url() + "' CORVALANE_BROWSER_CA_FILE='" +
